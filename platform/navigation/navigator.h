@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QUrl>
+#include <QVariant>
+
+#include <optional>
+
+namespace platform {
+
+enum class Transition { Fade, SlideFromRight, None };
+
+struct RouteSpec
+{
+    QString name;    // "/home"
+    QUrl page;       // the QML file of the screen
+    Transition transition = Transition::Fade;
+    int durationMs = 300;
+    bool freshEachVisit = false; // a new screen, with new state, at every visit
+};
+
+// Named-route navigation. Controllers call it; the QML app root listens to its signals and
+// drives the visible page stack, reporting back with `pageShown` / `pagePopped`.
+// Pages registered while a route is built belong to that route's registry scope, which is
+// removed when the page leaves the stack.
+class Navigator : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString currentRoute READ currentRoute NOTIFY currentRouteChanged)
+    Q_PROPERTY(int depth READ depth NOTIFY currentRouteChanged)
+public:
+    static Navigator &instance();
+    explicit Navigator(QObject *parent = nullptr);
+
+    void setRoutes(QList<RouteSpec> routes);
+    QList<RouteSpec> routes() const;
+    std::optional<RouteSpec> route(const QString &name) const;
+
+    QString currentRoute() const;
+    QStringList stack() const;
+    int depth() const;
+    // The arguments of the page on top.
+    Q_INVOKABLE QVariant arguments() const;
+
+    // Each throws std::invalid_argument for a name that is not in the route table.
+    Q_INVOKABLE void pushNamed(const QString &name, const QVariant &arguments = {});
+    // Awaits the page's result: the value given to pop() when it is closed.
+    QCoro::Task<QVariant> pushNamedForResult(QString name, QVariant arguments = {});
+    Q_INVOKABLE void replaceNamed(const QString &name, const QVariant &arguments = {});
+    // Replaces the whole stack with one page.
+    Q_INVOKABLE void offAllNamed(const QString &name, const QVariant &arguments = {});
+    Q_INVOKABLE void pop(const QVariant &result = {});
+
+signals:
+    void currentRouteChanged();
+    // For the app root: what to show. `key` identifies the page instance.
+    void pushRequested(const QString &key, const QString &name, const QUrl &page, int transition,
+                       int durationMs, const QVariant &arguments);
+    void replaceRequested(const QString &key, const QString &name, const QUrl &page,
+                          int transition, int durationMs, const QVariant &arguments);
+    void replaceAllRequested(const QString &key, const QString &name, const QUrl &page,
+                             int transition, int durationMs, const QVariant &arguments);
+    void popRequested();
+    void pageRemoved(const QString &key, const QVariant &result);
+};
+
+} // namespace platform

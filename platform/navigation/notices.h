@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QColor>
+#include <QObject>
+#include <QQueue>
+#include <QUrl>
+#include <QVariantMap>
+
+namespace platform {
+
+// Short notices (title and message, top or bottom, shown one at a time from a queue),
+// dialogs and bottom sheets. Controllers ask for them here; the QML app root renders them
+// and reports back when they close.
+class Notices : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool noticeVisible READ noticeVisible NOTIFY noticeChanged)
+    Q_PROPERTY(QString noticeTitle READ noticeTitle NOTIFY noticeChanged)
+    Q_PROPERTY(QString noticeMessage READ noticeMessage NOTIFY noticeChanged)
+    Q_PROPERTY(bool noticeAtTop READ noticeAtTop NOTIFY noticeChanged)
+    Q_PROPERTY(int noticeDurationMs READ noticeDurationMs NOTIFY noticeChanged)
+public:
+    enum class Position { Top, Bottom };
+
+    static Notices &instance();
+    explicit Notices(QObject *parent = nullptr);
+
+    void showNotice(const QString &title, const QString &message,
+                    Position position = Position::Top, int durationMs = 3000);
+    bool noticeVisible() const;
+    QString noticeTitle() const;
+    QString noticeMessage() const;
+    bool noticeAtTop() const;
+    int noticeDurationMs() const;
+    int pendingNotices() const;
+    // Called by the app root when the shown notice's time is up (or it was swiped away).
+    Q_INVOKABLE void noticeFinished();
+
+    // Opens a dialog (or sheet) built from a QML component with initial properties; the
+    // task completes with the value it closes with (an invalid QVariant when dismissed).
+    QCoro::Task<QVariant> showDialog(QUrl component, QVariantMap properties = {},
+                                     bool barrierDismissible = true,
+                                     QColor barrierColor = QColor(0, 0, 0, 138));
+    QCoro::Task<QVariant> showBottomSheet(QUrl component, QVariantMap properties = {});
+    // Closes the top dialog or sheet with a result.
+    Q_INVOKABLE void closeTop(const QVariant &result = {});
+    Q_INVOKABLE void closeDialog(int id, const QVariant &result = {});
+    int openDialogs() const;
+
+signals:
+    void noticeChanged();
+    void dialogRequested(int id, const QUrl &component, const QVariantMap &properties,
+                         bool barrierDismissible, const QColor &barrierColor, bool bottomSheet);
+    void dialogClosed(int id, const QVariant &result);
+};
+
+} // namespace platform
