@@ -1,0 +1,13 @@
+# corvanta_records: the application's records, configuration, secure storage and the
+# store-information manager. Pure code that the shell, the menu and printing build on.
+set(CORVANTA_RECORDS_SOURCES)
+include(${CMAKE_CURRENT_SOURCE_DIR}/models/store_records.cmake OPTIONAL) # store, branch, settings...
+include(${CMAKE_CURRENT_SOURCE_DIR}/models/menu_records.cmake OPTIONAL)  # product, category, cart line...
+include(${CMAKE_CURRENT_SOURCE_DIR}/core/config/config.cmake OPTIONAL)   # environment and backend configuration
+include(${CMAKE_CURRENT_SOURCE_DIR}/services/records_services.cmake OPTIONAL) # secure storage, store information
+if(CORVANTA_RECORDS_SOURCES)
+    add_library(corvanta_records STATIC ${CORVANTA_RECORDS_SOURCES})
+    target_include_directories(corvanta_records PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(corvanta_records PUBLIC core_package kioskplatform Qt6::Core Qt6::Network
+        QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json)
+endif()
