@@ -41,21 +41,35 @@ class MethodNotImplemented : public std::exception
 
 using MethodHandler = std::function<QCoro::Task<QVariant>(MethodCall call)>;
 
+// The copy of a value as it crosses a channel: null, booleans, integers, doubles, texts,
+// byte arrays, lists and maps of these. Anything else throws std::invalid_argument, as the
+// channel's encoding has no form for it.
+QVariant channelCopy(const QVariant &value);
+
 // Routes named channels between the application and the native plugins. Values are
 // copied across (QVariant values are implicitly shared and never written through), so
 // neither side keeps a reference into the other's memory.
 class Messenger
 {
 public:
+    Messenger();
+    ~Messenger();
+    Messenger(const Messenger &) = delete;
+    Messenger &operator=(const Messenger &) = delete;
+
     // The messenger of the running engine, or a process-wide one when no engine runs.
     static Messenger &current();
     static void setCurrent(Messenger *messenger);
 
     void setHandler(const QString &channel, MethodHandler handler); // empty handler removes
     bool hasHandler(const QString &channel) const;
-    QCoro::Task<QVariant> send(const QString &channel, MethodCall call);
+    // Delivered on a later turn of the event loop, as a message between the two sides is:
+    // a handler registered right after the call was made still answers it.
+    QCoro::Task<QVariant> send(QString channel, MethodCall call);
 
 private:
+    static bool isAlive(const Messenger *messenger);
+
     QHash<QString, MethodHandler> m_handlers;
 };
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class QLibrary;
 class QQmlEngine;
 class QQuickWindow;
 class QScreen;
@@ -24,7 +25,7 @@ class Engine;
 // and the arguments handed to the module's entry.
 struct EngineProject
 {
-    QString assetsPath;  // data/app_assets
+    QString assetsPath; // data/app_assets
     QString icuDataPath; // data/icudtl.dat (not needed by Qt; kept for the host's description)
     QString aotLibraryPath; // data/app.so
     QString entrypoint; // empty: the module's default entry
@@ -37,7 +38,10 @@ struct EngineProject
 class PluginRegistrar
 {
 public:
-    PluginRegistrar(Engine *engine, QString name) : m_engine(engine), m_name(std::move(name)) { }
+    PluginRegistrar(Engine *engine, QString name)
+        : m_engine(engine)
+        , m_name(std::move(name))
+    { }
     Engine *engine() const { return m_engine; }
     QString name() const { return m_name; }
     Messenger &messenger() const;
@@ -98,10 +102,26 @@ public:
 
     Messenger &messenger();
 
+    // True once the view has drawn a frame (on screen or, while hidden, offscreen).
+    bool hasDrawnFirstFrame() const { return m_firstFrameDrawn; }
+    // The application module's path as run() loads it: relative paths are taken from the
+    // folder of the running program, and backslashes are folder separators.
+    QString modulePath() const;
+    // Keeps a plugin's native object alive as long as the engine; plugins are released
+    // before the messenger and the view they use.
+    void keepPluginObject(std::unique_ptr<QObject> object);
+
 signals:
     void firstFrameDrawn();
+    void systemFontsReloaded();
 
 private:
+    void watchContent();
+    void scheduleFrame();
+    void renderHiddenFrame();
+    void deliverFrame();
+    bool hasContent() const;
+
     EngineProject m_project;
     std::unique_ptr<QQmlEngine> m_qmlEngine;
     std::unique_ptr<QQuickWindow> m_view;
@@ -109,6 +129,11 @@ private:
     std::vector<std::unique_ptr<PluginRegistrar>> m_registrars;
     std::vector<std::function<void()>> m_nextFrameCallbacks;
     bool m_ran = false;
+    bool m_firstFrameDrawn = false;
+    bool m_frameScheduled = false;
+    QStringList m_askedPluginNames;
+    std::unique_ptr<QLibrary> m_library;
+    std::vector<std::unique_ptr<QObject>> m_pluginObjects;
 };
 
 } // namespace platform

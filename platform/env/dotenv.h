@@ -35,7 +35,9 @@ public:
     bool isLoaded() const;
 
     // Raise NotInitializedError when not loaded.
-    QString get(const QString &key, const std::optional<QString> &fallback = {}) const; // throws DotEnvError when absent without fallback
+    QString get(const QString &key,
+        const std::optional<QString> &fallback
+        = {}) const; // throws DotEnvError when absent without fallback
     std::optional<QString> maybeGet(const QString &key) const;
     QHash<QString, QString> values() const;
 

@@ -14,8 +14,8 @@ enum class Transition { Fade, SlideFromRight, None };
 
 struct RouteSpec
 {
-    QString name;    // "/home"
-    QUrl page;       // the QML file of the screen
+    QString name; // "/home"
+    QUrl page; // the QML file of the screen
     Transition transition = Transition::Fade;
     int durationMs = 300;
     bool freshEachVisit = false; // a new screen, with new state, at every visit
@@ -53,17 +53,49 @@ public:
     Q_INVOKABLE void offAllNamed(const QString &name, const QVariant &arguments = {});
     Q_INVOKABLE void pop(const QVariant &result = {});
 
+    // For the QML page host. The page stack as it stands, bottom first: one map per page
+    // with "key", "name", "page", "transition", "durationMs" and "arguments".
+    Q_INVOKABLE QVariantList pages() const;
+    // A view that renders the stack attaches itself; while one is attached, the registry
+    // scope of a page that left the stack is removed only once the view reports the page
+    // gone (after its exit transition), so that a leaving page never loses its controllers
+    // while it is still on screen.
+    Q_INVOKABLE void attachView();
+    Q_INVOKABLE void detachView();
+    Q_INVOKABLE void pageDisposed(const QString &key);
+    // The route table as the page host needs it, for the route named.
+    Q_INVOKABLE QVariantMap routeInfo(const QString &name) const;
+
 signals:
     void currentRouteChanged();
     // For the app root: what to show. `key` identifies the page instance.
     void pushRequested(const QString &key, const QString &name, const QUrl &page, int transition,
-                       int durationMs, const QVariant &arguments);
-    void replaceRequested(const QString &key, const QString &name, const QUrl &page,
-                          int transition, int durationMs, const QVariant &arguments);
+        int durationMs, const QVariant &arguments);
+    void replaceRequested(const QString &key, const QString &name, const QUrl &page, int transition,
+        int durationMs, const QVariant &arguments);
     void replaceAllRequested(const QString &key, const QString &name, const QUrl &page,
-                             int transition, int durationMs, const QVariant &arguments);
+        int transition, int durationMs, const QVariant &arguments);
     void popRequested();
     void pageRemoved(const QString &key, const QVariant &result);
+
+private:
+    struct Page
+    {
+        QString key;
+        QString name;
+        QVariant arguments;
+    };
+
+    RouteSpec requireRoute(const QString &name) const;
+    Page makePage(const QString &name, const QVariant &arguments);
+    QString pushPage(const QString &name, const QVariant &arguments);
+    void retire(const Page &page, const QVariant &result);
+
+    QList<RouteSpec> m_routes;
+    QList<Page> m_stack;
+    QStringList m_awaitingDisposal;
+    bool m_viewAttached = false;
+    quint64 m_counter = 0;
 };
 
 } // namespace platform

@@ -1,11 +1,14 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
 #include <QColor>
+#include <QCoro/QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QQueue>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
+#include <optional>
 
 namespace platform {
 
@@ -26,8 +29,8 @@ public:
     static Notices &instance();
     explicit Notices(QObject *parent = nullptr);
 
-    void showNotice(const QString &title, const QString &message,
-                    Position position = Position::Top, int durationMs = 3000);
+    void showNotice(const QString &title, const QString &message, Position position = Position::Top,
+        int durationMs = 3000);
     bool noticeVisible() const;
     QString noticeTitle() const;
     QString noticeMessage() const;
@@ -40,19 +43,40 @@ public:
     // Opens a dialog (or sheet) built from a QML component with initial properties; the
     // task completes with the value it closes with (an invalid QVariant when dismissed).
     QCoro::Task<QVariant> showDialog(QUrl component, QVariantMap properties = {},
-                                     bool barrierDismissible = true,
-                                     QColor barrierColor = QColor(0, 0, 0, 138));
+        bool barrierDismissible = true, QColor barrierColor = QColor(0, 0, 0, 138));
     QCoro::Task<QVariant> showBottomSheet(QUrl component, QVariantMap properties = {});
     // Closes the top dialog or sheet with a result.
     Q_INVOKABLE void closeTop(const QVariant &result = {});
     Q_INVOKABLE void closeDialog(int id, const QVariant &result = {});
     int openDialogs() const;
+    // Ids of the open dialogs and sheets, oldest first.
+    QList<int> openDialogIds() const;
 
 signals:
     void noticeChanged();
     void dialogRequested(int id, const QUrl &component, const QVariantMap &properties,
-                         bool barrierDismissible, const QColor &barrierColor, bool bottomSheet);
+        bool barrierDismissible, const QColor &barrierColor, bool bottomSheet);
     void dialogClosed(int id, const QVariant &result);
+
+private:
+    struct Notice
+    {
+        QString title;
+        QString message;
+        Position position = Position::Top;
+        int durationMs = 3000;
+    };
+
+    void showNext();
+    QCoro::Task<QVariant> open(QUrl component, QVariantMap properties, bool barrierDismissible,
+        QColor barrierColor, bool bottomSheet);
+
+    QQueue<Notice> m_pending;
+    std::optional<Notice> m_current;
+    QTimer m_noticeTimer;
+    QList<int> m_open;
+    QHash<int, QVariant> m_results;
+    int m_counter = 0;
 };
 
 } // namespace platform

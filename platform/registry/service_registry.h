@@ -50,13 +50,13 @@ public:
     template<class T>
     void lazyPut(std::function<std::unique_ptr<T>()> builder, bool recreate = false)
     {
-        lazyPutErased(typeid(T), [builder = std::move(builder)] { return erase(builder()); },
-                      recreate);
+        lazyPutErased(
+            typeid(T), [builder = std::move(builder)] { return erase(builder()); }, recreate);
     }
 
     template<class T>
-    QCoro::Task<T *> putAsync(std::function<QCoro::Task<std::unique_ptr<T>>()> builder,
-                              bool permanent = false)
+    QCoro::Task<T *> putAsync(
+        std::function<QCoro::Task<std::unique_ptr<T>>()> builder, bool permanent = false)
     {
         auto object = co_await builder();
         co_return put<T>(std::move(object), permanent);
@@ -88,6 +88,13 @@ public:
     void endRouteScope();
     void removeRouteScope(const QString &routeKey);
 
+    // The route whose scope owns the type's entry (empty for none); for tests and diagnostics.
+    template<class T>
+    QString routeScopeOf() const
+    {
+        return routeScopeOf(typeid(T));
+    }
+
     // Drops every entry, permanent ones included, in reverse order of registration.
     void reset();
 
@@ -110,15 +117,18 @@ private:
         if constexpr (std::is_base_of_v<Lifecycle, T>)
             e.lifecycle = static_cast<Lifecycle *>(object.get());
         e.object = object.release();
-        e.deleter = [](void *p) { delete static_cast<T *>(p); };
+        e.deleter = [](void *p) {
+            delete static_cast<T *>(p);
+        };
         return e;
     }
 
     template<class T>
     static QString typeName()
     {
-        return QString::fromLatin1(typeid(T).name());
+        return readableTypeName(typeid(T).name());
     }
+    static QString readableTypeName(const char *mangled);
 
     struct Entry
     {
@@ -127,6 +137,7 @@ private:
         bool permanent = false;
         bool recreate = false;
         bool markedForReplacement = false;
+        bool building = false;
         QString routeScope;
         quint64 order = 0;
     };
@@ -136,6 +147,7 @@ private:
     void *findErased(std::type_index type, const QString &name);
     bool isRegisteredErased(std::type_index type) const;
     bool removeErased(std::type_index type, bool force);
+    QString routeScopeOf(std::type_index type) const;
     void *build(Entry &entry);
     static void destroy(Erased &object);
 
