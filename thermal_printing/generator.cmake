@@ -13,6 +13,10 @@ list(APPEND THERMAL_PRINTING_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/receipt/print_elements.h
     ${CMAKE_CURRENT_LIST_DIR}/receipt/escpos_receipt_generator.h
     ${CMAKE_CURRENT_LIST_DIR}/receipt/escpos_receipt_generator.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/receipt/receipt_images.h
+    ${CMAKE_CURRENT_LIST_DIR}/receipt/receipt_images.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/receipt/logo_cache_manager.h
+    ${CMAKE_CURRENT_LIST_DIR}/receipt/logo_cache_manager.cpp
 )
 # The library target is created after every part has listed its sources.
 cmake_language(DEFER CALL target_link_libraries thermal_printing PUBLIC PkgConfig::QRENCODE)

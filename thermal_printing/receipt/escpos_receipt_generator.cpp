@@ -1,15 +1,14 @@
 #include "thermal_printing/receipt/escpos_receipt_generator.h"
 
+#include "core_package/json/text_form.h"
 #include "platform/clock/clock.h"
 #include "thermal_printing/platform/escpos_builder.h"
 
 #include <QDebug>
 #include <QHash>
-#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 namespace thermal_printing {
@@ -38,37 +37,10 @@ QString fromUtf8(const std::string &s)
     return QString::fromStdString(s);
 }
 
-// Whole numbers keep one decimal (120.0), others their shortest form (12.5).
-QString numberText(double value)
-{
-    if (std::isnan(value))
-        return QStringLiteral("NaN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    if (value == std::floor(value) && std::abs(value) < 1e21)
-        return QString::number(value, 'f', 0) + QStringLiteral(".0");
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
-
 // The printed text form of any JSON value; null prints nothing.
 QString textForm(const Json &value)
 {
-    switch (value.type()) {
-    case Json::value_t::null:
-        return {};
-    case Json::value_t::string:
-        return fromUtf8(value.get_ref<const std::string &>());
-    case Json::value_t::boolean:
-        return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-    case Json::value_t::number_integer:
-        return QString::number(value.get<qint64>());
-    case Json::value_t::number_unsigned:
-        return QString::number(value.get<quint64>());
-    case Json::value_t::number_float:
-        return numberText(value.get<double>());
-    default:
-        return fromUtf8(value.dump());
-    }
+    return value.is_null() ? QString() : core::json::textForm(value);
 }
 
 const Json *member(const Json &map, const char *key)

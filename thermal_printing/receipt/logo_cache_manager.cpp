@@ -1,0 +1,156 @@
+#include "thermal_printing/receipt/logo_cache_manager.h"
+
+#include "platform/folders/app_folders.h"
+#include "thermal_printing/receipt/receipt_images.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <memory>
+
+namespace thermal_printing {
+
+namespace {
+
+const QString kFileName = QStringLiteral("restaurant_logo.png");
+// PNG text chunk that records where the stored picture came from.
+const QString kSourceKey = QStringLiteral("Source");
+
+} // namespace
+
+LogoCacheManager::LogoCacheManager(LogoCacheDurations durations, QObject *parent)
+    : QObject(parent)
+    , m_durations(durations)
+{ }
+
+LogoCacheManager &LogoCacheManager::instance()
+{
+    // Owned by the application object, so it goes when the event loop's objects go.
+    static QPointer<LogoCacheManager> shared;
+    if (!shared)
+        shared = new LogoCacheManager({}, QCoreApplication::instance());
+    return *shared;
+}
+
+QString LogoCacheManager::cacheFilePath()
+{
+    return platform::AppFolders::documents() + u'/' + kFileName;
+}
+
+QCoro::Task<bool> LogoCacheManager::cacheLogo(QString url)
+{
+    if (url.isEmpty()) {
+        qDebug() << "Logo cache: no logo address";
+        co_return false;
+    }
+    if (m_logoUrl == url && m_logoImage)
+        co_return true;
+    if (m_isDownloading)
+        co_return false;
+
+    m_isDownloading = true;
+    QPointer<LogoCacheManager> self(this);
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest {QUrl(url)}));
+    const bool finished = co_await qCoro(reply.get()).waitForFinished(m_durations.download);
+    if (!self)
+        co_return false;
+    m_isDownloading = false;
+
+    if (!finished) {
+        reply->abort();
+        qDebug().noquote() << "Logo cache: download from" << url << "timed out";
+        co_return false;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status != 200) {
+        qDebug().noquote() << "Logo cache: download from" << url << "failed:" << status
+                           << reply->errorString();
+        co_return false;
+    }
+    const auto picture = receipt_images::decodeLogo(reply->readAll());
+    if (!picture) {
+        qDebug().noquote() << "Logo cache: the logo from" << url << "is not a picture";
+        co_return false;
+    }
+    m_logoImage = *picture;
+    m_logoUrl = url;
+    if (!saveToDisk(*picture, url))
+        qDebug() << "Logo cache: the logo could not be stored";
+    co_return true;
+}
+
+QCoro::Task<bool> LogoCacheManager::initializeFromDisk()
+{
+    if (m_logoImage)
+        co_return true;
+    auto stored = loadFromDisk();
+    if (!stored)
+        co_return false;
+    m_logoImage = stored->picture;
+    m_logoUrl = stored->url;
+    co_return true;
+}
+
+QCoro::Task<std::optional<QImage>> LogoCacheManager::logoFor(QString url)
+{
+    if (m_logoImage && m_logoUrl == url)
+        co_return m_logoImage;
+    if (!m_logoImage) {
+        co_await initializeFromDisk();
+        if (m_logoImage && m_logoUrl == url)
+            co_return m_logoImage;
+    }
+    co_return std::nullopt;
+}
+
+std::optional<LogoCacheManager::Stored> LogoCacheManager::loadFromDisk() const
+{
+    try {
+        QFile file(cacheFilePath());
+        if (!file.exists() || !file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        QImageReader reader(&file);
+        QImage picture = reader.read();
+        if (picture.isNull())
+            return std::nullopt;
+        Stored stored {receipt_images::limitLogoWidth(picture), std::nullopt};
+        const QString source = reader.text(kSourceKey);
+        if (!source.isEmpty())
+            stored.url = source;
+        return stored;
+    } catch (const std::exception &error) {
+        qDebug() << "Logo cache: reading the stored logo failed:" << error.what();
+        return std::nullopt;
+    }
+}
+
+bool LogoCacheManager::saveToDisk(const QImage &picture, const QString &url) const
+{
+    try {
+        QImage tagged = picture;
+        tagged.setText(kSourceKey, url);
+        QSaveFile file(cacheFilePath());
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        if (!tagged.save(&file, "PNG"))
+            return false;
+        return file.commit();
+    } catch (const std::exception &error) {
+        qDebug() << "Logo cache: storing the logo failed:" << error.what();
+        return false;
+    }
+}
+
+} // namespace thermal_printing
