@@ -28,7 +28,9 @@ public:
 class ManualClock : public Clock
 {
 public:
-    explicit ManualClock(QDateTime start = QDateTime::currentDateTime()) : m_now(start) { }
+    explicit ManualClock(QDateTime start = QDateTime::currentDateTime())
+        : m_now(start)
+    { }
     QDateTime now() const override { return m_now; }
     void setNow(const QDateTime &now) { m_now = now; }
     void advance(std::chrono::milliseconds by) { m_now = m_now.addMSecs(by.count()); }

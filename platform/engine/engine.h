@@ -110,6 +110,16 @@ public:
     // Keeps a plugin's native object alive as long as the engine; plugins are released
     // before the messenger and the view they use.
     void keepPluginObject(std::unique_ptr<QObject> object);
+    // The first plugin object of the given class, or null; for tests and diagnostics.
+    template<class T>
+    T *pluginObject() const
+    {
+        for (const auto &object : m_pluginObjects) {
+            if (auto *plugin = qobject_cast<T *>(object.get()))
+                return plugin;
+        }
+        return nullptr;
+    }
 
 signals:
     void firstFrameDrawn();

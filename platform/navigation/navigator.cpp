@@ -151,10 +151,14 @@ void Navigator::pop(const QVariant &result)
 
 void Navigator::retire(const Page &page, const QVariant &result)
 {
-    if (m_viewAttached)
+    // Without a view, or once the view has dropped the page item, nothing shows the page.
+    const QPointer<QObject> item = m_pageItems.value(page.key);
+    if (m_viewAttached && item) {
         m_awaitingDisposal << page.key;
-    else
+    } else {
+        m_pageItems.remove(page.key);
         ServiceRegistry::instance().removeRouteScope(page.key);
+    }
     emit pageRemoved(page.key, result);
 }
 
@@ -189,6 +193,7 @@ void Navigator::attachView()
 void Navigator::detachView()
 {
     m_viewAttached = false;
+    m_pageItems.clear();
     const QStringList pending = std::exchange(m_awaitingDisposal, {});
     for (const QString &key : pending)
         ServiceRegistry::instance().removeRouteScope(key);
@@ -196,8 +201,17 @@ void Navigator::detachView()
 
 void Navigator::pageDisposed(const QString &key)
 {
+    m_pageItems.remove(key);
     if (m_awaitingDisposal.removeAll(key) > 0)
         ServiceRegistry::instance().removeRouteScope(key);
+}
+
+void Navigator::watchPage(const QString &key, QObject *page)
+{
+    if (!page)
+        return;
+    m_pageItems.insert(key, page);
+    connect(page, &QObject::destroyed, this, [this, key] { pageDisposed(key); });
 }
 
 } // namespace platform

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -28,6 +31,7 @@ struct RouteSpec
 class Navigator : public QObject
 {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(QString currentRoute READ currentRoute NOTIFY currentRouteChanged)
     Q_PROPERTY(int depth READ depth NOTIFY currentRouteChanged)
 public:
@@ -63,6 +67,8 @@ public:
     Q_INVOKABLE void attachView();
     Q_INVOKABLE void detachView();
     Q_INVOKABLE void pageDisposed(const QString &key);
+    // The view hands over each page item it builds; its destruction counts as disposal.
+    Q_INVOKABLE void watchPage(const QString &key, QObject *page);
     // The route table as the page host needs it, for the route named.
     Q_INVOKABLE QVariantMap routeInfo(const QString &name) const;
 
@@ -94,6 +100,7 @@ private:
     QList<RouteSpec> m_routes;
     QList<Page> m_stack;
     QStringList m_awaitingDisposal;
+    QHash<QString, QPointer<QObject>> m_pageItems;
     bool m_viewAttached = false;
     quint64 m_counter = 0;
 };

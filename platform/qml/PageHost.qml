@@ -1,0 +1,121 @@
+import QtQuick
+import QtQuick.Controls
+import Kiosk.Platform
+
+// Renders the navigator's page stack. Each page is built from its route's QML file when the
+// navigator asks for it; the route's transition plays on the way in and, reversed, on the
+// way out. Pages read their arguments with Platform.navigator.arguments() while they are built.
+Item {
+    id: root
+    objectName: "pageHost"
+
+    // Opened with offAllNamed when the navigator's stack is still empty.
+    property string initialRoute: ""
+    readonly property Item currentPage: stack.currentItem
+    readonly property int depth: stack.depth
+    readonly property bool busy: stack.busy
+
+    // Route info of each page on the stack, bottom first (mirrors StackView's items).
+    property var _routes: []
+    property int _duration: 300
+
+    readonly property int _fade: 0
+    readonly property int _slideFromRight: 1
+    readonly property int _none: 2
+
+    StackView {
+        id: stack
+        objectName: "pageStack"
+        anchors.fill: parent
+    }
+
+    Transition {
+        id: fadeIn
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: root._duration; easing.type: Easing.OutCubic }
+    }
+    Transition {
+        id: fadeOut
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: root._duration; easing.type: Easing.InCubic }
+    }
+    Transition {
+        id: slideIn
+        NumberAnimation { property: "x"; from: stack.width; to: 0; duration: root._duration; easing.type: Easing.OutCubic }
+    }
+    Transition {
+        id: slideOut
+        NumberAnimation { property: "x"; from: 0; to: stack.width; duration: root._duration; easing.type: Easing.InCubic }
+    }
+    // The page underneath stays as it is while the other one moves.
+    Transition {
+        id: stay
+        PauseAnimation { duration: root._duration }
+    }
+
+    function _enterFor(kind) { return kind === _slideFromRight ? slideIn : fadeIn }
+    function _exitFor(kind) { return kind === _slideFromRight ? slideOut : fadeOut }
+    function _operation(kind) { return kind === _none ? StackView.Immediate : StackView.Transition }
+
+    function _prepare(kind, durationMs) {
+        root._duration = durationMs
+        stack.pushEnter = _enterFor(kind)
+        stack.pushExit = stay
+        stack.replaceEnter = _enterFor(kind)
+        stack.replaceExit = stay
+    }
+
+    function _built(key, item) {
+        if (item)
+            Platform.navigator.watchPage(key, item)
+    }
+
+    function _push(key, name, page, transition, durationMs) {
+        _prepare(transition, durationMs)
+        const item = stack.push(page, {}, _operation(transition))
+        _routes.push({ key: key, name: name, transition: transition, durationMs: durationMs })
+        _built(key, item)
+    }
+
+    Connections {
+        target: Platform.navigator
+
+        function onPushRequested(key, name, page, transition, durationMs, args) {
+            root._push(key, name, page, transition, durationMs)
+        }
+        function onReplaceRequested(key, name, page, transition, durationMs, args) {
+            root._prepare(transition, durationMs)
+            const item = stack.replace(stack.currentItem, page, {}, root._operation(transition))
+            root._routes[root._routes.length - 1] = { key: key, name: name, transition: transition, durationMs: durationMs }
+            root._built(key, item)
+        }
+        function onReplaceAllRequested(key, name, page, transition, durationMs, args) {
+            root._prepare(transition, durationMs)
+            const item = stack.depth > 0 ? stack.replace(null, page, {}, root._operation(transition))
+                                         : stack.push(page, {}, root._operation(transition))
+            root._routes = [{ key: key, name: name, transition: transition, durationMs: durationMs }]
+            root._built(key, item)
+        }
+        function onPopRequested() {
+            const leaving = root._routes.pop()
+            const kind = leaving ? leaving.transition : root._fade
+            root._duration = leaving ? leaving.durationMs : 300
+            stack.popExit = root._exitFor(kind)
+            stack.popEnter = stay
+            stack.pop(root._operation(kind))
+        }
+    }
+
+    Component.onCompleted: {
+        Platform.navigator.attachView()
+        const pages = Platform.navigator.pages()
+        if (pages.length > 0) {
+            // The navigator moved before this view existed: show its stack as it stands.
+            for (let i = 0; i < pages.length; ++i) {
+                const p = pages[i]
+                root._push(p.key, p.name, p.page, root._none, 0)
+            }
+        } else if (root.initialRoute.length > 0) {
+            Platform.navigator.offAllNamed(root.initialRoute)
+        }
+    }
+    Component.onDestruction: Platform.navigator.detachView()
+}
