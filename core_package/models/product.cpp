@@ -1,0 +1,312 @@
+#include "core_package/models/product.h"
+
+#include "core_package/json/json_cast.h"
+#include "core_package/json/number_parse.h"
+#include "core_package/json/text_form.h"
+
+#include "platform/clock/clock.h"
+
+#include <QDebug>
+
+namespace core {
+
+using json::Json;
+
+namespace {
+
+Json flag(bool value)
+{
+    return value ? 1 : 0;
+}
+
+Json optionalFlag(const std::optional<bool> &value)
+{
+    return value ? flag(*value) : Json();
+}
+
+Json textOrNull(const std::optional<QString> &text)
+{
+    return json::toJson(text);
+}
+
+Json jsonTextOrNull(const std::optional<Json> &map)
+{
+    return map ? json::toJson(json::dump(*map)) : Json();
+}
+
+Json dataEntry(const std::optional<Json> &map)
+{
+    if (!map)
+        return Json();
+    const Json *data = json::find(*map, "data");
+    return data ? *data : Json();
+}
+
+Json integerList(const std::optional<QList<qint64>> &values)
+{
+    if (!values)
+        return Json();
+    Json list = Json::array();
+    for (const qint64 value : *values)
+        list.push_back(value);
+    return list;
+}
+
+template<typename Record>
+Json jsonForms(const std::optional<QList<Record>> &records)
+{
+    if (!records)
+        return Json();
+    Json list = Json::array();
+    for (const Record &record : *records)
+        list.push_back(record.toJson());
+    return list;
+}
+
+// The stored flags are integers; only 1 counts as true, and a missing flag is false.
+bool storedFlag(const Json &row, std::string_view key)
+{
+    return json::optionalInteger(row, key) == 1;
+}
+
+std::optional<bool> storedOptionalFlag(const Json &row, std::string_view key)
+{
+    const std::optional<qint64> value = json::optionalInteger(row, key);
+    return value ? std::optional<bool>(*value == 1) : std::nullopt;
+}
+
+std::optional<json::DateTimeValue> storedDateTime(const Json &row, std::string_view key)
+{
+    const std::optional<QString> text = json::optionalText(row, key);
+    if (!text)
+        return std::nullopt;
+    return json::parseIsoDateTimeOrThrow(*text, QString::fromLatin1(key.data(), key.size()));
+}
+
+// Whole numbers written in decimal digits only: "0x10" is no order type.
+qint64 decimalInteger(const QString &text)
+{
+    if (text.contains(QLatin1Char('x'), Qt::CaseInsensitive))
+        return 0;
+    return json::parseInteger(text).value_or(0);
+}
+
+std::optional<QList<qint64>> storedOrderTypes(const Json &row)
+{
+    const Json *value = json::find(row, "order_types");
+    if (!value || !value->is_array())
+        return std::nullopt;
+    QList<qint64> codes;
+    for (const Json &element : *value) {
+        if (element.is_number_integer())
+            codes.append(element.get<qint64>());
+        else
+            codes.append(decimalInteger(json::textForm(element)));
+    }
+    return codes;
+}
+
+// A map kept as JSON text (or, in older rows, as a map). Never fails the read.
+std::optional<Json> storedMapText(const Json &row, std::string_view key)
+{
+    const Json *value = json::valueOf(row, key);
+    if (!value)
+        return std::nullopt;
+    if (value->is_object())
+        return *value;
+    if (!value->is_string())
+        return std::nullopt;
+    std::optional<Json> decoded = json::tryParse(json::textOf(*value));
+    if (!decoded || !decoded->is_object())
+        return std::nullopt;
+    return decoded;
+}
+
+// As storedMapText, but a text that does not decode is reported on the console.
+std::optional<Json> taxGroupFrom(const Json &row, std::string_view key, qint64 productId)
+{
+    const Json *value = json::valueOf(row, key);
+    if (!value)
+        return std::nullopt;
+    if (value->is_object())
+        return *value;
+    if (!value->is_string())
+        return std::nullopt;
+    std::optional<Json> decoded = json::tryParse(json::textOf(*value));
+    if (!decoded || !decoded->is_object()) {
+        qDebug().noquote() << QStringLiteral("Stored product %1: %2 is not a JSON map")
+                                  .arg(productId)
+                                  .arg(QString::fromLatin1(key.data(), key.size()));
+        return std::nullopt;
+    }
+    return decoded;
+}
+
+} // namespace
+
+json::DateTimeValue Product::now()
+{
+    return json::DateTimeValue(platform::Clock::current().now());
+}
+
+Json Product::toDatabase() const
+{
+    return Json::object({
+        {"id", id},
+        {"category_id", categoryId},
+        {"name", json::toJson(name)},
+        {"description", textOrNull(description)},
+        {"base_price", basePrice},
+        {"image_url", textOrNull(imageUrl)},
+        {"is_available", flag(isAvailable)},
+        {"is_veg", flag(isVeg)},
+        {"is_weight_based", flag(isWeightBased)},
+        {"unit_type", unitType},
+        {"default_weight", json::toJson(defaultWeight)},
+        {"weight_unit", textOrNull(weightUnit)},
+        {"sort_order", sortOrder},
+        {"is_open_item_placeholder", flag(isOpenItemPlaceholder)},
+        {"kitchen_id", json::toJson(kitchenId)},
+        {"kitchen_name", textOrNull(kitchenName)},
+        {"barcode", textOrNull(barcode)},
+        {"hsn_sac_code", textOrNull(hsnSacCode)},
+        {"short_code", textOrNull(shortCode)},
+        {"plu_code", textOrNull(pluCode)},
+        {"sku", textOrNull(sku)},
+        {"last_synced_at", json::toJson(json::isoText(now()))},
+        {"created_at", json::toJson(json::isoText(createdAt))},
+        {"item_nature", json::toJson(itemNature)},
+        {"gender_compatibility", textOrNull(genderCompatibility)},
+        {"age_group", textOrNull(ageGroup)},
+        {"brand", textOrNull(brand)},
+        {"color", textOrNull(color)},
+        {"track_inventory", optionalFlag(trackInventory)},
+        {"available_stock", json::toJson(availableStock)},
+        {"is_low_stock", optionalFlag(isLowStock)},
+        {"service_duration", json::toJson(serviceDuration)},
+        {"item_sub_category_id", json::toJson(itemSubCategoryId)},
+        {"caution", textOrNull(caution)},
+        {"order_types", integerList(orderTypes)},
+        {"extras_json", json::toJson(extrasJson)},
+        {"modifier_groups_json", json::toJson(modifierGroupsJson)},
+        {"item_attributes_json", json::toJson(itemAttributesJson)},
+        {"variations_json", json::toJson(variationsJson)},
+        {"addons_json", json::toJson(addonsJson)},
+        {"tax_type", textOrNull(taxType)},
+        {"tax_group_json", jsonTextOrNull(taxGroup)},
+        {"online_price", json::toJson(onlinePrice)},
+        {"section_prices_json", jsonTextOrNull(sectionPrices)},
+        {"outlet_prices_json", jsonTextOrNull(outletPrices)},
+        {"is_combo", flag(isCombo)},
+        {"combo_groups_json", json::toJson(comboGroupsJson)},
+        {"combo_components_json", json::toJson(comboComponentsJson)},
+    });
+}
+
+Product Product::fromDatabase(const Json &row)
+{
+    json::requireMap(row, "products row");
+    Product product;
+    product.id = json::requiredInteger(row, "id");
+    product.categoryId = json::requiredInteger(row, "category_id");
+    product.name = json::requiredText(row, "name");
+    product.description = json::optionalText(row, "description");
+    product.basePrice = json::requiredNumber(row, "base_price");
+    product.imageUrl = json::optionalText(row, "image_url");
+    product.isAvailable = storedFlag(row, "is_available");
+    product.isVeg = storedFlag(row, "is_veg");
+    product.isWeightBased = storedFlag(row, "is_weight_based");
+    product.unitType = json::integerOr(row, "unit_type", 1);
+    product.defaultWeight = json::optionalNumber(row, "default_weight");
+    product.weightUnit = json::optionalText(row, "weight_unit");
+    product.sortOrder = json::integerOr(row, "sort_order", 0);
+    product.lastSyncedAt = storedDateTime(row, "last_synced_at");
+    product.createdAt = storedDateTime(row, "created_at").value_or(now());
+    product.isOpenItemPlaceholder = storedFlag(row, "is_open_item_placeholder");
+    product.extrasJson = json::optionalMap(row, "extras_json");
+    product.modifierGroupsJson = json::optionalMap(row, "modifier_groups_json");
+    product.itemAttributesJson = json::optionalMap(row, "item_attributes_json");
+    product.variationsJson = json::optionalMap(row, "variations_json");
+    product.addonsJson = json::optionalMap(row, "addons_json");
+    product.kitchenId = json::optionalInteger(row, "kitchen_id");
+    product.kitchenName = json::optionalText(row, "kitchen_name");
+    product.barcode = json::optionalText(row, "barcode");
+    product.hsnSacCode = json::optionalText(row, "hsn_sac_code");
+    product.shortCode = json::optionalText(row, "short_code");
+    product.pluCode = json::optionalText(row, "plu_code");
+    product.sku = json::optionalText(row, "sku");
+    product.taxType = json::optionalText(row, "tax_type");
+    product.taxGroup = taxGroupFrom(row, "tax_group_json", product.id);
+    if (!product.taxGroup)
+        product.taxGroup = taxGroupFrom(row, "tax_group", product.id);
+    product.onlinePrice = json::optionalNumber(row, "online_price");
+    product.itemNature = json::optionalInteger(row, "item_nature");
+    product.genderCompatibility = json::optionalText(row, "gender_compatibility");
+    product.ageGroup = json::optionalText(row, "age_group");
+    product.brand = json::optionalText(row, "brand");
+    product.color = json::optionalText(row, "color");
+    product.trackInventory = storedOptionalFlag(row, "track_inventory");
+    product.availableStock = json::optionalInteger(row, "available_stock");
+    product.isLowStock = storedOptionalFlag(row, "is_low_stock");
+    product.serviceDuration = json::optionalInteger(row, "service_duration");
+    product.itemSubCategoryId = json::optionalInteger(row, "item_sub_category_id");
+    product.caution = json::optionalText(row, "caution");
+    product.orderTypes = storedOrderTypes(row);
+    product.sectionPrices = storedMapText(row, "section_prices_json");
+    product.outletPrices = storedMapText(row, "outlet_prices_json");
+    product.isCombo = storedFlag(row, "is_combo");
+    product.comboGroupsJson = json::optionalMap(row, "combo_groups_json");
+    product.comboComponentsJson = json::optionalMap(row, "combo_components_json");
+    return product;
+}
+
+Json Product::toJson() const
+{
+    return Json::object({
+        {"id", id},
+        {"category_id", categoryId},
+        {"name", json::toJson(name)},
+        {"description", textOrNull(description)},
+        {"base_price", basePrice},
+        {"image_url", textOrNull(imageUrl)},
+        {"is_available", isAvailable},
+        {"is_veg", isVeg},
+        {"is_weight_based", isWeightBased},
+        {"unit_type", unitType},
+        {"default_weight", json::toJson(defaultWeight)},
+        {"weight_unit", textOrNull(weightUnit)},
+        {"sort_order", sortOrder},
+        {"is_open_item_placeholder", isOpenItemPlaceholder},
+        {"kitchen_id", json::toJson(kitchenId)},
+        {"kitchen_name", textOrNull(kitchenName)},
+        {"barcode", textOrNull(barcode)},
+        {"hsn_sac_code", textOrNull(hsnSacCode)},
+        {"short_code", textOrNull(shortCode)},
+        {"plu_code", textOrNull(pluCode)},
+        {"sku", textOrNull(sku)},
+        {"variations", jsonForms(variations)},
+        {"addons", jsonForms(addons)},
+        {"tax_type", textOrNull(taxType)},
+        {"tax_group", json::toJson(taxGroup)},
+        {"online_price", json::toJson(onlinePrice)},
+        {"item_nature", json::toJson(itemNature)},
+        {"gender_compatibility", textOrNull(genderCompatibility)},
+        {"age_group", textOrNull(ageGroup)},
+        {"brand", textOrNull(brand)},
+        {"color", textOrNull(color)},
+        {"track_inventory", json::toJson(trackInventory)},
+        {"available_stock", json::toJson(availableStock)},
+        {"is_low_stock", json::toJson(isLowStock)},
+        {"service_duration", json::toJson(serviceDuration)},
+        {"item_sub_category_id", json::toJson(itemSubCategoryId)},
+        {"caution", textOrNull(caution)},
+        {"order_types", integerList(orderTypes)},
+        {"section_prices", json::toJson(sectionPrices)},
+        {"outlet_prices", json::toJson(outletPrices)},
+        {"is_combo", isCombo},
+        {"combo_groups", dataEntry(comboGroupsJson)},
+        {"combo_components", dataEntry(comboComponentsJson)},
+    });
+}
+
+} // namespace core

@@ -1,0 +1,188 @@
+#include "corvantakiosk/models/catalogue_row_conversion.h"
+
+#include "core_package/json/json_cast.h"
+#include "core_package/json/number_parse.h"
+#include "core_package/json/text_form.h"
+
+using core::json::Json;
+
+namespace {
+
+const Json *dataOf(const std::optional<Json> &map)
+{
+    return map ? core::json::valueOf(*map, "data") : nullptr;
+}
+
+Json listIn(const std::optional<Json> &map)
+{
+    const Json *data = dataOf(map);
+    return data && data->is_array() ? *data : Json::array();
+}
+
+// The stored variation groups; a group whose value is no list is dropped.
+Json variationsIn(const std::optional<Json> &map)
+{
+    Json groups = Json::object();
+    const Json *data = dataOf(map);
+    if (!data || !data->is_object())
+        return groups;
+    for (const auto &[group, entries] : data->items()) {
+        if (entries.is_array())
+            groups[group] = entries;
+    }
+    return groups;
+}
+
+QList<ItemAttribute> attributesIn(const std::optional<Json> &map)
+{
+    QList<ItemAttribute> attributes;
+    const Json *data = dataOf(map);
+    if (!data || !data->is_array())
+        return attributes;
+    for (const Json &element : *data) {
+        if (!element.is_object())
+            continue;
+        ItemAttribute attribute;
+        attribute.id = core::json::textFormOr(element, "id");
+        attribute.name = core::json::textFormOr(element, "name");
+        attribute.status = core::json::textFormOr(element, "status");
+        attributes.append(attribute);
+    }
+    return attributes;
+}
+
+std::optional<QString> unlessEmpty(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+std::optional<Json> dataUnlessEmpty(const Json &value)
+{
+    if (value.empty())
+        return std::nullopt;
+    return Json::object({{"data", value}});
+}
+
+qint64 integerOrZero(const QString &text)
+{
+    return core::json::parseInteger(text).value_or(0);
+}
+
+} // namespace
+
+Product CatalogueRowConversion::toMenuProduct(const core::Product &row)
+{
+    Product product;
+    product.id = QString::number(row.id);
+    product.name = row.name;
+    product.description = row.description.value_or(QString());
+    product.cover = row.imageUrl.value_or(QString());
+    product.preview = product.cover;
+    product.thumb = product.cover;
+    product.flatPrice = core::json::decimalText(row.basePrice);
+    product.currencyPrice = product.flatPrice;
+    product.status = row.isAvailable ? QStringLiteral("5") : QStringLiteral("0");
+    product.isAvailable = true;
+    product.itemType = row.isVeg ? QStringLiteral("5") : QStringLiteral("10");
+    product.addons = listIn(row.addonsJson);
+    product.extras = listIn(row.extrasJson);
+    product.modifierGroups = listIn(row.modifierGroupsJson);
+    product.variations = variationsIn(row.variationsJson);
+    product.itemAttributes = attributesIn(row.itemAttributesJson);
+    product.comboGroups = listIn(row.comboGroupsJson);
+    product.isCombo = row.isCombo;
+    product.isOpenItemPlaceholder = row.isOpenItemPlaceholder;
+    product.trackInventory = row.trackInventory;
+    product.availableStock = row.availableStock.value_or(0);
+    product.isLowStock = row.isLowStock.value_or(false);
+    product.taxType = row.taxType;
+    product.taxGroup = row.taxGroup;
+    product.sectionPrices = row.sectionPrices;
+    product.outletPrices = row.outletPrices;
+    product.itemNature = row.itemNature;
+    product.genderCompatibility = row.genderCompatibility;
+    product.ageGroup = row.ageGroup;
+    product.brand = row.brand;
+    product.color = row.color;
+    product.categoryId = QString::number(row.categoryId);
+    if (row.itemSubCategoryId)
+        product.itemSubCategoryId = QString::number(*row.itemSubCategoryId);
+    product.unitTypeName = QStringLiteral("Pcs");
+    product.spiceLevel = Product::spiceFromCache(row.extrasJson);
+    product.priceByChoice = Product::priceByChoiceFromCache(row.extrasJson);
+    product.allowHalfHalf = Product::halfHalfFromCache(row.extrasJson);
+    return product;
+}
+
+Category CatalogueRowConversion::toMenuCategory(const core::Category &row)
+{
+    Category category;
+    category.id = QString::number(row.id);
+    category.name = row.name;
+    category.description = row.description.value_or(QString());
+    category.cover = row.imageUrl.value_or(QString());
+    category.thumb = category.cover;
+    category.status = row.isActive ? QStringLiteral("1") : QStringLiteral("0");
+    category.displayOrder = int(row.sortOrder);
+    return category;
+}
+
+core::Category CatalogueRowConversion::toStoredCategory(const Category &category)
+{
+    core::Category row;
+    row.id = integerOrZero(category.id);
+    row.name = category.name;
+    row.description = unlessEmpty(category.description);
+    row.imageUrl = unlessEmpty(category.cover.isEmpty() ? category.thumb : category.cover);
+    row.isActive = category.status == QLatin1String("1");
+    row.sortOrder = category.displayOrder;
+    return row;
+}
+
+core::Product CatalogueRowConversion::toStoredProduct(
+    const Product &product, const QHash<QString, Category> &categoriesById)
+{
+    const auto category = categoriesById.constFind(product.categoryId.value_or(QString()));
+    const Category *owner = category == categoriesById.constEnd() ? nullptr : &*category;
+
+    core::Product row;
+    row.id = integerOrZero(product.id);
+    row.categoryId = integerOrZero(product.categoryId.value_or(QStringLiteral("0")));
+    row.name = product.name;
+    row.description = unlessEmpty(product.description);
+    row.basePrice = product.price();
+    row.onlinePrice = row.basePrice;
+    row.imageUrl = unlessEmpty(product.thumb);
+    row.isAvailable = product.status == QLatin1String("5") && product.isAvailable;
+    row.isVeg = product.itemType == QLatin1String("5");
+    row.isOpenItemPlaceholder = product.isOpenItemPlaceholder;
+    row.extrasJson = product.cacheExtrasJson();
+    row.modifierGroupsJson = dataUnlessEmpty(product.modifierGroups);
+    Json attributes = Json::array();
+    for (const ItemAttribute &attribute : product.itemAttributes) {
+        attributes.push_back(Json::object(
+            {{"id", core::json::toJson(attribute.id)}, {"name", core::json::toJson(attribute.name)},
+                {"status", core::json::toJson(attribute.status)}}));
+    }
+    row.itemAttributesJson = dataUnlessEmpty(attributes);
+    row.variationsJson = dataUnlessEmpty(product.variations);
+    row.addonsJson = dataUnlessEmpty(product.addons);
+    row.comboGroupsJson = dataUnlessEmpty(product.comboGroups);
+    row.isCombo = product.isCombo;
+    row.taxType = product.taxType ? product.taxType
+        : owner && owner->taxType ? owner->taxType
+                                  : std::optional<QString>(QStringLiteral("inclusive"));
+    row.taxGroup = product.taxGroup ? product.taxGroup : owner ? owner->taxGroup : std::nullopt;
+    row.sectionPrices = product.sectionPrices;
+    row.outletPrices = product.outletPrices;
+    row.itemNature = product.itemNature;
+    row.genderCompatibility = product.genderCompatibility;
+    row.ageGroup = product.ageGroup;
+    row.brand = product.brand;
+    row.color = product.color;
+    row.trackInventory = product.trackInventory;
+    row.availableStock = product.availableStock;
+    row.isLowStock = product.isLowStock;
+    row.sortOrder = 0;
+    return row;
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "corvantakiosk/models/item_attribute.h"
+
+#include "core_package/json/json_value.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The menu item as the back-office's menu API sends it and as the screens, the cart, the
+// offers and the order use it. A value: nothing in it changes after construction.
+//
+// Lists of maps are JSON lists (always a list, never null); `variations` is always a JSON map
+// whose every value is a list; optional maps hold JSON maps. Prices stay in the text the server
+// wrote (`flatPrice`) and are read as numbers where they are used.
+struct Product
+{
+    using Json = core::json::Json;
+
+    QString id;
+    QString name;
+    QString description;
+    QString cover;
+    QString preview;
+    QString thumb;
+    QString flatPrice;
+    QString currencyPrice;
+    QString status; // "5": active
+    bool isAvailable = true;
+    QString itemType; // "5": vegetarian
+    Json addons = Json::array();
+    Json extras = Json::array();
+    Json modifierGroups = Json::array();
+    Json variations = Json::object(); // group name -> list of variation entries
+    QList<ItemAttribute> itemAttributes;
+    QList<int> orderTypes; // empty: offered for every order type
+    std::optional<QString> shortCode;
+    QString unitTypeName;
+    std::optional<bool> trackInventory;
+    bool isLowStock = false;
+    qint64 availableStock = 0;
+    std::optional<Json> weightConfig;
+    bool isOpenItemPlaceholder = false;
+    std::optional<QString> categoryId;
+    std::optional<QString> itemSubCategoryId;
+    std::optional<QString> taxType;
+    std::optional<QString> unit;
+    std::optional<Json> taxGroup;
+    bool isCombo = false;
+    Json comboGroups = Json::array();
+    std::optional<Json> sectionPrices; // keyed by price channel
+    std::optional<Json> outletPrices; // keyed by "0:" + price channel + ":0"
+    std::optional<qint64> itemNature;
+    std::optional<QString> genderCompatibility;
+    std::optional<QString> ageGroup;
+    std::optional<QString> brand;
+    std::optional<QString> color;
+    int spiceLevel = 0; // 0 to 5
+    std::optional<bool> priceByChoice;
+    bool allowHalfHalf = false;
+
+    // Builds the record from one item of the menu reply. Lenient about absence, strict about
+    // kind: raises core::json::JsonTypeError when a value the record keeps unchanged has the
+    // wrong kind.
+    static Product fromJson(const Json &map);
+
+    // `flatPrice` read as a number; 0 when it is not one.
+    double price() const;
+
+    // The unit price for an order-type code: the outlet price of its channel, else the section
+    // price of its channel, else the flat price. Never raises.
+    double getEffectivePrice(std::optional<int> orderType) const;
+
+    bool isCustomizable() const;
+    QStringList availableSizes() const;
+    // The price of the first variation entry named `sizeName`, over the groups in order.
+    std::optional<double> getSizePrice(const QString &sizeName) const;
+    bool isVegetarian() const;
+
+    // Weight configuration. Raise core::json::JsonTypeError when the configuration holds a
+    // value of the wrong kind under the key they read.
+    Json variantWeights() const;
+    bool hasFixedWeightVariants() const;
+    bool isWeightBased() const;
+    bool requiresScale() const;
+
+    // What the local store keeps beside the product's columns: {"data": extras,
+    // "spice_level", "price_by_choice": 1, "allow_half_half": 1}, the last three only when
+    // set. None when there is nothing to keep.
+    std::optional<Json> cacheExtrasJson() const;
+    static bool halfHalfFromCache(const std::optional<Json> &cache);
+    static std::optional<bool> priceByChoiceFromCache(const std::optional<Json> &cache);
+    static int spiceFromCache(const std::optional<Json> &cache);
+
+    // Loose readers of server flags; a JSON null stands for none.
+    static int parseSpice(const Json &value);
+    static std::optional<bool> parsePriceByChoiceFlag(const Json &value);
+    // A loosely typed flag: a bool as it is, a number when not 0, a text when it reads "true"
+    // or "1" (trimmed, any case). Anything else is false.
+    static bool _asFlag(const Json &value);
+
+    friend bool operator==(const Product &, const Product &) = default;
+};
