@@ -1,0 +1,160 @@
+// The message queue of the UI thread, run on the Qt event loop.
+
+#include "layer_state.h"
+#include "trace.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <chrono>
+
+using namespace win32layer;
+
+namespace {
+
+DWORD tickCount()
+{
+    using namespace std::chrono;
+    return static_cast<DWORD>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool matches(const MSG &message, HWND filter, UINT first, UINT last)
+{
+    if (filter) {
+        // A window's filter takes its own messages and those of its children.
+        LayerState &state = LayerState::instance();
+        bool related = false;
+        for (HWND h = message.hwnd; h && !related;) {
+            related = h == filter;
+            const WindowRecord *record = state.find(h);
+            h = record ? record->parent : nullptr;
+        }
+        if (!related)
+            return false;
+    }
+    if (first == 0 && last == 0)
+        return true;
+    return message.message >= first && message.message <= last;
+}
+
+void wake()
+{
+    LayerState &state = LayerState::instance();
+    if (state.waitingLoop) {
+        state.wokenByPost = true;
+        state.waitingLoop->quit();
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
+{
+    LayerState &state = LayerState::instance();
+    if (!lpMsg) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    if (hWnd && !state.find(hWnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return -1;
+    }
+    for (;;) {
+        for (auto it = state.queue.begin(); it != state.queue.end(); ++it) {
+            if (matches(*it, hWnd, wMsgFilterMin, wMsgFilterMax)) {
+                *lpMsg = *it;
+                state.queue.erase(it);
+                return TRUE;
+            }
+        }
+        if (state.quitCode) {
+            *lpMsg = MSG {};
+            lpMsg->message = WM_QUIT;
+            lpMsg->wParam = static_cast<WPARAM>(*state.quitCode);
+            lpMsg->time = tickCount();
+            state.quitCode.reset();
+            trace({{"call", "GetMessageW"}, {"message", "WM_QUIT"}});
+            return FALSE;
+        }
+        if (state.applicationExitCode || !QCoreApplication::instance()) {
+            // The application asked the event loop to end (QCoreApplication::exit): for the
+            // program that is the quit message.
+            *lpMsg = MSG {};
+            lpMsg->message = WM_QUIT;
+            lpMsg->wParam = static_cast<WPARAM>(state.applicationExitCode.value_or(0));
+            lpMsg->time = tickCount();
+            return FALSE;
+        }
+        QEventLoop loop;
+        state.waitingLoop = &loop;
+        state.wokenByPost = false;
+        const int code = loop.exec();
+        state.waitingLoop = nullptr;
+        if (!state.wokenByPost) {
+            state.applicationExitCode = code;
+            trace({{"call", "GetMessageW"}, {"applicationExit", code}});
+        }
+    }
+}
+
+BOOL WINAPI TranslateMessage(const MSG *)
+{
+    // Keyboard input reaches the engine's view through Qt; there are no key messages to
+    // turn into characters.
+    return FALSE;
+}
+
+LRESULT WINAPI DispatchMessageW(const MSG *lpMsg)
+{
+    if (!lpMsg || !lpMsg->hwnd)
+        return 0;
+    WindowRecord *record = LayerState::instance().find(lpMsg->hwnd);
+    if (!record) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    WNDPROC procedure = record->procedure ? record->procedure : DefWindowProcW;
+    return procedure(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+}
+
+BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    LayerState &state = LayerState::instance();
+    if (hWnd && !state.find(hWnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    MSG message {};
+    message.hwnd = hWnd;
+    message.message = Msg;
+    message.wParam = wParam;
+    message.lParam = lParam;
+    message.time = tickCount();
+    state.queue.push_back(message);
+    wake();
+    return TRUE;
+}
+
+LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    WindowRecord *record = LayerState::instance().find(hWnd);
+    if (!record) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    WNDPROC procedure = record->procedure ? record->procedure : DefWindowProcW;
+    return procedure(hWnd, Msg, wParam, lParam);
+}
+
+void WINAPI PostQuitMessage(int nExitCode)
+{
+    // As on Windows, the quit message comes after the messages already posted.
+    LayerState::instance().quitCode = nExitCode;
+    trace({{"call", "PostQuitMessage"}, {"code", nExitCode}});
+    wake();
+}
+
+} // extern "C"
