@@ -1,0 +1,6 @@
+import Corvanta
+
+PlaceholderScreen {
+    screenName: "AboutApplicationScreen"
+    route: "/about-application"
+}

@@ -1,0 +1,141 @@
+#include "corvantakiosk/core/my_app.h"
+
+#include "corvantakiosk/core/routes/app_routes.h"
+#include "corvantakiosk/core/theme/app_theme.h"
+#include "corvantakiosk/providers/printer_provider.h"
+#include "corvantakiosk/utils/diagnostics.h"
+#include "platform/engine/engine.h"
+#include "platform/navigation/navigator.h"
+#include "platform/registry/service_registry.h"
+
+#include <QMouseEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTouchEvent>
+
+#include <stdexcept>
+
+namespace corvanta {
+
+PointerActivityFilter::PointerActivityFilter(IdleTimeManager *idle, QObject *parent)
+    : QObject(parent)
+    , m_idle(idle)
+{ }
+
+bool PointerActivityFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    bool activity = false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TabletPress:
+        activity = true;
+        break;
+    case QEvent::MouseMove:
+        // A move counts while a button is down; a hovering mouse is not a touch.
+        activity = static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton;
+        break;
+    case QEvent::TabletMove:
+        activity = static_cast<QTabletEvent *>(event)->buttons() != Qt::NoButton;
+        break;
+    default:
+        break;
+    }
+    if (activity && m_idle)
+        m_idle->resetTimer();
+    return QObject::eventFilter(watched, event);
+}
+
+MyApp::MyApp(platform::Engine *engine, QObject *parent)
+    : MyApp(engine, Options {}, parent)
+{ }
+
+MyApp::MyApp(platform::Engine *engine, Options options, QObject *parent)
+    : QObject(parent)
+    , m_engine(engine)
+    , m_options(std::move(options))
+    , m_idle(std::make_unique<IdleTimeManager>(m_options.idle, nullptr))
+{ }
+
+MyApp::~MyApp()
+{
+    if (m_engine && m_engine->view() && m_pointerFilter)
+        m_engine->view()->removeEventFilter(m_pointerFilter.get());
+    m_idle->dispose();
+    delete m_root.data();
+}
+
+void MyApp::show()
+{
+    if (m_shown)
+        return;
+    if (!m_engine || !m_engine->qmlEngine() || !m_engine->view())
+        throw std::runtime_error("the user-interface engine has no view to show the app in");
+    QQuickWindow *window = m_engine->view();
+
+    AppTheme::instance(); // the theme follows the system setting from the first frame
+    platform::Navigator::instance().setRoutes(AppRoutes::pages());
+
+    m_pointerFilter = std::make_unique<PointerActivityFilter>(m_idle.get(), nullptr);
+    window->installEventFilter(m_pointerFilter.get());
+
+    QQmlComponent component(
+        m_engine->qmlEngine(), AppRoutes::screenUrl(QStringLiteral("core/MyApp.qml")));
+    QObject *object = component.createWithInitialProperties(
+        {{QStringLiteral("initialRoute"), m_options.initialRoute},
+            {QStringLiteral("title"), title()}});
+    auto *root = qobject_cast<QQuickItem *>(object);
+    if (!root) {
+        delete object;
+        throw std::runtime_error(
+            "the app root could not be built: " + component.errorString().toStdString());
+    }
+    root->setParentItem(window->contentItem());
+    m_root = root;
+    m_shown = true;
+    _watchPrinterProvider();
+
+    QPointer<MyApp> self(this);
+    m_engine->setNextFrameCallback([self] {
+        if (self)
+            self->_afterFirstFrame();
+    });
+}
+
+void MyApp::_afterFirstFrame()
+{
+    m_idle->startTracking();
+    _checkPrinterStatus();
+    emit firstFrameShown();
+}
+
+void MyApp::_watchPrinterProvider()
+{
+    auto &registry = platform::ServiceRegistry::instance();
+    if (!registry.isRegistered<PrinterProvider>())
+        return;
+    connect(registry.find<PrinterProvider>(), &PrinterProvider::changed, this, [this] {
+        ++m_printerRevision;
+        if (m_root)
+            m_root->setProperty("printerRevision", m_printerRevision);
+        emit rebuilt();
+    });
+}
+
+void MyApp::_checkPrinterStatus()
+{
+    try {
+        auto *provider = platform::ServiceRegistry::instance().find<PrinterProvider>();
+        if (provider->connectedPrinters().isEmpty())
+            diag(QStringLiteral("No printer connected after start-up"));
+        else
+            diag(QStringLiteral("Printer connected: ") + provider->firstPrinterName());
+    } catch (const std::exception &e) {
+        diag(QStringLiteral("Error checking printer status: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace corvanta

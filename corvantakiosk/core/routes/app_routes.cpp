@@ -1,0 +1,54 @@
+#include "corvantakiosk/core/routes/app_routes.h"
+
+namespace corvanta {
+
+namespace {
+
+platform::RouteSpec route(const char *name, const char *file, bool fresh = false,
+    platform::Transition transition = platform::Transition::Fade,
+    int durationMs = AppRoutes::kFadeMs)
+{
+    platform::RouteSpec spec;
+    spec.name = QString::fromLatin1(name);
+    spec.page = AppRoutes::screenUrl(QString::fromLatin1(file));
+    spec.transition = transition;
+    spec.durationMs = durationMs;
+    spec.freshEachVisit = fresh;
+    return spec;
+}
+
+} // namespace
+
+QUrl AppRoutes::screenUrl(const QString &relativePath)
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Corvanta/") + relativePath);
+}
+
+QList<platform::RouteSpec> AppRoutes::pages()
+{
+    constexpr bool fresh = true;
+    return {
+        route("/splash", "views/splash/SplashScreen.qml"),
+        route("/home", "views/home/HomeScreen.qml"),
+        route("/menu", "views/menu/MenuScreen.qml"),
+        route("/cart", "views/cart/CartScreen.qml", fresh),
+        route("/orderSuccess", "views/order/OrderSuccessScreen.qml"),
+        route("/banner-settings", "views/settings/BannerSettings.qml"),
+        route("/settings", "views/settings/SettingsScreen.qml"),
+        route("/about-application", "common/AboutApplicationScreen.qml"),
+        route("/printer-settings", "views/settings/PrinterSettingsScreen.qml", fresh),
+        route("/payment-settings", "views/settings/PaymentSettingsScreen.qml"),
+        route("/branch-information", "views/settings/BranchInformationScreen.qml"),
+        route("/autosms", "views/support/AutoSms.qml"),
+        route("/language", "views/language/LanguageScreen.qml"),
+        route("/support", "views/support/SupportScreen.qml"),
+        route("/payment", "views/order/PaymentScreen.qml", fresh),
+        route("/device-information", "views/settings/DeviceInformationScreen.qml"),
+        route("/service-selection", "views/order/ServiceSelectionScreen.qml"),
+        route("/internet-status", "views/internet/InternetStatusScreen.qml", fresh),
+        route("/branch-details", "views/branch/BranchDetailsScreen.qml", false,
+            platform::Transition::SlideFromRight, kSlideMs),
+    };
+}
+
+} // namespace corvanta

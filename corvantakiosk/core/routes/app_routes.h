@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/navigation/navigator.h"
+
+#include <QList>
+#include <QString>
+
+namespace corvanta {
+
+// The named routes through which every screen is reached, in table order. Every route
+// fades in, except "/branch-details", which slides in from the right in 250 ms.
+class AppRoutes
+{
+public:
+    AppRoutes() = delete;
+
+    static constexpr int kFadeMs = 300;
+    static constexpr int kSlideMs = 250;
+
+    static QList<platform::RouteSpec> pages();
+    // The QML file of a screen of the module, e.g. "views/home/HomeScreen.qml".
+    static QUrl screenUrl(const QString &relativePath);
+};
+
+} // namespace corvanta

@@ -1,0 +1,136 @@
+#include "corvantakiosk/core/setup_dependencies.h"
+
+#include "corvantakiosk/common/stack_trace.h"
+#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/core/config/environment_config.h"
+#include "corvantakiosk/providers/printer_provider.h"
+#include "corvantakiosk/services/log_uploader_service.h"
+#include "corvantakiosk/services/printer_service.h"
+#include "corvantakiosk/services/secure_app_storage.h"
+#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/utils/diagnostics.h"
+#include "corvantakiosk/view_models/cart_controller.h"
+#include "corvantakiosk/view_models/contact_controller.h"
+#include "corvantakiosk/view_models/payment_controller.h"
+#include "corvantakiosk/view_models/pin_entry_controller.h"
+#include "corvantakiosk/view_models/service_selection_controller.h"
+#include "corvantakiosk/view_models/settings_controller.h"
+#include "platform/prefs/preferences.h"
+#include "platform/registry/service_registry.h"
+
+namespace corvanta {
+
+namespace {
+
+// The log uploader asks these at every upload, so each upload names the store record in
+// force at that moment.
+void setLogUploaderProviders()
+{
+    LogUploaderService::baseUrlProvider = []() -> QCoro::Task<QString> {
+        co_return EnvironmentConfig::apiBaseUrl();
+    };
+    LogUploaderService::tenantIdProvider = []() -> QCoro::Task<qint64> {
+        co_return StoreInfoManager::tenantId();
+    };
+    LogUploaderService::branchIdProvider = []() -> QCoro::Task<qint64> {
+        co_return StoreInfoManager::branchId();
+    };
+    LogUploaderService::deviceIdProvider = []() -> QCoro::Task<QString> {
+        co_return QString::number(StoreInfoManager::deviceId());
+    };
+    LogUploaderService::appType = QStringLiteral("kiosk");
+}
+
+QCoro::Task<> registerEverything()
+{
+    auto &registry = platform::ServiceRegistry::instance();
+
+    // Preparation: none of these is a registry entry.
+    setLogUploaderProviders();
+    diag(QStringLiteral("LogUploaderService providers set"));
+    co_await SecureAppStorage::instance().initialize();
+    diag(QStringLiteral("SecureAppStorage initialized"));
+    co_await StoreInfoManager::initialize();
+    diag(QStringLiteral("StoreInfoManager initialized"));
+    co_await AppConfig::loadSettings();
+    diag(QStringLiteral("AppConfig settings loaded"));
+    // The preferences handle of the device controller and the table-information service.
+    platform::Preferences &preferences = platform::Preferences::instance();
+    Q_UNUSED(preferences);
+    diag(QStringLiteral("Preferences opened"));
+
+    diag(QStringLiteral("=== Phase 1: Core Services ==="));
+    // Step 6: DatabaseService (create, register, await initialize) arrives with the local
+    // store.
+    // Step 7: StoreInfoManager::refreshBranchSettingsFromStore runs here once the local store
+    // is registered.
+    // Step 8: NetworkConnectivityService arrives with the reachability check.
+    // Step 9: SyncService (given the connectivity service and the local store) arrives with
+    // the sync.
+    // Step 10: ApiService arrives with the REST client.
+    // Step 11: the sync service's branch-settings and special-groups fetch hooks are
+    // installed here once the sync service is registered.
+
+    diag(QStringLiteral("=== Phase 2: Hardware Services ==="));
+    // Start-up registered a provider already: the registry returns that one.
+    auto *printerProvider = registry.put(std::make_unique<PrinterProvider>(), true);
+    co_await printerProvider->loadSavedSettings();
+    diag(QStringLiteral("PrinterProvider registered and settings loaded"));
+    registry.put(std::make_unique<PrinterService>(), true);
+    diag(QStringLiteral("PrinterService registered"));
+
+    diag(QStringLiteral("=== Phase 3: Essential Controllers ==="));
+    if (!registry.isRegistered<CartController>()) {
+        registry.put(std::make_unique<CartController>(), true);
+        diag(QStringLiteral("CartController registered"));
+    }
+    if (!registry.isRegistered<ContactController>()) {
+        registry.put(std::make_unique<ContactController>(), true);
+        diag(QStringLiteral("ContactController registered"));
+    }
+    // Step 16: DeviceController (given the preferences handle) arrives with the shell
+    // controllers.
+    // Step 17: MqttService (given the device controller; connects at once, not awaited)
+    // arrives with the MQTT client.
+    // Step 18: NavigationController arrives with the shell controllers.
+    // Step 19: AuthController arrives with the shell controllers.
+
+    diag(QStringLiteral("=== Phase 4: Business Logic Controllers ==="));
+    // Step 20: HomeController arrives with the shell controllers.
+    // Step 21: MenuViewModel (created on first use, again after removal) arrives with the
+    // menu.
+    // Step 22: BarcodeController (created on first use, again after removal) arrives with
+    // the shell controllers.
+    // Step 23: TableInfoService (given the preferences handle) arrives with the shell
+    // controllers.
+    registry.put(std::make_unique<PaymentController>(), true);
+    diag(QStringLiteral("PaymentController registered"));
+    registry.put(std::make_unique<SettingsController>(), true);
+    diag(QStringLiteral("SettingsController registered"));
+    registry.put(std::make_unique<ServiceSelectionController>(), true);
+    diag(QStringLiteral("ServiceSelectionController registered"));
+    registry.put(std::make_unique<PinEntryController>(), true);
+    diag(QStringLiteral("PinEntryController registered"));
+}
+
+} // namespace
+
+QCoro::Task<> setupDependencies()
+{
+    QString error;
+    QString stack;
+    try {
+        co_await registerEverything();
+        diag(QStringLiteral("=== Dependency Setup Complete ==="));
+        co_return;
+    } catch (...) {
+        error = describeError(std::current_exception());
+        stack = captureStackTrace(1);
+        diag(QStringLiteral("Error during dependency setup: ") + error);
+        diag(QStringLiteral("Stack trace: ") + stack);
+        diag(QStringLiteral("=== Dependency Setup Failed ==="));
+        throw;
+    }
+}
+
+} // namespace corvanta

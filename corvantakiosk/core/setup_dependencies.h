@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+namespace corvanta {
+
+// Creates the services and controllers of the whole application once, in dependency
+// order, and registers them in the service registry; wires the log uploader to the store
+// record. Raises the first error that any step raises (start-up then ends with exit code 1).
+QCoro::Task<> setupDependencies();
+
+} // namespace corvanta

@@ -1,0 +1,87 @@
+#include "corvantakiosk/view_models/service_selection_controller.h"
+
+#include "corvantakiosk/utils/diagnostics.h"
+#include "corvantakiosk/view_models/cart_controller.h"
+
+#include <QStringList>
+
+namespace corvanta {
+
+QString seatDisplay(const QString &seatScreen, const QString &seatLabel)
+{
+    QStringList parts;
+    for (const QString &part : {seatScreen.trimmed(), seatLabel.trimmed()}) {
+        if (!part.isEmpty())
+            parts << part;
+    }
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+QString composeSeatLabel(const QString &row, const QString &seatNumber)
+{
+    if (row.isEmpty() || seatNumber.isEmpty())
+        return {};
+    return row + seatNumber;
+}
+
+ServiceSelectionController::ServiceSelectionController(QObject *parent)
+    : QObject(parent)
+{ }
+
+void ServiceSelectionController::onInit()
+{
+    diag(QStringLiteral("ServiceSelectionController initialized"));
+}
+
+QString ServiceSelectionController::seatText() const
+{
+    return seatDisplay(m_seatScreen, m_seatLabel);
+}
+
+QString ServiceSelectionController::orderTypeLabel() const
+{
+    return m_selectedService == QStringLiteral("DINEIN") ? QStringLiteral("dine_in")
+                                                         : QStringLiteral("takeaway");
+}
+
+void ServiceSelectionController::selectService(const QString &serviceType)
+{
+    diag(QStringLiteral("Setting service type to: ") + serviceType);
+    m_selectedService = serviceType;
+    if (serviceType != QStringLiteral("DINEIN")) {
+        m_seatScreen.clear();
+        m_seatLabel.clear();
+        m_serveTiming.clear();
+    }
+    emit selectionChanged();
+    auto &registry = platform::ServiceRegistry::instance();
+    if (registry.isRegistered<CartController>())
+        registry.find<CartController>()->recalculatePackagingCharge(orderTypeLabel());
+}
+
+void ServiceSelectionController::setSeat(
+    const QString &seatLabel, const QString &seatScreen, const QString &serveTiming)
+{
+    m_serveTiming = serveTiming;
+    m_seatScreen = seatScreen;
+    m_seatLabel = seatLabel;
+    emit selectionChanged();
+}
+
+void ServiceSelectionController::clearSelection()
+{
+    diag(QStringLiteral("Clearing service selection"));
+    m_selectedService.reset();
+    _clearServiceData();
+    emit selectionChanged();
+}
+
+void ServiceSelectionController::_clearServiceData()
+{
+    m_seatScreen.clear();
+    m_seatLabel.clear();
+    m_serveTiming.clear();
+    diag(QStringLiteral("Service data cleared completely"));
+}
+
+} // namespace corvanta

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/registry/service_registry.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace corvanta {
+
+// "Hall 2" and "C12" give "Hall 2 · C12": both trimmed, the empty ones dropped.
+QString seatDisplay(const QString &seatScreen, const QString &seatLabel);
+// "C" and "12" give "C12"; the empty text unless both are given.
+QString composeSeatLabel(const QString &row, const QString &seatNumber);
+
+// The diner's choice before the menu opens: the service (dine-in or take-away) and, for
+// dine-in at an outlet that serves at seats, the seat. Not stored: after a restart no
+// service is selected.
+class ServiceSelectionController : public QObject, public platform::Lifecycle
+{
+    Q_OBJECT
+    Q_PROPERTY(QString selectedService READ selectedServiceText NOTIFY selectionChanged)
+    Q_PROPERTY(bool hasService READ hasService NOTIFY selectionChanged)
+    Q_PROPERTY(QString seatScreen READ seatScreen NOTIFY selectionChanged)
+    Q_PROPERTY(QString seatLabel READ seatLabel NOTIFY selectionChanged)
+    Q_PROPERTY(QString serveTiming READ serveTiming NOTIFY selectionChanged)
+    Q_PROPERTY(QString seatText READ seatText NOTIFY selectionChanged)
+    Q_PROPERTY(QString orderTypeLabel READ orderTypeLabel NOTIFY selectionChanged)
+public:
+    explicit ServiceSelectionController(QObject *parent = nullptr);
+
+    void onInit() override;
+
+    // "DINEIN", "TAKEAWAY" or none.
+    std::optional<QString> selectedService() const { return m_selectedService; }
+    std::optional<QString> serviceType() const { return m_selectedService; }
+    QString selectedServiceText() const { return m_selectedService.value_or(QString()); }
+    bool hasService() const { return m_selectedService.has_value(); }
+    QString seatScreen() const { return m_seatScreen; }
+    QString seatLabel() const { return m_seatLabel; }
+    QString serveTiming() const { return m_serveTiming; }
+    QString seatText() const;
+    // "dine_in" for "DINEIN", else "takeaway" (also when nothing is chosen).
+    QString orderTypeLabel() const;
+    bool hasSeat() const { return !m_seatLabel.isEmpty(); }
+
+    Q_INVOKABLE void selectService(const QString &serviceType);
+    Q_INVOKABLE void setSeat(
+        const QString &seatLabel, const QString &seatScreen, const QString &serveTiming);
+    Q_INVOKABLE void clearSelection();
+
+signals:
+    void selectionChanged();
+
+private:
+    void _clearServiceData();
+
+    std::optional<QString> m_selectedService;
+    QString m_seatScreen;
+    QString m_seatLabel;
+    QString m_serveTiming;
+};
+
+} // namespace corvanta

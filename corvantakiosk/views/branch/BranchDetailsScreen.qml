@@ -1,0 +1,6 @@
+import Corvanta
+
+PlaceholderScreen {
+    screenName: "BranchDetailsScreen"
+    route: "/branch-details"
+}

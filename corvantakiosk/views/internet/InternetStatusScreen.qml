@@ -1,0 +1,6 @@
+import Corvanta
+
+PlaceholderScreen {
+    screenName: "InternetStatusScreen"
+    route: "/internet-status"
+}

@@ -1,0 +1,6 @@
+import Corvanta
+
+PlaceholderScreen {
+    screenName: "MenuScreen"
+    route: "/menu"
+}

@@ -1,0 +1,6 @@
+import Corvanta
+
+PlaceholderScreen {
+    screenName: "DeviceInformationScreen"
+    route: "/device-information"
+}

@@ -1,0 +1,6 @@
+import Corvanta
+
+PlaceholderScreen {
+    screenName: "PrinterSettingsScreen"
+    route: "/printer-settings"
+}

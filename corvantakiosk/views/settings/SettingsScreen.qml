@@ -1,0 +1,6 @@
+import Corvanta
+
+PlaceholderScreen {
+    screenName: "SettingsScreen"
+    route: "/settings"
+}
