@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <QQmlNetworkAccessManagerFactory>
+
+#include <chrono>
+#include <memory>
+
+// The process-wide factory of HTTP clients. Every client it makes validates server
+// certificates in the standard way (the system's trusted authorities, the host name, the
+// dates): a certificate that fails validation fails the request; nothing here ignores SSL
+// errors. Each client also carries a transfer time-out as a last deadline, so that no request
+// can hang for ever; callers set their own, shorter deadlines per request.
+//
+// It is also the QML engine's network-access factory, so images and other loads of the screens
+// follow the same rules.
+class ApiHttpOverrides : public QQmlNetworkAccessManagerFactory
+{
+public:
+    static constexpr std::chrono::milliseconds kDefaultTransferTimeout {60'000};
+
+    // Installs the process-wide overrides (idempotent); start-up does this before any client
+    // is made.
+    static void install();
+    static bool isInstalled();
+    // The installed overrides (installing them on first use).
+    static ApiHttpOverrides &current();
+
+    // A new client with the standard validation and the default deadline.
+    static std::unique_ptr<QNetworkAccessManager> createClient(QObject *parent = nullptr);
+
+    QNetworkAccessManager *create(QObject *parent) override;
+};

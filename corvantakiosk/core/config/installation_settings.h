@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core_package/json/json_value.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// Values that identify or authenticate this installation, or that point it at its servers.
+// They are settings of the installation, never built into the program: the shipped file
+// (data/app_assets/installation.json) holds the defaults, a file of the same name in the
+// application-support folder overrides them key by key, and KIOSK_INSTALLATION_FILE names a
+// last file on top (tools and tests). The result is read once per process and never logged;
+// diagnostics name files and keys, never values.
+struct InstallationSettings
+{
+    using Json = core::json::Json;
+
+    // Region of the installation, as its domain suffix: "in" (default) or "co.uk".
+    QString regionDomain;
+    // Secrets.
+    QString apiKey; // sent as "x-api-key"
+    QString paymentUpdateToken; // bearer token of the payment-status update
+    QString authToken; // bearer token of the kitchens and offers calls; empty unless configured
+    QString mqttFallbackUsername;
+    QString mqttFallbackPassword;
+    QString staffFallbackPin; // four digits; accepted while the store record has no admin PIN
+    // Addresses and contacts; the per-region ones are keyed by region domain.
+    QMap<QString, QString> productionApiBaseUrls;
+    QString stagingApiBaseUrl;
+    QString updateServerUrl;
+    QString defaultMqttBrokerHost;
+    QMap<QString, QString> supportEmails;
+    QMap<QString, QString> supportPhones;
+    QString aboutFallbackSupportEmail;
+    QString updatePublicKey; // Ed25519, Base64; empty: no download verifies
+    QString directionsServiceHost;
+    QString mapServiceKey;
+    QString mapSearchHost;
+    // Secure storage: "auto" (Secret Service when reachable, else the owner-only file),
+    // "keychain" or "file"; and the service name of the keychain entries.
+    QString secureStorageBackend;
+    QString keychainService;
+
+    // The values shipped with the program.
+    static InstallationSettings defaults();
+    // `base` with every key of `map` that holds a value of the right kind laid over it. Keys of
+    // the wrong kind are skipped and named in `problems` (never their values).
+    static InstallationSettings merged(
+        const InstallationSettings &base, const Json &map, QStringList *problems = nullptr);
+
+    // The region's entry of a per-region map; the "in" entry for a region not listed.
+    static QString forRegion(const QMap<QString, QString> &byRegion, const QString &region);
+
+    // The settings in force, read from the files on first use.
+    static const InstallationSettings &current();
+    // Tests and tools: replace the settings in force, or forget them so the next current()
+    // reads the files again.
+    static void setCurrent(const InstallationSettings &settings);
+    static void reset();
+
+    // Where the shipped installation files lie; by default data/app_assets beside the program.
+    static void setAssetsFolder(const QString &folder);
+    static QString assetsFolder();
+    // The installation files, lowest precedence first, whether or not they exist.
+    static QStringList searchPaths();
+
+    static constexpr const char *kFileName = "installation.json";
+};

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "corvantakiosk/models/seat_range.h"
+#include "corvantakiosk/services/branch_settings_source.h"
+
+#include "core_package/json/json_value.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// The one place from which the system reads who and what this kiosk is: tenant, branch and
+// device, outlet type, kiosk settings, payment gateways, taxes and licence numbers, logo, and
+// the branch's POS settings. A static facade over two in-memory caches: the store record kept
+// in secure storage and the branch's POS settings kept in the local store.
+//
+// Getters are synchronous, never wait for storage and never raise: a server value of the wrong
+// kind makes the getter return its default, and the first such read of each key writes one
+// diagnostic line (again after the cache is replaced).
+class StoreInfoManager
+{
+public:
+    using Json = core::json::Json;
+    // Answers the local store while one is registered, null otherwise.
+    using BranchSettingsLookup = std::function<BranchSettingsSource *()>;
+
+    StoreInfoManager() = delete;
+
+    // ---- Loading and saving ---------------------------------------------------------------
+    // Initialises secure storage, then loads the store record into the cache.
+    static QCoro::Task<void> initialize();
+    // Loads the store record into the cache again.
+    static QCoro::Task<void> refreshStoreInfo();
+    // Saves the record in secure storage and makes it the record in force. When saving fails
+    // the record is still kept in memory for this run (the kiosk keeps its identity) and the
+    // error is reported: a diagnostic line and the result false. Never raises.
+    static QCoro::Task<bool> saveStoreInfo(Json map);
+    // The error of the last failed save; empty after a successful one.
+    static QString lastSaveError();
+    // With a local store registered and a branch id other than 0: the branch-settings cache
+    // becomes the local store's POS settings for the branch. Errors reach the diagnostic output.
+    static QCoro::Task<void> refreshBranchSettingsFromStore();
+    static void setBranchSettingsLookup(BranchSettingsLookup lookup);
+
+    // A multi-line summary of the record on the diagnostic output; no PIN, gateway
+    // credential, key or token ever appears. Never raises.
+    static void printStoreInfo();
+    static QStringList describeStoreInfo();
+
+    // Tests and tools: empty both caches and forget the reported keys.
+    static void clearCaches();
+    // Tests and tools: set the caches directly.
+    static void setCachedStoreInfo(std::optional<Json> map);
+    static void setCachedBranchSettings(std::optional<Json> map);
+
+    // ---- Sources ---------------------------------------------------------------------------
+    // The cached record; an empty map (and a cache-miss line) before one is loaded.
+    static Json storeInfo();
+    // The branch settings when they are a non-empty map, else the record's "posSettings" map,
+    // else an empty map. The two are never merged.
+    static Json posSettings();
+
+    // ---- Getters ---------------------------------------------------------------------------
+    static qint64 branchId();
+    static qint64 tenantId();
+    static QString tenantName();
+    static QString subdomain();
+    static QString branchName();
+    static QString branchAddress();
+    static QString branchPhone();
+    static QString branchEmail();
+    static QString city();
+    static QString state();
+    static QString zipCode();
+    static Json deviceInfo();
+    static qint64 deviceId();
+    static QString deviceType();
+    static QString outletType();
+    static const QStringList &retailOutletTypes();
+    static bool isRetailOutlet();
+    static bool isFnB();
+    static Json menuFilterSettings();
+    static bool isFilterEnabled(const QString &key);
+    static QString logoUrl();
+    static Json kioskSettings();
+    static bool customerPhoneMandatory();
+    static QString adminPin();
+    static QStringList paymentModes();
+    static bool kotPrint();
+    static bool kotPrintWithQr();
+    static Json paymentGateways();
+    static bool isCashfreeGateway(const Json &gateway);
+    static bool isCashfreeEnabled();
+    static bool isRazorpayEnabled();
+    static QString activeGatewayLogoAsset();
+    static Json taxes();
+    static Json appliedTaxes();
+    static double totalTaxAmount();
+    static double totalTaxRate();
+    static Json licenses();
+    static QString taxRegNumber();
+    static QString foodLicenseNumber();
+    static QString businessLicenseNumber();
+    static QString alcoholLicenseNumber();
+    static QStringList packagingChargeApplicableTo();
+    static double packagingChargeValue();
+    static QString packagingChargeType();
+    static QString halfHalfPriceRule();
+    static QStringList seatScreens();
+    static bool seatServiceEnabled();
+    static std::optional<SeatRange> seatRangeFor(const QString &screen);
+};
