@@ -1,0 +1,5 @@
+# Tests of the store records, configuration, secure storage and store-information manager.
+if(TARGET corvanta_records)
+    kiosk_add_test(tst_store_records SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_store_records.cpp
+        LIBS corvanta_records LABELS records)
+endif()
