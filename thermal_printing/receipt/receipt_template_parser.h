@@ -1,5 +1,6 @@
 #pragma once
 
+#include "thermal_printing/receipt/logo_cache_manager.h"
 #include "thermal_printing/receipt/print_elements.h"
 #include "thermal_printing/receipt/receipt_template_error.h"
 
@@ -15,8 +16,6 @@
 #include <optional>
 
 namespace thermal_printing {
-
-class LogoCacheManager;
 
 // How long a parse waits for the pieces that come from outside. Tests shorten them.
 struct ReceiptParserDurations
