@@ -152,7 +152,8 @@ QCoro::Task<QVariant> Messenger::send(QString channel, MethodCall call)
 
     QVariant result;
     try {
-        result = co_await handler(copied);
+        auto answer = handler(copied);
+        result = co_await answer;
     } catch (const MethodNotImplemented &) {
         throw MissingPluginException(copied.method, channel);
     } catch (const PlatformException &) {
@@ -175,7 +176,9 @@ QCoro::Task<QVariant> MethodChannel::invokeMethod(QString method, QVariant argum
 {
     // The messenger is found at call time, so a channel made before the engine still works.
     Messenger &messenger = m_messenger ? *m_messenger : Messenger::current();
-    co_return co_await messenger.send(m_name, MethodCall {std::move(method), std::move(arguments)});
+    MethodCall call {std::move(method), std::move(arguments)};
+    auto sending = messenger.send(m_name, std::move(call));
+    co_return co_await sending;
 }
 
 void MethodChannel::setMethodCallHandler(MethodHandler handler)

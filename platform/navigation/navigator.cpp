@@ -98,7 +98,8 @@ QCoro::Task<QVariant> Navigator::pushNamedForResult(QString name, QVariant argum
     const QString key = pushPage(name, arguments);
     QPointer<Navigator> self(this);
     while (self) {
-        const auto [removedKey, result] = co_await qCoro(this, &Navigator::pageRemoved);
+        auto removal = qCoro(this, &Navigator::pageRemoved);
+        const auto [removedKey, result] = co_await removal;
         if (removedKey == key)
             co_return result;
     }

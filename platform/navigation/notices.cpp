@@ -81,14 +81,13 @@ void Notices::noticeFinished()
 QCoro::Task<QVariant> Notices::showDialog(
     QUrl component, QVariantMap properties, bool barrierDismissible, QColor barrierColor)
 {
-    co_return co_await open(
+    return open(
         std::move(component), std::move(properties), barrierDismissible, barrierColor, false);
 }
 
 QCoro::Task<QVariant> Notices::showBottomSheet(QUrl component, QVariantMap properties)
 {
-    co_return co_await open(
-        std::move(component), std::move(properties), true, QColor(0, 0, 0, 138), true);
+    return open(std::move(component), std::move(properties), true, QColor(0, 0, 0, 138), true);
 }
 
 QCoro::Task<QVariant> Notices::open(QUrl component, QVariantMap properties, bool barrierDismissible,
@@ -100,7 +99,8 @@ QCoro::Task<QVariant> Notices::open(QUrl component, QVariantMap properties, bool
     QPointer<Notices> self(this);
     // The view may close the dialog while it is being opened; its result is kept for us.
     while (self && m_open.contains(id)) {
-        const auto [closedId, result] = co_await qCoro(this, &Notices::dialogClosed);
+        auto closing = qCoro(this, &Notices::dialogClosed);
+        const auto [closedId, result] = co_await closing;
         Q_UNUSED(result);
         if (closedId == id)
             break;

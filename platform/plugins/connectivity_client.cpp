@@ -58,7 +58,8 @@ Connectivity::~Connectivity()
 
 QCoro::Task<QStringList> Connectivity::checkConnectivity()
 {
-    const QVariant reply = co_await m_channel.invokeMethod(QString::fromLatin1("check"));
+    auto call = m_channel.invokeMethod(QString::fromLatin1("check"));
+    const QVariant reply = co_await call;
     co_return kindsOf(reply);
 }
 

@@ -57,8 +57,9 @@ QCoro::Task<void> ConnectivityPlugin::report(QStringList kinds)
     if (!m_messenger.hasHandler(QString::fromLatin1(kChangesChannel)))
         co_return;
     try {
-        co_await m_messenger.send(QString::fromLatin1(kChangesChannel),
-            MethodCall {QString::fromLatin1("changed"), kinds});
+        MethodCall call {QString::fromLatin1("changed"), kinds};
+        auto sending = m_messenger.send(QString::fromLatin1(kChangesChannel), std::move(call));
+        co_await sending;
     } catch (const std::exception &error) {
         qDebug() << "Connectivity: the change was not delivered:" << error.what();
     }

@@ -11,9 +11,9 @@ QVariantMap flag(const char *name, bool value)
 }
 } // namespace
 
-QCoro::Task<QVariant> WindowManager::invoke(const char *method, QVariant arguments)
+QCoro::Task<QVariant> WindowManager::invoke(const char *method, const QVariant &arguments)
 {
-    return m_channel.invokeMethod(QString::fromLatin1(method), std::move(arguments));
+    return m_channel.invokeMethod(QString::fromLatin1(method), arguments);
 }
 
 WindowManager::WindowManager(Messenger *messenger)
@@ -22,27 +22,35 @@ WindowManager::WindowManager(Messenger *messenger)
 
 QCoro::Task<void> WindowManager::ensureInitialized()
 {
-    co_await invoke("ensureInitialized");
+    auto call = invoke("ensureInitialized");
+    co_await call;
 }
 
 QCoro::Task<void> WindowManager::waitUntilReadyToShow()
 {
-    co_await invoke("waitUntilReadyToShow");
+    auto call = invoke("waitUntilReadyToShow");
+    co_await call;
 }
 
 QCoro::Task<void> WindowManager::setFullScreen(bool isFullScreen)
 {
-    co_await invoke("setFullScreen", flag("isFullScreen", isFullScreen));
+    QVariant arguments = flag("isFullScreen", isFullScreen);
+    auto call = invoke("setFullScreen", arguments);
+    co_await call;
 }
 
 QCoro::Task<void> WindowManager::setResizable(bool isResizable)
 {
-    co_await invoke("setResizable", flag("isResizable", isResizable));
+    QVariant arguments = flag("isResizable", isResizable);
+    auto call = invoke("setResizable", arguments);
+    co_await call;
 }
 
 QCoro::Task<void> WindowManager::setAlwaysOnTop(bool isAlwaysOnTop)
 {
-    co_await invoke("setAlwaysOnTop", flag("isAlwaysOnTop", isAlwaysOnTop));
+    QVariant arguments = flag("isAlwaysOnTop", isAlwaysOnTop);
+    auto call = invoke("setAlwaysOnTop", arguments);
+    co_await call;
 }
 
 QCoro::Task<void> WindowManager::setTitleBarStyle(TitleBarStyle style, bool windowButtonVisibility)
@@ -50,47 +58,61 @@ QCoro::Task<void> WindowManager::setTitleBarStyle(TitleBarStyle style, bool wind
     QVariantMap arguments = flag("windowButtonVisibility", windowButtonVisibility);
     arguments.insert(QString::fromLatin1("titleBarStyle"),
         QString::fromLatin1(style == TitleBarStyle::Hidden ? "hidden" : "normal"));
-    co_await invoke("setTitleBarStyle", arguments);
+    auto call = invoke("setTitleBarStyle", arguments);
+    co_await call;
 }
 
 QCoro::Task<void> WindowManager::show()
 {
-    co_await invoke("show");
+    auto call = invoke("show");
+    co_await call;
 }
 
 QCoro::Task<void> WindowManager::focus()
 {
-    co_await invoke("focus");
+    auto call = invoke("focus");
+    co_await call;
 }
 
 QCoro::Task<bool> WindowManager::isFullScreen()
 {
-    co_return (co_await invoke("isFullScreen")).toBool();
+    auto call = invoke("isFullScreen");
+    const QVariant reply = co_await call;
+    co_return reply.toBool();
 }
 
 QCoro::Task<bool> WindowManager::isAlwaysOnTop()
 {
-    co_return (co_await invoke("isAlwaysOnTop")).toBool();
+    auto call = invoke("isAlwaysOnTop");
+    const QVariant reply = co_await call;
+    co_return reply.toBool();
 }
 
 QCoro::Task<bool> WindowManager::isResizable()
 {
-    co_return (co_await invoke("isResizable")).toBool();
+    auto call = invoke("isResizable");
+    const QVariant reply = co_await call;
+    co_return reply.toBool();
 }
 
 QCoro::Task<bool> WindowManager::isVisible()
 {
-    co_return (co_await invoke("isVisible")).toBool();
+    auto call = invoke("isVisible");
+    const QVariant reply = co_await call;
+    co_return reply.toBool();
 }
 
 QCoro::Task<bool> WindowManager::isFocused()
 {
-    co_return (co_await invoke("isFocused")).toBool();
+    auto call = invoke("isFocused");
+    const QVariant reply = co_await call;
+    co_return reply.toBool();
 }
 
 QCoro::Task<WindowManager::TitleBarStyle> WindowManager::getTitleBarStyle()
 {
-    const QVariant reply = co_await invoke("getTitleBarStyle");
+    auto call = invoke("getTitleBarStyle");
+    const QVariant reply = co_await call;
     const QString style = reply.toMap().value(QString::fromLatin1("titleBarStyle")).toString();
     co_return style == QLatin1String("hidden") ? TitleBarStyle::Hidden : TitleBarStyle::Normal;
 }

@@ -37,7 +37,7 @@ public:
     QCoro::Task<TitleBarStyle> getTitleBarStyle();
 
 private:
-    QCoro::Task<QVariant> invoke(const char *method, QVariant arguments = {});
+    QCoro::Task<QVariant> invoke(const char *method, const QVariant &arguments = QVariant());
 
     MethodChannel m_channel;
 };

@@ -50,7 +50,8 @@ QCoro::Task<void> WindowManagerPlugin::waitUntilReadyToShow()
     QPointer<Engine> engine = m_engine;
     if (!engine || engine->hasDrawnFirstFrame())
         co_return;
-    co_await qCoro(engine.data(), &Engine::firstFrameDrawn);
+    auto drawn = qCoro(engine.data(), &Engine::firstFrameDrawn);
+    co_await drawn;
 }
 
 void WindowManagerPlugin::setResizable(bool resizable)
@@ -86,7 +87,8 @@ QCoro::Task<QVariant> WindowManagerPlugin::handle(MethodCall call)
     if (method == QLatin1String("ensureInitialized"))
         co_return QVariant();
     if (method == QLatin1String("waitUntilReadyToShow")) {
-        co_await waitUntilReadyToShow();
+        auto ready = waitUntilReadyToShow();
+        co_await ready;
         co_return QVariant();
     }
 

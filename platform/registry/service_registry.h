@@ -58,7 +58,8 @@ public:
     QCoro::Task<T *> putAsync(
         std::function<QCoro::Task<std::unique_ptr<T>>()> builder, bool permanent = false)
     {
-        auto object = co_await builder();
+        auto building = builder();
+        auto object = co_await building;
         co_return put<T>(std::move(object), permanent);
     }
 

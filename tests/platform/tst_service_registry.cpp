@@ -1,3 +1,4 @@
+#include "platform/async/wait_for.h"
 #include "platform/registry/service_registry.h"
 
 #include <QCoro/QCoroTask>
@@ -205,7 +206,7 @@ private slots:
             = registry.putAsync<CartService>([]() -> QCoro::Task<std::unique_ptr<CartService>> {
                   co_return std::make_unique<CartService>("async");
               });
-        auto *cart = QCoro::waitFor(std::move(task));
+        auto *cart = platform::waitFor(std::move(task));
         QCOMPARE(cart, registry.find<CartService>());
     }
 
