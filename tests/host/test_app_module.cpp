@@ -49,8 +49,7 @@ QWindow *hostWindow(platform::Engine *engine)
 
 nlohmann::ordered_json rectJson(const RECT &r)
 {
-    return { { "x", r.left }, { "y", r.top }, { "width", r.right - r.left },
-             { "height", r.bottom - r.top } };
+    return {{"x", r.left}, {"y", r.top}, {"width", r.right - r.left}, {"height", r.bottom - r.top}};
 }
 
 bool anyTopLevelVisible()
@@ -76,12 +75,12 @@ void recordFirstFrame(platform::Engine *engine)
     frame["clientRect"] = rectJson(rect);
     if (host) {
         const QRect g = host->geometry();
-        frame["qtGeometry"] = { { "x", g.x() }, { "y", g.y() }, { "width", g.width() },
-                                { "height", g.height() } };
+        frame["qtGeometry"]
+            = {{"x", g.x()}, {"y", g.y()}, {"width", g.width()}, {"height", g.height()}};
         frame["devicePixelRatio"] = host->devicePixelRatio();
     }
     const QRect view = engine->view()->geometry();
-    frame["viewQtSize"] = { { "width", view.width() }, { "height", view.height() } };
+    frame["viewQtSize"] = {{"width", view.width()}, {"height", view.height()}};
     if (const auto dark = win32qt::windowAttribute(handle, DWMWA_USE_IMMERSIVE_DARK_MODE);
         dark && dark->size() == sizeof(BOOL)) {
         BOOL value = FALSE;
@@ -118,8 +117,8 @@ extern "C" Q_DECL_EXPORT int kiosk_app_entry(platform::Engine *engine)
     writeReport();
 
     QQmlComponent component(engine->qmlEngine());
-    component.setData("import QtQuick\nRectangle { color: \"teal\"; anchors.fill: parent }",
-                      QUrl());
+    component.setData(
+        "import QtQuick\nRectangle { color: \"teal\"; anchors.fill: parent }", QUrl());
     auto *root = qobject_cast<QQuickItem *>(component.create());
     if (!root)
         return 1;
