@@ -4,3 +4,5 @@ kiosk_add_test(tst_receipt_placeholders SOURCES ${_here}/tst_receipt_placeholder
     ${_here}/template_test_support.h LIBS thermal_printing)
 kiosk_add_test(tst_receipt_template_parser SOURCES ${_here}/tst_receipt_template_parser.cpp
     ${_here}/template_test_support.h ${_here}/escpos_loopback_server.h LIBS thermal_printing)
+kiosk_add_test(tst_receipt_item_rows SOURCES ${_here}/tst_receipt_item_rows.cpp
+    ${_here}/template_test_support.h LIBS thermal_printing)
