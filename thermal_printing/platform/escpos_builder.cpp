@@ -100,14 +100,13 @@ QByteArray EscPosBuilder::cut()
 
 bool EscPosBuilder::isDark(QRgb pixel)
 {
-    // Transparent parts print as the paper they lie on: white.
-    const double alpha = qAlpha(pixel) / 255.0;
-    const auto overWhite = [alpha](int channel) {
-        return channel * alpha + 255.0 * (1.0 - alpha);
-    };
-    const double grey = 0.299 * overWhite(qRed(pixel)) + 0.587 * overWhite(qGreen(pixel))
-        + 0.114 * overWhite(qBlue(pixel));
-    return grey < 128.0;
+    // Grey level 0.299 R + 0.587 G + 0.114 B of the pixel laid over white paper, worked in
+    // whole numbers (scaled by 1000 x 255) so that mid-grey falls the same way everywhere.
+    const int alpha = qAlpha(pixel);
+    const auto overWhite = [alpha](int channel) { return channel * alpha + 255 * (255 - alpha); };
+    const int grey = 299 * overWhite(qRed(pixel)) + 587 * overWhite(qGreen(pixel))
+            + 114 * overWhite(qBlue(pixel));
+    return grey < 128 * 1000 * 255;
 }
 
 QByteArray EscPosBuilder::image(const QImage &picture)

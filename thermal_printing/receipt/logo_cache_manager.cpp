@@ -122,11 +122,11 @@ std::optional<LogoCacheManager::Stored> LogoCacheManager::loadFromDisk() const
         if (!file.exists() || !file.open(QIODevice::ReadOnly))
             return std::nullopt;
         QImageReader reader(&file);
+        const QString source = reader.text(kSourceKey); // read with the header, before the pixels
         QImage picture = reader.read();
         if (picture.isNull())
             return std::nullopt;
         Stored stored {receipt_images::limitLogoWidth(picture), std::nullopt};
-        const QString source = reader.text(kSourceKey);
         if (!source.isEmpty())
             stored.url = source;
         return stored;
