@@ -23,11 +23,10 @@ struct PageController : Lifecycle
 
 QList<RouteSpec> routes()
 {
-    return {{"/splash", QUrl("qrc:/Splash.qml")},
-            {"/home", QUrl("qrc:/Home.qml")},
-            {"/menu", QUrl("qrc:/Menu.qml")},
-            {"/cart", QUrl("qrc:/Cart.qml"), Transition::Fade, 300, true},
-            {"/branch-details", QUrl("qrc:/BranchDetails.qml"), Transition::SlideFromRight, 250}};
+    return {{"/splash", QUrl("qrc:/Splash.qml")}, {"/home", QUrl("qrc:/Home.qml")},
+        {"/menu", QUrl("qrc:/Menu.qml")},
+        {"/cart", QUrl("qrc:/Cart.qml"), Transition::Fade, 300, true},
+        {"/branch-details", QUrl("qrc:/BranchDetails.qml"), Transition::SlideFromRight, 250}};
 }
 
 } // namespace
@@ -50,7 +49,7 @@ private slots:
         QSignalSpy changed(&nav, &Navigator::currentRouteChanged);
         nav.offAllNamed("/splash");
         nav.pushNamed("/home");
-        nav.pushNamed("/menu", QVariantMap{{"category", "7"}});
+        nav.pushNamed("/menu", QVariantMap {{"category", "7"}});
         QCOMPARE(nav.stack(), QStringList({"/splash", "/home", "/menu"}));
         QCOMPARE(nav.currentRoute(), QString("/menu"));
         QCOMPARE(nav.arguments().toMap().value("category"), QVariant("7"));
@@ -91,7 +90,7 @@ private slots:
         Navigator nav;
         nav.setRoutes(routes());
         QSignalSpy pushed(&nav, &Navigator::pushRequested);
-        nav.pushNamed("/branch-details", QVariantMap{{"id", 4}});
+        nav.pushNamed("/branch-details", QVariantMap {{"id", 4}});
         nav.pushNamed("/menu");
         QCOMPARE(pushed.at(0).at(1), QVariant("/branch-details"));
         QCOMPARE(pushed.at(0).at(2), QVariant(QUrl("qrc:/BranchDetails.qml")));
@@ -140,12 +139,12 @@ private slots:
         nav.attachView();
         auto page = std::make_unique<QObject>();
         connect(&nav, &Navigator::pushRequested, this,
-                [&nav, &page](const QString &key, const QString &name) {
-                    if (name != "/menu")
-                        return;
-                    ServiceRegistry::instance().put(std::make_unique<PageController>());
-                    nav.watchPage(key, page.get());
-                });
+            [&nav, &page](const QString &key, const QString &name) {
+                if (name != "/menu")
+                    return;
+                ServiceRegistry::instance().put(std::make_unique<PageController>());
+                nav.watchPage(key, page.get());
+            });
         nav.offAllNamed("/home");
         nav.pushNamed("/menu");
         nav.pop();
@@ -161,7 +160,7 @@ private slots:
         Navigator nav;
         nav.setRoutes(routes());
         nav.offAllNamed("/home");
-        QTimer::singleShot(0, &nav, [&nav] { nav.pop(QVariantMap{{"ok", true}}); });
+        QTimer::singleShot(0, &nav, [&nav] { nav.pop(QVariantMap {{"ok", true}}); });
         const QVariant result = platform::waitFor(nav.pushNamedForResult("/cart"));
         QCOMPARE(result.toMap().value("ok"), QVariant(true));
         QCOMPARE(nav.stack(), QStringList({"/home"}));

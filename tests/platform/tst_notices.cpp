@@ -49,7 +49,7 @@ private slots:
             notices.closeTop(QString("1234"));
         });
         const QVariant result = platform::waitFor(
-                notices.showDialog(QUrl("qrc:/Pin.qml"), {{"title", "PIN"}}, false, Qt::black));
+            notices.showDialog(QUrl("qrc:/Pin.qml"), {{"title", "PIN"}}, false, Qt::black));
         QCOMPARE(result, QVariant("1234"));
         QCOMPARE(requested.count(), 1);
         QCOMPARE(requested.at(0).at(3).toBool(), false);
@@ -62,8 +62,10 @@ private slots:
     {
         Notices notices;
         QSignalSpy requested(&notices, &Notices::dialogRequested);
-        QTimer::singleShot(0, &notices, [&notices] { notices.closeDialog(notices.openDialogIds().first()); });
-        const QVariant result = platform::waitFor(notices.showBottomSheet(QUrl("qrc:/Details.qml")));
+        QTimer::singleShot(
+            0, &notices, [&notices] { notices.closeDialog(notices.openDialogIds().first()); });
+        const QVariant result
+            = platform::waitFor(notices.showBottomSheet(QUrl("qrc:/Details.qml")));
         QVERIFY(!result.isValid());
         QVERIFY(requested.at(0).at(5).toBool());
     }
