@@ -3,3 +3,7 @@ if(TARGET corvanta_records)
     kiosk_add_test(tst_store_records SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_store_records.cpp
         LIBS corvanta_records LABELS records)
 endif()
+if(TARGET corvanta_records)
+    kiosk_add_test(tst_secure_app_storage SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_secure_app_storage.cpp
+        LIBS corvanta_records LABELS records)
+endif()
