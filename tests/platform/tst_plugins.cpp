@@ -1,0 +1,286 @@
+#include "platform/async/wait_for.h"
+#include "platform/engine/engine.h"
+#include "platform/plugins/connectivity_client.h"
+#include "platform/plugins/connectivity_plugin.h"
+#include "platform/plugins/plugins.h"
+#include "platform/plugins/url_launcher_plugin.h"
+#include "platform/plugins/window_manager_client.h"
+
+#include <QDesktopServices>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+using platform::Connectivity;
+using platform::ConnectivityPlugin;
+using platform::Engine;
+using platform::EngineProject;
+using platform::MethodChannel;
+using platform::MissingPluginException;
+using platform::PlatformException;
+using platform::WindowManager;
+
+namespace {
+
+KioskPluginRegistrarRef refFor(Engine &engine, const char *name)
+{
+    return reinterpret_cast<KioskPluginRegistrarRef>(engine.registrarForPlugin(name));
+}
+
+// An engine with a view and every plugin registered, as the host does it.
+struct RunningEngine
+{
+    Engine engine {EngineProject {}};
+    RunningEngine()
+    {
+        engine.createView(QSize(800, 600));
+        RegisterAppLinksPlugin(refFor(engine, "AppLinksPlugin"));
+        RegisterAutoUpdaterPlugin(refFor(engine, "AutoUpdaterPlugin"));
+        RegisterNotificationsPlugin(refFor(engine, "NotificationsPlugin"));
+        RegisterConnectivityPlugin(refFor(engine, "ConnectivityPlugin"));
+        RegisterPosPrinterPlugin(refFor(engine, "PosPrinterPlugin"));
+        RegisterSecureStoragePlugin(refFor(engine, "SecureStoragePlugin"));
+        RegisterGeolocationPlugin(refFor(engine, "GeolocationPlugin"));
+        RegisterPermissionsPlugin(refFor(engine, "PermissionsPlugin"));
+        RegisterBluetoothPrintingPlugin(refFor(engine, "BluetoothPrintingPlugin"));
+        RegisterScreenInfoPlugin(refFor(engine, "ScreenInfoPlugin"));
+        RegisterSystemTrayPlugin(refFor(engine, "SystemTrayPlugin"));
+        RegisterUrlLauncherPlugin(refFor(engine, "UrlLauncherPlugin"));
+        RegisterWindowManagerPlugin(refFor(engine, "WindowManagerPlugin"));
+        RegisterWindowSizePlugin(refFor(engine, "WindowSizePlugin"));
+    }
+    void addContent()
+    {
+        item.setParentItem(engine.view()->contentItem());
+        item.setSize(QSizeF(10, 10));
+    }
+    QQuickItem item;
+};
+
+} // namespace
+
+// Receives the links the URL launcher opens, so that nothing is really started.
+class LinkCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+class TestPlugins : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void windowManagerActsOnTheWindowAfterEachCall()
+    {
+        RunningEngine running;
+        WindowManager windows(&running.engine.messenger());
+        QQuickWindow *view = running.engine.view();
+
+        platform::waitFor(windows.ensureInitialized());
+        QVERIFY(!platform::waitFor(windows.isFullScreen()));
+        QVERIFY(platform::waitFor(windows.isResizable()));
+
+        platform::waitFor(windows.setFullScreen(true));
+        QVERIFY(view->windowStates() & Qt::WindowFullScreen);
+        QVERIFY(!view->isVisible()); // full screen applies when shown
+        QVERIFY(platform::waitFor(windows.isFullScreen()));
+
+        platform::waitFor(windows.setResizable(false));
+        QVERIFY(!platform::waitFor(windows.isResizable()));
+
+        platform::waitFor(windows.setAlwaysOnTop(true));
+        QVERIFY(view->flags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(platform::waitFor(windows.isAlwaysOnTop()));
+
+        platform::waitFor(windows.setTitleBarStyle(WindowManager::TitleBarStyle::Hidden, true));
+        QVERIFY(view->flags() & Qt::FramelessWindowHint);
+        QCOMPARE(
+            platform::waitFor(windows.getTitleBarStyle()), WindowManager::TitleBarStyle::Hidden);
+
+        platform::waitFor(windows.show());
+        QVERIFY(view->isVisible());
+        QVERIFY(platform::waitFor(windows.isVisible()));
+        QVERIFY(view->windowStates() & Qt::WindowFullScreen);
+
+        platform::waitFor(windows.focus());
+        QTRY_VERIFY(view->isActive());
+        QVERIFY(platform::waitFor(windows.isFocused()));
+
+        platform::waitFor(windows.setFullScreen(false));
+        platform::waitFor(windows.setAlwaysOnTop(false));
+        platform::waitFor(windows.setTitleBarStyle(WindowManager::TitleBarStyle::Normal));
+        QVERIFY(!(view->windowStates() & Qt::WindowFullScreen));
+        QVERIFY(!(view->flags() & Qt::WindowStaysOnTopHint));
+        QVERIFY(!(view->flags() & Qt::FramelessWindowHint));
+        // Not resizable and not full screen: the size is held.
+        QCOMPARE(view->minimumSize(), view->size());
+        QCOMPARE(view->maximumSize(), view->size());
+        platform::waitFor(windows.setResizable(true));
+        QVERIFY(view->maximumSize().width() > view->width());
+    }
+
+    void windowManagerActsOnTheTopLevelWindowThatHoldsTheView()
+    {
+        RunningEngine running;
+        QWindow host;
+        host.resize(800, 600);
+        running.engine.view()->setParent(&host);
+        WindowManager windows(&running.engine.messenger());
+        platform::waitFor(windows.setAlwaysOnTop(true));
+        platform::waitFor(windows.show());
+        QVERIFY(host.flags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(host.isVisible());
+        running.engine.view()->setParent(nullptr);
+    }
+
+    void readyToShowWaitsForTheFirstFrame()
+    {
+        RunningEngine running;
+        WindowManager windows(&running.engine.messenger());
+        bool ready = false;
+        auto waiting = [&]() -> QCoro::Task<void> {
+            auto task = windows.waitUntilReadyToShow();
+            co_await task;
+            ready = true;
+        };
+        auto task = waiting();
+        QTest::qWait(50);
+        QVERIFY(!ready); // nothing drawn yet: the application has shown nothing
+        running.addContent();
+        QTRY_VERIFY(ready);
+        QVERIFY(running.engine.hasDrawnFirstFrame());
+    }
+
+    void badArgumentsAreAPlatformError()
+    {
+        RunningEngine running;
+        MethodChannel channel("window_manager", &running.engine.messenger());
+        QVERIFY_THROWS_EXCEPTION(PlatformException,
+            platform::waitFor(
+                channel.invokeMethod("setFullScreen", QVariantMap {{"isFullScreen", "yes"}})));
+        QVERIFY_THROWS_EXCEPTION(
+            MissingPluginException, platform::waitFor(channel.invokeMethod("maximize")));
+    }
+
+    void registeredWithoutHandlerGivesTheMissingPluginError_data()
+    {
+        QTest::addColumn<QString>("channel");
+        QTest::newRow("updater") << "auto_updater";
+        QTest::newRow("geolocation") << "geolocation";
+        QTest::newRow("tray") << "system_tray";
+        QTest::newRow("bluetooth printing") << "com.tavoni.thermal_printing/bluetooth";
+    }
+
+    void registeredWithoutHandlerGivesTheMissingPluginError()
+    {
+        QFETCH(QString, channel);
+        RunningEngine running;
+        try {
+            platform::waitFor(
+                MethodChannel(channel, &running.engine.messenger()).invokeMethod("anything"));
+            QFAIL("no error");
+        } catch (const MissingPluginException &error) {
+            QCOMPARE(QString(error.what()),
+                QString("No implementation found for method anything on channel %1").arg(channel));
+        }
+    }
+
+    void connectivityAnswersAndReportsChanges()
+    {
+        RunningEngine running;
+        auto *plugin = running.engine.pluginObject<ConnectivityPlugin>();
+        QVERIFY(plugin);
+        QStringList answer = {"ethernet"};
+        plugin->setProbe([&answer] { return answer; });
+        plugin->setPollInterval(std::chrono::milliseconds(10));
+
+        Connectivity first(&running.engine.messenger());
+        Connectivity second(&running.engine.messenger());
+        QCOMPARE(platform::waitFor(first.checkConnectivity()), QStringList({"ethernet"}));
+        QSignalSpy firstChanged(&first, &Connectivity::connectivityChanged);
+        QSignalSpy secondChanged(&second, &Connectivity::connectivityChanged);
+
+        answer = {};
+        QTRY_COMPARE(firstChanged.count(), 1);
+        QCOMPARE(firstChanged.at(0).at(0).toStringList(), QStringList({"none"}));
+        QTRY_COMPARE(secondChanged.count(), 1);
+        QVERIFY(!Connectivity::isConnected({"none"}));
+
+        answer = {"wifi", "vpn"};
+        QTRY_COMPARE(firstChanged.count(), 2);
+        QCOMPARE(firstChanged.at(1).at(0).toStringList(), QStringList({"wifi", "vpn"}));
+        QVERIFY(Connectivity::isConnected({"wifi", "vpn"}));
+        QTest::qWait(50);
+        QCOMPARE(firstChanged.count(), 2); // no change, no report
+    }
+
+    void connectivityFromTheSystemIsAKnownKind()
+    {
+        const QStringList known = {"wifi", "ethernet", "mobile", "vpn", "other", "none"};
+        const QStringList kinds = ConnectivityPlugin::probeInterfaces();
+        QVERIFY(!kinds.isEmpty());
+        for (const QString &kind : kinds)
+            QVERIFY2(known.contains(kind), qPrintable(kind));
+    }
+
+    void urlLauncherOpensOnlySafeLinks_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("launchable");
+        QTest::newRow("https") << "https://maps.example.test/?q=1" << true;
+        QTest::newRow("mail") << "mailto:support@example.test" << true;
+        QTest::newRow("phone") << "tel:+911234567890" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("custom scheme") << "ms-settings:display" << false;
+        QTest::newRow("no host") << "https://" << false;
+        QTest::newRow("not a url") << "::" << false;
+    }
+
+    void urlLauncherOpensOnlySafeLinks()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, launchable);
+        RunningEngine running;
+        LinkCatcher catcher;
+        for (const char *scheme : {"https", "mailto", "tel", "file", "ms-settings"})
+            QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+        MethodChannel channel("url_launcher", &running.engine.messenger());
+        const QVariantMap arguments {{"url", url}};
+        QCOMPARE(
+            platform::waitFor(channel.invokeMethod("canLaunch", arguments)).toBool(), launchable);
+        QCOMPARE(platform::waitFor(channel.invokeMethod("launch", arguments)).toBool(), launchable);
+        QCOMPARE(catcher.opened.size(), launchable ? 1 : 0);
+        for (const char *scheme : {"https", "mailto", "tel", "file", "ms-settings"})
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    void screenAndWindowGetters()
+    {
+        RunningEngine running;
+        const QVariantMap screen = platform::waitFor(
+            MethodChannel("screen_info", &running.engine.messenger()).invokeMethod("getScreenInfo"))
+                                       .toMap();
+        QVERIFY(screen.value("width").toInt() > 0);
+        QCOMPARE(screen.value("dpi").toInt(), Engine::dpiForScreen(nullptr));
+        const QVariantMap frame
+            = platform::waitFor(MethodChannel("window_size", &running.engine.messenger())
+                                    .invokeMethod("getWindowFrame"))
+                  .toMap();
+        QCOMPARE(frame.value("width").toInt(), running.engine.view()->width());
+    }
+
+    void pluginsLeaveWithTheirEngine()
+    {
+        auto running = std::make_unique<RunningEngine>();
+        QVERIFY(running->engine.messenger().hasHandler("window_manager"));
+        running.reset(); // releasing the engine releases the plugins first: no crash
+    }
+};
+
+QTEST_MAIN(TestPlugins)
+#include "tst_plugins.moc"
