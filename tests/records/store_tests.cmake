@@ -7,3 +7,9 @@ if(TARGET corvanta_records)
     kiosk_add_test(tst_secure_app_storage SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_secure_app_storage.cpp
         LIBS corvanta_records LABELS records)
 endif()
+if(TARGET corvanta_records)
+    # The keychain backend for real: a private D-Bus session with an unlocked keyring.
+    kiosk_add_test(tst_keychain_secret_store SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_keychain_secret_store.cpp
+        LIBS corvanta_records LABELS records
+        WRAPPER ${PROJECT_SOURCE_DIR}/tests/support/with-secret-service.sh)
+endif()
