@@ -1,0 +1,6 @@
+import QtQuick
+
+Rectangle {
+    objectName: "detailsPage"
+    color: "grey"
+}
