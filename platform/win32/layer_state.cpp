@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include <cmath>
 #include <cwctype>
@@ -243,8 +244,19 @@ RECT currentRect(WindowRecord &record)
 void applyRect(WindowRecord &record, const RECT &physical)
 {
     record.rect = physical;
-    if (record.window)
-        record.window->setGeometry(toQtRect(record, physical));
+    if (!record.window)
+        return;
+    HWND handle = record.handle;
+    ++record.applyingGeometry;
+    record.window->setGeometry(toQtRect(record, physical));
+    WindowRecord *still = LayerState::instance().find(handle);
+    if (!still)
+        return;
+    --still->applyingGeometry;
+    if (still->applyingGeometry == 0 && still->dpiChangePending) {
+        still->dpiChangePending = false;
+        sendDpiChanged(handle);
+    }
 }
 
 void reportSizeAndPosition(HWND handle)
@@ -282,18 +294,39 @@ void onQtScreenChanged(HWND handle, QScreen *screen)
     WindowRecord *record = LayerState::instance().find(handle);
     if (!record || !record->created || record->destroying || record->parent || !screen)
         return;
+    record->dpiChangePending = true;
+    if (record->applyingGeometry > 0)
+        return; // reported by applyRect once the new geometry is in place
+    // Qt moved the window itself and is still placing it: report once that is done.
+    QTimer::singleShot(0, record->window, [handle]() {
+        WindowRecord *moved = LayerState::instance().find(handle);
+        if (moved && moved->dpiChangePending && moved->applyingGeometry == 0) {
+            moved->dpiChangePending = false;
+            sendDpiChanged(handle);
+        }
+    });
+}
+
+void sendDpiChanged(HWND handle)
+{
+    WindowRecord *record = LayerState::instance().find(handle);
+    if (!record)
+        return;
     const UINT oldDpi = record->dpi;
-    const UINT newDpi = dpiOf(screen);
+    const UINT newDpi = dpiOf(screenOfRecord(*record));
     if (newDpi == oldDpi)
         return;
     record->dpi = newDpi;
-    // The suggested rectangle keeps the window's place and scales its size to the new DPI.
-    const RECT r = record->rect;
+    // The suggested rectangle keeps the window's new place and scales the size that the
+    // program last knew to the new DPI. (When Qt itself moved the window, Qt has already
+    // kept its size in device-independent pixels; the suggestion says the same.)
+    const RECT known = record->rect;
+    const RECT now = currentRect(*record);
     RECT suggested {};
-    suggested.left = r.left;
-    suggested.top = r.top;
-    suggested.right = r.left + scaledByDpi(r.right - r.left, newDpi, oldDpi);
-    suggested.bottom = r.top + scaledByDpi(r.bottom - r.top, newDpi, oldDpi);
+    suggested.left = now.left;
+    suggested.top = now.top;
+    suggested.right = now.left + scaledByDpi(known.right - known.left, newDpi, oldDpi);
+    suggested.bottom = now.top + scaledByDpi(known.bottom - known.top, newDpi, oldDpi);
     SendMessageW(
         handle, WM_DPICHANGED, MAKEWPARAM(newDpi, newDpi), reinterpret_cast<LPARAM>(&suggested));
 }

@@ -63,6 +63,10 @@ struct WindowRecord
     bool destroying = false;
     bool active = false;
     bool nonClientDpiScaling = false;
+    // Qt changes a window's screen in the middle of applying a new geometry; the DPI change
+    // is reported once the geometry is in place, so that the program's answer is not undone.
+    int applyingGeometry = 0;
+    bool dpiChangePending = false;
     std::map<DWORD, std::vector<BYTE>> dwmAttributes;
 };
 
@@ -125,6 +129,7 @@ QScreen *screenOfRecord(const WindowRecord &record);
 // Called by the backing window for Qt's own events.
 void onQtGeometryChanged(HWND handle);
 void onQtScreenChanged(HWND handle, QScreen *screen);
+void sendDpiChanged(HWND handle);
 void reportSizeAndPosition(HWND handle);
 
 void destroyForeignRecord(HWND handle);

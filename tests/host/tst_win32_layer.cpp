@@ -304,14 +304,26 @@ private slots:
         QCOMPARE(windowRect(window), QRect(15, 15, 960, 540));
     }
 
+    void movingToAMonitorOfOtherDpiSuggestsARect_data()
+    {
+        QTest::addColumn<bool>("movedByQt");
+        QTest::newRow("moved by the program") << false;
+        QTest::newRow("moved by the desktop") << true;
+    }
+
     void movingToAMonitorOfOtherDpiSuggestsARect()
     {
+        QFETCH(bool, movedByQt);
         HWND window = makeWindow({15, 15, 1935, 1095});
         QCOMPARE(GetDpiForWindow(window), UINT(144));
         seen.clear();
-        QVERIFY(SetWindowPos(window, nullptr, 3000, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+        if (movedByQt)
+            win32qt::windowFromHandle(window)->setPosition(3000, 20);
+        else
+            QVERIFY(SetWindowPos(window, nullptr, 3000, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
         QTRY_VERIFY(lastSeen(WM_DPICHANGED));
         QCOMPARE(LOWORD(lastSeen(WM_DPICHANGED)->wparam), WORD(96));
+        // The size the window had, scaled from 144 to 96 DPI, at its new place.
         QCOMPARE(suggestedByDpiChange.left, LONG(3000));
         QCOMPARE(suggestedByDpiChange.top, LONG(20));
         QCOMPARE(suggestedByDpiChange.right - suggestedByDpiChange.left, LONG(1280));
