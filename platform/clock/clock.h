@@ -39,4 +39,14 @@ private:
     QDateTime m_now;
 };
 
+// Installs a clock for the life of a scope (a test, typically) and restores the system clock.
+class ScopedClock
+{
+public:
+    explicit ScopedClock(Clock *clock) { Clock::install(clock); }
+    ~ScopedClock() { Clock::install(nullptr); }
+    ScopedClock(const ScopedClock &) = delete;
+    ScopedClock &operator=(const ScopedClock &) = delete;
+};
+
 } // namespace platform

@@ -96,7 +96,9 @@ bool Engine::createView(QSize size)
     connect(
         m_view.get(), &QQuickWindow::frameSwapped, this,
         [this] {
-            if (m_frameScheduled || !m_firstFrameDrawn || !m_nextFrameCallbacks.empty())
+            // A frame of an empty view does not count: the application has shown nothing.
+            if (hasContent()
+                && (m_frameScheduled || !m_firstFrameDrawn || !m_nextFrameCallbacks.empty()))
                 deliverFrame();
         },
         Qt::QueuedConnection);
