@@ -8,3 +8,5 @@ kiosk_add_test(tst_receipt_item_rows SOURCES ${_here}/tst_receipt_item_rows.cpp
     ${_here}/template_test_support.h LIBS thermal_printing)
 kiosk_add_test(tst_receipt_templates SOURCES ${_here}/tst_receipt_templates.cpp
     ${_here}/template_test_support.h LIBS thermal_printing)
+kiosk_add_test(tst_receipt_data SOURCES ${_here}/tst_receipt_data.cpp
+    ${_here}/template_test_support.h LIBS thermal_printing)
