@@ -497,7 +497,8 @@ QString StoreInfoManager::packagingChargeType()
 
 QString StoreInfoManager::halfHalfPriceRule()
 {
-    const Json *rule = find(posSettings(), "half_half_price_rule");
+    const Json settings = posSettings();
+    const Json *rule = find(settings, "half_half_price_rule");
     return rule && *rule == Json("average") ? QStringLiteral("average") : QStringLiteral("highest");
 }
 
@@ -519,7 +520,8 @@ QStringList StoreInfoManager::seatScreens()
 
 bool StoreInfoManager::seatServiceEnabled()
 {
-    const Json *enabled = find(posSettings(), "seat_service_enabled");
+    const Json settings = posSettings();
+    const Json *enabled = find(settings, "seat_service_enabled");
     return enabled && *enabled == Json(true) && !seatScreens().isEmpty();
 }
 

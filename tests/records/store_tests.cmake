@@ -13,3 +13,7 @@ if(TARGET corvanta_records)
         LIBS corvanta_records LABELS records
         WRAPPER ${PROJECT_SOURCE_DIR}/tests/support/with-secret-service.sh)
 endif()
+if(TARGET corvanta_records)
+    kiosk_add_test(tst_store_info_manager SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_store_info_manager.cpp
+        LIBS corvanta_records LABELS records)
+endif()
