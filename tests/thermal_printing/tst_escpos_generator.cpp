@@ -425,9 +425,18 @@ void TestEscPosGenerator::generatesFromTheEventLoop()
     const QByteArray bytes = QCoro::waitFor(
         ReceiptGenerator::generateReceiptBytes(list, std::nullopt, PaperSize::mm80));
     QCOMPARE(bytes, ReceiptGenerator::receiptBytes(list, std::nullopt, PaperSize::mm80));
-    auto bad = elements(Json::parse(R"([{"items": 1}])"));
-    QVERIFY_THROWS_EXCEPTION(ReceiptGenerationError,
-        QCoro::waitFor(ReceiptGenerator::generateReceiptBytes(bad, std::nullopt, PaperSize::mm80)));
+    // The error reaches whoever awaits the generation.
+    const auto errorOf = [](PrintElementList list) -> QCoro::Task<QString> {
+        try {
+            co_await ReceiptGenerator::generateReceiptBytes(
+                std::move(list), std::nullopt, PaperSize::mm80);
+        } catch (const ReceiptGenerationError &error) {
+            co_return QString::fromUtf8(error.what());
+        }
+        co_return QString();
+    };
+    const QString message = QCoro::waitFor(errorOf(elements(Json::parse(R"([{"items": 1}])"))));
+    QCOMPARE(message, "Error generating receipt bytes: \"items\" must be a list, got number");
 }
 
 QTEST_GUILESS_MAIN(TestEscPosGenerator)
