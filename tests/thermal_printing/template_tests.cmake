@@ -10,3 +10,5 @@ kiosk_add_test(tst_receipt_templates SOURCES ${_here}/tst_receipt_templates.cpp
     ${_here}/template_test_support.h LIBS thermal_printing)
 kiosk_add_test(tst_receipt_data SOURCES ${_here}/tst_receipt_data.cpp
     ${_here}/template_test_support.h LIBS thermal_printing)
+kiosk_add_test(tst_receipt_parser_fuzz SOURCES ${_here}/tst_receipt_parser_fuzz.cpp
+    ${_here}/template_test_support.h LIBS thermal_printing)

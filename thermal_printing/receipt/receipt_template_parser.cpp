@@ -201,8 +201,9 @@ void prepareColumns(Working &w, size_t index)
         const Json *styles = find(column, "styles");
         const Json *align = styles ? find(*styles, "align") : nullptr;
         const bool right = align && textOf(*align) == QLatin1String("right");
-        row += right ? text.rightJustified(int(width), QLatin1Char(' '), false)
-                     : text.leftJustified(int(width), QLatin1Char(' '), false);
+        const int padTo = int(std::max<qint64>(width, 0));
+        row += right ? text.rightJustified(padTo, QLatin1Char(' '), false)
+                     : text.leftJustified(padTo, QLatin1Char(' '), false);
     }
     e["text"] = toJson(row);
     e["styles"] = Json {{"align", "left"}, {"bold", true}};
