@@ -175,7 +175,13 @@ void TestLogoCache::handsOutALogoOnlyForItsOwnAddress()
     const QString otherUrl = m_server.url("/other.png");
     LogoCacheManager cache;
     QVERIFY(run(cache.cacheLogo(url)));
-    QVERIFY(run(cache.logoFor(url)));
+    // Handing the picture out leaves it in the cache for the next receipt.
+    for (int i = 0; i < 2; ++i) {
+        const auto logo = run(cache.logoFor(url));
+        QVERIFY(logo);
+        QCOMPARE(logo->size(), QSize(200, 100));
+    }
+    QCOMPARE(cache.logoImage()->size(), QSize(200, 100));
     // Another outlet's address never gets this picture, from memory or from the stored file.
     QVERIFY(!run(cache.logoFor(otherUrl)));
     LogoCacheManager restarted;

@@ -105,12 +105,13 @@ QCoro::Task<bool> LogoCacheManager::initializeFromDisk()
 
 QCoro::Task<std::optional<QImage>> LogoCacheManager::logoFor(QString url)
 {
+    // Copies: a co_returned member would be moved out of the cache.
     if (m_logoImage && m_logoUrl == url)
-        co_return m_logoImage;
+        co_return std::optional<QImage>(m_logoImage);
     if (!m_logoImage) {
         co_await initializeFromDisk();
         if (m_logoImage && m_logoUrl == url)
-            co_return m_logoImage;
+            co_return std::optional<QImage>(m_logoImage);
     }
     co_return std::nullopt;
 }
