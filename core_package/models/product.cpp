@@ -142,6 +142,27 @@ std::optional<Json> taxGroupFrom(const Json &row, std::string_view key, qint64 p
     return decoded;
 }
 
+// A map whose keys are distinct by construction, filled in order: the entries are moved in,
+// where an initializer list would copy every value once more.
+class MapBuilder
+{
+public:
+    explicit MapBuilder(std::size_t size) { entries().reserve(size); }
+
+    MapBuilder &add(const char *key, Json value)
+    {
+        entries().emplace_back(key, std::move(value));
+        return *this;
+    }
+
+    Json take() { return std::move(m_map); }
+
+private:
+    Json::object_t &entries() { return m_map.get_ref<Json::object_t &>(); }
+
+    Json m_map = Json::object();
+};
+
 } // namespace
 
 json::DateTimeValue Product::now()
@@ -151,56 +172,56 @@ json::DateTimeValue Product::now()
 
 Json Product::toDatabase() const
 {
-    return Json::object({
-        {"id", id},
-        {"category_id", categoryId},
-        {"name", json::toJson(name)},
-        {"description", textOrNull(description)},
-        {"base_price", basePrice},
-        {"image_url", textOrNull(imageUrl)},
-        {"is_available", flag(isAvailable)},
-        {"is_veg", flag(isVeg)},
-        {"is_weight_based", flag(isWeightBased)},
-        {"unit_type", unitType},
-        {"default_weight", json::toJson(defaultWeight)},
-        {"weight_unit", textOrNull(weightUnit)},
-        {"sort_order", sortOrder},
-        {"is_open_item_placeholder", flag(isOpenItemPlaceholder)},
-        {"kitchen_id", json::toJson(kitchenId)},
-        {"kitchen_name", textOrNull(kitchenName)},
-        {"barcode", textOrNull(barcode)},
-        {"hsn_sac_code", textOrNull(hsnSacCode)},
-        {"short_code", textOrNull(shortCode)},
-        {"plu_code", textOrNull(pluCode)},
-        {"sku", textOrNull(sku)},
-        {"last_synced_at", json::toJson(json::isoText(now()))},
-        {"created_at", json::toJson(json::isoText(createdAt))},
-        {"item_nature", json::toJson(itemNature)},
-        {"gender_compatibility", textOrNull(genderCompatibility)},
-        {"age_group", textOrNull(ageGroup)},
-        {"brand", textOrNull(brand)},
-        {"color", textOrNull(color)},
-        {"track_inventory", optionalFlag(trackInventory)},
-        {"available_stock", json::toJson(availableStock)},
-        {"is_low_stock", optionalFlag(isLowStock)},
-        {"service_duration", json::toJson(serviceDuration)},
-        {"item_sub_category_id", json::toJson(itemSubCategoryId)},
-        {"caution", textOrNull(caution)},
-        {"order_types", integerList(orderTypes)},
-        {"extras_json", json::toJson(extrasJson)},
-        {"modifier_groups_json", json::toJson(modifierGroupsJson)},
-        {"item_attributes_json", json::toJson(itemAttributesJson)},
-        {"variations_json", json::toJson(variationsJson)},
-        {"addons_json", json::toJson(addonsJson)},
-        {"tax_type", textOrNull(taxType)},
-        {"tax_group_json", jsonTextOrNull(taxGroup)},
-        {"online_price", json::toJson(onlinePrice)},
-        {"section_prices_json", jsonTextOrNull(sectionPrices)},
-        {"outlet_prices_json", jsonTextOrNull(outletPrices)},
-        {"is_combo", flag(isCombo)},
-        {"combo_groups_json", json::toJson(comboGroupsJson)},
-        {"combo_components_json", json::toJson(comboComponentsJson)},
-    });
+    return MapBuilder(48)
+        .add("id", id)
+        .add("category_id", categoryId)
+        .add("name", json::toJson(name))
+        .add("description", textOrNull(description))
+        .add("base_price", basePrice)
+        .add("image_url", textOrNull(imageUrl))
+        .add("is_available", flag(isAvailable))
+        .add("is_veg", flag(isVeg))
+        .add("is_weight_based", flag(isWeightBased))
+        .add("unit_type", unitType)
+        .add("default_weight", json::toJson(defaultWeight))
+        .add("weight_unit", textOrNull(weightUnit))
+        .add("sort_order", sortOrder)
+        .add("is_open_item_placeholder", flag(isOpenItemPlaceholder))
+        .add("kitchen_id", json::toJson(kitchenId))
+        .add("kitchen_name", textOrNull(kitchenName))
+        .add("barcode", textOrNull(barcode))
+        .add("hsn_sac_code", textOrNull(hsnSacCode))
+        .add("short_code", textOrNull(shortCode))
+        .add("plu_code", textOrNull(pluCode))
+        .add("sku", textOrNull(sku))
+        .add("last_synced_at", json::toJson(json::isoText(now())))
+        .add("created_at", json::toJson(json::isoText(createdAt)))
+        .add("item_nature", json::toJson(itemNature))
+        .add("gender_compatibility", textOrNull(genderCompatibility))
+        .add("age_group", textOrNull(ageGroup))
+        .add("brand", textOrNull(brand))
+        .add("color", textOrNull(color))
+        .add("track_inventory", optionalFlag(trackInventory))
+        .add("available_stock", json::toJson(availableStock))
+        .add("is_low_stock", optionalFlag(isLowStock))
+        .add("service_duration", json::toJson(serviceDuration))
+        .add("item_sub_category_id", json::toJson(itemSubCategoryId))
+        .add("caution", textOrNull(caution))
+        .add("order_types", integerList(orderTypes))
+        .add("extras_json", json::toJson(extrasJson))
+        .add("modifier_groups_json", json::toJson(modifierGroupsJson))
+        .add("item_attributes_json", json::toJson(itemAttributesJson))
+        .add("variations_json", json::toJson(variationsJson))
+        .add("addons_json", json::toJson(addonsJson))
+        .add("tax_type", textOrNull(taxType))
+        .add("tax_group_json", jsonTextOrNull(taxGroup))
+        .add("online_price", json::toJson(onlinePrice))
+        .add("section_prices_json", jsonTextOrNull(sectionPrices))
+        .add("outlet_prices_json", jsonTextOrNull(outletPrices))
+        .add("is_combo", flag(isCombo))
+        .add("combo_groups_json", json::toJson(comboGroupsJson))
+        .add("combo_components_json", json::toJson(comboComponentsJson))
+        .take();
 }
 
 Product Product::fromDatabase(const Json &row)
@@ -262,51 +283,51 @@ Product Product::fromDatabase(const Json &row)
 
 Json Product::toJson() const
 {
-    return Json::object({
-        {"id", id},
-        {"category_id", categoryId},
-        {"name", json::toJson(name)},
-        {"description", textOrNull(description)},
-        {"base_price", basePrice},
-        {"image_url", textOrNull(imageUrl)},
-        {"is_available", isAvailable},
-        {"is_veg", isVeg},
-        {"is_weight_based", isWeightBased},
-        {"unit_type", unitType},
-        {"default_weight", json::toJson(defaultWeight)},
-        {"weight_unit", textOrNull(weightUnit)},
-        {"sort_order", sortOrder},
-        {"is_open_item_placeholder", isOpenItemPlaceholder},
-        {"kitchen_id", json::toJson(kitchenId)},
-        {"kitchen_name", textOrNull(kitchenName)},
-        {"barcode", textOrNull(barcode)},
-        {"hsn_sac_code", textOrNull(hsnSacCode)},
-        {"short_code", textOrNull(shortCode)},
-        {"plu_code", textOrNull(pluCode)},
-        {"sku", textOrNull(sku)},
-        {"variations", jsonForms(variations)},
-        {"addons", jsonForms(addons)},
-        {"tax_type", textOrNull(taxType)},
-        {"tax_group", json::toJson(taxGroup)},
-        {"online_price", json::toJson(onlinePrice)},
-        {"item_nature", json::toJson(itemNature)},
-        {"gender_compatibility", textOrNull(genderCompatibility)},
-        {"age_group", textOrNull(ageGroup)},
-        {"brand", textOrNull(brand)},
-        {"color", textOrNull(color)},
-        {"track_inventory", json::toJson(trackInventory)},
-        {"available_stock", json::toJson(availableStock)},
-        {"is_low_stock", json::toJson(isLowStock)},
-        {"service_duration", json::toJson(serviceDuration)},
-        {"item_sub_category_id", json::toJson(itemSubCategoryId)},
-        {"caution", textOrNull(caution)},
-        {"order_types", integerList(orderTypes)},
-        {"section_prices", json::toJson(sectionPrices)},
-        {"outlet_prices", json::toJson(outletPrices)},
-        {"is_combo", isCombo},
-        {"combo_groups", dataEntry(comboGroupsJson)},
-        {"combo_components", dataEntry(comboComponentsJson)},
-    });
+    return MapBuilder(43)
+        .add("id", id)
+        .add("category_id", categoryId)
+        .add("name", json::toJson(name))
+        .add("description", textOrNull(description))
+        .add("base_price", basePrice)
+        .add("image_url", textOrNull(imageUrl))
+        .add("is_available", isAvailable)
+        .add("is_veg", isVeg)
+        .add("is_weight_based", isWeightBased)
+        .add("unit_type", unitType)
+        .add("default_weight", json::toJson(defaultWeight))
+        .add("weight_unit", textOrNull(weightUnit))
+        .add("sort_order", sortOrder)
+        .add("is_open_item_placeholder", isOpenItemPlaceholder)
+        .add("kitchen_id", json::toJson(kitchenId))
+        .add("kitchen_name", textOrNull(kitchenName))
+        .add("barcode", textOrNull(barcode))
+        .add("hsn_sac_code", textOrNull(hsnSacCode))
+        .add("short_code", textOrNull(shortCode))
+        .add("plu_code", textOrNull(pluCode))
+        .add("sku", textOrNull(sku))
+        .add("variations", jsonForms(variations))
+        .add("addons", jsonForms(addons))
+        .add("tax_type", textOrNull(taxType))
+        .add("tax_group", json::toJson(taxGroup))
+        .add("online_price", json::toJson(onlinePrice))
+        .add("item_nature", json::toJson(itemNature))
+        .add("gender_compatibility", textOrNull(genderCompatibility))
+        .add("age_group", textOrNull(ageGroup))
+        .add("brand", textOrNull(brand))
+        .add("color", textOrNull(color))
+        .add("track_inventory", json::toJson(trackInventory))
+        .add("available_stock", json::toJson(availableStock))
+        .add("is_low_stock", json::toJson(isLowStock))
+        .add("service_duration", json::toJson(serviceDuration))
+        .add("item_sub_category_id", json::toJson(itemSubCategoryId))
+        .add("caution", textOrNull(caution))
+        .add("order_types", integerList(orderTypes))
+        .add("section_prices", json::toJson(sectionPrices))
+        .add("outlet_prices", json::toJson(outletPrices))
+        .add("is_combo", isCombo)
+        .add("combo_groups", dataEntry(comboGroupsJson))
+        .add("combo_components", dataEntry(comboComponentsJson))
+        .take();
 }
 
 } // namespace core

@@ -49,19 +49,66 @@ std::optional<qint64> integerOrParsed(const Json &value)
     return parseInteger(textForm(value));
 }
 
-Json readVariations(const Json &map)
+// The subtrees the record keeps (lists, maps) are copied out of a borrowed item, and moved out
+// of one that the caller handed over, so that a large menu reply is not copied a second time.
+class Subtrees
 {
-    const Json *value = valueOf(map, "variations");
-    if (!value)
-        return Json::object();
-    if (value->is_array())
-        return Json::object({{"default", *value}});
-    if (!value->is_object())
-        return Json::object();
-    for (const auto &[group, entries] : value->items())
-        asList(entries, "variations." + group);
-    return *value;
-}
+public:
+    Subtrees(const Json &item, bool handedOver)
+        : m_item(item)
+        , m_handedOver(handedOver)
+    { }
+
+    const Json &item() const { return m_item; }
+
+    Json take(const Json &value) const
+    {
+        // `value` lies inside the item, which the caller gave up when it was handed over.
+        return m_handedOver ? std::move(const_cast<Json &>(value)) : value;
+    }
+
+    Json listOr(std::string_view key) const
+    {
+        const Json *value = valueOf(m_item, key);
+        return value ? take(asList(*value, key)) : Json::array();
+    }
+
+    std::optional<Json> optionalMap(std::string_view key) const
+    {
+        const Json *value = valueOf(m_item, key);
+        return value ? std::optional<Json>(take(asMap(*value, key))) : std::nullopt;
+    }
+
+    std::optional<Json> mapIfMap(std::string_view key) const
+    {
+        const Json *value = find(m_item, key);
+        return value && value->is_object() ? std::optional<Json>(take(*value)) : std::nullopt;
+    }
+
+    Json listIfList(std::string_view key) const
+    {
+        const Json *value = find(m_item, key);
+        return value && value->is_array() ? take(*value) : Json::array();
+    }
+
+    Json variations() const
+    {
+        const Json *value = valueOf(m_item, "variations");
+        if (!value)
+            return Json::object();
+        if (value->is_array())
+            return Json::object({{"default", take(*value)}});
+        if (!value->is_object())
+            return Json::object();
+        for (const auto &[group, entries] : value->items())
+            asList(entries, "variations." + group);
+        return take(*value);
+    }
+
+private:
+    const Json &m_item;
+    bool m_handedOver;
+};
 
 QList<ItemAttribute> readItemAttributes(const Json &map)
 {
@@ -142,8 +189,19 @@ const Json &nullJson()
 
 Product Product::fromJson(const Json &map)
 {
+    return readItem(map, false);
+}
+
+Product Product::fromJson(Json &&map)
+{
+    return readItem(map, true);
+}
+
+Product Product::readItem(const Json &map, bool handedOver)
+{
     requireMap(map, "product");
     checkUnkeptKeys(map);
+    const Subtrees subtrees(map, handedOver);
 
     Product product;
     product.id = textFormOr(map, "id");
@@ -157,10 +215,10 @@ Product Product::fromJson(const Json &map)
     product.status = textFormOr(map, "status");
     product.isAvailable = readAvailable(map);
     product.itemType = textFormOr(map, "item_type");
-    product.addons = listOr(map, "addons");
-    product.extras = listOr(map, "extras");
-    product.modifierGroups = listOr(map, "modifierGroups");
-    product.variations = readVariations(map);
+    product.addons = subtrees.listOr("addons");
+    product.extras = subtrees.listOr("extras");
+    product.modifierGroups = subtrees.listOr("modifierGroups");
+    product.variations = subtrees.variations();
     product.itemAttributes = readItemAttributes(map);
     product.orderTypes = readOrderTypes(map);
     product.shortCode = textFormOf(map, "short_code");
@@ -170,18 +228,18 @@ Product Product::fromJson(const Json &map)
     product.isLowStock = readLowStock(map);
     if (const Json *stock = valueOf(map, "available_stock"))
         product.availableStock = integerOrParsed(*stock).value_or(0);
-    product.weightConfig = optionalMap(map, "weight_config");
+    product.weightConfig = subtrees.optionalMap("weight_config");
     product.isOpenItemPlaceholder = isTrueOrOne(map, "is_open_item_placeholder");
     if (const Json *category = firstValueOf(map, "category_id", "item_category_id"))
         product.categoryId = textForm(*category);
     product.itemSubCategoryId = textFormOf(map, "item_sub_category_id");
     product.taxType = textFormOf(map, "tax_type");
     product.unit = textFormOf(map, "unit");
-    product.taxGroup = optionalMap(map, "tax_group");
+    product.taxGroup = subtrees.optionalMap("tax_group");
     product.isCombo = isTrueOrOne(map, "is_combo");
-    product.comboGroups = listIfList(map, "combo_groups").value_or(Json::array());
-    product.sectionPrices = mapIfMap(map, "section_prices");
-    product.outletPrices = mapIfMap(map, "outlet_prices");
+    product.comboGroups = subtrees.listIfList("combo_groups");
+    product.sectionPrices = subtrees.mapIfMap("section_prices");
+    product.outletPrices = subtrees.mapIfMap("outlet_prices");
     if (const Json *nature = valueOf(map, "item_nature"))
         product.itemNature = integerOrParsed(*nature);
     product.genderCompatibility = optionalText(map, "gender_compatibility");

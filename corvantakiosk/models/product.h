@@ -66,6 +66,8 @@ struct Product
     // kind: raises core::json::JsonTypeError when a value the record keeps unchanged has the
     // wrong kind.
     static Product fromJson(const Json &map);
+    // The same from an item the caller hands over: its lists and maps are moved, not copied.
+    static Product fromJson(Json &&map);
 
     // `flatPrice` read as a number; 0 when it is not one.
     double price() const;
@@ -103,4 +105,7 @@ struct Product
     static bool _asFlag(const Json &value);
 
     friend bool operator==(const Product &, const Product &) = default;
+
+private:
+    static Product readItem(const Json &map, bool handedOver);
 };
