@@ -90,6 +90,20 @@ private slots:
         QVERIFY(product.isCustomizable());
     }
 
+    void handedOverItemGivesTheSameRecord()
+    {
+        const Json item
+            = parsed(QStringLiteral(R"({"id": 1, "addons": [{"a": 1}], "extras": [{"name": "x"}],
+            "modifierGroups": [{"id": 2}], "variations": [{"name": "S"}], "weight_config": {"requires_scale": true},
+            "tax_group": {"id": 3}, "combo_groups": [{"id": 4}], "section_prices": {"takeaway": 5},
+            "outlet_prices": {"0:takeaway:0": 6}})"));
+        Json handedOver = item;
+        QCOMPARE(Product::fromJson(std::move(handedOver)), Product::fromJson(item));
+
+        Json wrong = parsed(QStringLiteral(R"({"addons": [], "variations": {"Size": 1}})"));
+        QVERIFY_THROWS_EXCEPTION(core::json::JsonTypeError, Product::fromJson(std::move(wrong)));
+    }
+
     void variationsAsListOrMap()
     {
         const Product fromList = productFrom(QStringLiteral(R"({"variations": [{"name": "S"}]})"));
