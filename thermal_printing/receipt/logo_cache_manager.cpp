@@ -116,6 +116,12 @@ QCoro::Task<std::optional<QImage>> LogoCacheManager::logoFor(QString url)
     co_return std::nullopt;
 }
 
+void LogoCacheManager::remember(const QString &url, const QImage &picture)
+{
+    m_logoImage = receipt_images::limitLogoWidth(picture);
+    m_logoUrl = url;
+}
+
 std::optional<LogoCacheManager::Stored> LogoCacheManager::loadFromDisk() const
 {
     try {

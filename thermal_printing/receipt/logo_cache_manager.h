@@ -46,6 +46,10 @@ public:
     // neither was downloaded from that address.
     QCoro::Task<std::optional<QImage>> logoFor(QString url);
 
+    // Holds `picture` in memory as the logo of `url`, as a finished download would, without
+    // storing it: for tools and benchmarks that print a known logo without a network.
+    void remember(const QString &url, const QImage &picture);
+
     // Full path of the stored copy. Throws when the documents folder is unavailable.
     static QString cacheFilePath();
 

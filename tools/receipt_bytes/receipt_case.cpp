@@ -2,7 +2,11 @@
 
 #include "platform/clock/clock.h"
 #include "thermal_printing/receipt/escpos_receipt_generator.h"
+#include "thermal_printing/receipt/logo_cache_manager.h"
 #include "thermal_printing/receipt/receipt_images.h"
+#include "thermal_printing/receipt/receipt_template_parser.h"
+#include "thermal_printing/receipt/receipt_templates.h"
+#include "thermal_printing/utils/kot_notes.h"
 
 #include <QFile>
 #include <QImage>
@@ -157,6 +161,67 @@ ReceiptCase ReceiptCase::fromJson(const Json &json, const QDir &base)
     return c;
 }
 
+namespace {
+
+// The template a case names: a built-in one by name, or the one it carries.
+Json templateOf(const ReceiptCase &c)
+{
+    using thermal_printing::ReceiptTemplates;
+    if (c.templateList)
+        return *c.templateList;
+    const QString name = *c.templateName;
+    if (name == QLatin1String("receipt")) {
+        // As the kiosk prints it: the configured receipt when there is a configuration.
+        return c.config ? ReceiptTemplates::buildFromConfig(*c.config, c.paperSize)
+                        : ReceiptTemplates::getTemplate(c.paperSize);
+    }
+    if (name == QLatin1String("configured")) {
+        if (!c.config)
+            throw CaseError("the configured receipt needs a receipt template configuration");
+        return ReceiptTemplates::buildFromConfig(*c.config, c.paperSize);
+    }
+    if (name == QLatin1String("kitchen_ticket") || name == QLatin1String("kot"))
+        return *ReceiptTemplates::getKotTemplate(c.paperSize, c.config);
+    throw CaseError(
+        "unknown template \"" + name.toStdString() + "\" (receipt, configured or kitchen_ticket)");
+}
+
+bool isKitchenTicket(const ReceiptCase &c)
+{
+    return c.templateName
+        && (*c.templateName == QLatin1String("kitchen_ticket")
+            || *c.templateName == QLatin1String("kot"));
+}
+
+} // namespace
+
+QCoro::Task<PrintElementList> parseCase(ReceiptCase receiptCase)
+{
+    if (!receiptCase.templateName && !receiptCase.templateList)
+        throw CaseError("the case names no template");
+    Json data = receiptCase.data.value_or(Json::object());
+    if (isKitchenTicket(receiptCase))
+        thermal_printing::KotNotes::ensure(data);
+
+    // A cache of the case's own, so a run never reads or writes the kiosk's stored logo
+    // when the case brings its logo along.
+    thermal_printing::LogoCacheManager cache;
+    thermal_printing::LogoCacheManager *logoCache = nullptr;
+    if (receiptCase.logoFile) {
+        const QImage logo(*receiptCase.logoFile);
+        if (logo.isNull())
+            throw CaseError("cannot read logo " + receiptCase.logoFile->toStdString());
+        const Json *url
+            = data.is_object() && data.contains("logo_url") ? &data.at("logo_url") : nullptr;
+        if (!url || !url->is_string())
+            throw CaseError("a case with a logo needs a \"logo_url\" text in its data");
+        cache.remember(str(*url), logo);
+        logoCache = &cache;
+    }
+    const thermal_printing::ReceiptTemplateParser parser(templateOf(receiptCase), {}, logoCache);
+    co_return co_await parser.parseTemplate(std::move(data));
+}
+
 QCoro::Task<QByteArray> renderCase(ReceiptCase receiptCase)
 {
     ClockOverride clock(receiptCase.now);
@@ -167,6 +232,11 @@ QCoro::Task<QByteArray> renderCase(ReceiptCase receiptCase)
         co_return co_await thermal_printing::ReceiptGenerator::generateReceiptBytes(
             elementsFromJson(*receiptCase.elements, receiptCase.base), receiptCase.charsPerLine,
             receiptCase.paperSize);
+    }
+    if (receiptCase.templateName || receiptCase.templateList) {
+        PrintElementList elements = co_await parseCase(receiptCase);
+        co_return co_await thermal_printing::ReceiptGenerator::generateReceiptBytes(
+            std::move(elements), receiptCase.charsPerLine, receiptCase.paperSize);
     }
     throw CaseError("the case names no print-element list, template or test page");
 }

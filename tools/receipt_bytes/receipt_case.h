@@ -58,6 +58,10 @@ thermal_printing::PrintElementList elementsFromJson(const Json &list, const QDir
 
 Json readJsonFile(const QString &path);
 
+// The print-element list the template parser makes of a case's template and data map. A
+// kitchen ticket's data goes through KotNotes first, as the kiosk does.
+QCoro::Task<thermal_printing::PrintElementList> parseCase(ReceiptCase receiptCase);
+
 // The ESC/POS bytes of a case. Throws CaseError for a case that cannot be run; the
 // generator's and the parser's own errors go through unchanged.
 QCoro::Task<QByteArray> renderCase(ReceiptCase receiptCase);
