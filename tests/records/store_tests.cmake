@@ -17,3 +17,9 @@ if(TARGET corvanta_records)
     kiosk_add_test(tst_store_info_manager SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_store_info_manager.cpp
         LIBS corvanta_records LABELS records)
 endif()
+if(TARGET corvanta_records)
+    # No session bus here, so secure storage must fall back to the owner-only file.
+    kiosk_add_test(tst_store_config SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_store_config.cpp
+        LIBS corvanta_records LABELS records
+        ENV "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/kiosk-test-bus;DISPLAY=")
+endif()
