@@ -103,9 +103,11 @@ bool EscPosBuilder::isDark(QRgb pixel)
     // Grey level 0.299 R + 0.587 G + 0.114 B of the pixel laid over white paper, worked in
     // whole numbers (scaled by 1000 x 255) so that mid-grey falls the same way everywhere.
     const int alpha = qAlpha(pixel);
-    const auto overWhite = [alpha](int channel) { return channel * alpha + 255 * (255 - alpha); };
+    const auto overWhite = [alpha](int channel) {
+        return channel * alpha + 255 * (255 - alpha);
+    };
     const int grey = 299 * overWhite(qRed(pixel)) + 587 * overWhite(qGreen(pixel))
-            + 114 * overWhite(qBlue(pixel));
+        + 114 * overWhite(qBlue(pixel));
     return grey < 128 * 1000 * 255;
 }
 
