@@ -13,8 +13,10 @@ namespace win32layer {
 
 LayerState &LayerState::instance()
 {
-    static LayerState state;
-    return state;
+    // Lives until the process ends and is deliberately never destroyed: a window still open
+    // at exit must not be deleted after the Qt application that it belongs to.
+    static LayerState *state = new LayerState;
+    return *state;
 }
 
 WindowRecord *LayerState::find(HWND handle)
