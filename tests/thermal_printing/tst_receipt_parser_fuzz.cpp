@@ -4,7 +4,9 @@
 #include "template_test_support.h"
 #include "thermal_printing/receipt/escpos_receipt_generator.h"
 #include "thermal_printing/receipt/logo_cache_manager.h"
+#include "thermal_printing/receipt/receipt_data_helper.h"
 #include "thermal_printing/receipt/receipt_templates.h"
+#include "thermal_printing/utils/kot_notes.h"
 
 #include <QLoggingCategory>
 #include <QTemporaryDir>
@@ -295,6 +297,7 @@ private slots:
     void initTestCase();
     void parsesAndPrintsOrFailsCleanly_data();
     void parsesAndPrintsOrFailsCleanly();
+    void preparesAnyOrderRecord();
 
 private:
     QTemporaryDir m_home;
@@ -372,6 +375,36 @@ void TestReceiptParserFuzz::parsesAndPrintsOrFailsCleanly()
     // Both roads are taken: most documents print, some are refused.
     QVERIFY2(printed > 100, qPrintable(QString::number(printed)));
     QVERIFY2(refused > 10, qPrintable(QString::number(refused)));
+}
+
+void TestReceiptParserFuzz::preparesAnyOrderRecord()
+{
+    // Preparation and note completion read leniently: no order record makes them raise.
+    Random random(5);
+    for (int round = 0; round < 2000; ++round) {
+        Json order = random.data();
+        if (order.is_object()) {
+            for (const char *key : {"discount_currency_price", "total_offer_discount",
+                     "membership_plan_name", "discount_type", "discount_value"})
+                order[key] = random.value();
+            order["applied_offers"] = random.mostly(Json::array({random.mostly(
+                Json {{"offer_name", random.value()}, {"discount_amount", random.value()},
+                    {"offer_details", random.value()}, {"free_items", random.value()}})}));
+            order["aggregator_charges"]
+                = random.mostly(Json::array({random.mostly(Json {{"title", random.value()},
+                    {"value", random.value()}, {"tax_amount", random.value()}})}));
+            order["customerNote"] = random.value();
+            order["order_items"] = random.mostly(Json::array({random.item()}));
+        }
+        const Json before = order;
+        const Json prepared = thermal_printing::ReceiptDataHelper::prepareReceiptData(order, "₹");
+        QVERIFY(prepared.is_object());
+        // Compared as text: NaN never equals itself.
+        QCOMPARE(order.dump(-1, ' ', false, Json::error_handler_t::replace),
+            before.dump(-1, ' ', false, Json::error_handler_t::replace));
+        Json notes = order;
+        thermal_printing::KotNotes::ensure(notes);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestReceiptParserFuzz)
