@@ -259,17 +259,17 @@ void addSweetBoxLines(QStringList &lines, const Json &item, const ItemFormat &f)
     const QString indent = blanks(f.variationIndent);
     lines << indent + QString(std::clamp(width, 8, 40), QLatin1Char('-'));
 
-    // Each line ends at the right edge of the item columns.
-    const auto rightAligned
-        = [&](const QString &lead, QString label, const QString &right, bool cutOnlyWhenNarrow) {
-              const int room = width - int(right.size()) - 2;
-              if (room < 0)
-                  label.clear();
-              else if (label.size() > room && (!cutOnlyWhenNarrow || room < 9))
-                  label = label.left(room);
-              const int gap = std::clamp(room - int(label.size()), 1, width);
-              return indent + lead + label + blanks(gap) + right;
-          };
+    // Each line ends at the right edge of the item columns; a label too long for the room left
+    // is cut to it.
+    const auto rightAligned = [&](const QString &lead, QString label, const QString &right) {
+        const int room = width - int(right.size()) - 2;
+        if (room < 0)
+            label.clear();
+        else if (label.size() > room)
+            label = label.left(room);
+        const int gap = std::clamp(room - int(label.size()), 1, width);
+        return indent + lead + label + blanks(gap) + right;
+    };
     for (const Json &content : *contents) {
         if (!content.is_object())
             continue;
@@ -277,12 +277,11 @@ void addSweetBoxLines(QStringList &lines, const Json &item, const ItemFormat &f)
         const double count = strictNumber(content, "qty").value_or(1.0);
         const QString unit = textAt(content, "unit", QStringLiteral("pcs"));
         const QString right = wholeOr(count, 1) + QLatin1Char(' ') + unit;
-        lines << rightAligned(QStringLiteral("- "), name, right, false);
+        lines << rightAligned(QStringLiteral("- "), name, right);
     }
     const std::optional<double> cost = strictNumber(item, "sweet_box_packaging_cost");
     if (cost && *cost > 0)
-        lines << rightAligned(
-            QStringLiteral("+ "), QStringLiteral("Packaging"), wholeOr(*cost, 2), true);
+        lines << rightAligned(QStringLiteral("+ "), QStringLiteral("Packaging"), wholeOr(*cost, 2));
 }
 
 void addInstructionLines(QStringList &lines, const Json &item)
