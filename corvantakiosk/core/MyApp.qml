@@ -12,7 +12,6 @@ Rectangle {
     anchors.fill: parent
 
     property string title: ""
-    property string initialRoute: "/splash"
     // Moves on whenever the printer provider announces a change; what reads it rebuilds.
     property int printerRevision: 0
     readonly property alias pageHost: pageHost
@@ -24,10 +23,10 @@ Rectangle {
     Material.foreground: AppTheme.onBackground
     Material.background: AppTheme.background
 
+    // Shows the navigator's stack, which the C++ root opens on the start-up screen.
     PageHost {
         id: pageHost
         anchors.fill: parent
-        initialRoute: root.initialRoute
     }
 
     DialogHost {

@@ -77,7 +77,11 @@ void MyApp::show()
     QQuickWindow *window = m_engine->view();
 
     AppTheme::instance(); // the theme follows the system setting from the first frame
-    platform::Navigator::instance().setRoutes(AppRoutes::pages());
+    auto &navigator = platform::Navigator::instance();
+    navigator.setRoutes(AppRoutes::pages());
+    // The root always opens on its first screen: a navigation asked for before the root
+    // existed showed nothing, and leaves nothing behind.
+    navigator.offAllNamed(m_options.initialRoute);
 
     m_pointerFilter = std::make_unique<PointerActivityFilter>(m_idle.get(), nullptr);
     window->installEventFilter(m_pointerFilter.get());

@@ -14,6 +14,7 @@
 #include "corvantakiosk/services/app_logger.h"
 #include "corvantakiosk/services/log_uploader_service.h"
 #include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/utils/bundled_fonts.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/utils/image_cache.h"
 #include "corvantakiosk/utils/with_timeout.h"
@@ -239,7 +240,8 @@ QCoro::Task<> AppMain::_appMainSteps()
     platform::ServiceRegistry::instance().put(std::make_unique<OffersController>(), false);
     // 19.
     _startLogUploadTimers();
-    // 20.
+    // 20. The shipped fonts first, so that the first frame uses them.
+    loadBundledFonts(_assetsPath());
     auto app = std::make_unique<MyApp>(
         state().options.engine, MyApp::Options {state().options.idle, QStringLiteral("/splash")});
     app->show();
@@ -339,14 +341,18 @@ void AppMain::_setEnvironment()
     EnvironmentConfig::setEnvironment(Environment::production);
 }
 
+QString AppMain::_assetsPath()
+{
+    if (!state().options.assetsPath.isEmpty() || !state().options.engine)
+        return state().options.assetsPath;
+    return state().options.engine->project().assetsPath;
+}
+
 void AppMain::_loadEnvironmentFile()
 {
     const QString name = environmentFileFor(QString::fromLatin1(kFlavor));
-    QString folder = state().options.assetsPath;
-    if (folder.isEmpty() && state().options.engine)
-        folder = state().options.engine->project().assetsPath;
     try {
-        platform::DotEnv::instance().load(folder + QLatin1Char('/') + name);
+        platform::DotEnv::instance().load(_assetsPath() + QLatin1Char('/') + name);
         diag(QStringLiteral("Loaded env: ") + name);
     } catch (const std::exception &e) {
         // The reader stays not loaded: the first configuration value read raises.

@@ -102,6 +102,7 @@ private:
     static void _runUpdateCheck(bool firstCheck);
     static void _startLogUploadTimers();
     static void _echoEnvironment();
+    static QString _assetsPath();
     static void _endWith(int code);
 };
 
