@@ -62,7 +62,6 @@ public:
     QCoro::Task<QStringList> keys() override { co_return {}; }
 };
 
-
 // A TLS server on 127.0.0.1 with a self-signed certificate that answers every request "ok".
 class LoopbackTlsServer : public QSslServer
 {
