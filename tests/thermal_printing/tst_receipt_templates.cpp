@@ -1,7 +1,10 @@
 // The built-in receipts and kitchen tickets, the kitchen ticket's title modes and the receipt
 // built from a receipt template configuration.
+#include "platform/prefs/preferences.h"
 #include "template_test_support.h"
 #include "thermal_printing/receipt/receipt_templates.h"
+
+#include <QTemporaryDir>
 
 using namespace template_tests;
 using thermal_printing::PaperSize;
@@ -86,6 +89,7 @@ private slots:
     void resolvesItemRowFormats();
     void readsStoredConfigurations_data();
     void readsStoredConfigurations();
+    void readsTheConfigurationPreference();
     void buildsTheBuiltInReceiptFromDefaults_data();
     void buildsTheBuiltInReceiptFromDefaults();
     void readsFlags_data();
@@ -350,6 +354,19 @@ void TestReceiptTemplates::readsStoredConfigurations()
     QCOMPARE(config.has_value(), counts);
     if (counts)
         QCOMPARE(*config, Json({{"show_logo", false}}));
+}
+
+void TestReceiptTemplates::readsTheConfigurationPreference()
+{
+    QTemporaryDir folder;
+    platform::Preferences preferences(folder.filePath("prefs.json"));
+    QVERIFY(!ReceiptTemplates::configFromPreferences(preferences));
+    QVERIFY(preferences.setString("receipt_template_config", "{\"title_mode\": \"none\"}"));
+    QCOMPARE(ReceiptTemplates::configFromPreferences(preferences).value_or(Json()),
+        Json({{"title_mode", "none"}}));
+    // Only JSON text counts; an object stored as such is not the provisioned form.
+    QVERIFY(preferences.set("receipt_template_config", Json {{"title_mode", "none"}}));
+    QVERIFY(!ReceiptTemplates::configFromPreferences(preferences));
 }
 
 void TestReceiptTemplates::buildsTheBuiltInReceiptFromDefaults_data()

@@ -4,6 +4,7 @@
 #include "thermal_printing/receipt/receipt_values.h"
 
 #include "core_package/json/json_value.h"
+#include "platform/prefs/preferences.h"
 
 namespace thermal_printing {
 
@@ -231,6 +232,12 @@ std::optional<Json> ReceiptTemplates::configFromText(const std::optional<QString
     if (!config || !config->is_object() || config->empty())
         return std::nullopt;
     return config;
+}
+
+std::optional<Json> ReceiptTemplates::configFromPreferences(
+    const platform::Preferences &preferences)
+{
+    return configFromText(preferences.getString(QString::fromLatin1(kConfigPreferenceKey)));
 }
 
 } // namespace thermal_printing

@@ -10,6 +10,10 @@
 #include <memory>
 #include <optional>
 
+namespace platform {
+class Preferences;
+}
+
 namespace thermal_printing {
 
 // The layouts the printing package ships with, written in the receipt template language: the
@@ -63,6 +67,10 @@ public:
     // A stored configuration counts only when it is JSON text of an object with at least one
     // key; anything else (missing, not JSON, a list, an empty object) means no configuration.
     static std::optional<Json> configFromText(const std::optional<QString> &storedText);
+    // The configuration stored under "receipt_template_config", read afresh at every print.
+    static std::optional<Json> configFromPreferences(const platform::Preferences &preferences);
+
+    static constexpr const char *kConfigPreferenceKey = "receipt_template_config";
 };
 
 } // namespace thermal_printing
