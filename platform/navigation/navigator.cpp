@@ -154,7 +154,7 @@ void Navigator::retire(const Page &page, const QVariant &result)
 {
     // Without a view, or once the view has dropped the page item, nothing shows the page.
     const QPointer<QObject> item = m_pageItems.value(page.key);
-    if (m_viewAttached && item) {
+    if (m_attachedViews > 0 && item) {
         m_awaitingDisposal << page.key;
     } else {
         m_pageItems.remove(page.key);
@@ -188,12 +188,15 @@ QVariantMap Navigator::routeInfo(const QString &name) const
 
 void Navigator::attachView()
 {
-    m_viewAttached = true;
+    ++m_attachedViews;
 }
 
 void Navigator::detachView()
 {
-    m_viewAttached = false;
+    if (m_attachedViews > 0)
+        --m_attachedViews;
+    if (m_attachedViews > 0)
+        return;
     m_pageItems.clear();
     const QStringList pending = std::exchange(m_awaitingDisposal, {});
     for (const QString &key : pending)

@@ -101,7 +101,7 @@ private:
     QList<Page> m_stack;
     QStringList m_awaitingDisposal;
     QHash<QString, QPointer<QObject>> m_pageItems;
-    bool m_viewAttached = false;
+    int m_attachedViews = 0;
     quint64 m_counter = 0;
 };
 

@@ -9,7 +9,8 @@ Item {
     id: root
     objectName: "pageHost"
 
-    // Opened with offAllNamed when the navigator's stack is still empty.
+    // Opened with offAllNamed when the host is made; without it the host shows the stack the
+    // navigator already holds.
     property string initialRoute: ""
     readonly property Item currentPage: stack.currentItem
     readonly property int depth: stack.depth
@@ -106,15 +107,16 @@ Item {
 
     Component.onCompleted: {
         Platform.navigator.attachView()
-        const pages = Platform.navigator.pages()
-        if (pages.length > 0) {
-            // The navigator moved before this view existed: show its stack as it stands.
-            for (let i = 0; i < pages.length; ++i) {
-                const p = pages[i]
-                root._push(p.key, p.name, p.page, root._none, 0)
-            }
-        } else if (root.initialRoute.length > 0) {
+        if (root.initialRoute.length > 0) {
+            // A new root starts at its first screen, whatever an earlier root left behind.
             Platform.navigator.offAllNamed(root.initialRoute)
+            return
+        }
+        // No first screen of its own: show the navigator's stack as it stands.
+        const pages = Platform.navigator.pages()
+        for (let i = 0; i < pages.length; ++i) {
+            const p = pages[i]
+            root._push(p.key, p.name, p.page, root._none, 0)
         }
     }
     Component.onDestruction: Platform.navigator.detachView()

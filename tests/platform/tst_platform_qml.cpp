@@ -138,6 +138,20 @@ private slots:
         QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<MenuController>());
     }
 
+    void hostWithoutFirstScreenShowsTheStackAsItStands()
+    {
+        Navigator::instance().pushNamed("/menu", QVariantMap {{"category", "3"}});
+        QQuickView other;
+        other.engine()->addImportPath("qrc:/qt/qml");
+        other.setSource(dataFile("BareHost.qml"));
+        QCOMPARE(other.status(), QQuickView::Ready);
+        auto *host = other.rootObject()->findChild<QQuickItem *>("pageHost");
+        QCOMPARE(host->property("depth").toInt(), 2);
+        auto *page = host->property("currentPage").value<QQuickItem *>();
+        QVERIFY(page);
+        QCOMPARE(page->objectName(), QString("menuPage"));
+    }
+
     void noticesShowInTheBanner()
     {
         auto &notices = Notices::instance();
