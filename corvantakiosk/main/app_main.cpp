@@ -144,11 +144,16 @@ void AppMain::main(Options options)
 {
     setOptions(std::move(options));
     linkQmlModule();
+    _installErrorGuard();
+    runInBackground(_appMain());
+}
+
+void AppMain::_installErrorGuard()
+{
     ErrorGuard::install([](const QString &error, const QString &stack) {
         AppLogger::logError(error, stack, QString::fromLatin1(ErrorGuard::kContext));
         _uploadLogsIfOnline();
     });
-    runInBackground(_appMain());
 }
 
 void AppMain::endProcess(int code)
@@ -429,15 +434,16 @@ QCoro::Task<> AppMain::_startUpdates()
     startTimer(d.updateCheckEvery, false, [] { _runUpdateCheck(false); });
 }
 
-void AppMain::_runUpdateCheck(bool firstCheck)
+bool AppMain::_runUpdateCheck(bool firstCheck)
 {
     const QString route = platform::Navigator::instance().currentRoute();
     if (route == QLatin1String("/") || route == QLatin1String("/splash")) {
         if (firstCheck)
             diag(QStringLiteral("Still on ") + route + QStringLiteral(", skipping update check"));
-        return;
+        return false;
     }
     runInBackground(PlatformUpdater::checkAndShowUpdateDialog());
+    return true;
 }
 
 void AppMain::_startLogUploadTimers()

@@ -67,6 +67,9 @@ public:
     static void main(Options options);
 
     static QCoro::Task<> _appMain();
+    // The process-wide guard: an uncaught error is logged with its stack under the guard's
+    // context, then a log upload is asked for; the application keeps running.
+    static void _installErrorGuard();
     static void limitImageCache();
     // True when this process now holds the single-instance lock. A lock held by another
     // process gives false; any other failure (folder unavailable, no lock support) raises.
@@ -78,6 +81,8 @@ public:
     // Starts a background upload of the log when the device is online and the log has
     // changed since the last upload; never raises.
     static void _uploadLogsIfOnline();
+    // One update check; false when skipped because the start-up screen still shows.
+    static bool _runUpdateCheck(bool firstCheck);
 
     // The last log-upload signature: path, size and modification time.
     static QString lastLogSignature();
@@ -99,7 +104,6 @@ private:
     static QCoro::Task<> _startPrinterProvider();
     static QCoro::Task<> _reconnectPrinter();
     static QCoro::Task<> _startUpdates();
-    static void _runUpdateCheck(bool firstCheck);
     static void _startLogUploadTimers();
     static void _echoEnvironment();
     static QString _assetsPath();

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QTimer>
 
 #include <chrono>
 #include <exception>
@@ -40,7 +41,7 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit)
         std::optional<T> value;
         std::exception_ptr error;
         bool done = false;
-        CompletionSignal signal;
+        CompletionSignal signal; // finished: the operation ended or the deadline passed
     };
     auto state = std::make_shared<State>();
     [](QCoro::Task<T> inner, std::shared_ptr<State> s) -> QCoro::Task<> {
@@ -53,8 +54,13 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit)
         emit s->signal.finished();
     }(std::move(task), state);
     if (!state->done) {
-        const auto fired = co_await qCoro(&state->signal, &CompletionSignal::finished, limit);
-        if (!fired.has_value() && !state->done)
+        // Whichever comes first: the operation's end or the deadline.
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &state->signal, &CompletionSignal::finished);
+        deadline.start(limit);
+        co_await qCoro(&state->signal, &CompletionSignal::finished);
+        if (!state->done)
             throw TimeoutError(limit);
     }
     if (state->error)

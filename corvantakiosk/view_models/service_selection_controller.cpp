@@ -1,5 +1,6 @@
 #include "corvantakiosk/view_models/service_selection_controller.h"
 
+#include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 
@@ -36,6 +37,12 @@ void ServiceSelectionController::onInit()
 QString ServiceSelectionController::seatText() const
 {
     return seatDisplay(m_seatScreen, m_seatLabel);
+}
+
+bool ServiceSelectionController::needsSeat() const
+{
+    return m_selectedService == QStringLiteral("DINEIN") && StoreInfoManager::seatServiceEnabled()
+        && m_seatLabel.isEmpty();
 }
 
 QString ServiceSelectionController::orderTypeLabel() const

@@ -27,6 +27,7 @@ class ServiceSelectionController : public QObject, public platform::Lifecycle
     Q_PROPERTY(QString serveTiming READ serveTiming NOTIFY selectionChanged)
     Q_PROPERTY(QString seatText READ seatText NOTIFY selectionChanged)
     Q_PROPERTY(QString orderTypeLabel READ orderTypeLabel NOTIFY selectionChanged)
+    Q_PROPERTY(bool needsSeat READ needsSeat NOTIFY selectionChanged)
 public:
     explicit ServiceSelectionController(QObject *parent = nullptr);
 
@@ -44,6 +45,8 @@ public:
     // "dine_in" for "DINEIN", else "takeaway" (also when nothing is chosen).
     QString orderTypeLabel() const;
     bool hasSeat() const { return !m_seatLabel.isEmpty(); }
+    // Dine-in at an outlet that serves at seats, with no seat chosen yet.
+    bool needsSeat() const;
 
     Q_INVOKABLE void selectService(const QString &serviceType);
     Q_INVOKABLE void setSeat(

@@ -1,5 +1,6 @@
 #include "corvantakiosk/services/app_logger.h"
 #include "platform/folders/app_folders.h"
+#include "support/task_wait.h"
 #include "test_folders.h"
 
 #include <QDateTime>

@@ -7,6 +7,7 @@
 #include "platform/engine/engine.h"
 #include "platform/navigation/navigator.h"
 #include "platform/registry/service_registry.h"
+#include "support/task_wait.h"
 #include "test_folders.h"
 
 #include <QGuiApplication>

@@ -2,6 +2,8 @@
 #include "corvantakiosk/providers/printer_provider.h"
 #include "corvantakiosk/services/order_session.h"
 #include "corvantakiosk/services/printer_service.h"
+#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/utils/with_timeout.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/contact_controller.h"
 #include "corvantakiosk/view_models/offers_controller.h"
@@ -11,13 +13,16 @@
 #include "corvantakiosk/view_models/settings_controller.h"
 #include "platform/prefs/preferences.h"
 #include "platform/registry/service_registry.h"
+#include "support/task_wait.h"
 #include "test_folders.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
 
 using namespace corvanta;
 using Json = core::json::Json;
@@ -127,7 +132,7 @@ private slots:
         QSignalSpy offersCleared(offers, &OffersController::offersChanged);
         cart->setCookingInstruction(QStringLiteral("extra spicy"));
         QSignalSpy changed(cart, &CartController::cartChanged);
-        QCoro::waitFor(cart->clearCart());
+        kiosktest::waitFor(cart->clearCart());
         QCOMPARE(cart->lineCount(), 0);
         QCOMPARE(cart->cookingInstruction(), QString());
         QVERIFY(!prefs().contains(QStringLiteral("cart_data")));
@@ -193,6 +198,37 @@ private slots:
         QCOMPARE(composeSeatLabel(QString(), QStringLiteral("12")), QString());
     }
 
+    void needsSeat_data()
+    {
+        QTest::addColumn<bool>("seatService");
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("seat");
+        QTest::addColumn<bool>("needs");
+        QTest::newRow("dine-in, seats served")
+            << true << QStringLiteral("DINEIN") << QString() << true;
+        QTest::newRow("seat already chosen")
+            << true << QStringLiteral("DINEIN") << QStringLiteral("C12") << false;
+        QTest::newRow("take-away") << true << QStringLiteral("TAKEAWAY") << QString() << false;
+        QTest::newRow("seat service off")
+            << false << QStringLiteral("DINEIN") << QString() << false;
+    }
+
+    void needsSeat()
+    {
+        QFETCH(bool, seatService);
+        QFETCH(QString, service);
+        QFETCH(QString, seat);
+        QFETCH(bool, needs);
+        StoreInfoManager::setCachedStoreInfo(Json {{"posSettings",
+            {{"seat_service_enabled", seatService}, {"seat_screens", {"Hall 1"}}}}});
+        ServiceSelectionController selection;
+        selection.selectService(service);
+        if (!seat.isEmpty())
+            selection.setSeat(seat, QStringLiteral("Hall 1"), QStringLiteral("now"));
+        QCOMPARE(selection.needsSeat(), needs);
+        StoreInfoManager::setCachedStoreInfo(std::nullopt);
+    }
+
     void choosingAServiceTellsTheCartTheOrderType()
     {
         auto *cart = registry().put(std::make_unique<CartController>(), true);
@@ -207,14 +243,14 @@ private slots:
     {
         auto *selection = registry().put(std::make_unique<ServiceSelectionController>(), true);
         selection->selectService(QStringLiteral("TAKEAWAY"));
-        QCoro::waitFor(OrderSession::abandon());
+        kiosktest::waitFor(OrderSession::abandon());
         QVERIFY(!selection->hasService());
         QVERIFY(!registry().isRegistered<CartController>());
     }
 
     void abandonWithNothingRegisteredDoesNothing()
     {
-        QCoro::waitFor(OrderSession::abandon());
+        kiosktest::waitFor(OrderSession::abandon());
         QCOMPARE(registry().size(), 0);
     }
 
@@ -327,7 +363,7 @@ private slots:
         prefs().setBool(QStringLiteral("kot_print_with_qr"), false);
         prefs().setString(QStringLiteral("paper_size"), QStringLiteral("58"));
         PrinterProvider provider;
-        QCoro::waitFor(provider.init());
+        kiosktest::waitFor(provider.init());
         QVERIFY(!provider.kotPrintEnabled());
         QVERIFY(!provider.kitchenPrintsEnabled());
         QVERIFY(!provider.kotPrintWithQr());
@@ -335,7 +371,7 @@ private slots:
         QCOMPARE(prefs().getBool(QStringLiteral("kot_print_enabled")), std::optional<bool>(true));
         // The next start has both flags on again.
         PrinterProvider next;
-        QCoro::waitFor(next.init());
+        kiosktest::waitFor(next.init());
         QVERIFY(next.kotPrintEnabled());
         QVERIFY(next.kitchenPrintsEnabled());
         QVERIFY(next.connectedPrinters().isEmpty());
@@ -344,10 +380,45 @@ private slots:
     void printerDefaults()
     {
         PrinterProvider provider;
-        QCoro::waitFor(provider.loadSavedSettings());
+        kiosktest::waitFor(provider.loadSavedSettings());
         QVERIFY(provider.kotPrintEnabled());
         QVERIFY(provider.kotPrintWithQr());
         QCOMPARE(provider.paperSizeText(), QStringLiteral("80"));
+    }
+
+    // Deadlines
+
+    void aDeadlineCutsOffAnOperationThatDoesNotFinish()
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        auto never = []() -> QCoro::Task<int> {
+            co_await QCoro::sleepFor(std::chrono::hours(1));
+            co_return 1;
+        };
+        QVERIFY_THROWS_EXCEPTION(
+            TimeoutError, kiosktest::waitFor(withTimeout(never(), std::chrono::milliseconds(50))));
+        QVERIFY(elapsed.elapsed() < 5000);
+    }
+
+    void aDeadlinePassesResultsAndErrorsThrough()
+    {
+        auto quick = []() -> QCoro::Task<QString> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            co_return QStringLiteral("done");
+        };
+        QCOMPARE(kiosktest::waitFor(withTimeout(quick(), std::chrono::seconds(5))),
+            QStringLiteral("done"));
+        auto failing = []() -> QCoro::Task<int> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            throw std::runtime_error("refused");
+        };
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+            kiosktest::waitFor(withTimeout(failing(), std::chrono::seconds(5))));
+        auto immediate = []() -> QCoro::Task<int> {
+            co_return 7;
+        };
+        QCOMPARE(kiosktest::waitFor(withTimeout(immediate(), std::chrono::seconds(5))), 7);
     }
 
     void connectingReportsFailureWithoutATransport()
@@ -356,7 +427,7 @@ private slots:
         thermal_printing::ThermalPrinter printer;
         printer.id = QStringLiteral("192.168.0.50");
         printer.deviceName = QStringLiteral("Kitchen");
-        const auto result = QCoro::waitFor(provider.connectPrinter(printer));
+        const auto result = kiosktest::waitFor(provider.connectPrinter(printer));
         QVERIFY(!result.success);
         QVERIFY(result.message.startsWith(QStringLiteral("Connection failed: ")));
     }

@@ -6,6 +6,7 @@
 #include "platform/navigation/navigator.h"
 #include "platform/prefs/preferences.h"
 #include "platform/registry/service_registry.h"
+#include "support/task_wait.h"
 #include "test_folders.h"
 
 #include <QSignalSpy>

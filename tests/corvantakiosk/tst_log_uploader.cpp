@@ -3,6 +3,7 @@
 #include "platform/channels/method_channel.h"
 #include "platform/clock/clock.h"
 #include "support/loopback_http_server.h"
+#include "support/task_wait.h"
 #include "test_folders.h"
 
 #include <QElapsedTimer>
@@ -65,7 +66,7 @@ private:
         LogUploaderService::appType = QStringLiteral("kiosk");
     }
 
-    bool upload() { return QCoro::waitFor(LogUploaderService::_upload()); }
+    bool upload() { return kiosktest::waitFor(LogUploaderService::_upload()); }
 
 private slots:
     void initTestCase()
@@ -262,7 +263,7 @@ private slots:
         QTRY_VERIFY(LogUploaderService::isUploadInProgress());
         m_clock.advance(120s); // even past the spacing
         QVERIFY(!upload());
-        QVERIFY(QCoro::waitFor(first));
+        QVERIFY(kiosktest::waitFor(std::move(first)));
         QCOMPARE(m_server->requestCount(), std::size_t(1));
     }
 
@@ -270,10 +271,10 @@ private slots:
     {
         int sent = 0;
         m_tenant = 0;
-        QCoro::waitFor(LogUploaderService::_upload([&sent] { ++sent; }));
+        kiosktest::waitFor(LogUploaderService::_upload([&sent] { ++sent; }));
         QCOMPARE(sent, 0);
         m_tenant = 5;
-        QCoro::waitFor(LogUploaderService::_upload([&sent] { ++sent; }));
+        kiosktest::waitFor(LogUploaderService::_upload([&sent] { ++sent; }));
         QCOMPARE(sent, 1);
     }
 };

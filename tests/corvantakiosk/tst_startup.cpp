@@ -1,11 +1,15 @@
+#include "core_package/json/json_value.h"
+#include "corvantakiosk/common/error_guard.h"
 #include "corvantakiosk/core/my_app.h"
 #include "corvantakiosk/core/qml_types.h"
+#include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/core/setup_dependencies.h"
 #include "corvantakiosk/main/app_main.h"
 #include "corvantakiosk/providers/printer_provider.h"
 #include "corvantakiosk/services/app_logger.h"
 #include "corvantakiosk/services/log_uploader_service.h"
 #include "corvantakiosk/services/printer_service.h"
+#include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/contact_controller.h"
 #include "corvantakiosk/view_models/offers_controller.h"
@@ -23,6 +27,7 @@
 #include "platform/prefs/preferences.h"
 #include "platform/registry/service_registry.h"
 #include "support/loopback_http_server.h"
+#include "support/task_wait.h"
 #include "test_folders.h"
 
 #include <QDir>
@@ -30,6 +35,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <QCoro/QCoroTimer>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -112,7 +119,7 @@ private:
     void runStartup(AppMain::Options o)
     {
         AppMain::setOptions(std::move(o));
-        QCoro::waitFor(AppMain::_appMain());
+        kiosktest::waitFor(AppMain::_appMain());
     }
 
     void writeEnv(const QString &baseUrl)
@@ -123,6 +130,38 @@ private:
     }
 
     QString prefsPath() const { return platform::Preferences::defaultFilePath(); }
+
+    // An upload server on loopback, an online network and, with a tenant, providers of
+    // the uploader's own.
+    void useUploadServer(qint64 tenant)
+    {
+        m_server->setReply("POST", "/api/device-logs/upload", {});
+        platform::Messenger::current().setHandler(
+            QStringLiteral("connectivity"), [](platform::MethodCall) -> QCoro::Task<QVariant> {
+                co_return QStringList {QStringLiteral("ethernet")};
+            });
+        if (tenant <= 0)
+            return;
+        const QString base = m_server->baseUrl() + QStringLiteral("/api");
+        LogUploaderService::baseUrlProvider = [base]() -> QCoro::Task<QString> {
+            co_return QString(base);
+        };
+        LogUploaderService::tenantIdProvider = [tenant]() -> QCoro::Task<qint64> {
+            co_return qint64(tenant);
+        };
+        LogUploaderService::branchIdProvider = []() -> QCoro::Task<qint64> {
+            co_return 3;
+        };
+        LogUploaderService::deviceIdProvider = []() -> QCoro::Task<QString> {
+            co_return QStringLiteral("9");
+        };
+        LogUploaderService::appType = QStringLiteral("kiosk");
+    }
+
+    void stopUploadServer()
+    {
+        platform::Messenger::current().setHandler(QStringLiteral("connectivity"), {});
+    }
 
 private slots:
     void initTestCase()
@@ -201,10 +240,10 @@ private slots:
         QVERIFY(registry.isRegistered<corvanta::OffersController>());
         // The log uploader knows where to send and that this is a kiosk.
         QCOMPARE(LogUploaderService::appType, QStringLiteral("kiosk"));
-        QCOMPARE(QCoro::waitFor(LogUploaderService::baseUrlProvider()),
+        QCOMPARE(kiosktest::waitFor(LogUploaderService::baseUrlProvider()),
             m_server->baseUrl() + QStringLiteral("/api"));
-        QCOMPARE(QCoro::waitFor(LogUploaderService::tenantIdProvider()), qint64(0));
-        QCOMPARE(QCoro::waitFor(LogUploaderService::deviceIdProvider()), QStringLiteral("0"));
+        QCOMPARE(kiosktest::waitFor(LogUploaderService::tenantIdProvider()), qint64(0));
+        QCOMPARE(kiosktest::waitFor(LogUploaderService::deviceIdProvider()), QStringLiteral("0"));
         const QString log = allLogs(m_support);
         QVERIFY2(
             log.contains(QStringLiteral("[INFO] AppLogger initialised | logs=")), qPrintable(log));
@@ -311,7 +350,7 @@ private slots:
         QVERIFY(AppMain::_acquireSingleInstanceLock());
         QVERIFY(isLocked(m_support + QStringLiteral("/kiosk.instance.lock")));
         writeText(prefsPath(), "{"); // a start that got further would quarantine it
-        QCoro::waitFor(AppMain::_appMain());
+        kiosktest::waitFor(AppMain::_appMain());
         QCOMPARE(m_exitCode, std::optional<int>(0));
         QVERIFY(allLogs(m_support).contains(
             QStringLiteral("[WARN] Another Kiosk instance is already running - exiting")));
@@ -376,13 +415,74 @@ private slots:
         platform::Clock::install(nullptr);
     }
 
+    void theErrorGuardLogsUncaughtErrorsAndAsksForAnUpload()
+    {
+        AppLogger::initialize(QStringLiteral("t"));
+        useUploadServer(5);
+        AppMain::_installErrorGuard();
+        corvanta::runInBackground([]() -> QCoro::Task<> {
+            co_await QCoro::sleepFor(1ms);
+            throw std::runtime_error("the printer caught fire");
+        }());
+        QVERIFY(m_server->waitForRequests(1));
+        corvanta::ErrorGuard::uninstall();
+        const QString log = allLogs(m_support);
+        QVERIFY2(log.contains(QStringLiteral("[ERROR] [_errorGuard] the printer caught fire\n  ")),
+            qPrintable(log));
+        stopUploadServer();
+    }
+
+    void updateChecksWaitUntilTheStartUpScreenHasGone_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("checks");
+        QTest::newRow("start-up screen") << QStringLiteral("/splash") << false;
+        QTest::newRow("attract screen") << QStringLiteral("/home") << true;
+        QTest::newRow("menu") << QStringLiteral("/menu") << true;
+    }
+
+    void updateChecksWaitUntilTheStartUpScreenHasGone()
+    {
+        QFETCH(QString, route);
+        QFETCH(bool, checks);
+        auto &navigator = platform::Navigator::instance();
+        navigator.setRoutes(corvanta::AppRoutes::pages());
+        navigator.offAllNamed(route);
+        QCOMPARE(AppMain::_runUpdateCheck(true), checks);
+        QCOMPARE(AppMain::_runUpdateCheck(false), checks);
+    }
+
+    void theLogUploadTimersSendTheLogOnceTheStoreIsKnown()
+    {
+        writeEnv(m_server->baseUrl() + QStringLiteral("/api"));
+        useUploadServer(0); // providers come from the set-up; only the network is arranged here
+        auto o = options();
+        o.durations.logUploadFirst = 50ms;
+        o.durations.logUploadEvery = 100ms;
+        runStartup(std::move(o));
+        QVERIFY(!m_exitCode.has_value());
+        // No store record yet: the ticks send nothing and leave the log due.
+        QTest::qWait(300);
+        QCOMPARE(m_server->requestsTo("/api/device-logs/upload").size(), std::size_t(0));
+        StoreInfoManager::setCachedStoreInfo(core::json::Json {
+            {"tenantId", 5}, {"branchId", 7}, {"device", {{"id", 3}, {"type", "kiosk"}}}});
+        QTRY_COMPARE(m_server->requestsTo("/api/device-logs/upload").size(), std::size_t(1));
+        const auto parts
+            = kiosktest::parseMultipart(m_server->requestsTo("/api/device-logs/upload")[0]);
+        QCOMPARE(parts.size(), std::size_t(5));
+        QCOMPARE(parts[0].body, std::string("5"));
+        QCOMPARE(parts[2].body, std::string("3"));
+        StoreInfoManager::setCachedStoreInfo(std::nullopt);
+        stopUploadServer();
+    }
+
     void setupKeepsControllersRegisteredBeforeIt()
     {
         auto &registry = platform::ServiceRegistry::instance();
         auto *cart = registry.put(std::make_unique<corvanta::CartController>(), true);
         auto *contact = registry.put(std::make_unique<corvanta::ContactController>(), true);
         auto *provider = registry.put(std::make_unique<corvanta::PrinterProvider>(), false);
-        QCoro::waitFor(corvanta::setupDependencies());
+        kiosktest::waitFor(corvanta::setupDependencies());
         QCOMPARE(registry.find<corvanta::CartController>(), cart);
         QCOMPARE(registry.find<corvanta::ContactController>(), contact);
         QCOMPARE(registry.find<corvanta::PrinterProvider>(), provider);
