@@ -3,6 +3,8 @@
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/core/theme/app_theme.h"
 #include "corvantakiosk/providers/printer_provider.h"
+#include "corvantakiosk/view_models/cart_controller.h"
+#include "corvantakiosk/view_models/service_selection_controller.h"
 #include "platform/clock/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/navigation/navigator.h"
@@ -324,6 +326,34 @@ private slots:
         QTRY_VERIFY(idle->isTracking());
         m_app.reset();
         QVERIFY(!idle); // it goes with the root
+    }
+
+    void screensReachTheRegisteredControllers()
+    {
+        auto &registry = platform::ServiceRegistry::instance();
+        auto *selection
+            = registry.put(std::make_unique<corvanta::ServiceSelectionController>(), true);
+        auto *cart = registry.put(std::make_unique<corvanta::CartController>(), true);
+        selection->selectService(QStringLiteral("DINEIN"));
+        QQmlComponent component(m_engine->qmlEngine());
+        component.setData("import QtQuick\nimport Corvanta\nQtObject {"
+                          " property string label: ServiceSelectionController.orderTypeLabel;"
+                          " property int quantity: CartController.totalQuantity;"
+                          " property var selection: ServiceSelectionController;"
+                          " property color primary: AppTheme.primary }",
+            QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QCOMPARE(object->property("label").toString(), QStringLiteral("dine_in"));
+        QCOMPARE(object->property("quantity").toInt(), 0);
+        QCOMPARE(object->property("selection").value<QObject *>(), selection);
+        QCOMPARE(object->property("primary").value<QColor>(), QColor(0xFF6F00));
+        selection->selectService(QStringLiteral("TAKEAWAY"));
+        QCOMPARE(object->property("label").toString(), QStringLiteral("takeaway"));
+        object.reset();
+        // The engine never takes the registry's objects.
+        QCOMPARE(registry.find<corvanta::CartController>(), cart);
+        QCOMPARE(QQmlEngine::objectOwnership(cart), QQmlEngine::CppOwnership);
     }
 
     void screenshot()
