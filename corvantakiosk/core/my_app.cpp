@@ -8,6 +8,7 @@
 #include "platform/navigation/navigator.h"
 #include "platform/registry/service_registry.h"
 
+#include <QLocale>
 #include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -76,6 +77,8 @@ void MyApp::show()
         throw std::runtime_error("the user-interface engine has no view to show the app in");
     QQuickWindow *window = m_engine->view();
 
+    // The kiosk speaks English (United States) only.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AppTheme::instance(); // the theme follows the system setting from the first frame
     auto &navigator = platform::Navigator::instance();
     navigator.setRoutes(AppRoutes::pages());

@@ -147,6 +147,8 @@ private slots:
     {
         QCOMPARE(m_app->rootItem()->property("title").toString(), QStringLiteral("Corvanta Kiosk"));
         QCOMPARE(platform::Navigator::instance().currentRoute(), QStringLiteral("/splash"));
+        QCOMPARE(platform::Navigator::instance().depth(), 1);
+        QCOMPARE(QLocale().name(), QStringLiteral("en_US"));
     }
 
     void everyRouteOpensItsScreen_data()
