@@ -82,8 +82,12 @@ private slots:
         IdleTimeManager idle(m_fast, nullptr);
         idle.startTracking();
         m_clock.advance(std::chrono::milliseconds(idleMs));
-        runChecks();
-        QCOMPARE(homeOpenings(replaced) > 0, abandons);
+        if (abandons) {
+            QTRY_VERIFY(homeOpenings(replaced) > 0);
+        } else {
+            runChecks();
+            QCOMPARE(homeOpenings(replaced), 0);
+        }
         QCOMPARE(platform::Navigator::instance().currentRoute(),
             abandons ? QStringLiteral("/home") : QStringLiteral("/menu"));
     }
