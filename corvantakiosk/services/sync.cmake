@@ -1,0 +1,6 @@
+# Keeping the local store in step with the server, reachability, the internet-status watch
+# and the selected table.
+list(APPEND CORVANTA_SHELL_SOURCES
+    services/internet_service.h services/internet_service.cpp
+    services/table_info_service.h services/table_info_service.cpp
+)
