@@ -1,0 +1,459 @@
+#include "platform/boxstore/box.h"
+
+#include "platform/boxstore/box_cipher.h"
+#include "platform/boxstore/box_errors.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QRegularExpression>
+#include <QtEndian>
+
+#include <sqlite3.h>
+
+namespace platform {
+
+namespace {
+
+constexpr int integerKind = 0;
+constexpr int textKind = 1;
+// A known text sealed with the box's key, so that a box opened with another key (or none)
+// is caught at open rather than at its first read.
+constexpr const char *cipherCheckName = "cipher_check";
+constexpr const char *cipherCheckText = "box-cipher-check";
+
+// Text keys are kept as UTF-16 big-endian bytes: SQLite compares BLOBs byte by byte, which
+// for that encoding is the order of the code units.
+QByteArray textKeyBytes(const QString &text)
+{
+    QByteArray out(text.size() * 2, '\0');
+    qToBigEndian<quint16>(text.utf16(), text.size(), out.data());
+    return out;
+}
+
+QString textKeyFromBytes(const void *data, int size)
+{
+    QString text(size / 2, Qt::Uninitialized);
+    qFromBigEndian<quint16>(data, size / 2, text.data());
+    return text;
+}
+
+// Resets a statement whatever way the caller leaves.
+class StatementUse
+{
+public:
+    explicit StatementUse(sqlite3_stmt *statement)
+        : m_statement(statement)
+    { }
+    ~StatementUse()
+    {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
+    StatementUse(const StatementUse &) = delete;
+    StatementUse &operator=(const StatementUse &) = delete;
+
+private:
+    sqlite3_stmt *m_statement;
+};
+
+void bindBlob(sqlite3_stmt *statement, int index, const QByteArray &data)
+{
+    // An empty BLOB bound from a null pointer would be stored as NULL.
+    if (data.isEmpty())
+        sqlite3_bind_zeroblob(statement, index, 0);
+    else
+        sqlite3_bind_blob(statement, index, data.constData(), int(data.size()), SQLITE_TRANSIENT);
+}
+
+void bindKey(sqlite3_stmt *statement, const BoxKey &key)
+{
+    if (const auto *number = std::get_if<qint64>(&key)) {
+        sqlite3_bind_int(statement, 1, integerKind);
+        sqlite3_bind_int64(statement, 2, *number);
+        sqlite3_bind_zeroblob(statement, 3, 0);
+    } else {
+        sqlite3_bind_int(statement, 1, textKind);
+        sqlite3_bind_int64(statement, 2, 0);
+        bindBlob(statement, 3, textKeyBytes(std::get<QString>(key)));
+    }
+}
+
+BoxKey keyOfRow(sqlite3_stmt *statement)
+{
+    if (sqlite3_column_int(statement, 0) == integerKind)
+        return sqlite3_column_int64(statement, 1);
+    const void *data = sqlite3_column_blob(statement, 2);
+    return textKeyFromBytes(data, sqlite3_column_bytes(statement, 2));
+}
+
+const char *kindName(BoxValueType type)
+{
+    switch (type) {
+    case BoxValueType::map:
+        return "map";
+    case BoxValueType::integer:
+        return "integer";
+    case BoxValueType::text:
+        return "text";
+    case BoxValueType::any:
+        break;
+    }
+    return "any";
+}
+
+} // namespace
+
+bool Box::isValidName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    return pattern.match(name).hasMatch();
+}
+
+QString Box::filePath(const QString &folder, const QString &name)
+{
+    return folder + QLatin1Char('/') + name + QStringLiteral(".sqlite");
+}
+
+QString Box::lockPath(const QString &folder, const QString &name)
+{
+    return folder + QLatin1Char('/') + name + QStringLiteral(".lock");
+}
+
+QString Box::filePath() const
+{
+    return filePath(m_folder, m_name);
+}
+
+QString Box::lockPath() const
+{
+    return lockPath(m_folder, m_name);
+}
+
+Box::Box(
+    QString folder, QString name, BoxValueType valueType, std::shared_ptr<const BoxCipher> cipher)
+    : m_folder(std::move(folder))
+    , m_name(std::move(name))
+    , m_valueType(valueType)
+    , m_cipher(std::move(cipher))
+{ }
+
+std::unique_ptr<Box> Box::open(const QString &folder, const QString &name, BoxValueType valueType,
+    std::shared_ptr<const BoxCipher> cipher)
+{
+    if (!isValidName(name))
+        throw BoxStoreError("Invalid box name: only letters, digits, '_' and '-' (1 to 64)");
+    std::unique_ptr<Box> box(new Box(folder, name, valueType, std::move(cipher)));
+    box->m_lock = std::make_unique<QLockFile>(box->lockPath());
+    // A lock is stale only when the process that took it is gone (a crashed run); a live
+    // holder keeps it however long it has held it.
+    box->m_lock->setStaleLockTime(0);
+    if (!box->m_lock->tryLock(0)) {
+        const bool held = box->m_lock->error() == QLockFile::LockFailedError;
+        box->m_lock.reset();
+        if (held)
+            throw BoxLockedError(
+                "Box \"" + name.toStdString() + "\" is locked by another running process");
+        throw BoxStoreError("Box \"" + name.toStdString() + "\" cannot take its lock file");
+    }
+    box->openFile();
+    return box;
+}
+
+void Box::openFile()
+{
+    const QByteArray path = QFile::encodeName(filePath());
+    const int opened = sqlite3_open_v2(
+        path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (opened != SQLITE_OK)
+        fail(QStringLiteral("cannot be opened"));
+    sqlite3_extended_result_codes(m_db, 1);
+    {
+        // Opening reads nothing: the first statements are where a damaged file shows.
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA journal_mode=WAL", -1, &statement, nullptr)
+            != SQLITE_OK)
+            fail(QStringLiteral("cannot be opened"));
+        const int step = sqlite3_step(statement);
+        const QByteArray mode = step == SQLITE_ROW
+            ? QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)))
+            : QByteArray();
+        sqlite3_finalize(statement);
+        if (step != SQLITE_ROW)
+            fail(QStringLiteral("cannot be opened"));
+        if (mode != "wal")
+            throw BoxStoreError(
+                "Box \"" + m_name.toStdString() + "\" cannot use its write-ahead log");
+    }
+    exec("PRAGMA synchronous=NORMAL");
+    exec("PRAGMA busy_timeout=2000");
+    {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA quick_check", -1, &statement, nullptr) != SQLITE_OK)
+            fail(QStringLiteral("cannot be checked"));
+        const int step = sqlite3_step(statement);
+        const QByteArray verdict = step == SQLITE_ROW
+            ? QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)))
+            : QByteArray();
+        sqlite3_finalize(statement);
+        if (step != SQLITE_ROW)
+            fail(QStringLiteral("cannot be checked"));
+        if (verdict != "ok")
+            throw BoxStoreError("Box \"" + m_name.toStdString()
+                + "\" is damaged: " + verdict.left(200).toStdString());
+    }
+    exec("CREATE TABLE IF NOT EXISTS kv(kind INTEGER NOT NULL, ikey INTEGER NOT NULL, "
+         "tkey BLOB NOT NULL, value BLOB NOT NULL, PRIMARY KEY(kind, ikey, tkey)) WITHOUT ROWID");
+    exec("CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value BLOB NOT NULL)");
+    prepareStatements();
+    checkCipher();
+}
+
+void Box::prepareStatements()
+{
+    const auto prepare = [this](const char *sql, sqlite3_stmt **statement) {
+        if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr)
+            != SQLITE_OK)
+            fail(QStringLiteral("cannot prepare its statements"));
+    };
+    prepare("SELECT value FROM kv WHERE kind=?1 AND ikey=?2 AND tkey=?3", &m_get);
+    prepare("INSERT INTO kv(kind, ikey, tkey, value) VALUES(?1, ?2, ?3, ?4) "
+            "ON CONFLICT(kind, ikey, tkey) DO UPDATE SET value=excluded.value",
+        &m_put);
+    prepare("DELETE FROM kv WHERE kind=?1 AND ikey=?2 AND tkey=?3", &m_remove);
+    prepare("SELECT kind, ikey, tkey, value FROM kv ORDER BY kind, ikey, tkey", &m_all);
+}
+
+void Box::checkCipher()
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, "SELECT value FROM meta WHERE name=?1", -1, &statement, nullptr)
+        != SQLITE_OK)
+        fail(QStringLiteral("cannot read its settings"));
+    sqlite3_bind_text(statement, 1, cipherCheckName, -1, SQLITE_STATIC);
+    const int step = sqlite3_step(statement);
+    std::optional<QByteArray> check;
+    if (step == SQLITE_ROW)
+        check = QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(statement, 0)),
+            sqlite3_column_bytes(statement, 0));
+    sqlite3_finalize(statement);
+    if (step != SQLITE_ROW && step != SQLITE_DONE)
+        fail(QStringLiteral("cannot read its settings"));
+
+    const std::string name = m_name.toStdString();
+    if (!m_cipher) {
+        if (check)
+            throw BoxStoreError("Box \"" + name + "\" is encrypted and was opened without a key");
+        return;
+    }
+    if (check) {
+        try {
+            if (m_cipher->open(*check) != cipherCheckText)
+                throw BoxStoreError("check text differs");
+        } catch (const BoxStoreError &) {
+            throw BoxStoreError("Box \"" + name + "\" was encrypted with another key");
+        }
+        return;
+    }
+    if (size() > 0)
+        throw BoxStoreError("Box \"" + name + "\" holds values that are not encrypted");
+    const QByteArray sealed = m_cipher->seal(cipherCheckText);
+    if (sqlite3_prepare_v2(
+            m_db, "INSERT INTO meta(name, value) VALUES(?1, ?2)", -1, &statement, nullptr)
+        != SQLITE_OK)
+        fail(QStringLiteral("cannot write its settings"));
+    sqlite3_bind_text(statement, 1, cipherCheckName, -1, SQLITE_STATIC);
+    bindBlob(statement, 2, sealed);
+    const int written = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    if (written != SQLITE_DONE)
+        fail(QStringLiteral("cannot write its settings"));
+}
+
+Box::~Box()
+{
+    for (sqlite3_stmt *statement : {m_get, m_put, m_remove, m_all})
+        sqlite3_finalize(statement);
+    if (m_db)
+        sqlite3_close_v2(m_db);
+    if (m_lock)
+        m_lock->unlock();
+}
+
+void Box::fail(const QString &what) const
+{
+    const char *message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+    throw BoxStoreError(
+        "Box \"" + m_name.toStdString() + "\" " + what.toStdString() + ": " + message);
+}
+
+void Box::exec(const char *sql)
+{
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("failed a statement"));
+}
+
+void Box::checkKind(const Json &value) const
+{
+    bool fits = true;
+    switch (m_valueType) {
+    case BoxValueType::map:
+        fits = value.is_object();
+        break;
+    case BoxValueType::integer:
+        fits = value.is_number_integer();
+        break;
+    case BoxValueType::text:
+        fits = value.is_string();
+        break;
+    case BoxValueType::any:
+        break;
+    }
+    if (!fits)
+        throw BoxStoreError("Box \"" + m_name.toStdString() + "\" holds " + kindName(m_valueType)
+            + " values, not " + value.type_name());
+}
+
+QByteArray Box::encode(const Json &value) const
+{
+    const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    QByteArray bytes(text.data(), qsizetype(text.size()));
+    return m_cipher ? m_cipher->seal(bytes) : bytes;
+}
+
+Box::Json Box::decode(const void *data, int size) const
+{
+    const QByteArray stored(static_cast<const char *>(data), size);
+    const QByteArray text = m_cipher ? m_cipher->open(stored) : stored;
+    Json value = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+    if (value.is_discarded())
+        throw BoxStoreError("Box \"" + m_name.toStdString() + "\" holds a value that is not JSON");
+    return value;
+}
+
+std::optional<Box::Json> Box::get(const BoxKey &key) const
+{
+    StatementUse use(m_get);
+    bindKey(m_get, key);
+    const int step = sqlite3_step(m_get);
+    if (step == SQLITE_DONE)
+        return std::nullopt;
+    if (step != SQLITE_ROW)
+        fail(QStringLiteral("cannot be read"));
+    return decode(sqlite3_column_blob(m_get, 0), sqlite3_column_bytes(m_get, 0));
+}
+
+bool Box::containsKey(const BoxKey &key) const
+{
+    StatementUse use(m_get);
+    bindKey(m_get, key);
+    const int step = sqlite3_step(m_get);
+    if (step != SQLITE_ROW && step != SQLITE_DONE)
+        fail(QStringLiteral("cannot be read"));
+    return step == SQLITE_ROW;
+}
+
+void Box::put(const BoxKey &key, const Json &value)
+{
+    checkKind(value);
+    const QByteArray stored = encode(value);
+    StatementUse use(m_put);
+    bindKey(m_put, key);
+    bindBlob(m_put, 4, stored);
+    if (sqlite3_step(m_put) != SQLITE_DONE)
+        fail(QStringLiteral("cannot be written"));
+}
+
+void Box::remove(const BoxKey &key)
+{
+    StatementUse use(m_remove);
+    bindKey(m_remove, key);
+    if (sqlite3_step(m_remove) != SQLITE_DONE)
+        fail(QStringLiteral("cannot be written"));
+}
+
+void Box::clear()
+{
+    exec("DELETE FROM kv");
+}
+
+qint64 Box::size() const
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, "SELECT count(*) FROM kv", -1, &statement, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("cannot be read"));
+    const int step = sqlite3_step(statement);
+    const qint64 count = step == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    if (count < 0)
+        fail(QStringLiteral("cannot be read"));
+    return count;
+}
+
+QList<BoxKey> Box::keys() const
+{
+    QList<BoxKey> out;
+    StatementUse use(m_all);
+    int step;
+    while ((step = sqlite3_step(m_all)) == SQLITE_ROW)
+        out.append(keyOfRow(m_all));
+    if (step != SQLITE_DONE)
+        fail(QStringLiteral("cannot be read"));
+    return out;
+}
+
+void Box::forEach(const Visitor &visit) const
+{
+    // Read first, visit after: a visitor may write to this box.
+    QList<std::pair<BoxKey, QByteArray>> rows;
+    {
+        StatementUse use(m_all);
+        int step;
+        while ((step = sqlite3_step(m_all)) == SQLITE_ROW) {
+            rows.append({keyOfRow(m_all),
+                QByteArray(static_cast<const char *>(sqlite3_column_blob(m_all, 3)),
+                    sqlite3_column_bytes(m_all, 3))});
+        }
+        if (step != SQLITE_DONE)
+            fail(QStringLiteral("cannot be read"));
+    }
+    for (const auto &[key, stored] : rows)
+        visit(key, decode(stored.constData(), int(stored.size())));
+}
+
+void Box::inTransaction(const std::function<void()> &work)
+{
+    if (m_transactionDepth > 0) {
+        ++m_transactionDepth;
+        try {
+            work();
+        } catch (...) {
+            --m_transactionDepth;
+            throw;
+        }
+        --m_transactionDepth;
+        return;
+    }
+    exec("BEGIN IMMEDIATE");
+    m_transactionDepth = 1;
+    try {
+        work();
+        exec("COMMIT");
+    } catch (...) {
+        m_transactionDepth = 0;
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    m_transactionDepth = 0;
+}
+
+void Box::flush()
+{
+    if (m_transactionDepth > 0)
+        return;
+    if (sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr)
+        != SQLITE_OK)
+        fail(QStringLiteral("cannot be flushed"));
+}
+
+} // namespace platform

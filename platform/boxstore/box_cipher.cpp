@@ -1,0 +1,100 @@
+#include "platform/boxstore/box_cipher.h"
+
+#include "platform/boxstore/box_errors.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+using ContextPtr = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+ContextPtr newContext()
+{
+    ContextPtr context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    if (!context)
+        throw BoxStoreError("The cipher context cannot be created");
+    return context;
+}
+
+const unsigned char *bytes(const QByteArray &data)
+{
+    return reinterpret_cast<const unsigned char *>(data.constData());
+}
+
+unsigned char *bytes(QByteArray &data)
+{
+    return reinterpret_cast<unsigned char *>(data.data());
+}
+
+} // namespace
+
+BoxCipher::BoxCipher(const QByteArray &key)
+    : m_key(key)
+{
+    if (m_key.size() != keyLength)
+        throw BoxStoreError(
+            "The encryption key must be 32 bytes long, not " + std::to_string(m_key.size()));
+}
+
+BoxCipher::~BoxCipher()
+{
+    OPENSSL_cleanse(m_key.data(), size_t(m_key.size()));
+}
+
+QByteArray BoxCipher::randomKey()
+{
+    QByteArray key(keyLength, '\0');
+    if (RAND_bytes(bytes(key), keyLength) != 1)
+        throw BoxStoreError("The secure random generator failed");
+    return key;
+}
+
+QByteArray BoxCipher::seal(const QByteArray &plain) const
+{
+    QByteArray out(nonceLength + plain.size() + tagLength, '\0');
+    unsigned char *nonce = bytes(out);
+    if (RAND_bytes(nonce, nonceLength) != 1)
+        throw BoxStoreError("The secure random generator failed");
+    auto context = newContext();
+    int written = 0;
+    int last = 0;
+    if (EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, bytes(m_key), nonce) != 1
+        || EVP_EncryptUpdate(
+               context.get(), nonce + nonceLength, &written, bytes(plain), int(plain.size()))
+            != 1
+        || EVP_EncryptFinal_ex(context.get(), nonce + nonceLength + written, &last) != 1
+        || EVP_CIPHER_CTX_ctrl(
+               context.get(), EVP_CTRL_GCM_GET_TAG, tagLength, nonce + nonceLength + plain.size())
+            != 1)
+        throw BoxStoreError("A value cannot be encrypted");
+    return out;
+}
+
+QByteArray BoxCipher::open(const QByteArray &sealed) const
+{
+    if (sealed.size() < nonceLength + tagLength)
+        throw BoxStoreError("An encrypted value is too short");
+    const qsizetype plainLength = sealed.size() - nonceLength - tagLength;
+    QByteArray plain(plainLength, '\0');
+    QByteArray tag = sealed.right(tagLength);
+    auto context = newContext();
+    int written = 0;
+    int last = 0;
+    if (EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, bytes(m_key), bytes(sealed))
+            != 1
+        || EVP_DecryptUpdate(
+               context.get(), bytes(plain), &written, bytes(sealed) + nonceLength, int(plainLength))
+            != 1
+        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, tagLength, bytes(tag)) != 1
+        || EVP_DecryptFinal_ex(context.get(), bytes(plain) + written, &last) != 1)
+        throw BoxStoreError("An encrypted value cannot be decrypted with this key");
+    return plain;
+}
+
+} // namespace platform
