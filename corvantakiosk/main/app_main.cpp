@@ -220,7 +220,9 @@ QCoro::Task<> AppMain::_appMainSteps()
     // 7. Portrait only: a facility of handheld platforms; a desktop window has no orientation
     // lock, so there is nothing to set here.
     // 8.
-    co_await platform::WindowManager().ensureInitialized();
+    platform::WindowManager windowManager;
+    auto windowReady = windowManager.ensureInitialized();
+    co_await std::move(windowReady);
     runInBackground(_setUpWindow());
     // 9.
     _setEnvironment();
@@ -385,7 +387,8 @@ QCoro::Task<> AppMain::_cacheRestaurantLogo()
             diag(QStringLiteral("No restaurant logo URL - skipping logo cache"));
             co_return;
         }
-        const bool cached = co_await thermal_printing::LogoCacheManager::instance().cacheLogo(url);
+        auto caching = thermal_printing::LogoCacheManager::instance().cacheLogo(url);
+        const bool cached = co_await std::move(caching);
         diag(cached ? QStringLiteral("Restaurant logo cached")
                     : QStringLiteral("Restaurant logo could not be cached"));
     } catch (const std::exception &e) {
@@ -410,8 +413,10 @@ QCoro::Task<> AppMain::_reconnectPrinter()
     try {
         auto *provider = platform::ServiceRegistry::instance().find<PrinterProvider>();
         const auto printer = provider->connectedPrinters().first();
-        const auto result = co_await withTimeout(
-            provider->connectPrinter(printer), state().options.durations.printerReconnectLimit);
+        auto connecting = provider->connectPrinter(printer);
+        auto limited
+            = withTimeout(std::move(connecting), state().options.durations.printerReconnectLimit);
+        const auto result = co_await std::move(limited);
         if (result.success)
             diag(QStringLiteral("Auto-reconnect successful: ") + printer.deviceName);
         else

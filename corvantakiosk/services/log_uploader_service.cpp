@@ -71,7 +71,8 @@ QHttpPart textPart(const QString &name, const QString &value)
 void LogUploaderService::uploadInBackground(SentCallback onSent)
 {
     runInBackground([](SentCallback callback) -> QCoro::Task<> {
-        co_await _upload(std::move(callback));
+        auto attempt = _upload(std::move(callback));
+        co_await std::move(attempt);
     }(std::move(onSent)));
 }
 
@@ -112,12 +113,14 @@ QCoro::Task<bool> LogUploaderService::_upload(SentCallback onSent)
         InProgressReset resetFlag;
         state().lastStart = platform::Clock::current().now();
         const QString base = co_await baseUrlProvider();
-        co_await send(base + QStringLiteral("/device-logs/upload"), tenantId, branchId, deviceId,
-            *path, [&sent, &onSent] {
-                sent = true;
-                if (onSent)
-                    onSent();
-            });
+        const QString url = base + QStringLiteral("/device-logs/upload");
+        SentCallback whenSent = [&sent, &onSent] {
+            sent = true;
+            if (onSent)
+                onSent();
+        };
+        auto sending = send(url, tenantId, branchId, deviceId, *path, std::move(whenSent));
+        co_await std::move(sending);
     } catch (...) {
         // A failed attempt (a time-out included) is not reported anywhere; the next call
         // tries again. The flag is cleared by its owner only, so an attempt that fails
@@ -164,14 +167,15 @@ QCoro::Task<> LogUploaderService::send(QString url, qint64 tenantId, qint64 bran
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
     deadline.start(state().durations.deadline);
-    co_await qCoro(reply).waitForFinished();
+    co_await reply;
 }
 
 QCoro::Task<bool> LogUploaderService::_hasNetworkConnection()
 {
     try {
-        const QVariant answer = co_await platform::MethodChannel(QStringLiteral("connectivity"))
-                                    .invokeMethod(QStringLiteral("check"));
+        const platform::MethodChannel channel(QStringLiteral("connectivity"));
+        auto question = channel.invokeMethod(QStringLiteral("check"));
+        const QVariant answer = co_await std::move(question);
         if (answer.typeId() != QMetaType::QStringList && answer.typeId() != QMetaType::QVariantList)
             co_return true;
         for (const QVariant &result : answer.toList()) {

@@ -59,7 +59,8 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit)
         deadline.setSingleShot(true);
         QObject::connect(&deadline, &QTimer::timeout, &state->signal, &CompletionSignal::finished);
         deadline.start(limit);
-        co_await qCoro(&state->signal, &CompletionSignal::finished);
+        auto ended = qCoro(&state->signal, &CompletionSignal::finished);
+        co_await std::move(ended);
         if (!state->done)
             throw TimeoutError(limit);
     }
