@@ -2,4 +2,11 @@
 # label-printer adapters, with the app-side client of the POS printer plugin.
 list(APPEND THERMAL_PRINTING_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/core/printer_adapter.h
+    ${CMAKE_CURRENT_LIST_DIR}/platform/await_within.h
+    ${CMAKE_CURRENT_LIST_DIR}/platform/pos_printer_library.h
+    ${CMAKE_CURRENT_LIST_DIR}/platform/pos_printer_library.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/adapters/network_printer_adapter.h
+    ${CMAKE_CURRENT_LIST_DIR}/adapters/network_printer_adapter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/adapters/usb_printer_adapter.h
+    ${CMAKE_CURRENT_LIST_DIR}/adapters/usb_printer_adapter.cpp
 )

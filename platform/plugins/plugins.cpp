@@ -5,6 +5,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/plugins/connectivity_plugin.h"
+#include "platform/plugins/pos_printer_plugin.h"
 #include "platform/plugins/screen_info_plugin.h"
 #include "platform/plugins/url_launcher_plugin.h"
 #include "platform/plugins/window_manager_plugin.h"
@@ -53,9 +54,11 @@ void RegisterConnectivityPlugin(KioskPluginRegistrarRef ref)
         keep(registrar, std::make_unique<platform::ConnectivityPlugin>(registrar->messenger()));
 }
 
-// The USB and network printer transport's native side comes with the printer transports.
-void RegisterPosPrinterPlugin(KioskPluginRegistrarRef)
-{ }
+void RegisterPosPrinterPlugin(KioskPluginRegistrarRef ref)
+{
+    if (platform::PluginRegistrar *registrar = registrarOf(ref))
+        keep(registrar, std::make_unique<platform::PosPrinterPlugin>(registrar->messenger()));
+}
 
 // Secure storage is reached through its own interface in the application (system keyring or
 // the owner-only file of headless kiosks); the plugin has nothing to answer on a channel.

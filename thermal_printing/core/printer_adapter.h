@@ -10,6 +10,14 @@
 
 namespace thermal_printing {
 
+// The copy of a printer that a transport keeps once it is usable.
+inline ThermalPrinter connectedCopy(const ThermalPrinter &printer)
+{
+    ThermalPrinter::Changes changes;
+    changes.isConnected = true;
+    return printer.copyWith(changes);
+}
+
 // The printers that a transport finds. Any number of listeners may follow it at once through
 // its signals; what is emitted while nobody listens is lost. A listener ends its subscription
 // by disconnecting: the stream itself may stay open for ever.
