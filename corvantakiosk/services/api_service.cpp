@@ -1,0 +1,489 @@
+#include "corvantakiosk/services/api_service.h"
+
+#include "corvantakiosk/common/error_guard.h"
+#include "corvantakiosk/common/stack_trace.h"
+#include "corvantakiosk/core/config/environment_config.h"
+#include "corvantakiosk/services/backend_http.h"
+#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/utils/diagnostics.h"
+
+#include "core_package/json/json.h"
+
+#include <algorithm>
+#include <set>
+
+namespace corvanta {
+
+namespace {
+
+using Json = core::json::Json;
+namespace cj = core::json;
+
+constexpr int kPageSize = 100;
+constexpr int kMaxPages = 200;
+
+QString base()
+{
+    return EnvironmentConfig::apiBaseUrl();
+}
+
+// "branch_id" and "device_id" of the store record, each only when it is set (above 0).
+void addStoreIds(BackendHttp::Query &query)
+{
+    if (const qint64 branch = StoreInfoManager::branchId(); branch > 0)
+        query.append({QStringLiteral("branch_id"), QString::number(branch)});
+    if (const qint64 device = StoreInfoManager::deviceId(); device > 0)
+        query.append({QStringLiteral("device_id"), QString::number(device)});
+}
+
+QCoro::Task<BackendReply> get(QString path, BackendHttp::Query query = {},
+    AppConfig::Headers headers = AppConfig::API_HEADERS())
+{
+    co_return co_await BackendHttp::send(
+        "GET", BackendHttp::address(base(), path, query), std::move(headers), std::nullopt);
+}
+
+QCoro::Task<BackendReply> post(QString path, std::optional<QByteArray> body,
+    AppConfig::Headers headers = AppConfig::API_HEADERS())
+{
+    // A POST without a body still sends an empty one.
+    co_return co_await BackendHttp::send("POST", BackendHttp::address(base(), path),
+        std::move(headers), body ? std::move(body) : std::optional<QByteArray>(QByteArray()));
+}
+
+Json decode(const BackendReply &reply)
+{
+    return cj::parse(reply.text);
+}
+
+// The value under `key` of a map; null when absent or when `map` is no map.
+Json member(const Json &map, const char *key)
+{
+    if (const Json *value = cj::find(map, key))
+        return *value;
+    return nullptr;
+}
+
+// The value under `key` when present and not null, else `fallback`.
+Json memberOr(const Json &map, const char *key, Json fallback)
+{
+    if (const Json *value = cj::valueOf(map, key))
+        return *value;
+    return fallback;
+}
+
+const Json &requireData(const Json &reply, const char *kind)
+{
+    const Json *data = cj::find(reply, "data");
+    if (!data)
+        throw cj::JsonTypeError(
+            QStringLiteral("data"), QString::fromLatin1(kind), QStringLiteral("null"));
+    return *data;
+}
+
+QString errorText(const std::exception_ptr &error)
+{
+    return describeError(error);
+}
+
+void reportFailure(const QString &what, const QString &detail)
+{
+    diag(QStringLiteral("ApiService: ") + what + QStringLiteral(" failed: ") + detail);
+}
+
+QString statusDetail(const BackendReply &reply)
+{
+    return QStringLiteral("HTTP ") + QString::number(reply.status);
+}
+
+ApiResponse qrReply(const BackendReply &reply, const QString &fallbackMessage)
+{
+    const Json body = decode(reply);
+    if (!body.is_object())
+        throw cj::JsonTypeError(QStringLiteral("reply"), QStringLiteral("map"), cj::kindName(body));
+    bool success = false;
+    if (const Json *flag = cj::valueOf(body, "success"))
+        success = cj::asBool(*flag, "success");
+    QString message = fallbackMessage;
+    if (const Json *text = cj::valueOf(body, "message"))
+        message = cj::asText(*text, "message");
+    return {reply.status == 200 && success, message, body};
+}
+
+} // namespace
+
+AppConfig::Headers ApiService::_headers()
+{
+    return AppConfig::API_HEADERS();
+}
+
+QCoro::Task<std::optional<QList<OutletMenuWindow>>> ApiService::fetchEligibleOutletMenus()
+{
+    const QString what = QStringLiteral("eligible outlet menus");
+    try {
+        BackendHttp::Query query;
+        addStoreIds(query);
+        const BackendReply reply
+            = co_await get(QStringLiteral("/admin/outlet-menu/eligible"), query);
+        if (reply.status != 200) {
+            reportFailure(what, statusDetail(reply));
+            co_return std::nullopt;
+        }
+        const Json body = decode(reply);
+        const Json *success = cj::find(body, "success");
+        if (!success || *success != Json(true)) {
+            reportFailure(what, QStringLiteral("the reply's success is not true"));
+            co_return std::nullopt;
+        }
+        QList<OutletMenuWindow> windows;
+        for (const Json &element : cj::asList(requireData(body, "list"), "data"))
+            windows.append(OutletMenuWindow::fromJson(element));
+        co_return windows;
+    } catch (...) {
+        reportFailure(what, errorText(std::current_exception()));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<QList<Product>> ApiService::fetchProducts()
+{
+    BackendHttp::Query baseQuery {{QStringLiteral("all_menus"), QStringLiteral("1")}};
+    addStoreIds(baseQuery);
+    const AppConfig::Headers headers = AppConfig::API_HEADERS();
+
+    std::vector<Json> collected;
+    std::set<QString> seen;
+    for (int page = 1; page <= kMaxPages; ++page) {
+        BackendHttp::Query query = baseQuery;
+        query.append({QStringLiteral("paginate"), QStringLiteral("1")});
+        query.append({QStringLiteral("per_page"), QString::number(kPageSize)});
+        query.append({QStringLiteral("page"), QString::number(page)});
+        const BackendReply reply = co_await get(QStringLiteral("/frontend/item"), query, headers);
+        if (reply.status != 200) {
+            const QString message = QStringLiteral("Failed to load products (page %1, HTTP %2)")
+                                        .arg(page)
+                                        .arg(reply.status);
+            reportFailure(QStringLiteral("products"), message);
+            throw ApiError(message);
+        }
+        Json body = decode(reply);
+        Json items = Json::array();
+        if (Json *data = body.is_object() && body.contains("data") ? &body["data"] : nullptr;
+            data && !data->is_null()) {
+            if (!data->is_array())
+                throw cj::JsonTypeError(
+                    QStringLiteral("data"), QStringLiteral("list"), cj::kindName(*data));
+            items = std::move(*data);
+        }
+        std::size_t kept = 0;
+        for (Json &item : items) {
+            const Json *id = cj::find(item, "id");
+            const QString key = id ? cj::textForm(*id) : QStringLiteral("null");
+            if (!seen.insert(key).second)
+                continue;
+            collected.push_back(std::move(item));
+            ++kept;
+        }
+        if (kept == 0 || items.size() < std::size_t(kPageSize))
+            break;
+        if (const Json *meta = cj::find(body, "meta"); meta && meta->is_object()) {
+            if (const Json *last = cj::find(*meta, "last_page")) {
+                const auto lastPage = cj::parseInteger(cj::textForm(*last));
+                if (lastPage && page >= *lastPage)
+                    break;
+            }
+        }
+    }
+
+    QList<Product> products;
+    products.reserve(qsizetype(collected.size()));
+    for (Json &item : collected) {
+        cj::requireMap(item, "item");
+        products.append(Product::fromJson(std::move(item)));
+    }
+    std::sort(products.begin(), products.end(),
+        [](const Product &a, const Product &b) { return cj::codeUnitLess(a.name, b.name); });
+    co_return products;
+}
+
+QCoro::Task<QList<Category>> ApiService::fetchCategories()
+{
+    BackendHttp::Query query {{QStringLiteral("all_menus"), QStringLiteral("1")}};
+    addStoreIds(query);
+    const BackendReply reply = co_await get(QStringLiteral("/table/item-category"), query);
+    if (reply.status != 200) {
+        reportFailure(QStringLiteral("categories"), statusDetail(reply));
+        throw ApiError(QStringLiteral("Failed to load categories"));
+    }
+    const Json body = decode(reply);
+    QList<Category> categories;
+    for (const Json &element : cj::asList(requireData(body, "list"), "data"))
+        categories.append(Category::fromJson(element));
+    co_return categories;
+}
+
+QCoro::Task<Settings> ApiService::fetchSettings()
+{
+    const BackendReply reply = co_await get(QStringLiteral("/frontend/setting"));
+    if (reply.status != 200) {
+        reportFailure(QStringLiteral("settings"), statusDetail(reply));
+        throw ApiError(QStringLiteral("Failed to load settings"));
+    }
+    const Json body = decode(reply);
+    Settings settings = Settings::fromJson(cj::asMap(requireData(body, "map"), "data"));
+    runInBackground(AppConfig::initializeSettings(settings));
+    co_return settings;
+}
+
+QCoro::Task<std::optional<BranchModel>> ApiService::fetchBranchById(qint64 branchId)
+{
+    const QString what = QStringLiteral("branch ") + QString::number(branchId);
+    try {
+        const BackendReply reply
+            = co_await get(QStringLiteral("/frontend/branch/show/") + QString::number(branchId));
+        if (reply.status != 200) {
+            reportFailure(what, statusDetail(reply));
+            co_return std::nullopt;
+        }
+        const Json body = decode(reply);
+        co_return BranchModel::fromJson(cj::asMap(requireData(body, "map"), "data"));
+    } catch (...) {
+        reportFailure(what, errorText(std::current_exception()));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<ApiResponse> ApiService::getKitchens()
+{
+    try {
+        AppConfig::Headers headers = AppConfig::API_HEADERS();
+        AppConfig::setHeader(headers, QStringLiteral("Authorization"),
+            QStringLiteral("Bearer ") + AppConfig::authToken());
+        const BackendHttp::Query query {{QStringLiteral("status"), QStringLiteral("5")}};
+        const BackendReply reply
+            = co_await get(QStringLiteral("/pos/kitchens"), query, std::move(headers));
+        if (reply.status != 200) {
+            reportFailure(QStringLiteral("kitchens"), statusDetail(reply));
+            co_return ApiResponse::failure(QStringLiteral("Failed to fetch kitchens"));
+        }
+        const Json body = decode(reply);
+        const Json *data = cj::find(body, "data");
+        co_return ApiResponse::ok(
+            QStringLiteral("Kitchens fetched successfully"), data ? *data : body);
+    } catch (...) {
+        const QString error = errorText(std::current_exception());
+        reportFailure(QStringLiteral("kitchens"), error);
+        co_return ApiResponse::failure(QStringLiteral("Network error occurred: ") + error);
+    }
+}
+
+QCoro::Task<ApiResponse> ApiService::fetchBrandingSettings()
+{
+    try {
+        const BackendReply reply = co_await get(QStringLiteral("/admin/setting/branding"));
+        if (reply.status != 200) {
+            reportFailure(QStringLiteral("branding settings"), statusDetail(reply));
+            co_return ApiResponse::failure(QStringLiteral("Failed to fetch branding settings"));
+        }
+        const Json body = decode(reply);
+        co_return ApiResponse::ok(
+            QStringLiteral("Branding settings fetched"), member(body, "data"));
+    } catch (...) {
+        reportFailure(QStringLiteral("branding settings"), errorText(std::current_exception()));
+        co_return ApiResponse::failure(QStringLiteral("Network error occurred"));
+    }
+}
+
+QCoro::Task<DiningOrderResponse> ApiService::placeDiningOrder(Json order)
+{
+    const BackendReply reply = co_await post(QStringLiteral("/kiosk/order"), cj::dumpUtf8(order));
+    if (reply.status != 200 && reply.status != 201) {
+        reportFailure(QStringLiteral("order"), statusDetail(reply));
+        throw ApiError(reply.text);
+    }
+    const Json body = decode(reply);
+    co_return DiningOrderResponse::fromJson(cj::asMap(requireData(body, "map"), "data"));
+}
+
+QCoro::Task<ApiService::Json> ApiService::getOrderDetails(qint64 orderId)
+{
+    const BackendReply reply
+        = co_await get(QStringLiteral("/kiosk/order/") + QString::number(orderId));
+    if (reply.status != 200) {
+        reportFailure(QStringLiteral("order details"), statusDetail(reply));
+        throw ApiError(
+            QStringLiteral("Failed to get order details: ") + QString::number(reply.status));
+    }
+    Json body = decode(reply);
+    if (const Json *data = cj::valueOf(body, "data"))
+        co_return *data;
+    co_return body;
+}
+
+QCoro::Task<ApiService::Json> ApiService::checkInventoryAvailability(
+    qint64 branchId, QString itemId, qint64 quantity)
+{
+    const QString path = QStringLiteral("/kiosk/check-item-availability");
+    try {
+        AppConfig::Headers headers = AppConfig::API_HEADERS();
+        AppConfig::setHeader(
+            headers, QStringLiteral("X-Requested-With"), QStringLiteral("XMLHttpRequest"));
+        const QUrl postUrl = BackendHttp::address(base(), path);
+        Json request = Json::object();
+        request["item_id"] = cj::toUtf8(itemId);
+        request["branch_id"] = branchId;
+        request["quantity"] = quantity;
+        BackendReply reply
+            = co_await BackendHttp::send("POST", postUrl, headers, cj::dumpUtf8(request));
+        if (reply.status == 419) {
+            // The server refused the POST for its session token: the same check as a GET.
+            const BackendHttp::Query query {{QStringLiteral("item_id"), itemId},
+                {QStringLiteral("branch_id"), QString::number(branchId)},
+                {QStringLiteral("quantity"), QString::number(quantity)}};
+            reply = co_await get(path, query, headers);
+        }
+        const std::string url = cj::toUtf8(postUrl.toString());
+        Json result = Json::object();
+        if (reply.status == 200) {
+            const Json body = decode(reply);
+            if (!body.is_object())
+                throw cj::JsonTypeError(
+                    QStringLiteral("reply"), QStringLiteral("map"), cj::kindName(body));
+            result["success"] = true;
+            result["status_code"] = reply.status;
+            result["url"] = url;
+            result["response_body"] = cj::toUtf8(reply.text);
+            result["available"] = memberOr(body, "available", false);
+            result["is_tracked"] = memberOr(body, "is_tracked", false);
+            result["available_quantity"]
+                = memberOr(body, "available_quantity", Json(std::string("0.000")));
+            result["requested_quantity"] = memberOr(body, "requested_quantity", 0);
+            result["message"]
+                = memberOr(body, "message", Json(std::string("Item availability check completed")));
+            result["item"] = memberOr(body, "item", Json::object());
+            co_return result;
+        }
+        QString reason = QStringLiteral("Failed to check item availability");
+        if (const auto body = cj::tryParse(reply.text); body && body->is_object()) {
+            if (const Json *message = cj::find(*body, "message"); message && message->is_string())
+                reason = cj::textOf(*message);
+        }
+        reportFailure(QStringLiteral("item availability"), statusDetail(reply));
+        result["success"] = false;
+        result["status_code"] = reply.status;
+        result["url"] = url;
+        result["response_body"] = cj::toUtf8(reply.text);
+        result["available"] = false;
+        result["message"]
+            = cj::toUtf8(QStringLiteral("Error (%1): %2").arg(reply.status).arg(reason));
+        co_return result;
+    } catch (...) {
+        const QString error = errorText(std::current_exception());
+        reportFailure(QStringLiteral("item availability"), error);
+        Json result = Json::object();
+        result["success"] = false;
+        result["status_code"] = nullptr;
+        result["url"] = nullptr;
+        result["response_body"] = nullptr;
+        result["available"] = false;
+        result["message"] = cj::toUtf8(QStringLiteral("Error: ") + error);
+        co_return result;
+    }
+}
+
+QCoro::Task<ApiResponse> ApiService::generateQrCode(QString orderId)
+{
+    try {
+        const BackendReply reply = co_await post(
+            QStringLiteral("/kiosk/payment/generate-qrcode/") + orderId, std::nullopt);
+        co_return qrReply(reply, QStringLiteral("QR Code generated successfully"));
+    } catch (...) {
+        const QString error = errorText(std::current_exception());
+        reportFailure(QStringLiteral("QR code generation"), error);
+        co_return ApiResponse::failure(QStringLiteral("Network error occurred: ") + error);
+    }
+}
+
+QCoro::Task<ApiResponse> ApiService::checkQrCodeStatus(QString orderId)
+{
+    try {
+        const BackendReply reply
+            = co_await get(QStringLiteral("/kiosk/payment/qrcode-status/") + orderId);
+        co_return qrReply(reply, QStringLiteral("Status checked successfully"));
+    } catch (...) {
+        const QString error = errorText(std::current_exception());
+        reportFailure(QStringLiteral("QR code status"), error);
+        co_return ApiResponse::failure(QStringLiteral("Network error occurred: ") + error);
+    }
+}
+
+QCoro::Task<ApiService::Json> ApiService::updatePaymentStatus(Json orderIds, QString paymentMethod,
+    QString paymentStatus, QString transactionNo, double amount)
+{
+    try {
+        AppConfig::Headers headers = AppConfig::API_HEADERS();
+        AppConfig::setHeader(headers, QStringLiteral("Authorization"),
+            QStringLiteral("Bearer ") + AppConfig::paymentUpdateToken());
+        Json request = Json::object();
+        request["order_ids"] = std::move(orderIds);
+        request["payment_status"] = cj::toUtf8(paymentStatus);
+        request["transaction_no"] = cj::toUtf8(transactionNo);
+        request["amount"] = amount; // a decimal: 250 goes out as 250.0
+        request["payment_method"] = cj::toUtf8(paymentMethod);
+        const BackendReply reply
+            = co_await post(QStringLiteral("/frontend/customer/order/payment-update"),
+                cj::dumpUtf8(request), std::move(headers));
+        Json parsed = Json::object();
+        if (auto body = cj::tryParse(reply.text); body && body->is_object())
+            parsed = std::move(*body);
+        else
+            parsed["error"] = std::string("Failed to parse response JSON");
+
+        Json result = Json::object();
+        if (reply.status == 200 || reply.status == 201) {
+            const Json *applied = cj::find(parsed, "applied");
+            result["success"] = true;
+            result["applied"] = !(applied && *applied == Json(false));
+            result["data"] = member(parsed, "data");
+            result["message"]
+                = memberOr(parsed, "message", Json(std::string("Payment updated successfully")));
+            result["status_code"] = reply.status;
+            result["raw_response"] = cj::toUtf8(reply.text);
+            co_return result;
+        }
+        reportFailure(QStringLiteral("payment status update"), statusDetail(reply));
+        result["success"] = false;
+        result["message"]
+            = memberOr(parsed, "message", Json(std::string("Failed to update payment status")));
+        result["status_code"] = reply.status;
+        result["raw_response"] = cj::toUtf8(reply.text);
+        result["error_data"] = std::move(parsed);
+        co_return result;
+    } catch (...) {
+        const QString error = errorText(std::current_exception());
+        reportFailure(QStringLiteral("payment status update"), error);
+        Json result = Json::object();
+        result["success"] = false;
+        result["message"] = cj::toUtf8(QStringLiteral("Network error: ") + error);
+        result["exception"] = cj::toUtf8(error);
+        result["stack_trace"] = cj::toUtf8(captureStackTrace(1));
+        co_return result;
+    }
+}
+
+QCoro::Task<bool> ApiService::sendEBill(qint64 orderId)
+{
+    try {
+        const BackendReply reply = co_await post(QStringLiteral("/kiosk/order/")
+                + QString::number(orderId) + QStringLiteral("/send-bill"),
+            std::nullopt);
+        if (reply.status == 200)
+            co_return true;
+        reportFailure(QStringLiteral("e-bill"), statusDetail(reply));
+    } catch (...) {
+        reportFailure(QStringLiteral("e-bill"), errorText(std::current_exception()));
+    }
+    co_return false;
+}
+
+} // namespace corvanta

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/models/branch_model.h"
+#include "corvantakiosk/models/category.h"
+#include "corvantakiosk/models/dining_order_response.h"
+#include "corvantakiosk/models/outlet_menu_window.h"
+#include "corvantakiosk/models/product.h"
+#include "corvantakiosk/models/settings.h"
+#include "corvantakiosk/services/api_response.h"
+
+#include "core_package/json/json_value.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace corvanta {
+
+// A back-office call that failed by its own test; the message is the one callers show or log.
+class ApiError : public std::runtime_error
+{
+public:
+    explicit ApiError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    { }
+};
+
+// The kiosk's client of the back-office REST API: one asynchronous operation per call. It holds
+// no state; every call reads the base address, headers and store ids in force when it starts,
+// and every call has a deadline (BackendHttp::Durations) after which it fails like a lost
+// connection.
+class ApiService
+{
+public:
+    using Json = core::json::Json;
+
+    // The menu windows the branch may use now; none on any failure.
+    QCoro::Task<std::optional<QList<OutletMenuWindow>>> fetchEligibleOutletMenus();
+    // Every page of the menu, each item once, sorted by name in code-unit order. Raises
+    // ApiError "Failed to load products (page N, HTTP S)" on a failed page.
+    QCoro::Task<QList<Product>> fetchProducts();
+    // Raises ApiError "Failed to load categories" on a status other than 200.
+    QCoro::Task<QList<Category>> fetchCategories();
+    // Hands the settings to AppConfig::initializeSettings without waiting for it. Raises
+    // ApiError "Failed to load settings" on a status other than 200.
+    QCoro::Task<Settings> fetchSettings();
+    // None on any failure.
+    QCoro::Task<std::optional<BranchModel>> fetchBranchById(qint64 branchId);
+    QCoro::Task<ApiResponse> getKitchens();
+    QCoro::Task<ApiResponse> fetchBrandingSettings();
+    // Raises ApiError with the reply's body text on a status other than 200 or 201.
+    QCoro::Task<DiningOrderResponse> placeDiningOrder(Json order);
+    // The reply's "data", or the whole reply without one. Raises ApiError
+    // "Failed to get order details: S" on a status other than 200.
+    QCoro::Task<Json> getOrderDetails(qint64 orderId);
+    // The stock check: a result map, never raises.
+    QCoro::Task<Json> checkInventoryAvailability(qint64 branchId, QString itemId, qint64 quantity);
+    QCoro::Task<ApiResponse> generateQrCode(QString orderId);
+    QCoro::Task<ApiResponse> checkQrCodeStatus(QString orderId);
+    // A result map, never raises.
+    QCoro::Task<Json> updatePaymentStatus(Json orderIds, QString paymentMethod,
+        QString paymentStatus, QString transactionNo, double amount);
+    // True on status 200 only.
+    QCoro::Task<bool> sendEBill(qint64 orderId);
+
+    // The request headers, for diagnostic lines only (print them with
+    // BackendHttp::describeHeaders, which hides the secrets).
+    static AppConfig::Headers _headers();
+};
+
+} // namespace corvanta

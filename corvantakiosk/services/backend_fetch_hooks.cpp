@@ -1,0 +1,54 @@
+#include "corvantakiosk/services/backend_fetch_hooks.h"
+
+#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/core/config/environment_config.h"
+#include "corvantakiosk/services/api_service.h"
+#include "corvantakiosk/services/backend_http.h"
+#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/utils/diagnostics.h"
+
+#include "core_package/json/json.h"
+
+namespace corvanta {
+
+QCoro::Task<std::optional<BackendFetchHooks::Json>> BackendFetchHooks::fetchBranchSettings(
+    ApiService &api)
+{
+    const qint64 branchId = StoreInfoManager::branchId();
+    if (branchId == 0)
+        co_return std::nullopt;
+    const std::optional<BranchModel> branch = co_await api.fetchBranchById(branchId);
+    if (!branch || !branch->posSettings)
+        co_return std::nullopt;
+    Json result = Json::object();
+    result["branch_id"] = branchId;
+    result["pos_settings"] = *branch->posSettings;
+    co_return result;
+}
+
+QCoro::Task<std::optional<BackendFetchHooks::Json>> BackendFetchHooks::fetchSpecialGroups()
+{
+    const qint64 branchId = StoreInfoManager::branchId();
+    if (branchId <= 0)
+        co_return std::nullopt;
+    const BackendHttp::Query query {{QStringLiteral("branch_id"), QString::number(branchId)},
+        {QStringLiteral("all"), QStringLiteral("1")}};
+    const QUrl url = BackendHttp::address(
+        EnvironmentConfig::apiBaseUrl(), QStringLiteral("/pos/special-groups"), query);
+    const BackendReply reply = co_await BackendHttp::send("GET", url, AppConfig::API_HEADERS(),
+        std::nullopt, BackendHttp::durations().specialGroupsDeadline);
+    if (reply.status >= 200 && reply.status <= 299) {
+        std::optional<Json> body = core::json::tryParse(reply.text);
+        if (!body || !body->is_object()) {
+            diag(QStringLiteral("Special groups: the reply is not a JSON object"));
+            co_return std::nullopt;
+        }
+        (*body)["branch_id"] = branchId;
+        co_return std::move(*body);
+    }
+    if (reply.status == 404 || reply.status == 405 || reply.status == 501)
+        co_return std::nullopt; // the server does not offer special groups
+    throw SpecialGroupsHttpError(reply.status);
+}
+
+} // namespace corvanta

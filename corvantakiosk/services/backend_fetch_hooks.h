@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core_package/json/json_value.h"
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <stdexcept>
+
+namespace corvanta {
+
+class ApiService;
+
+// The special-groups endpoint answered with a status that is neither success nor "not offered".
+class SpecialGroupsHttpError : public std::runtime_error
+{
+public:
+    explicit SpecialGroupsHttpError(int status)
+        : std::runtime_error("special-groups HTTP " + std::to_string(status))
+        , m_status(status)
+    { }
+    int status() const { return m_status; }
+
+private:
+    int m_status;
+};
+
+// The two back-office fetches that the service set-up hands to the sync service.
+class BackendFetchHooks
+{
+public:
+    BackendFetchHooks() = delete;
+    using Json = core::json::Json;
+
+    // {"branch_id", "pos_settings"} of the store's branch; none without a branch, without a
+    // branch reply or without POS settings in it.
+    static QCoro::Task<std::optional<Json>> fetchBranchSettings(ApiService &api);
+
+    // The server's special-groups reply with "branch_id" set to the store's branch; none without
+    // a branch, when the server does not offer special groups (404, 405, 501) or when the body is
+    // not a JSON object. Any other failing status raises SpecialGroupsHttpError; a time-out or a
+    // lost connection raises BackendNetworkError.
+    static QCoro::Task<std::optional<Json>> fetchSpecialGroups();
+};
+
+} // namespace corvanta

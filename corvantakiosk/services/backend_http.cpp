@@ -1,0 +1,128 @@
+#include "corvantakiosk/services/backend_http.h"
+
+#include "corvantakiosk/core/config/api_http_overrides.h"
+#include "corvantakiosk/services/secret_redaction.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include <memory>
+
+namespace corvanta {
+
+namespace {
+
+BackendHttp::Durations &currentDurations()
+{
+    static BackendHttp::Durations durations;
+    return durations;
+}
+
+QString formEncode(const QString &text)
+{
+    // Form encoding: everything but the unreserved characters is escaped ('+' too).
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+} // namespace
+
+BackendHttp::Durations BackendHttp::durations()
+{
+    return currentDurations();
+}
+
+void BackendHttp::setDurations(Durations durations)
+{
+    currentDurations() = durations;
+}
+
+QUrl BackendHttp::address(const QString &base, const QString &path, const Query &query)
+{
+    QUrl url(base + path);
+    if (!query.isEmpty()) {
+        QStringList pairs;
+        for (const auto &[key, value] : query)
+            pairs.append(formEncode(key) + QLatin1Char('=') + formEncode(value));
+        url.setQuery(pairs.join(QLatin1Char('&')), QUrl::StrictMode);
+    }
+    return url;
+}
+
+QString BackendHttp::decodeBody(const QByteArray &body, const QString &contentType)
+{
+    static const QRegularExpression charsetPattern(
+        QStringLiteral("charset\\s*=\\s*\"?([^\";\\s]+)\"?"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto match = charsetPattern.match(contentType);
+    if (match.hasMatch()) {
+        QStringDecoder decoder(match.captured(1).toLatin1().constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+    }
+    return QString::fromUtf8(body);
+}
+
+QString BackendHttp::describeHeaders(const AppConfig::Headers &headers)
+{
+    QStringList parts;
+    for (const auto &[name, value] : headers)
+        parts.append(name + QStringLiteral(": ") + redactedHeaderValue(name, value));
+    return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
+QCoro::Task<BackendReply> BackendHttp::send(
+    QByteArray method, QUrl url, AppConfig::Headers headers, std::optional<QByteArray> body)
+{
+    return send(std::move(method), std::move(url), std::move(headers), std::move(body),
+        durations().requestDeadline);
+}
+
+QCoro::Task<BackendReply> BackendHttp::send(QByteArray method, QUrl url, AppConfig::Headers headers,
+    std::optional<QByteArray> body, std::chrono::milliseconds deadline)
+{
+    // A client per request: its own connection, gone with the reply.
+    std::unique_ptr<QNetworkAccessManager> client = ApiHttpOverrides::createClient();
+    QNetworkRequest request(url);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name.toUtf8(), value.toUtf8());
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+
+    QNetworkReply *reply = body ? client->sendCustomRequest(request, method, *body)
+                                : client->sendCustomRequest(request, method);
+    std::unique_ptr<QNetworkReply> owner(reply);
+
+    bool timedOut = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, reply, [reply, &timedOut] {
+        timedOut = true;
+        reply->abort();
+    });
+    timer.start(deadline);
+    co_await qCoro(reply).waitForFinished();
+    timer.stop();
+
+    if (timedOut) {
+        throw BackendNetworkError("No answer from " + url.toString(QUrl::RemoveQuery).toStdString()
+            + " within " + std::to_string(deadline.count()) + " ms");
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const auto error = reply->error();
+    // No status, or a connection lost part-way: the server's answer never arrived whole.
+    if (!status.isValid()
+        || (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)) {
+        throw BackendNetworkError(reply->errorString().toStdString());
+    }
+    BackendReply answer;
+    answer.status = status.toInt();
+    answer.body = reply->readAll();
+    answer.text = decodeBody(answer.body, QString::fromLatin1(reply->rawHeader("Content-Type")));
+    co_return answer;
+}
+
+} // namespace corvanta

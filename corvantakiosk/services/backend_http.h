@@ -1,0 +1,72 @@
+#pragma once
+
+#include "corvantakiosk/core/config/app_config.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+
+namespace corvanta {
+
+// A request to the back-office that got no HTTP answer: the connection failed, was dropped, or
+// the server said nothing before the request's deadline.
+class BackendNetworkError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the back-office answered.
+struct BackendReply
+{
+    int status = 0;
+    QByteArray body; // as received
+    QString text; // the body decoded by the charset of the reply's content type (UTF-8 if none)
+};
+
+// The one way the back-office clients send a request: a client of its own per request (its own
+// connection, closed after the reply), the caller's headers as given, and a deadline after which
+// the request is cut off and fails like a dropped connection, so that a silent server can never
+// hold a caller for the life of the process.
+class BackendHttp
+{
+public:
+    BackendHttp() = delete;
+
+    using Query = QList<QPair<QString, QString>>;
+
+    struct Durations
+    {
+        // Every call that names no deadline of its own.
+        std::chrono::milliseconds requestDeadline {30'000};
+        // The special-groups fetch.
+        std::chrono::milliseconds specialGroupsDeadline {12'000};
+    };
+    static Durations durations();
+    static void setDurations(Durations durations); // tests shorten them
+
+    // base + path, then the query in form encoding, in the order given.
+    static QUrl address(const QString &base, const QString &path, const Query &query = {});
+
+    // Sends one request. Any HTTP status is an answer; no answer raises BackendNetworkError.
+    static QCoro::Task<BackendReply> send(QByteArray method, QUrl url, AppConfig::Headers headers,
+        std::optional<QByteArray> body, std::chrono::milliseconds deadline);
+    static QCoro::Task<BackendReply> send(
+        QByteArray method, QUrl url, AppConfig::Headers headers, std::optional<QByteArray> body);
+
+    // The body text by the charset that a content type names; UTF-8 when it names none or one
+    // this system does not know.
+    static QString decodeBody(const QByteArray &body, const QString &contentType);
+
+    // A diagnostic line's view of headers: names with values, secrets hidden.
+    static QString describeHeaders(const AppConfig::Headers &headers);
+};
+
+} // namespace corvanta
