@@ -26,7 +26,8 @@ QCoro::Task<InternetService *> InternetService::init()
     bool connected = false;
     try {
         auto checking = m_checker.checkConnectivity();
-        connected = platform::Connectivity::isConnected(co_await std::move(checking));
+        const QStringList kinds = co_await std::move(checking);
+        connected = platform::Connectivity::isConnected(kinds);
     } catch (...) {
         // A monitor that cannot answer tells us nothing about a link: count it as none.
         diag(QStringLiteral("Internet status check failed: ")

@@ -123,6 +123,9 @@ InstallationSettings InstallationSettings::defaults()
     s.aboutFallbackSupportEmail = QStringLiteral("support@corvanta.example");
     s.secureStorageBackend = QStringLiteral("auto");
     s.keychainService = QStringLiteral("corvanta-kiosk");
+    s.reachabilityPrimaryEndpoint = QStringLiteral("8.8.8.8:53");
+    s.reachabilitySecondaryEndpoint = QStringLiteral("1.1.1.1:80");
+    s.reachabilityLookupHost = QStringLiteral("example.com");
     return s;
 }
 
@@ -150,6 +153,9 @@ InstallationSettings InstallationSettings::merged(
     mergeText(s.mapSearchHost, map, "map_search_host", problems);
     mergeText(s.secureStorageBackend, map, "secure_storage_backend", problems);
     mergeText(s.keychainService, map, "keychain_service", problems);
+    mergeText(s.reachabilityPrimaryEndpoint, map, "reachability_primary_endpoint", problems);
+    mergeText(s.reachabilitySecondaryEndpoint, map, "reachability_secondary_endpoint", problems);
+    mergeText(s.reachabilityLookupHost, map, "reachability_lookup_host", problems);
     return s;
 }
 

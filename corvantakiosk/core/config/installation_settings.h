@@ -41,6 +41,11 @@ struct InstallationSettings
     // "keychain" or "file"; and the service name of the keychain entries.
     QString secureStorageBackend;
     QString keychainService;
+    // Where the reachability probe knocks: two TCP endpoints ("address:port") and a host name
+    // to look up when neither answers.
+    QString reachabilityPrimaryEndpoint;
+    QString reachabilitySecondaryEndpoint;
+    QString reachabilityLookupHost;
 
     // The values shipped with the program.
     static InstallationSettings defaults();
