@@ -1,11 +1,13 @@
 #include "corvantakiosk/core/setup_dependencies.h"
 
+#include "core_package/services/database_service.h"
 #include "corvantakiosk/common/stack_trace.h"
 #include "corvantakiosk/core/config/app_config.h"
 #include "corvantakiosk/core/config/environment_config.h"
 #include "corvantakiosk/providers/printer_provider.h"
 #include "corvantakiosk/services/log_uploader_service.h"
 #include "corvantakiosk/services/printer_service.h"
+#include "corvantakiosk/services/secret_store_factory.h"
 #include "corvantakiosk/services/secure_app_storage.h"
 #include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
@@ -41,6 +43,40 @@ void setLogUploaderProviders()
     LogUploaderService::appType = QStringLiteral("kiosk");
 }
 
+// The local store's key of its encrypted box lives in the same secure storage as the store
+// record, opened on first use only.
+using SharedSecretStore = std::shared_ptr<std::unique_ptr<SecretStore>>;
+
+QCoro::Task<SecretStore *> openKeyStore(SharedSecretStore holder)
+{
+    if (!*holder) {
+        const QStringList known {QString::fromLatin1(DatabaseService::kEncryptionKeyEntry)};
+        *holder = co_await openDefaultSecretStore(known);
+    }
+    co_return holder->get();
+}
+
+QCoro::Task<std::optional<QString>> readLocalStoreKey(SharedSecretStore holder)
+{
+    SecretStore *store = co_await openKeyStore(holder);
+    co_return co_await store->read(QString::fromLatin1(DatabaseService::kEncryptionKeyEntry));
+}
+
+QCoro::Task<void> writeLocalStoreKey(SharedSecretStore holder, QString value)
+{
+    SecretStore *store = co_await openKeyStore(holder);
+    co_await store->write(QString::fromLatin1(DatabaseService::kEncryptionKeyEntry), value);
+}
+
+DatabaseService::KeyStorage localStoreKeyStorage()
+{
+    auto holder = std::make_shared<std::unique_ptr<SecretStore>>();
+    return {[holder]() { return readLocalStoreKey(holder); },
+        [holder](QString value) {
+            return writeLocalStoreKey(holder, std::move(value));
+        }};
+}
+
 QCoro::Task<> registerEverything()
 {
     auto &registry = platform::ServiceRegistry::instance();
@@ -60,10 +96,16 @@ QCoro::Task<> registerEverything()
     diag(QStringLiteral("Preferences opened"));
 
     diag(QStringLiteral("=== Phase 1: Core Services ==="));
-    // Step 6: DatabaseService (create, register, await initialize) arrives with the local
-    // store.
-    // Step 7: StoreInfoManager::refreshBranchSettingsFromStore runs here once the local store
-    // is registered.
+    auto *database = registry.put(std::make_unique<DatabaseService>(localStoreKeyStorage()), true);
+    co_await database->initialize();
+    diag(QStringLiteral("DatabaseService registered and initialized"));
+    StoreInfoManager::setBranchSettingsLookup([]() -> BranchSettingsSource * {
+        auto &services = platform::ServiceRegistry::instance();
+        return services.isRegistered<DatabaseService>() ? services.find<DatabaseService>()
+                                                        : nullptr;
+    });
+    co_await StoreInfoManager::refreshBranchSettingsFromStore();
+    diag(QStringLiteral("Branch settings refreshed from the local store"));
     // Step 8: NetworkConnectivityService arrives with the reachability check.
     // Step 9: SyncService (given the connectivity service and the local store) arrives with
     // the sync.
