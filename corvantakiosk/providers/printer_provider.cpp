@@ -1,13 +1,23 @@
 #include "corvantakiosk/providers/printer_provider.h"
 
 #include "corvantakiosk/common/error_guard.h"
+#include "corvantakiosk/common/stack_trace.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "platform/prefs/preferences.h"
+#include "thermal_printing/core/printer_manager.h"
+#include "thermal_printing/receipt/receipt_template_parser.h"
+#include "thermal_printing/receipt/receipt_templates.h"
+#include "thermal_printing/storage/printer_storage.h"
+#include "thermal_printing/utils/kot_notes.h"
+
+#include <QPointer>
 
 #include <stdexcept>
 
 namespace corvanta {
 
+using thermal_printing::PrinterEvent;
+using thermal_printing::PrinterEventType;
 using thermal_printing::PrintResult;
 using thermal_printing::ThermalPrinter;
 
@@ -18,25 +28,67 @@ QString yesNo(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+QString errorText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+platform::Preferences &preferences()
+{
+    return platform::Preferences::instance();
+}
+
+// The receipt template configuration, when the installation provides a usable one.
+std::optional<nlohmann::ordered_json> templateConfig()
+{
+    try {
+        return thermal_printing::ReceiptTemplates::configFromPreferences(preferences());
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+void removeById(QList<ThermalPrinter> &printers, const QString &id)
+{
+    printers.removeIf([&](const ThermalPrinter &entry) { return entry.id == id; });
+}
+
 } // namespace
 
 PrinterProvider::PrinterProvider(QObject *parent)
-    : QObject(parent)
+    : PrinterProvider(thermal_printing::PrinterManager::instance(), parent)
 { }
+
+PrinterProvider::PrinterProvider(thermal_printing::PrinterManager &manager, QObject *parent)
+    : QObject(parent)
+    , m_manager(manager)
+{ }
+
+PrinterProvider::~PrinterProvider() = default;
+
+// --- Start-up and settings ----------------------------------------------------------------
 
 void PrinterProvider::onInit()
 {
     diag(QStringLiteral("=== Initializing PrinterProvider ==="));
-    // The printer manager's initialisation and its event subscription arrive with printing.
-    _resetState();
     runInBackground([](QPointer<PrinterProvider> self) -> QCoro::Task<> {
-        co_await self->loadSavedSettings();
+        co_await self->_startManager();
         if (!self)
             co_return;
-        co_await self->_saveKotPrintSettings();
-        if (!self)
-            co_return;
-        // The manager's printers (or the stored ones) fill the list once printing is built.
+        auto printers = self->m_manager.connectedPrinters();
+        if (printers.isEmpty()) {
+            if (auto storage = self->m_manager.storage()) {
+                printers = storage->getConnectedPrinters();
+                diag(QStringLiteral("PrinterProvider.init: manager list empty, loaded %1 "
+                                    "printer(s) from storage directly")
+                         .arg(printers.size()));
+            }
+        }
+        for (const auto &printer : printers)
+            diag(QStringLiteral("Loaded printer ") + printer.deviceName
+                + QStringLiteral(" with paper size: ")
+                + thermal_printing::paperSizeText(printer.paperSize));
+        self->_setConnectedPrinters(printers);
         self->logPrinterStatus();
     }(this));
 }
@@ -45,14 +97,31 @@ QCoro::Task<> PrinterProvider::init()
 {
     diag(QStringLiteral("=== Initializing PrinterProvider via init() ==="));
     QPointer<PrinterProvider> self(this);
+    co_await _startManager();
+    if (!self)
+        co_return;
+    _setConnectedPrinters(m_manager.connectedPrinters());
+    logPrinterStatus();
+}
+
+// Both start paths run this, interleaved at start-up: the manager initialises once, the
+// subscription is made once, and each path replaces the lists rather than adding to them.
+QCoro::Task<> PrinterProvider::_startManager()
+{
+    QPointer<PrinterProvider> self(this);
+    co_await m_manager.initialize();
+    if (!self)
+        co_return;
+    if (!m_subscribed) {
+        connect(&m_manager, &thermal_printing::PrinterManager::printerEvent, this,
+            &PrinterProvider::_handlePrinterEvent);
+        m_subscribed = true;
+    }
     _resetState();
     co_await loadSavedSettings();
     if (!self)
         co_return;
     co_await _saveKotPrintSettings();
-    if (!self)
-        co_return;
-    logPrinterStatus();
 }
 
 void PrinterProvider::_resetState()
@@ -62,6 +131,18 @@ void PrinterProvider::_resetState()
     m_kitchenPrintsEnabled = true;
     m_kotPrintEnabled = true;
     m_kotPrintWithQr = true;
+    emit changed();
+}
+
+void PrinterProvider::_setConnectedPrinters(const QList<ThermalPrinter> &printers)
+{
+    m_connectedPrinters = printers;
+    emit changed();
+}
+
+void PrinterProvider::appendConnectedPrinters(const QList<ThermalPrinter> &printers)
+{
+    m_connectedPrinters.append(printers);
     emit changed();
 }
 
@@ -77,28 +158,33 @@ QCoro::Task<> PrinterProvider::loadSavedSettings()
     co_await loadKitchenPrintSettings();
     if (!self)
         co_return;
-    m_kotPrintWithQr = platform::Preferences::instance()
-                           .getBool(QLatin1String(kKotPrintWithQrKey))
-                           .value_or(true);
+    m_kotPrintWithQr = preferences().getBool(QLatin1String(kKotPrintWithQrKey)).value_or(true);
     diag(QStringLiteral("Loaded all printer settings"));
     emit changed();
 }
 
 QCoro::Task<> PrinterProvider::loadPaperSize()
 {
-    // Without an initialised printer manager the app-side preference is the source.
-    const auto text = platform::Preferences::instance().getString(QLatin1String(kPaperSizeKey));
-    m_paperSize = thermal_printing::paperSizeFromText(text.value_or(QStringLiteral("80")));
+    QPointer<PrinterProvider> self(this);
+    if (auto storage = m_manager.storage()) {
+        m_paperSize = storage->getPaperSize();
+    } else {
+        // Without storage the manager is not initialised: handing it the size raises its
+        // state error to the caller.
+        const auto size = thermal_printing::paperSizeFromText(
+            preferences().getString(QLatin1String(kPaperSizeKey)).value_or(QStringLiteral("80")));
+        m_paperSize = size;
+        co_await m_manager.setPaperSize(size);
+        if (!self)
+            co_return;
+    }
     diag(QStringLiteral("Loaded paper size: ") + paperSizeText());
     emit changed();
-    co_return;
 }
 
 QCoro::Task<> PrinterProvider::loadKotPrintSettings()
 {
-    m_kotPrintEnabled = platform::Preferences::instance()
-                            .getBool(QLatin1String(kKotPrintEnabledKey))
-                            .value_or(true);
+    m_kotPrintEnabled = preferences().getBool(QLatin1String(kKotPrintEnabledKey)).value_or(true);
     diag(QStringLiteral("Loaded KOT print setting: ") + yesNo(m_kotPrintEnabled));
     emit changed();
     co_return;
@@ -106,9 +192,8 @@ QCoro::Task<> PrinterProvider::loadKotPrintSettings()
 
 QCoro::Task<> PrinterProvider::loadKitchenPrintSettings()
 {
-    m_kitchenPrintsEnabled = platform::Preferences::instance()
-                                 .getBool(QLatin1String(kKotPrintEnabledKey))
-                                 .value_or(true);
+    m_kitchenPrintsEnabled
+        = preferences().getBool(QLatin1String(kKotPrintEnabledKey)).value_or(true);
     diag(QStringLiteral("Loaded kitchen prints setting: ") + yesNo(m_kitchenPrintsEnabled));
     emit changed();
     co_return;
@@ -116,24 +201,14 @@ QCoro::Task<> PrinterProvider::loadKitchenPrintSettings()
 
 QCoro::Task<> PrinterProvider::_saveKotPrintSettings()
 {
-    if (!platform::Preferences::instance().setBool(QLatin1String(kKotPrintEnabledKey), true))
+    // Written only when it changes: a kiosk provisioned with kitchen tickets off keeps them
+    // off from one start to the next.
+    const auto key = QLatin1String(kKotPrintEnabledKey);
+    if (preferences().getBool(key) == m_kotPrintEnabled)
+        co_return;
+    if (!preferences().setBool(key, m_kotPrintEnabled))
         throw std::runtime_error("could not save the KOT print setting");
-    diag(QStringLiteral("Saved KOT print setting: true"));
-    co_return;
-}
-
-QCoro::Task<PrintResult> PrinterProvider::connectPrinter(ThermalPrinter printer)
-{
-    try {
-        // Connecting goes through the printer manager's transports, which arrive with
-        // printing; until then no printer can be connected.
-        throw std::runtime_error(
-            "no printer transport is available for " + printer.deviceName.toStdString());
-    } catch (const std::exception &e) {
-        const QString error = QString::fromUtf8(e.what());
-        diag(QStringLiteral("Error connecting to printer: ") + error);
-        co_return PrintResult::error(QStringLiteral("Connection failed: ") + error);
-    }
+    diag(QStringLiteral("Saved KOT print setting: ") + yesNo(m_kotPrintEnabled));
 }
 
 QString PrinterProvider::firstPrinterName() const
@@ -152,6 +227,290 @@ void PrinterProvider::logPrinterStatus() const
     diag(QStringLiteral("KOT print enabled: ") + yesNo(m_kotPrintEnabled));
     diag(QStringLiteral("KOT print with QR: ") + yesNo(m_kotPrintWithQr));
     diag(QStringLiteral("===================="));
+}
+
+// --- Manager events -----------------------------------------------------------------------
+
+void PrinterProvider::_handlePrinterEvent(const PrinterEvent &event)
+{
+    diag(QStringLiteral("[PrinterProvider] Event received: ")
+        + thermal_printing::printerEventTypeName(event.type) + QStringLiteral(" - ")
+        + event.message);
+    switch (event.type) {
+    case PrinterEventType::discoveryStarted:
+        m_isDiscovering = true;
+        m_discoveredPrinters.clear();
+        break;
+    case PrinterEventType::printerDiscovered:
+        if (!event.printer)
+            return;
+        if (std::any_of(m_discoveredPrinters.cbegin(), m_discoveredPrinters.cend(),
+                [&](const ThermalPrinter &entry) { return entry.id == event.printer->id; })) {
+            diag(QStringLiteral("[PrinterProvider] Duplicate ignored - ")
+                + event.printer->deviceName);
+            return;
+        }
+        m_discoveredPrinters.append(*event.printer);
+        diag(QStringLiteral("[PrinterProvider] Added to list - Total discovered: %1")
+                 .arg(m_discoveredPrinters.size()));
+        break;
+    case PrinterEventType::discoveryCompleted:
+        m_isDiscovering = false;
+        break;
+    case PrinterEventType::connectionSucceeded: {
+        if (!event.printer)
+            return;
+        // A printer already configured keeps its place, so a reconnect never changes which
+        // printer receives the receipts.
+        const auto place = std::find_if(m_connectedPrinters.begin(), m_connectedPrinters.end(),
+            [&](const ThermalPrinter &entry) { return entry.id == event.printer->id; });
+        if (place == m_connectedPrinters.end()) {
+            m_connectedPrinters.append(*event.printer);
+        } else {
+            *place = *event.printer;
+            const auto index = place - m_connectedPrinters.begin();
+            for (qsizetype i = m_connectedPrinters.size() - 1; i > index; --i) {
+                if (m_connectedPrinters.at(i).id == event.printer->id)
+                    m_connectedPrinters.removeAt(i);
+            }
+        }
+        diag(QStringLiteral("[PrinterProvider] Printer connected: ") + event.printer->deviceName
+            + QStringLiteral(" with paper size: ")
+            + thermal_printing::paperSizeText(event.printer->paperSize));
+        break;
+    }
+    case PrinterEventType::disconnected:
+        if (!event.printer)
+            return;
+        removeById(m_connectedPrinters, event.printer->id);
+        break;
+    case PrinterEventType::printCompleted:
+        m_statusMessage = QStringLiteral("Print completed successfully");
+        break;
+    case PrinterEventType::printFailed:
+        m_statusMessage = QStringLiteral("Print failed: ") + event.message;
+        break;
+    case PrinterEventType::error:
+        // An error ends the discovery run as surely as its completion does.
+        m_isDiscovering = false;
+        m_statusMessage = QStringLiteral("Error: ") + event.message;
+        break;
+    case PrinterEventType::connectionStarted:
+    case PrinterEventType::connectionFailed:
+    case PrinterEventType::printStarted:
+    case PrinterEventType::statusUpdate:
+        return;
+    }
+    emit changed();
+}
+
+// --- Printers -----------------------------------------------------------------------------
+
+bool PrinterProvider::_isConnected(const QString &id) const
+{
+    return std::any_of(m_connectedPrinters.cbegin(), m_connectedPrinters.cend(),
+        [&](const ThermalPrinter &entry) { return entry.id == id; });
+}
+
+QCoro::Task<> PrinterProvider::discoverPrinters(
+    thermal_printing::PrinterConnectionType type, bool isBle)
+{
+    QPointer<PrinterProvider> self(this);
+    m_isDiscovering = true;
+    m_discoveredPrinters.clear();
+    emit changed();
+    QString failure;
+    try {
+        co_await m_manager.discoverPrinters(type, isBle);
+        co_return;
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    diag(QStringLiteral("[PrinterProvider] Error discovering printers: ") + failure);
+    if (!self)
+        co_return;
+    m_isDiscovering = false;
+    emit changed();
+}
+
+void PrinterProvider::addDiscoveredPrinter(const ThermalPrinter &printer)
+{
+    if (!std::any_of(m_discoveredPrinters.cbegin(), m_discoveredPrinters.cend(),
+            [&](const ThermalPrinter &entry) { return entry.id == printer.id; })) {
+        m_discoveredPrinters.append(printer);
+        emit changed();
+    }
+    diag(QStringLiteral("Added discovered printer: ") + printer.deviceName);
+}
+
+QCoro::Task<PrintResult> PrinterProvider::connectPrinter(ThermalPrinter printer)
+{
+    QPointer<PrinterProvider> self(this);
+    QString failure;
+    try {
+        const PrintResult result = co_await m_manager.connectPrinter(printer);
+        if (result.success && self)
+            co_await savePrinterSettings(printer);
+        co_return result;
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    diag(QStringLiteral("Error connecting to printer: ") + failure);
+    co_return PrintResult::error(QStringLiteral("Connection failed: ") + failure);
+}
+
+QCoro::Task<> PrinterProvider::savePrinterSettings(ThermalPrinter printer)
+{
+    auto storage = m_manager.storage();
+    if (!storage)
+        co_return;
+    auto printers = m_connectedPrinters;
+    auto place = std::find_if(printers.begin(), printers.end(),
+        [&](const ThermalPrinter &entry) { return entry.id == printer.id; });
+    if (place == printers.end())
+        printers.append(printer);
+    else
+        *place = printer;
+    const auto count = printers.size();
+    co_await storage->saveConnectedPrinters(std::move(printers));
+    diag(QStringLiteral("✅ Saved printer ") + printer.deviceName
+        + QStringLiteral(" to storage (%1 total printers)").arg(count));
+}
+
+QCoro::Task<> PrinterProvider::updatePrinterConfig(ThermalPrinter printer)
+{
+    QPointer<PrinterProvider> self(this);
+    QString failure;
+    try {
+        auto place = std::find_if(m_connectedPrinters.begin(), m_connectedPrinters.end(),
+            [&](const ThermalPrinter &entry) { return entry.id == printer.id; });
+        if (place == m_connectedPrinters.end()) {
+            diag(QStringLiteral("Printer not found in connected printers list"));
+            co_return;
+        }
+        *place = printer;
+        emit changed();
+        co_await savePrinterSettings(printer);
+        if (!self)
+            co_return;
+        if (auto storage = m_manager.storage()) {
+            co_await storage->addConnectedPrinter(printer);
+            diag(QStringLiteral("Updated printer config in storage"));
+        }
+        co_return;
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    diag(QStringLiteral("Error updating printer config: ") + failure);
+}
+
+QCoro::Task<PrintResult> PrinterProvider::disconnectPrinter(ThermalPrinter printer)
+{
+    QPointer<PrinterProvider> self(this);
+    QString failure;
+    try {
+        const PrintResult result = co_await m_manager.disconnectPrinter(printer);
+        if (result.success && self)
+            co_await removeConnectedPrinter(printer);
+        co_return result;
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    co_return PrintResult::error(QStringLiteral("Disconnection failed: ") + failure);
+}
+
+QCoro::Task<> PrinterProvider::removeConnectedPrinter(ThermalPrinter printer)
+{
+    removeById(m_connectedPrinters, printer.id);
+    emit changed();
+    diag(QStringLiteral("Removed connected printer: ") + printer.deviceName);
+    co_return;
+}
+
+// --- Printing -----------------------------------------------------------------------------
+
+QCoro::Task<PrintResult> PrinterProvider::printOrderReceipt(Json receiptData)
+{
+    QString failure;
+    try {
+        if (m_connectedPrinters.isEmpty())
+            throw std::runtime_error("Exception: No printer connected");
+        const ThermalPrinter printer = m_connectedPrinters.first();
+        const auto config = templateConfig();
+        // The parser works on its own copy, so the shared built-in list never changes.
+        const Json templateList = config
+            ? thermal_printing::ReceiptTemplates::buildFromConfig(*config, printer.paperSize)
+            : thermal_printing::ReceiptTemplates::getTemplate(printer.paperSize);
+        const thermal_printing::ReceiptTemplateParser parser(templateList);
+        auto elements = co_await parser.parseTemplate(std::move(receiptData));
+        const PrintResult result = co_await m_manager.printReceipt(printer, std::move(elements));
+        diag(result.success ? QStringLiteral("Order receipt printed successfully")
+                            : QStringLiteral("Order receipt print failed: ") + result.message);
+        co_return result;
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    diag(QStringLiteral("Error printing order receipt: ") + failure);
+    diag(captureStackTrace());
+    co_return PrintResult::error(QStringLiteral("Print error: ") + failure);
+}
+
+QCoro::Task<PrintResult> PrinterProvider::printKitchenReceipt(Json kitchenData)
+{
+    QString failure;
+    try {
+        if (m_connectedPrinters.isEmpty())
+            throw std::runtime_error("Exception: No printer connected");
+        if (!m_kotPrintEnabled && !m_kitchenPrintsEnabled) {
+            diag(QStringLiteral("KOT printing is disabled, skipping"));
+            co_return PrintResult::ok(QStringLiteral("KOT printing disabled"));
+        }
+        const ThermalPrinter printer = m_connectedPrinters.first();
+        const auto templateList = thermal_printing::ReceiptTemplates::getKotTemplate(
+            printer.paperSize, templateConfig());
+        // The caller's map stays as it was: the notes are completed on a copy.
+        Json data = kitchenData.is_object() ? std::move(kitchenData) : Json::object();
+        thermal_printing::KotNotes::ensure(data);
+        const thermal_printing::ReceiptTemplateParser parser(*templateList);
+        auto elements = co_await parser.parseTemplate(std::move(data));
+        const PrintResult result = co_await m_manager.printReceipt(printer, std::move(elements));
+        diag(result.success ? QStringLiteral("Kitchen receipt printed successfully")
+                            : QStringLiteral("Kitchen receipt print failed: ") + result.message);
+        co_return result;
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    diag(QStringLiteral("Error printing kitchen receipt: ") + failure);
+    co_return PrintResult::error(QStringLiteral("Print error: ") + failure);
+}
+
+QCoro::Task<PrintResult> PrinterProvider::printTestReceipt(ThermalPrinter printer)
+{
+    QPointer<PrinterProvider> self(this);
+    auto &manager = m_manager; // outlives this provider
+    const bool wasConfigured = _isConnected(printer.id);
+    QString failure;
+    try {
+        if (!wasConfigured) {
+            const PrintResult connected = co_await manager.connectPrinter(printer);
+            if (!connected.success)
+                co_return PrintResult::error(
+                    QStringLiteral("Connection failed: ") + connected.message);
+        }
+        const PrintResult result = co_await manager.printTestReceipt(printer);
+        if (!wasConfigured)
+            co_await manager.disconnectPrinter(printer);
+        co_return result;
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    diag(QStringLiteral("❌ Error printing test receipt: ") + failure);
+    if (self && !_isConnected(printer.id)) {
+        try {
+            co_await manager.disconnectPrinter(printer);
+        } catch (const std::exception &) { }
+    }
+    co_return PrintResult::error(QStringLiteral("Test print failed: ") + failure);
 }
 
 } // namespace corvanta

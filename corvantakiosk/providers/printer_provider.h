@@ -3,6 +3,7 @@
 #include "platform/registry/service_registry.h"
 #include "thermal_printing/models/paper_size.h"
 #include "thermal_printing/models/print_result.h"
+#include "thermal_printing/models/printer_event.h"
 #include "thermal_printing/models/thermal_printer.h"
 
 #include <QCoro/QCoroTask>
@@ -10,12 +11,18 @@
 #include <QObject>
 #include <QString>
 
+#include <nlohmann/json.hpp>
+
+namespace thermal_printing {
+class PrinterManager;
+}
+
 namespace corvanta {
 
 // The application's controller for printers: the printers found by discovery, the
 // configured (connected) printers, the paper size and the kitchen-ticket flags, kept in
-// observable state. The printer manager, discovery, transports and the print entry points
-// arrive with printing; until then both lists stay empty and connecting reports failure.
+// observable state over the printer manager. The first configured printer receives every
+// customer receipt and kitchen ticket.
 class PrinterProvider : public QObject, public platform::Lifecycle
 {
     Q_OBJECT
@@ -28,14 +35,20 @@ class PrinterProvider : public QObject, public platform::Lifecycle
     Q_PROPERTY(bool kotPrintEnabled READ kotPrintEnabled NOTIFY changed)
     Q_PROPERTY(bool kotPrintWithQr READ kotPrintWithQr NOTIFY changed)
 public:
+    using Json = nlohmann::ordered_json;
+
     static constexpr const char *kKotPrintEnabledKey = "kot_print_enabled";
     static constexpr const char *kKotPrintWithQrKey = "kot_print_with_qr";
     static constexpr const char *kPaperSizeKey = "paper_size";
 
+    // Over the process's printer manager.
     explicit PrinterProvider(QObject *parent = nullptr);
+    // Over another manager (tests).
+    explicit PrinterProvider(thermal_printing::PrinterManager &manager, QObject *parent = nullptr);
+    ~PrinterProvider() override;
 
-    // The registry's start hook: resets the lists and flags, loads the saved settings in
-    // the background and fills the connected printers.
+    // The registry's start hook: initialises the manager and fills the connected printers
+    // in the background.
     void onInit() override;
     // The start-up routine's explicit initialisation, awaited right after registering.
     QCoro::Task<> init();
@@ -43,10 +56,25 @@ public:
     QCoro::Task<> loadPaperSize();
     QCoro::Task<> loadKotPrintSettings();
     QCoro::Task<> loadKitchenPrintSettings();
-    // Connects a printer; every failure comes back as a result, never raised.
+    void logPrinterStatus() const;
+
+    // Printers, for the settings screens. None of the operations giving a result raises.
+    QCoro::Task<> discoverPrinters(thermal_printing::PrinterConnectionType type, bool isBle);
+    void addDiscoveredPrinter(const thermal_printing::ThermalPrinter &printer);
     QCoro::Task<thermal_printing::PrintResult> connectPrinter(
         thermal_printing::ThermalPrinter printer);
-    void logPrinterStatus() const;
+    QCoro::Task<> savePrinterSettings(thermal_printing::ThermalPrinter printer);
+    QCoro::Task<> updatePrinterConfig(thermal_printing::ThermalPrinter printer);
+    QCoro::Task<thermal_printing::PrintResult> disconnectPrinter(
+        thermal_printing::ThermalPrinter printer);
+    QCoro::Task<> removeConnectedPrinter(thermal_printing::ThermalPrinter printer);
+
+    // Printing: the customer receipt and the kitchen ticket go to the first configured
+    // printer; the test page to the printer given.
+    QCoro::Task<thermal_printing::PrintResult> printOrderReceipt(Json receiptData);
+    QCoro::Task<thermal_printing::PrintResult> printKitchenReceipt(Json kitchenData);
+    QCoro::Task<thermal_printing::PrintResult> printTestReceipt(
+        thermal_printing::ThermalPrinter printer);
 
     QList<thermal_printing::ThermalPrinter> connectedPrinters() const
     {
@@ -56,6 +84,8 @@ public:
     {
         return m_discoveredPrinters;
     }
+    // Checkout appends the saved printers when it finds the list empty at print time.
+    void appendConnectedPrinters(const QList<thermal_printing::ThermalPrinter> &printers);
     int connectedPrinterCount() const { return int(m_connectedPrinters.size()); }
     QString firstPrinterName() const;
     bool isDiscovering() const { return m_isDiscovering; }
@@ -71,9 +101,15 @@ signals:
     void changed();
 
 private:
+    QCoro::Task<> _startManager();
     void _resetState();
     QCoro::Task<> _saveKotPrintSettings();
+    void _setConnectedPrinters(const QList<thermal_printing::ThermalPrinter> &printers);
+    void _handlePrinterEvent(const thermal_printing::PrinterEvent &event);
+    bool _isConnected(const QString &id) const;
 
+    thermal_printing::PrinterManager &m_manager;
+    bool m_subscribed = false;
     QList<thermal_printing::ThermalPrinter> m_discoveredPrinters;
     QList<thermal_printing::ThermalPrinter> m_connectedPrinters;
     bool m_isDiscovering = false;
