@@ -1,0 +1,5 @@
+# Printer storage, the printer manager, the printer provider and order printing end to end.
+set(_here ${CMAKE_CURRENT_LIST_DIR})
+kiosk_add_test(tst_printer_storage
+    SOURCES ${_here}/tst_printer_storage.cpp ${_here}/printing_test_support.h
+    LIBS thermal_printing kiosk_test_support)
