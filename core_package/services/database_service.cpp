@@ -202,7 +202,7 @@ void DatabaseService::_clearStaleLockFiles(const QString &folder, const platform
         return;
     }
     const QDateTime cutOff
-        = QDateTime::currentDateTimeUtc().addSecs(-DatabaseService::kStaleLockSeconds);
+        = platform::Clock::current().now().toUTC().addSecs(-DatabaseService::kStaleLockSeconds);
     const QFileInfoList entries
         = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {

@@ -1,0 +1,332 @@
+#include "platform/boxstore/box.h"
+#include "platform/boxstore/box_cipher.h"
+#include "platform/boxstore/box_errors.h"
+#include "platform/boxstore/box_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// Json values compare through their text: QCOMPARE cannot take them directly.
+[[maybe_unused]] static QString dumped(const std::optional<nlohmann::ordered_json> &value)
+{
+    return value ? QString::fromStdString(value->dump()) : QStringLiteral("none");
+}
+
+using platform::Box;
+using platform::BoxCipher;
+using platform::BoxKey;
+using platform::BoxStore;
+using platform::BoxValueType;
+using Json = Box::Json;
+
+class TestBoxStore : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<BoxStore> m_store;
+
+    QString path(const QString &file) const { return m_dir->filePath(file); }
+
+    // A box with a few rows, closed again, so that its file is complete on disk.
+    void makeBoxWithRows(const QString &name)
+    {
+        Box &box = m_store->openBox(name, BoxValueType::map);
+        box.inTransaction([&] {
+            for (qint64 i = 1; i <= 200; ++i)
+                box.put(i, Json {{"id", i}, {"name", std::string(100, 'x')}});
+        });
+        m_store->closeBox(name);
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_store = std::make_unique<BoxStore>();
+        m_store->init(m_dir->path());
+    }
+
+    void cleanup()
+    {
+        m_store.reset();
+        m_dir.reset();
+    }
+
+    void walksIntegersAscendingThenTextsByCodeUnit()
+    {
+        Box &box = m_store->openBox(QStringLiteral("mixed"));
+        const QString emoji = QString::fromUtf16(u"\U0001F600"); // surrogate pair D83D DE00
+        const QString privateUse = QString::fromUtf16(u"\uE000");
+        const QList<BoxKey> inserted {QStringLiteral("b"), qint64(10), privateUse, qint64(-5),
+            QStringLiteral("a"), emoji, qint64(3), QStringLiteral("B"), QString()};
+        for (const BoxKey &key : inserted)
+            box.put(key, Json(platform::boxKeyText(key).toStdString()));
+        const QList<BoxKey> expected {qint64(-5), qint64(3), qint64(10), QString(),
+            QStringLiteral("B"), QStringLiteral("a"), QStringLiteral("b"), emoji, privateUse};
+        QCOMPARE(box.keys(), expected);
+        QList<BoxKey> walked;
+        box.forEach([&](const BoxKey &key, const Json &) { walked.append(key); });
+        QCOMPARE(walked, expected);
+        // The integer 3 and the text "3" are different keys.
+        box.put(QStringLiteral("3"), Json("text three"));
+        QCOMPARE(dumped(box.get(qint64(3))), dumped(Json("3")));
+        QCOMPARE(dumped(box.get(QStringLiteral("3"))), dumped(Json("text three")));
+    }
+
+    void valuesSurviveCloseAndReopen()
+    {
+        const Json row = Json::parse(R"({"id":7,"price":250.0,"name":"Dosa \u00e9","flag":1,
+            "nested":{"b":[1,2.5,null],"a":"x"}})");
+        {
+            Box &box = m_store->openBox(QStringLiteral("rows"), BoxValueType::map);
+            box.put(qint64(7), row);
+            box.put(QStringLiteral("empty"), Json::object());
+            box.flush();
+        }
+        m_store->closeAll();
+        Box &box = m_store->openBox(QStringLiteral("rows"), BoxValueType::map);
+        const Json back = box.get(qint64(7)).value();
+        QCOMPARE(back.dump(), row.dump()); // key order and 250.0 kept
+        QVERIFY(back["price"].is_number_float());
+        QCOMPARE(dumped(box.get(QStringLiteral("empty"))), dumped(Json::object()));
+        QVERIFY(!box.get(qint64(8)).has_value());
+        QCOMPARE(box.size(), 2);
+        box.remove(qint64(7));
+        QVERIFY(!box.containsKey(qint64(7)));
+        box.clear();
+        QCOMPARE(box.size(), 0);
+    }
+
+    void checksTheKindOfEveryValue_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("map takes a map") << int(BoxValueType::map) << R"({"a":1})" << true;
+        QTest::newRow("map refuses a text") << int(BoxValueType::map) << R"("a")" << false;
+        QTest::newRow("integer takes 5") << int(BoxValueType::integer) << "5" << true;
+        QTest::newRow("integer refuses 5.0") << int(BoxValueType::integer) << "5.0" << false;
+        QTest::newRow("text takes a text") << int(BoxValueType::text) << R"("x")" << true;
+        QTest::newRow("text refuses null") << int(BoxValueType::text) << "null" << false;
+    }
+
+    void checksTheKindOfEveryValue()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, value);
+        QFETCH(bool, accepted);
+        Box &box = m_store->openBox(QStringLiteral("typed"), BoxValueType(type));
+        const Json parsed = Json::parse(value.toStdString());
+        if (accepted) {
+            box.put(qint64(1), parsed);
+            QCOMPARE(dumped(box.get(qint64(1))), dumped(parsed));
+        } else {
+            QVERIFY_THROWS_EXCEPTION(platform::BoxStoreError, box.put(qint64(1), parsed));
+            QCOMPARE(box.size(), 0);
+        }
+    }
+
+    void aFailedTransactionWritesNothing()
+    {
+        Box &box = m_store->openBox(QStringLiteral("menu"), BoxValueType::map);
+        box.put(qint64(1), Json {{"v", "old"}});
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, box.inTransaction([&] {
+            box.remove(qint64(1));
+            box.put(qint64(2), Json {{"v", "new"}});
+            box.put(qint64(3), Json("not a map")); // raises half way
+        }));
+        QCOMPARE(box.keys(), QList<BoxKey>({qint64(1)}));
+        QCOMPARE(dumped(box.get(qint64(1))), dumped((Json {{"v", "old"}})));
+    }
+
+    void rejectsNamesOutsideTheFolder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent") << QStringLiteral("../escape");
+        QTest::newRow("slash") << QStringLiteral("a/b");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("too long") << QString(65, QLatin1Char('a'));
+        QTest::newRow("dot") << QStringLiteral("a.b");
+    }
+
+    void rejectsNamesOutsideTheFolder()
+    {
+        QFETCH(QString, name);
+        QVERIFY_THROWS_EXCEPTION(platform::BoxStoreError, m_store->openBox(name));
+        QVERIFY_THROWS_EXCEPTION(platform::BoxStoreError, m_store->deleteBoxFromDisk(name));
+        QCOMPARE(
+            QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    void reportsADamagedFileAndOpensEmptyAfterDeletion_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("text file") << QStringLiteral("text");
+        QTest::newRow("header zeroed") << QStringLiteral("header");
+        QTest::newRow("pages overwritten") << QStringLiteral("pages");
+        QTest::newRow("truncated") << QStringLiteral("truncated");
+        QTest::newRow("folder in its place") << QStringLiteral("folder");
+    }
+
+    void reportsADamagedFileAndOpensEmptyAfterDeletion()
+    {
+        QFETCH(QString, damage);
+        const QString name = QStringLiteral("products");
+        makeBoxWithRows(name);
+        const QString file = Box::filePath(m_dir->path(), name);
+        QVERIFY(!QFile::exists(file + QStringLiteral("-wal"))); // removed on the last close
+        QFile f(file);
+        if (damage == QLatin1String("text")) {
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("this is not a database, just some words\n");
+        } else if (damage == QLatin1String("header")) {
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.write(QByteArray(16, '\0'));
+        } else if (damage == QLatin1String("pages")) {
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.size() >= 4 * 4096);
+            f.seek(4096);
+            f.write(QByteArray(3 * 4096, '\x5a'));
+        } else if (damage == QLatin1String("truncated")) {
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.resize(f.size() / 2 + 100));
+        } else {
+            QVERIFY(QFile::remove(file));
+            QVERIFY(QDir().mkpath(file + QStringLiteral("/inside")));
+        }
+        f.close();
+
+        QVERIFY_THROWS_EXCEPTION(platform::BoxStoreError, m_store->openBox(name));
+        QVERIFY(!m_store->isBoxOpen(name));
+        // The failed open let go of its lock.
+        QVERIFY(!m_store->holdsLock(Box::lockPath(m_dir->path(), name)));
+        m_store->deleteBoxFromDisk(name);
+        Box &fresh = m_store->openBox(name, BoxValueType::map);
+        QCOMPARE(fresh.size(), 0);
+        fresh.put(qint64(1), Json::object());
+        QCOMPARE(fresh.size(), 1);
+    }
+
+    void anEmptyFileIsAnEmptyBox()
+    {
+        QFile f(Box::filePath(m_dir->path(), QStringLiteral("blank")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QCOMPARE(m_store->openBox(QStringLiteral("blank")).size(), 0);
+    }
+
+    void aBoxIsNotOpenUntilOpened()
+    {
+        QVERIFY_THROWS_EXCEPTION(platform::BoxNotOpenError, m_store->box(QStringLiteral("nope")));
+        m_store->openBox(QStringLiteral("nope"));
+        m_store->box(QStringLiteral("nope")).put(qint64(1), Json(1));
+        m_store->closeBox(QStringLiteral("nope"));
+        QVERIFY_THROWS_EXCEPTION(platform::BoxNotOpenError, m_store->box(QStringLiteral("nope")));
+    }
+
+    void holdsItsLockWhileOpen()
+    {
+        const QString lock = Box::lockPath(m_dir->path(), QStringLiteral("held"));
+        m_store->openBox(QStringLiteral("held"));
+        QVERIFY(QFile::exists(lock));
+        QVERIFY(m_store->holdsLock(lock));
+        QVERIFY(!m_store->holdsLock(Box::lockPath(m_dir->path(), QStringLiteral("other"))));
+        m_store->closeBox(QStringLiteral("held"));
+        QVERIFY(!QFile::exists(lock));
+        QVERIFY(!m_store->holdsLock(lock));
+    }
+
+    void refusesABoxThatALiveProcessHolds()
+    {
+        // This process counts as a live holder of a lock taken outside the store.
+        QLockFile foreign(Box::lockPath(m_dir->path(), QStringLiteral("busy")));
+        QVERIFY(foreign.tryLock(0));
+        QVERIFY_THROWS_EXCEPTION(
+            platform::BoxLockedError, m_store->openBox(QStringLiteral("busy")));
+        foreign.unlock();
+        m_store->openBox(QStringLiteral("busy"));
+    }
+
+    void takesOverTheLockOfACrashedRun()
+    {
+        // A process that has ended leaves its number in the lock file, as a crash would.
+        QProcess gone;
+        gone.start(QStringLiteral("true"), {});
+        QVERIFY(gone.waitForStarted());
+        const qint64 pid = gone.processId();
+        QVERIFY(gone.waitForFinished());
+        QFile lock(Box::lockPath(m_dir->path(), QStringLiteral("left")));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(
+            QByteArray::number(pid) + "\nkiosk\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        lock.close();
+        Box &box = m_store->openBox(QStringLiteral("left"));
+        box.put(qint64(1), Json(1));
+        QVERIFY(m_store->holdsLock(lock.fileName()));
+    }
+
+    void encryptedBoxKeepsValuesSealed()
+    {
+        const QByteArray key = BoxCipher::randomKey();
+        QCOMPARE(key.size(), 32);
+        auto cipher = std::make_shared<const BoxCipher>(key);
+        {
+            Box &box = m_store->openBox(QStringLiteral("secret"), BoxValueType::map, cipher);
+            QVERIFY(box.isEncrypted());
+            box.put(QStringLiteral("user"), Json {{"pin", "plain-pin-4711"}});
+            box.flush();
+        }
+        m_store->closeAll();
+        QFile raw(Box::filePath(m_dir->path(), QStringLiteral("secret")));
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        QVERIFY(!raw.readAll().contains("plain-pin-4711"));
+        raw.close();
+
+        // Another key, or none, cannot open it.
+        QVERIFY_THROWS_EXCEPTION(platform::BoxStoreError,
+            m_store->openBox(QStringLiteral("secret"), BoxValueType::map,
+                std::make_shared<const BoxCipher>(BoxCipher::randomKey())));
+        QVERIFY_THROWS_EXCEPTION(
+            platform::BoxStoreError, m_store->openBox(QStringLiteral("secret")));
+        Box &box = m_store->openBox(
+            QStringLiteral("secret"), BoxValueType::map, std::make_shared<const BoxCipher>(key));
+        QCOMPARE(
+            dumped(box.get(QStringLiteral("user"))), dumped((Json {{"pin", "plain-pin-4711"}})));
+    }
+
+    void aCipherNeedsA32ByteKey_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("16 bytes") << 16;
+        QTest::newRow("33 bytes") << 33;
+    }
+
+    void aCipherNeedsA32ByteKey()
+    {
+        QFETCH(int, length);
+        QVERIFY_THROWS_EXCEPTION(platform::BoxStoreError, BoxCipher(QByteArray(length, 'k')));
+    }
+
+    void aTamperedSealIsRefused()
+    {
+        const BoxCipher cipher(BoxCipher::randomKey());
+        QByteArray sealed = cipher.seal("value");
+        QCOMPARE(cipher.open(sealed), QByteArray("value"));
+        sealed[BoxCipher::nonceLength] = char(sealed[BoxCipher::nonceLength] ^ 1);
+        QVERIFY_THROWS_EXCEPTION(platform::BoxStoreError, cipher.open(sealed));
+        QVERIFY_THROWS_EXCEPTION(platform::BoxStoreError, cipher.open("short"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBoxStore)
+#include "tst_box_store.moc"

@@ -1,0 +1,472 @@
+#include "core_package/services/database_service.h"
+
+#include "core_package/json/iso_date_time.h"
+#include "platform/boxstore/box.h"
+#include "platform/boxstore/box_errors.h"
+#include "platform/boxstore/box_store.h"
+#include "platform/clock/clock.h"
+#include "support/task_wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <map>
+#include <memory>
+
+// Json values compare through their text: QCOMPARE cannot take them directly.
+[[maybe_unused]] static QString dumped(const std::optional<nlohmann::ordered_json> &value)
+{
+    return value ? QString::fromStdString(value->dump()) : QStringLiteral("none");
+}
+
+using core::json::Json;
+
+namespace {
+
+core::Product product(qint64 id, const QString &name, qint64 sortOrder = 0)
+{
+    core::Product p;
+    p.id = id;
+    p.categoryId = 1;
+    p.name = name;
+    p.basePrice = 100.0;
+    p.isAvailable = true;
+    p.sortOrder = sortOrder;
+    return p;
+}
+
+core::Category category(qint64 id, const QString &name, qint64 sortOrder, bool active = true)
+{
+    core::Category c;
+    c.id = id;
+    c.name = name;
+    c.sortOrder = sortOrder;
+    c.isActive = active;
+    return c;
+}
+
+// Secure storage as a map of entries, shared by every service made in one test.
+struct FakeSecrets
+{
+    std::map<QString, QString> entries;
+    bool failWrites = false;
+
+    DatabaseService::KeyStorage storage()
+    {
+        return {[this]() -> QCoro::Task<std::optional<QString>> {
+                    const auto found = entries.find(DatabaseService::kEncryptionKeyEntry);
+                    if (found == entries.end())
+                        co_return std::nullopt;
+                    co_return found->second;
+                },
+            [this](QString value) -> QCoro::Task<void> {
+                if (failWrites)
+                    throw std::runtime_error("secure storage is locked");
+                entries[DatabaseService::kEncryptionKeyEntry] = value;
+                co_return;
+            }};
+    }
+};
+
+QStringList ids(const QList<core::Product> &products)
+{
+    QStringList out;
+    for (const auto &p : products)
+        out << QString::number(p.id) + QLatin1Char(':') + p.name;
+    return out;
+}
+
+} // namespace
+
+class TestLocalStore : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    FakeSecrets m_secrets;
+
+    std::unique_ptr<DatabaseService> makeService()
+    {
+        return std::make_unique<DatabaseService>(m_secrets.storage(), m_dir->path());
+    }
+    QString dataFolder() const { return m_dir->path() + QStringLiteral("/corvanta"); }
+    platform::Box &box(const char *name)
+    {
+        return platform::BoxStore::instance().box(QString::fromLatin1(name));
+    }
+    // A new start of the process: the boxes close and the store forgets it was initialised.
+    void restart() { DatabaseService::resetForTests(); }
+
+private slots:
+    void init()
+    {
+        DatabaseService::resetForTests();
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_secrets = FakeSecrets();
+    }
+
+    void cleanup()
+    {
+        DatabaseService::resetForTests();
+        m_dir.reset();
+    }
+
+    void opensEveryBoxInItsFolder()
+    {
+        auto service = makeService();
+        QVERIFY(!DatabaseService::isInitialized());
+        kiosktest::waitFor(service->initialize());
+        QVERIFY(DatabaseService::isInitialized());
+        const QStringList files
+            = QDir(dataFolder()).entryList({QStringLiteral("*.sqlite")}, QDir::Files);
+        QCOMPARE(files.size(), 27);
+        QVERIFY(files.contains(QStringLiteral("cached_employee_credentials.sqlite")));
+        QVERIFY(platform::BoxStore::instance()
+                    .box(QStringLiteral("cached_employee_credentials"))
+                    .isEncrypted());
+        // The key was made once and kept as Base64 of 32 bytes.
+        const QString kept = m_secrets.entries.at(DatabaseService::kEncryptionKeyEntry);
+        QCOMPARE(QByteArray::fromBase64(kept.toLatin1()).size(), 32);
+        QCOMPARE(kept.size() % 4, 0);
+    }
+
+    void operationsInitialiseOnFirstUse()
+    {
+        auto service = makeService();
+        QCOMPARE(kiosktest::waitFor(service->getProducts()).size(), 0);
+        QVERIFY(DatabaseService::isInitialized());
+    }
+
+    void removesOnlyStaleLockFilesDirectlyInItsFolder()
+    {
+        platform::ManualClock clock(QDateTime::currentDateTime());
+        platform::ScopedClock scoped(&clock);
+        QVERIFY(QDir().mkpath(dataFolder() + QStringLiteral("/sub")));
+        const auto touch = [&](const QString &name, qint64 secondsAgo) {
+            QFile f(dataFolder() + QLatin1Char('/') + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("12345\n");
+            f.flush(); // a later flush would set the time again
+            QVERIFY(
+                f.setFileTime(clock.now().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
+        };
+        touch(QStringLiteral("old.lock"), 601);
+        touch(QStringLiteral("recent.lock"), 599);
+        touch(QStringLiteral("sub/deep.lock"), 9000);
+        touch(QStringLiteral("old.lock.txt"), 9000);
+        auto service = makeService();
+        kiosktest::waitFor(service->initialize());
+        QVERIFY(!QFile::exists(dataFolder() + QStringLiteral("/old.lock")));
+        QVERIFY(QFile::exists(dataFolder() + QStringLiteral("/recent.lock")));
+        QVERIFY(QFile::exists(dataFolder() + QStringLiteral("/sub/deep.lock")));
+        QVERIFY(QFile::exists(dataFolder() + QStringLiteral("/old.lock.txt")));
+
+        // An hour later the locks of the open boxes are old, but this process holds them.
+        clock.advance(std::chrono::hours(1));
+        DatabaseService::_clearStaleLockFiles(dataFolder(), platform::BoxStore::instance());
+        QVERIFY(QFile::exists(dataFolder() + QStringLiteral("/products.lock")));
+        QVERIFY(!QFile::exists(dataFolder() + QStringLiteral("/recent.lock")));
+    }
+
+    void replacesADamagedBoxAndKeepsTheOthers()
+    {
+        auto service = makeService();
+        kiosktest::waitFor(service->saveCategories({category(1, QStringLiteral("Drinks"), 1)}));
+        kiosktest::waitFor(service->saveProducts({product(1, QStringLiteral("Tea"))}));
+        restart();
+        QFile file(dataFolder() + QStringLiteral("/products.sqlite"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("garbage garbage garbage garbage garbage garbage garbage garbage");
+        file.close();
+
+        auto again = makeService();
+        kiosktest::waitFor(again->initialize());
+        QCOMPARE(kiosktest::waitFor(again->getProducts()).size(), 0);
+        QCOMPARE(kiosktest::waitFor(again->getCategories()).size(), 1);
+        kiosktest::waitFor(again->saveProducts({product(2, QStringLiteral("Coffee"))}));
+        QCOMPARE(ids(kiosktest::waitFor(again->getProducts())),
+            QStringList {QStringLiteral("2:Coffee")});
+    }
+
+    void saveProductsReplacesRowsAndIndexes()
+    {
+        auto service = makeService();
+        core::Product a = product(1, QStringLiteral("A"));
+        a.barcode = QStringLiteral("111");
+        a.variations = QList<core::ProductVariation> {{10, 1, QStringLiteral("Small"), 0.0, true}};
+        a.addons = QList<core::ProductAddon> {{20, 1, QStringLiteral("Cheese"), 15.0, true}};
+        core::Product c = product(3, QStringLiteral("C"));
+        c.barcode = QStringLiteral("333");
+        c.pluCode = QStringLiteral("P3");
+        c.variations
+            = QList<core::ProductVariation> {{30, 3, QStringLiteral("Large"), 20.0, false}};
+        c.addons = QList<core::ProductAddon> {{40, 3, QStringLiteral("Ice"), 0.0, true}};
+        // Product 11's rows share the prefix "1" but belong to another product.
+        core::Product eleven = product(11, QStringLiteral("E"));
+        eleven.variations
+            = QList<core::ProductVariation> {{5, 11, QStringLiteral("V"), 1.0, false}};
+        kiosktest::waitFor(service->saveProducts({a, c, eleven}));
+
+        core::Product b = product(2, QStringLiteral("B"));
+        b.pluCode = QStringLiteral("P2");
+        a.variations
+            = QList<core::ProductVariation> {{12, 1, QStringLiteral("Medium"), 5.0, false}};
+        a.addons = std::nullopt;
+        kiosktest::waitFor(service->saveProducts({a, b, eleven}));
+
+        QCOMPARE(
+            box("products").keys(), (QList<platform::BoxKey> {qint64(1), qint64(2), qint64(11)}));
+        QCOMPARE(box("product_variations").keys(),
+            (QList<platform::BoxKey> {QStringLiteral("11_5"), QStringLiteral("1_12")}));
+        QCOMPARE(box("product_addons").size(), 0);
+        QCOMPARE(
+            box("product_barcode_index").keys(), (QList<platform::BoxKey> {QStringLiteral("111")}));
+        QCOMPARE(
+            box("product_plucode_index").keys(), (QList<platform::BoxKey> {QStringLiteral("P2")}));
+        QCOMPARE(dumped(box("product_plucode_index").get(QStringLiteral("P2"))), dumped(Json(2)));
+
+        const auto products = kiosktest::waitFor(service->getProducts());
+        QCOMPARE(ids(products),
+            (QStringList {QStringLiteral("1:A"), QStringLiteral("2:B"), QStringLiteral("11:E")}));
+        QCOMPARE(products[0].variations->size(), 1);
+        QCOMPARE(products[0].variations->first().name, QStringLiteral("Medium"));
+        QVERIFY(products[1].variations.has_value() && products[1].variations->isEmpty());
+        QVERIFY(products[1].addons.has_value() && products[1].addons->isEmpty());
+
+        // An empty list empties everything, product 0 included.
+        kiosktest::waitFor(service->saveProducts({product(0, QStringLiteral("Zero"))}));
+        QCOMPARE(ids(kiosktest::waitFor(service->getProducts())),
+            QStringList {QStringLiteral("0:Zero")});
+        kiosktest::waitFor(service->saveProducts({}));
+        QCOMPARE(box("products").size(), 0);
+        QCOMPARE(box("product_variations").size(), 0);
+        QCOMPARE(box("product_barcode_index").size(), 0);
+    }
+
+    void aLaterProductTakesASharedBarcode()
+    {
+        auto service = makeService();
+        core::Product first = product(1, QStringLiteral("First"));
+        first.barcode = QStringLiteral("890");
+        core::Product second = product(2, QStringLiteral("Second"));
+        second.barcode = QStringLiteral("890");
+        second.pluCode = QString(); // empty codes are not indexed
+        kiosktest::waitFor(service->saveProducts({first, second}));
+        QCOMPARE(dumped(box("product_barcode_index").get(QStringLiteral("890"))), dumped(Json(2)));
+        QCOMPARE(box("product_plucode_index").size(), 0);
+    }
+
+    void getProductsSortsAndPassesOverUnusableRows()
+    {
+        auto service = makeService();
+        core::Product hidden = product(5, QStringLiteral("Hidden"));
+        hidden.isAvailable = false;
+        kiosktest::waitFor(service->saveProducts({product(1, QStringLiteral("apple"), 2),
+            product(2, QStringLiteral("Apple"), 2), product(3, QStringLiteral("zucchini"), 1),
+            product(4, QStringLiteral("Banana"), 2), hidden}));
+        // Rows the row reader refuses (an "id" that is no integer, a boolean flag) are passed
+        // over; the others are still returned.
+        Json broken = box("products").get(qint64(1)).value();
+        broken["id"] = "one";
+        broken["name"] = "Broken";
+        box("products").put(qint64(6), broken);
+        Json boolFlag = box("products").get(qint64(3)).value();
+        boolFlag["id"] = 7;
+        boolFlag["name"] = "Flagged";
+        boolFlag["is_available"] = true;
+        boolFlag["sort_order"] = 2.9; // taken as 2
+        box("products").put(qint64(7), boolFlag);
+        box("product_addons")
+            .put(QStringLiteral("2_1"),
+                core::ProductAddon {1, 2, QStringLiteral("Off"), 1.0, false}.toDatabase());
+        box("product_addons")
+            .put(QStringLiteral("2_2"),
+                core::ProductAddon {2, 2, QStringLiteral("On"), 1.0, true}.toDatabase());
+        box("product_addons")
+            .put(QStringLiteral("nounderscore"),
+                core::ProductAddon {3, 2, QStringLiteral("Lost"), 1.0, true}.toDatabase());
+
+        const auto products = kiosktest::waitFor(service->getProducts());
+        QCOMPARE(ids(products),
+            (QStringList {QStringLiteral("3:zucchini"), QStringLiteral("2:Apple"),
+                QStringLiteral("4:Banana"), QStringLiteral("1:apple")}));
+        QCOMPARE(products[1].addons->size(), 1);
+        QCOMPARE(products[1].addons->first().name, QStringLiteral("On"));
+    }
+
+    void anUnreadableVariationRowFailsTheRead()
+    {
+        auto service = makeService();
+        kiosktest::waitFor(service->saveProducts({product(1, QStringLiteral("A"))}));
+        box("product_variations").put(QStringLiteral("1_1"), Json {{"id", "x"}});
+        QVERIFY_THROWS_EXCEPTION(std::exception, kiosktest::waitFor(service->getProducts()));
+    }
+
+    void saveCategoriesReplacesTheBox()
+    {
+        auto service = makeService();
+        kiosktest::waitFor(service->saveCategories({category(2, QStringLiteral("b"), 1),
+            category(0, QStringLiteral("Never"), 0), category(1, QStringLiteral("B"), 1),
+            category(3, QStringLiteral("Off"), 0, false), category(4, QStringLiteral("First"), 0),
+            category(2, QStringLiteral("b again"), 1)}));
+        QCOMPARE(box("categories").size(), 4);
+        box("categories").put(qint64(9), Json {{"id", 9}, {"name", "No date"}, {"is_active", 1}});
+        QStringList names;
+        for (const auto &c : kiosktest::waitFor(service->getCategories()))
+            names << c.name;
+        QCOMPARE(names,
+            (QStringList {
+                QStringLiteral("First"), QStringLiteral("B"), QStringLiteral("b again")}));
+        kiosktest::waitFor(service->saveCategories({}));
+        QCOMPARE(box("categories").size(), 0);
+    }
+
+    void keepsBranchSettingsPerBranch()
+    {
+        auto service = makeService();
+        QVERIFY(!kiosktest::waitFor(service->getBranchSettings(4)).has_value());
+        const Json settings = Json::parse(R"({"tax":{"rate":5.0},"kiosk":true})");
+        kiosktest::waitFor(service->saveBranchSettings(4, settings));
+        QCOMPARE(kiosktest::waitFor(service->getBranchSettings(4)).value().dump(), settings.dump());
+        QVERIFY(!kiosktest::waitFor(service->getBranchSettings(5)).has_value());
+        QCOMPARE(box("branch_settings").keys(), QList<platform::BoxKey> {QStringLiteral("4")});
+        BranchSettingsSource *source = service.get();
+        QVERIFY(kiosktest::waitFor(source->getBranchSettings(4)).has_value());
+    }
+
+    void writesSyncTimesAsLocalIsoText()
+    {
+        platform::ManualClock clock(QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9, 120)));
+        platform::ScopedClock scoped(&clock);
+        auto service = makeService();
+        kiosktest::waitFor(service->updateLastSyncTime(QStringLiteral("products")));
+        kiosktest::waitFor(
+            service->setSyncMetadata(QStringLiteral("last_full_sync"), QStringLiteral("x")));
+        QCOMPARE(dumped(box("sync_metadata").get(QStringLiteral("products_last_sync"))),
+            dumped(Json("2026-03-07T14:05:09.120")));
+        QCOMPARE(
+            dumped(box("sync_metadata").get(QStringLiteral("last_full_sync"))), dumped(Json("x")));
+    }
+
+    void keepsTheSpecialGroupsSnapshotOfOneBranch()
+    {
+        auto service = makeService();
+        QVERIFY(!kiosktest::waitFor(service->getSpecialGroupsSnapshot(7)).has_value());
+        core::SpecialGroupsSnapshot snapshot;
+        snapshot.branchId = 7;
+        snapshot.fetchedAt = core::json::DateTimeValue(QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+        snapshot.utcOffsetMinutes = 330;
+        kiosktest::waitFor(service->saveSpecialGroupsSnapshot(snapshot));
+        const auto back = kiosktest::waitFor(service->getSpecialGroupsSnapshot(7));
+        QVERIFY(back.has_value());
+        QCOMPARE(back->utcOffsetMinutes, 330);
+        QVERIFY(!kiosktest::waitFor(service->getSpecialGroupsSnapshot(8)).has_value());
+
+        // Text that is no snapshot gives none, never an error.
+        for (const char *stored : {"", "not json", "[1,2]", R"({"branch_id":7})"}) {
+            box("special_groups").put(QStringLiteral("snapshot"), Json(stored));
+            QVERIFY2(!kiosktest::waitFor(service->getSpecialGroupsSnapshot(7)).has_value(), stored);
+        }
+        kiosktest::waitFor(service->saveSpecialGroupsSnapshot(snapshot));
+        kiosktest::waitFor(service->clearSpecialGroups());
+        QCOMPARE(box("special_groups").size(), 0);
+    }
+
+    void encryptedBoxKeepsItsDataAcrossStarts()
+    {
+        auto service = makeService();
+        kiosktest::waitFor(service->initialize());
+        box("cached_employee_credentials").put(QStringLiteral("u1"), Json {{"hash", "h"}});
+        restart();
+        auto again = makeService();
+        kiosktest::waitFor(again->initialize());
+        QCOMPARE(dumped(box("cached_employee_credentials").get(QStringLiteral("u1"))),
+            dumped((Json {{"hash", "h"}})));
+    }
+
+    void aKeyThatCannotBeKeptServesThisRunOnly()
+    {
+        m_secrets.failWrites = true;
+        auto service = makeService();
+        kiosktest::waitFor(service->initialize());
+        box("cached_employee_credentials").put(QStringLiteral("u1"), Json::object());
+        QVERIFY(m_secrets.entries.empty());
+        // The next start makes another key: the old cache cannot be read and starts empty.
+        restart();
+        auto again = makeService();
+        kiosktest::waitFor(again->initialize());
+        QCOMPARE(box("cached_employee_credentials").size(), 0);
+    }
+
+    void aBadKeyLeavesOnlyTheCredentialsBoxClosed_data()
+    {
+        QTest::addColumn<QString>("storedKey");
+        QTest::newRow("16 bytes") << QString::fromLatin1(QByteArray(16, 'k').toBase64());
+        QTest::newRow("empty text") << QString();
+    }
+
+    void aBadKeyLeavesOnlyTheCredentialsBoxClosed()
+    {
+        QFETCH(QString, storedKey);
+        m_secrets.entries[DatabaseService::kEncryptionKeyEntry] = storedKey;
+        auto service = makeService();
+        kiosktest::waitFor(service->initialize());
+        auto &store = platform::BoxStore::instance();
+        QVERIFY(!store.isBoxOpen(QStringLiteral("cached_employee_credentials")));
+        QVERIFY(store.isBoxOpen(QStringLiteral("branch_settings")));
+
+        kiosktest::waitFor(service->saveProducts({product(1, QStringLiteral("A"))}));
+        kiosktest::waitFor(
+            service->setSyncMetadata(QStringLiteral("last_prefetch"), QStringLiteral("t")));
+        kiosktest::waitFor(service->saveBranchSettings(1, Json {{"a", 1}}));
+        core::SpecialGroupsSnapshot snapshot;
+        snapshot.branchId = 1;
+        kiosktest::waitFor(service->saveSpecialGroupsSnapshot(snapshot));
+        QVERIFY_THROWS_EXCEPTION(
+            platform::BoxNotOpenError, kiosktest::waitFor(service->clearAllData()));
+        QCOMPARE(box("products").size(), 0);
+        QCOMPARE(box("sync_metadata").size(), 0);
+        QVERIFY(kiosktest::waitFor(service->getBranchSettings(1)).has_value());
+        QVERIFY(kiosktest::waitFor(service->getSpecialGroupsSnapshot(1)).has_value());
+    }
+
+    void demoClearEmptiesItsBoxesAndKeepsTheRest()
+    {
+        auto service = makeService();
+        kiosktest::waitFor(service->initialize());
+        for (const char *name : {"offline_orders", "print_records", "dining_tables", "customers",
+                 "cached_orders", "tax_groups"}) {
+            box(name).put(QStringLiteral("k"), Json::object());
+        }
+        box("kot_item_status").put(QStringLiteral("k"), Json(1));
+        kiosktest::waitFor(service->saveCategories({category(1, QStringLiteral("C"), 0)}));
+        kiosktest::waitFor(service->clearAllDataForDemo());
+        for (const char *name : {"offline_orders", "print_records", "dining_tables",
+                 "kot_item_status", "tax_groups", "categories"})
+            QVERIFY2(box(name).size() == 0, name);
+        // Customers and cached orders are no demo data.
+        QCOMPARE(box("customers").size(), 1);
+        QCOMPARE(box("cached_orders").size(), 1);
+
+        kiosktest::waitFor(service->clearAllData());
+        QCOMPARE(box("offline_orders").size(), 0);
+    }
+
+    void aFileInPlaceOfTheFolderFailsInitialisation()
+    {
+        QFile blocker(dataFolder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        auto service = makeService();
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, kiosktest::waitFor(service->initialize()));
+        QVERIFY(!DatabaseService::isInitialized());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, kiosktest::waitFor(service->getCategories()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalStore)
+#include "tst_local_store.moc"
