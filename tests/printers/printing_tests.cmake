@@ -3,3 +3,6 @@ set(_here ${CMAKE_CURRENT_LIST_DIR})
 kiosk_add_test(tst_printer_storage
     SOURCES ${_here}/tst_printer_storage.cpp ${_here}/printing_test_support.h
     LIBS thermal_printing kiosk_test_support)
+kiosk_add_test(tst_printer_manager
+    SOURCES ${_here}/tst_printer_manager.cpp ${_here}/printing_test_support.h
+    LIBS thermal_printing kiosk_test_support)
