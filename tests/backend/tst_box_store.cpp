@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -16,6 +17,16 @@
 [[maybe_unused]] static QString dumped(const std::optional<nlohmann::ordered_json> &value)
 {
     return value ? QString::fromStdString(value->dump()) : QStringLiteral("none");
+}
+
+// Box files are real SQLite files; a memory-backed folder, where the machine has one, spares
+// the tests the disk's sync time.
+static QString scratchTemplate()
+{
+    const QString shm = QStringLiteral("/dev/shm");
+    const QString base
+        = QFileInfo(shm).isDir() && QFileInfo(shm).isWritable() ? shm : QDir::tempPath();
+    return base + QStringLiteral("/tst_box_store-XXXXXX");
 }
 
 using platform::Box;
@@ -49,7 +60,7 @@ private:
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<QTemporaryDir>(scratchTemplate());
         QVERIFY(m_dir->isValid());
         m_store = std::make_unique<BoxStore>();
         m_store->init(m_dir->path());

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +20,16 @@
 [[maybe_unused]] static QString dumped(const std::optional<nlohmann::ordered_json> &value)
 {
     return value ? QString::fromStdString(value->dump()) : QStringLiteral("none");
+}
+
+// Box files are real SQLite files; a memory-backed folder, where the machine has one, spares
+// the tests the disk's sync time.
+static QString scratchTemplate()
+{
+    const QString shm = QStringLiteral("/dev/shm");
+    const QString base
+        = QFileInfo(shm).isDir() && QFileInfo(shm).isWritable() ? shm : QDir::tempPath();
+    return base + QStringLiteral("/tst_local_store-XXXXXX");
 }
 
 using core::json::Json;
@@ -104,7 +115,7 @@ private slots:
     void init()
     {
         DatabaseService::resetForTests();
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<QTemporaryDir>(scratchTemplate());
         QVERIFY(m_dir->isValid());
         m_secrets = FakeSecrets();
     }
