@@ -82,6 +82,7 @@ public:
     QStringList connected;
     QStringList disconnected;
     QList<QByteArray> printed;
+    QStringList printedOn;
     int stopCalls = 0;
 
     PrinterDiscoveryStream *discover(bool) override
@@ -109,11 +110,12 @@ public:
         disconnected << p.id;
         co_return disconnectResult;
     }
-    QCoro::Task<PrintResult> print(ThermalPrinter, QByteArray bytes) override
+    QCoro::Task<PrintResult> print(ThermalPrinter p, QByteArray bytes) override
     {
         if (printRaises)
             throw std::runtime_error("the port went away");
         printed << bytes;
+        printedOn << p.id;
         co_return printResult;
     }
     QCoro::Task<bool> isConnected(ThermalPrinter p) override { co_return connected.contains(p.id); }

@@ -6,3 +6,6 @@ kiosk_add_test(tst_printer_storage
 kiosk_add_test(tst_printer_manager
     SOURCES ${_here}/tst_printer_manager.cpp ${_here}/printing_test_support.h
     LIBS thermal_printing kiosk_test_support)
+kiosk_add_test(tst_printer_provider
+    SOURCES ${_here}/tst_printer_provider.cpp ${_here}/printing_test_support.h
+    LIBS corvanta_shell kiosk_test_support)
