@@ -10,6 +10,8 @@
 #include <QHostAddress>
 #include <QHostInfo>
 
+#include <algorithm>
+
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
 
@@ -19,6 +21,8 @@ namespace {
 
 const QString kConfirmed = QStringLiteral("payment-confirmed");
 const QString kFailed = QStringLiteral("payment-failed");
+// No branch looked at yet on this connection (branch ids are positive; 0 means none).
+constexpr qint64 kNoBranchYet = -1;
 
 void mqttDiag(const QString &line)
 {
@@ -111,7 +115,13 @@ QCoro::Task<> MqttService::connect()
     m_retry.stop();
     dropClient();
 
-    const Connection connection = m_connection();
+    Connection connection;
+    try {
+        connection = m_connection();
+    } catch (const std::exception &error) {
+        failAttempt(QStringLiteral("no broker settings: ") + QString::fromUtf8(error.what()));
+        co_return;
+    }
     m_connectTimeout.start(m_durations.connectTimeout);
     mqttDiag(QStringLiteral("connecting to ") + connection.host + QLatin1Char(':')
         + QString::number(connection.port));
@@ -132,7 +142,9 @@ QCoro::Task<> MqttService::connect()
                 failAttempt(QStringLiteral("broker host not found: ") + info.errorString());
                 return;
             }
-            startAttempt(connection, info.addresses().constFirst().toString());
+            // A name with several addresses: each failed attempt moves on to the next one.
+            const auto addresses = info.addresses();
+            startAttempt(connection, addresses.at(m_failedAttempts % addresses.size()).toString());
         });
 }
 
@@ -179,6 +191,7 @@ void MqttService::failAttempt(const QString &reason)
         + QStringLiteral(" ms"));
     dropClient();
     m_connecting = false;
+    ++m_failedAttempts;
     m_connectTimeout.stop();
     emit attemptFailed(reason);
     m_retry.start(m_durations.retryDelay);
@@ -207,7 +220,7 @@ void MqttService::dropClient()
     m_housekeeping.stop();
     m_branchCheck.stop();
     m_topic.clear();
-    m_topicBranch = 0;
+    m_topicBranch = kNoBranchYet;
     m_subscribeMid = -1;
     // The notifiers may be the ones whose signal is running: disable now, delete later.
     for (auto *notifier : {m_readNotifier.data(), m_writeNotifier.data()}) {
@@ -357,6 +370,7 @@ void MqttService::onConnected(int reasonCode)
                 return;
             }
             m_connecting = false;
+            m_failedAttempts = 0;
             m_connectTimeout.stop();
             m_connected = true;
             mqttDiag(QStringLiteral("connected"));
@@ -419,7 +433,7 @@ void MqttService::followBranch()
 {
     if (!m_connected || !m_client)
         return;
-    const qint64 branchId = m_branchId ? m_branchId() : 0;
+    const qint64 branchId = std::max<qint64>(m_branchId ? m_branchId() : 0, 0);
     if (branchId == m_topicBranch)
         return;
     if (!m_topic.isEmpty()) {
@@ -446,7 +460,7 @@ void MqttService::subscribeToBranch(qint64 branchId)
     if (rc != MOSQ_ERR_SUCCESS) {
         mqttDiag(QStringLiteral("subscription to ") + topic + QStringLiteral(" failed: ")
             + errorText(rc));
-        m_topicBranch = 0; // try again at the next branch check
+        m_topicBranch = kNoBranchYet; // try again at the next branch check
         syncNotifiers();
         return;
     }

@@ -126,8 +126,9 @@ private:
     quint64 m_generation = 0;
     bool m_connecting = false;
     bool m_connected = false;
+    int m_failedAttempts = 0; // since the last accepted connection
     QString m_topic;
-    qint64 m_topicBranch = 0;
+    qint64 m_topicBranch = -1; // the branch the topic was chosen for; -1: not chosen yet
     int m_subscribeMid = -1;
 
     QPointer<QSocketNotifier> m_readNotifier;

@@ -35,14 +35,18 @@ MqttService::Durations quickDurations()
     return durations;
 }
 
+// Each service has an identifier of its own (the broker lets one identifier in only once)
+// unless a test asks for the empty one, for which the broker assigns an identifier.
 std::unique_ptr<MqttService> makeService(const MosquittoBroker &broker, qint64 *branch,
-    const std::optional<MosquittoBroker::Credentials> &as = std::nullopt)
+    const std::optional<MosquittoBroker::Credentials> &as = std::nullopt,
+    std::optional<QString> clientId = std::nullopt, QString host = QString())
 {
-    // Each service has an identifier of its own: the broker lets one identifier in only once.
     static int serial = 0;
-    const QString clientId = QStringLiteral("kiosk-test-") + QString::number(++serial);
-    auto service = std::make_unique<MqttService>([clientId] { return clientId; });
-    const QString host = broker.host();
+    if (!clientId)
+        clientId = QStringLiteral("kiosk-test-") + QString::number(++serial);
+    auto service = std::make_unique<MqttService>([id = *clientId] { return id; });
+    if (host.isEmpty())
+        host = broker.host();
     const int port = broker.port();
     service->setConnectionSource([host, port, as] {
         MqttService::Connection connection;
@@ -254,7 +258,9 @@ void MqttServiceTest::equalEventsNotifyEachTime()
 void MqttServiceTest::followsTheBranchWhenItChanges()
 {
     qint64 branch = 0;
-    auto service = makeService(*m_broker, &branch);
+    // Also: an empty device id and the broker found by name.
+    auto service
+        = makeService(*m_broker, &branch, std::nullopt, QString(), QStringLiteral("localhost"));
     QSignalSpy connected(service.get(), &MqttService::connectedChanged);
     QSignalSpy subscribed(service.get(), &MqttService::subscribed);
     service->connect();
@@ -362,7 +368,9 @@ void MqttServiceTest::givesUpAnAttemptThatGetsNoAnswer()
     QSignalSpy failed(service.get(), &MqttService::attemptFailed);
     service->connect();
     QVERIFY(service->isConnecting());
+    service->connect(); // an attempt is in progress: no second client
     QVERIFY(failed.wait(3000));
+    QCOMPARE(held.size(), size_t(1));
     QVERIFY2(failed.first().at(0).toString().contains(QStringLiteral("no answer")),
         qPrintable(failed.first().at(0).toString()));
     QVERIFY(!service->isConnecting());
