@@ -387,10 +387,10 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
         QString name;
     };
     std::vector<Taken> taken;
-    productBox.forEach([&](const platform::BoxKey &key, const Json &row) {
+    productBox.forEach([&](const platform::BoxKey &key, Json &&row) {
         if (row.is_null() || !isAvailableRow(row))
             return;
-        Taken entry {key, row, 0, QString()};
+        Taken entry {key, Json(), 0, QString()};
         const auto sort = row.find("sort_order");
         if (sort != row.end() && sort->is_number())
             entry.sortOrder
@@ -398,6 +398,7 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
         const auto name = row.find("name");
         if (name != row.end() && !name->is_null())
             entry.name = core::json::textForm(*name);
+        entry.row = std::move(row);
         taken.push_back(std::move(entry));
     });
     std::stable_sort(taken.begin(), taken.end(), [](const Taken &a, const Taken &b) {

@@ -404,21 +404,14 @@ QList<BoxKey> Box::keys() const
 
 void Box::forEach(const Visitor &visit) const
 {
-    // Read first, visit after: a visitor may write to this box.
-    QList<std::pair<BoxKey, QByteArray>> rows;
-    {
-        StatementUse use(m_all);
-        int step;
-        while ((step = sqlite3_step(m_all)) == SQLITE_ROW) {
-            rows.append({keyOfRow(m_all),
-                QByteArray(static_cast<const char *>(sqlite3_column_blob(m_all, 3)),
-                    sqlite3_column_bytes(m_all, 3))});
-        }
-        if (step != SQLITE_DONE)
-            fail(QStringLiteral("cannot be read"));
+    StatementUse use(m_all);
+    int step;
+    while ((step = sqlite3_step(m_all)) == SQLITE_ROW) {
+        visit(
+            keyOfRow(m_all), decode(sqlite3_column_blob(m_all, 3), sqlite3_column_bytes(m_all, 3)));
     }
-    for (const auto &[key, stored] : rows)
-        visit(key, decode(stored.constData(), int(stored.size())));
+    if (step != SQLITE_DONE)
+        fail(QStringLiteral("cannot be read"));
 }
 
 void Box::inTransaction(const std::function<void()> &work)

@@ -27,7 +27,8 @@ class Box
 {
 public:
     using Json = nlohmann::ordered_json;
-    using Visitor = std::function<void(const BoxKey &key, const Json &value)>;
+    // The visitor may keep the value (it is its own); it must not write to the box it walks.
+    using Visitor = std::function<void(const BoxKey &key, Json &&value)>;
 
     // Opens (creating when missing) and checks the file. Raises BoxLockedError when another
     // live process holds the lock, BoxStoreError when the file is damaged, is not a database,

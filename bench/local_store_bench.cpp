@@ -1,0 +1,183 @@
+// The local store with the menu of a large outlet: 5,000 and 20,000 products, each with two
+// variation rows and two add-on rows, a barcode and a PLU code, in box files on disk.
+//
+// Reported per benchmark: products per second (items_per_second) and stored rows per second
+// (rows_per_second: product, variation, add-on and index rows). The offline menu load reads
+// the categories and then the products, as the menu does when the server cannot be reached.
+// Aims: 20,000 products read back in under 200 ms; a 5,000-product save in under 500 ms.
+
+#include "core_package/services/database_service.h"
+#include "platform/boxstore/box_store.h"
+#include "support/task_wait.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kVariationsPerProduct = 2;
+constexpr int kAddonsPerProduct = 2;
+constexpr int kIndexRowsPerProduct = 2;
+
+QList<core::Product> makeMenu(int count)
+{
+    QList<core::Product> products;
+    products.reserve(count);
+    for (int i = 1; i <= count; ++i) {
+        core::Product p;
+        p.id = i;
+        p.categoryId = 1 + i % 40;
+        p.name = QStringLiteral("Product %1 with a name of usual length").arg(i);
+        p.description = QStringLiteral("A short description of the dish, as menus carry one.");
+        p.basePrice = 100.0 + i % 250;
+        p.imageUrl = QStringLiteral("https://images.example.invalid/items/%1.png").arg(i);
+        p.isAvailable = true;
+        p.isVeg = i % 2 == 0;
+        p.sortOrder = i % 100;
+        p.barcode = QStringLiteral("89%1").arg(i, 10, 10, QLatin1Char('0'));
+        p.pluCode = QStringLiteral("P%1").arg(i);
+        p.taxType = QStringLiteral("inclusive");
+        p.extrasJson = core::json::Json::parse(R"({"spice_level":2,"tags":["new","popular"]})");
+        QList<core::ProductVariation> variations;
+        for (int v = 1; v <= kVariationsPerProduct; ++v)
+            variations.append({i * 10 + v, i, QStringLiteral("Size %1").arg(v), 10.0 * v, v == 1});
+        p.variations = variations;
+        QList<core::ProductAddon> addons;
+        for (int a = 1; a <= kAddonsPerProduct; ++a)
+            addons.append({i * 10 + a, i, QStringLiteral("Add-on %1").arg(a), 15.0 * a, true});
+        p.addons = addons;
+        products.append(std::move(p));
+    }
+    return products;
+}
+
+QList<core::Category> makeCategories()
+{
+    QList<core::Category> categories;
+    for (int i = 1; i <= 40; ++i) {
+        core::Category c;
+        c.id = i;
+        c.name = QStringLiteral("Category %1").arg(i);
+        c.sortOrder = i;
+        c.isActive = true;
+        categories.append(c);
+    }
+    return categories;
+}
+
+// A fresh store in a folder of its own on disk.
+struct Store
+{
+    QTemporaryDir dir;
+    std::unique_ptr<DatabaseService> service;
+
+    Store()
+    {
+        DatabaseService::resetForTests();
+        service = std::make_unique<DatabaseService>(DatabaseService::KeyStorage {}, dir.path());
+        kiosktest::waitFor(service->initialize());
+    }
+    ~Store() { DatabaseService::resetForTests(); }
+};
+
+void setRates(benchmark::State &state, int products)
+{
+    const double rowsPerProduct
+        = 1 + kVariationsPerProduct + kAddonsPerProduct + kIndexRowsPerProduct;
+    state.SetItemsProcessed(state.iterations() * products);
+    state.counters["rows_per_second"] = benchmark::Counter(
+        double(state.iterations()) * products * rowsPerProduct, benchmark::Counter::kIsRate);
+}
+
+void BM_SaveProducts(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const auto menu = makeMenu(count);
+    Store store;
+    for (auto _ : state)
+        kiosktest::waitFor(store.service->saveProducts(menu));
+    setRates(state, count);
+}
+
+void BM_GetProducts(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    Store store;
+    kiosktest::waitFor(store.service->saveProducts(makeMenu(count)));
+    for (auto _ : state) {
+        auto products = kiosktest::waitFor(store.service->getProducts());
+        if (products.size() != count)
+            state.SkipWithError("not every product was read back");
+        benchmark::DoNotOptimize(products);
+    }
+    setRates(state, count);
+}
+
+void BM_OfflineMenuLoad(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    Store store;
+    kiosktest::waitFor(store.service->saveCategories(makeCategories()));
+    kiosktest::waitFor(store.service->saveProducts(makeMenu(count)));
+    for (auto _ : state) {
+        auto categories = kiosktest::waitFor(store.service->getCategories());
+        auto products = kiosktest::waitFor(store.service->getProducts());
+        benchmark::DoNotOptimize(categories);
+        benchmark::DoNotOptimize(products);
+    }
+    setRates(state, count);
+}
+
+// The two parts of a read: walking the product box (decoding each stored value) and making
+// records of the rows.
+void BM_WalkProductBox(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    Store store;
+    kiosktest::waitFor(store.service->saveProducts(makeMenu(count)));
+    auto &box = platform::BoxStore::instance().box(QStringLiteral("products"));
+    for (auto _ : state) {
+        qint64 entries = 0;
+        box.forEach([&](const platform::BoxKey &, const core::json::Json &row) {
+            entries += qint64(row.size());
+        });
+        benchmark::DoNotOptimize(entries);
+    }
+    setRates(state, count);
+}
+
+void BM_ProductFromRow(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    std::vector<core::json::Json> rows;
+    for (const auto &product : makeMenu(count))
+        rows.push_back(product.toDatabase());
+    for (auto _ : state) {
+        for (const auto &row : rows) {
+            auto product = core::Product::fromDatabase(row);
+            benchmark::DoNotOptimize(product);
+        }
+    }
+    setRates(state, count);
+}
+
+} // namespace
+
+BENCHMARK(BM_SaveProducts)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetProducts)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OfflineMenuLoad)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkProductBox)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProductFromRow)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
