@@ -8,8 +8,10 @@ PosPrinterLibrary::PosPrinterLibrary(platform::Messenger *messenger)
 
 QCoro::Task<bool> PosPrinterLibrary::askFlag(QString method, QVariantMap arguments) const
 {
-    const QVariant answer = co_await m_channel.invokeMethod(
-        method, arguments.isEmpty() ? QVariant() : QVariant(arguments));
+    // Named, not a temporary of the await: GCC 12 destroys such temporaries twice.
+    const QVariant argument = arguments.isEmpty() ? QVariant() : QVariant(arguments);
+    auto asking = m_channel.invokeMethod(method, argument);
+    const QVariant answer = co_await asking;
     co_return answer.metaType().id() == QMetaType::Bool &&answer.toBool();
 }
 
