@@ -9,3 +9,6 @@ kiosk_add_test(tst_printer_manager
 kiosk_add_test(tst_printer_provider
     SOURCES ${_here}/tst_printer_provider.cpp ${_here}/printing_test_support.h
     LIBS corvanta_shell kiosk_test_support)
+kiosk_add_test(tst_order_printing_end_to_end
+    SOURCES ${_here}/tst_order_printing_end_to_end.cpp ${_here}/printing_test_support.h
+    LIBS corvanta_shell kioskplugins kiosk_test_support TIMEOUT 60)
