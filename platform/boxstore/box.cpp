@@ -323,9 +323,14 @@ QByteArray Box::encode(const Json &value) const
 
 Box::Json Box::decode(const void *data, int size) const
 {
-    const QByteArray stored(static_cast<const char *>(data), size);
-    const QByteArray text = m_cipher ? m_cipher->open(stored) : stored;
-    Json value = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+    const char *begin = static_cast<const char *>(data);
+    QByteArray opened;
+    if (m_cipher) {
+        opened = m_cipher->open(QByteArray(begin, size));
+        begin = opened.constData();
+        size = int(opened.size());
+    }
+    Json value = Json::parse(begin, begin + size, nullptr, false);
     if (value.is_discarded())
         throw BoxStoreError("Box \"" + m_name.toStdString() + "\" holds a value that is not JSON");
     return value;
