@@ -9,6 +9,7 @@
 #include "platform/clock/clock.h"
 #include "platform/folders/app_folders.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -25,6 +26,9 @@ using platform::BoxValueType;
 namespace {
 
 bool g_initialized = false;
+// Set while an initialisation runs: a second caller waits for it rather than making a second
+// encryption key beside the first.
+bool g_initializing = false;
 
 constexpr const char *kCategories = "categories";
 constexpr const char *kProducts = "products";
@@ -131,6 +135,7 @@ bool DatabaseService::isInitialized()
 void DatabaseService::resetForTests()
 {
     g_initialized = false;
+    g_initializing = false;
     platform::BoxStore::instance().closeAll();
 }
 
@@ -149,8 +154,22 @@ QCoro::Task<void> DatabaseService::_ensureInitialized()
 
 QCoro::Task<void> DatabaseService::initialize()
 {
+    while (g_initializing)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     if (g_initialized)
         co_return;
+    g_initializing = true;
+    try {
+        co_await initializeOnce();
+    } catch (...) {
+        g_initializing = false;
+        throw;
+    }
+    g_initializing = false;
+}
+
+QCoro::Task<void> DatabaseService::initializeOnce()
+{
     const QString folder = dataFolder();
     const QFileInfo info(folder);
     if (info.exists() && !info.isDir())

@@ -87,6 +87,7 @@ public:
 
 private:
     QCoro::Task<void> _ensureInitialized();
+    QCoro::Task<void> initializeOnce();
     void _openBoxSafe(
         const QString &name, platform::BoxValueType valueType, const QByteArray *key = nullptr);
     QCoro::Task<QByteArray> _getOrCreateEncryptionKey();

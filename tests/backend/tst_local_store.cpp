@@ -7,6 +7,7 @@
 #include "platform/clock/clock.h"
 #include "support/task_wait.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -150,6 +151,30 @@ private slots:
         auto service = makeService();
         QCOMPARE(kiosktest::waitFor(service->getProducts()).size(), 0);
         QVERIFY(DatabaseService::isInitialized());
+    }
+
+    void concurrentStartsMakeOneKey()
+    {
+        int writes = 0;
+        std::optional<QString> kept;
+        DatabaseService::KeyStorage slow {[&]() -> QCoro::Task<std::optional<QString>> {
+                                              co_await QCoro::sleepFor(
+                                                  std::chrono::milliseconds(20));
+                                              co_return kept;
+                                          },
+            [&](QString value) -> QCoro::Task<void> {
+                co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+                ++writes;
+                kept = value;
+            }};
+        DatabaseService first(slow, m_dir->path());
+        DatabaseService second(slow, m_dir->path());
+        auto one = first.initialize();
+        auto two = second.getCategories();
+        kiosktest::waitFor(std::move(one));
+        kiosktest::waitFor(std::move(two));
+        QCOMPARE(writes, 1);
+        QVERIFY(box("cached_employee_credentials").isEncrypted());
     }
 
     void removesOnlyStaleLockFilesDirectlyInItsFolder()
