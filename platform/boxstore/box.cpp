@@ -148,7 +148,18 @@ std::unique_ptr<Box> Box::open(const QString &folder, const QString &name, BoxVa
     // A lock is stale only when the process that took it is gone (a crashed run); a live
     // holder keeps it however long it has held it.
     box->m_lock->setStaleLockTime(0);
-    if (!box->m_lock->tryLock(0)) {
+    bool locked = box->m_lock->tryLock(0);
+    if (!locked && box->m_lock->error() == QLockFile::LockFailedError) {
+        // A lock file that names no process (empty or garbage, say after a crash while it
+        // was written) is held by nobody.
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (!box->m_lock->getLockInfo(&pid, &host, &application)
+            && box->m_lock->removeStaleLockFile())
+            locked = box->m_lock->tryLock(0);
+    }
+    if (!locked) {
         const bool held = box->m_lock->error() == QLockFile::LockFailedError;
         box->m_lock.reset();
         if (held)

@@ -285,6 +285,25 @@ private slots:
         QVERIFY(m_store->holdsLock(lock.fileName()));
     }
 
+    void takesOverALockFileOfGarbage_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("words") << QByteArray("not a lock at all");
+        QTest::newRow("binary") << QByteArray("\x00\xff\x10\n\n\n", 6);
+    }
+
+    void takesOverALockFileOfGarbage()
+    {
+        QFETCH(QByteArray, content);
+        QFile lock(Box::lockPath(m_dir->path(), QStringLiteral("junk")));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(content);
+        lock.close();
+        m_store->openBox(QStringLiteral("junk")).put(qint64(1), Json(1));
+        QVERIFY(m_store->holdsLock(lock.fileName()));
+    }
+
     void encryptedBoxKeepsValuesSealed()
     {
         const QByteArray key = BoxCipher::randomKey();
