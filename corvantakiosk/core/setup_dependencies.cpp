@@ -6,13 +6,21 @@
 #include "corvantakiosk/core/config/environment_config.h"
 #include "corvantakiosk/providers/printer_provider.h"
 #include "corvantakiosk/services/log_uploader_service.h"
+#include "corvantakiosk/services/network_connectivity_service.h"
 #include "corvantakiosk/services/printer_service.h"
 #include "corvantakiosk/services/secret_store_factory.h"
 #include "corvantakiosk/services/secure_app_storage.h"
 #include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/services/sync_service.h"
+#include "corvantakiosk/services/table_info_service.h"
 #include "corvantakiosk/utils/diagnostics.h"
+#include "corvantakiosk/view_models/auth_controller.h"
+#include "corvantakiosk/view_models/barcode_controller.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/contact_controller.h"
+#include "corvantakiosk/view_models/device_controller.h"
+#include "corvantakiosk/view_models/home_controller.h"
+#include "corvantakiosk/view_models/navigation_controller.h"
 #include "corvantakiosk/view_models/payment_controller.h"
 #include "corvantakiosk/view_models/pin_entry_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
@@ -92,7 +100,6 @@ QCoro::Task<> registerEverything()
     diag(QStringLiteral("AppConfig settings loaded"));
     // The preferences handle of the device controller and the table-information service.
     platform::Preferences &preferences = platform::Preferences::instance();
-    Q_UNUSED(preferences);
     diag(QStringLiteral("Preferences opened"));
 
     diag(QStringLiteral("=== Phase 1: Core Services ==="));
@@ -106,9 +113,10 @@ QCoro::Task<> registerEverything()
     });
     co_await StoreInfoManager::refreshBranchSettingsFromStore();
     diag(QStringLiteral("Branch settings refreshed from the local store"));
-    // Step 8: NetworkConnectivityService arrives with the reachability check.
-    // Step 9: SyncService (given the connectivity service and the local store) arrives with
-    // the sync.
+    auto *connectivity = registry.put(std::make_unique<NetworkConnectivityService>(), true);
+    diag(QStringLiteral("NetworkConnectivityService registered"));
+    registry.put(std::make_unique<SyncService>(*connectivity, *database), true);
+    diag(QStringLiteral("SyncService registered"));
     // Step 10: ApiService arrives with the REST client.
     // Step 11: the sync service's branch-settings and special-groups fetch hooks are
     // installed here once the sync service is registered.
@@ -130,21 +138,24 @@ QCoro::Task<> registerEverything()
         registry.put(std::make_unique<ContactController>(), true);
         diag(QStringLiteral("ContactController registered"));
     }
-    // Step 16: DeviceController (given the preferences handle) arrives with the shell
-    // controllers.
+    registry.put(std::make_unique<DeviceController>(preferences), true);
+    diag(QStringLiteral("DeviceController registered"));
     // Step 17: MqttService (given the device controller; connects at once, not awaited)
     // arrives with the MQTT client.
-    // Step 18: NavigationController arrives with the shell controllers.
-    // Step 19: AuthController arrives with the shell controllers.
+    registry.put(std::make_unique<NavigationController>(), true);
+    diag(QStringLiteral("NavigationController registered"));
+    registry.put(std::make_unique<AuthController>(), true);
+    diag(QStringLiteral("AuthController registered"));
 
     diag(QStringLiteral("=== Phase 4: Business Logic Controllers ==="));
-    // Step 20: HomeController arrives with the shell controllers.
+    registry.put(std::make_unique<HomeController>(), true);
+    diag(QStringLiteral("HomeController registered"));
     // Step 21: MenuViewModel (created on first use, again after removal) arrives with the
     // menu.
-    // Step 22: BarcodeController (created on first use, again after removal) arrives with
-    // the shell controllers.
-    // Step 23: TableInfoService (given the preferences handle) arrives with the shell
-    // controllers.
+    registry.lazyPut<BarcodeController>([] { return std::make_unique<BarcodeController>(); }, true);
+    diag(QStringLiteral("BarcodeController registered for first use"));
+    registry.put(std::make_unique<TableInfoService>(preferences), true);
+    diag(QStringLiteral("TableInfoService registered"));
     registry.put(std::make_unique<PaymentController>(), true);
     diag(QStringLiteral("PaymentController registered"));
     registry.put(std::make_unique<SettingsController>(), true);

@@ -12,12 +12,14 @@
 #include "corvantakiosk/core/setup_dependencies.h"
 #include "corvantakiosk/providers/printer_provider.h"
 #include "corvantakiosk/services/app_logger.h"
+#include "corvantakiosk/services/internet_service.h"
 #include "corvantakiosk/services/log_uploader_service.h"
 #include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/utils/bundled_fonts.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/utils/image_cache.h"
 #include "corvantakiosk/utils/with_timeout.h"
+#include "corvantakiosk/view_models/navigation_controller.h"
 #include "corvantakiosk/view_models/offers_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/env/dotenv.h"
@@ -230,8 +232,13 @@ QCoro::Task<> AppMain::_appMainSteps()
     co_await StoreInfoManager::initialize();
     // 11.
     co_await _cacheRestaurantLogo();
-    // 12. The internet-status service (first reading of the status, registered not
-    // permanent) is created here once it is built.
+    // 12. The first reading of the internet status, then the registration (not permanent).
+    {
+        auto internet = std::make_unique<InternetService>();
+        auto starting = internet->init();
+        co_await std::move(starting);
+        platform::ServiceRegistry::instance().put(std::move(internet), false);
+    }
     // 13.
     _loadEnvironmentFile();
     // 14. The first read of the environment file: raises when it did not load.
@@ -242,8 +249,8 @@ QCoro::Task<> AppMain::_appMainSteps()
     co_await _startUpdates();
     // 17.
     co_await setupDependencies();
-    // 18. The navigation controller is registered here as well once it is built; the
-    // registry keeps the permanent one of the set-up.
+    // 18. The registry keeps the permanent navigation controller of the set-up.
+    platform::ServiceRegistry::instance().put(std::make_unique<NavigationController>(), false);
     platform::ServiceRegistry::instance().put(std::make_unique<OffersController>(), false);
     // 19.
     _startLogUploadTimers();
@@ -461,8 +468,11 @@ void AppMain::_startLogUploadTimers()
 void AppMain::_uploadLogsIfOnline()
 {
     try {
-        // 1. The internet-status service's verdict is consulted here once it is built; until
-        // then the uploader tests the network itself.
+        // 1. Without an internet-status service the uploader tests the network itself.
+        auto &registry = platform::ServiceRegistry::instance();
+        if (registry.isRegistered<InternetService>()
+            && !registry.find<InternetService>()->isConnected())
+            return;
         // 2.
         const auto path = AppLogger::logFilePath();
         if (!path)
