@@ -196,7 +196,15 @@ QCoro::Task<bool> NetworkConnectivityService::_checkInternetConnection()
     if (co_await std::move(second))
         co_return true;
     try {
-        auto looking = withTimeout(probe.lookup(probe.lookupHost), probe.limit);
+        // A lookup cut off by the limit runs on to its end: it keeps its own copy of the
+        // lookup function, whose captures would otherwise go with this frame.
+        auto lookup = [](std::shared_ptr<const Lookup> function,
+                          QString host) -> QCoro::Task<QList<QHostAddress>> {
+            auto inner = (*function)(host);
+            QList<QHostAddress> addresses = co_await std::move(inner);
+            co_return addresses;
+        }(std::make_shared<const Lookup>(probe.lookup), probe.lookupHost);
+        auto looking = withTimeout(std::move(lookup), probe.limit);
         const QList<QHostAddress> addresses = co_await std::move(looking);
         for (const QHostAddress &address : addresses) {
             if (!address.isNull())

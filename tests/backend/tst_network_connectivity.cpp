@@ -135,7 +135,7 @@ private slots:
         QTest::newRow("no address") << QList<QHostAddress> {} << 0 << false;
         QTest::newRow("only empty addresses") << QList<QHostAddress> {QHostAddress()} << 0 << false;
         QTest::newRow("lookup times out")
-            << QList<QHostAddress> {QHostAddress(QStringLiteral("10.1.2.3"))} << 2000 << false;
+            << QList<QHostAddress> {QHostAddress(QStringLiteral("10.1.2.3"))} << 600 << false;
     }
 
     void lookupDecidesWhenNoEndpointAnswers()
@@ -148,6 +148,8 @@ private slots:
             probe(refused, refused, addresses, std::chrono::milliseconds(takesMs)));
         QCOMPARE(kiosktest::waitFor(service._checkInternetConnection()), reachable);
         QCOMPARE(m_lookups, 1);
+        // A lookup cut off by the limit finishes later on its own without harm.
+        QTest::qWait(takesMs);
     }
 
     void systemLookupOfALiteralAddressCounts()
