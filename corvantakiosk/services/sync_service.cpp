@@ -14,6 +14,7 @@
 #include <QCoro/QCoroTimer>
 #include <QPointer>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace corvanta {
