@@ -38,6 +38,8 @@ inline void resetPrinterBox()
     QDir().mkpath(PrinterStorage::dataFolder());
     boxes.init(PrinterStorage::dataFolder());
     boxes.deleteBoxFromDisk(QString::fromLatin1(PrinterStorage::kBoxName));
+    QFile::remove(
+        QDir(PrinterStorage::dataFolder()).filePath(QStringLiteral("ctp_printers.corrupted")));
     platform::Preferences::instance().clear();
 }
 

@@ -3,8 +3,10 @@
 #include "printing_test_support.h"
 
 #include "platform/boxstore/box.h"
+#include "platform/boxstore/box_errors.h"
 #include "support/task_wait.h"
 
+#include <QLockFile>
 #include <QTest>
 
 using namespace printtest;
@@ -134,6 +136,25 @@ private slots:
         QFile aside(QDir(PrinterStorage::dataFolder()).filePath("ctp_printers.corrupted"));
         QVERIFY(aside.open(QIODevice::ReadOnly));
         QCOMPARE(aside.readAll(), garbage);
+    }
+
+    void boxHeldByAnotherKioskIsLeftAlone()
+    {
+        kiosktest::waitFor(create()->addConnectedPrinter(printer(QStringLiteral("a"))));
+        closePrinterBox();
+        QLockFile holder(platform::Box::lockPath(
+            PrinterStorage::dataFolder(), QString::fromLatin1(PrinterStorage::kBoxName)));
+        QVERIFY(holder.tryLock(0));
+
+        auto storage = create();
+        QVERIFY(storage->getConnectedPrinters().isEmpty());
+        QVERIFY_THROWS_EXCEPTION(platform::BoxStoreError,
+            kiosktest::waitFor(storage->addConnectedPrinter(printer(QStringLiteral("b")))));
+        QVERIFY(!QFileInfo::exists(
+            QDir(PrinterStorage::dataFolder()).filePath("ctp_printers.corrupted")));
+
+        holder.unlock();
+        QCOMPARE(ids(create()->getConnectedPrinters()), QStringList({"a"}));
     }
 
     void legacyBoxIsCopiedOnceFromTheDocumentsFolder()

@@ -87,9 +87,12 @@ void openBoxSafely(platform::BoxStore &boxes, const QString &folder)
         return;
     try {
         boxes.openBox(boxName(), platform::BoxValueType::text);
-    } catch (const platform::BoxLockedError &) {
-        // Another live process owns the box; its files are neither damaged nor ours.
-        throw;
+    } catch (const platform::BoxLockedError &e) {
+        // Another live kiosk owns the box: its files are neither damaged nor ours. This run
+        // goes on without saved printers; a later storage tries the box again.
+        console(QStringLiteral("⚠️ [PrinterStorage] Box held by another process, not opened: ")
+            + QString::fromUtf8(e.what()));
+        return;
     } catch (const platform::BoxStoreError &e) {
         console(QStringLiteral("⚠️ [PrinterStorage] Box open failed, recreating fresh (the "
                                "damaged box is kept as %1.corrupted): ")
@@ -136,6 +139,8 @@ PrinterStorage::~PrinterStorage() = default;
 QList<ThermalPrinter> PrinterStorage::getConnectedPrinters() const
 {
     QList<ThermalPrinter> printers;
+    if (!m_boxes.isBoxOpen(boxName()))
+        return printers;
     auto &box = this->box();
     for (const auto &key : box.keys()) {
         try {

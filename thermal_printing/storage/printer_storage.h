@@ -30,6 +30,8 @@ public:
 
     // Prepares the data folder (legacy box, stale lock), opens the box and returns a storage
     // over it. Raises when the folder cannot be made or the box cannot be opened even empty.
+    // A box that another live process holds stays closed: the storage then reads no printers
+    // and its writes raise.
     static QCoro::Task<std::shared_ptr<PrinterStorage>> create();
 
     // The folder of the box: the application-support folder followed by "/corvanta".
