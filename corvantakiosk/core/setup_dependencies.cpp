@@ -6,6 +6,7 @@
 #include "corvantakiosk/core/config/environment_config.h"
 #include "corvantakiosk/providers/printer_provider.h"
 #include "corvantakiosk/services/log_uploader_service.h"
+#include "corvantakiosk/services/mqtt_service.h"
 #include "corvantakiosk/services/network_connectivity_service.h"
 #include "corvantakiosk/services/printer_service.h"
 #include "corvantakiosk/services/secret_store_factory.h"
@@ -138,10 +139,16 @@ QCoro::Task<> registerEverything()
         registry.put(std::make_unique<ContactController>(), true);
         diag(QStringLiteral("ContactController registered"));
     }
-    registry.put(std::make_unique<DeviceController>(preferences), true);
+    auto *device = registry.put(std::make_unique<DeviceController>(preferences), true);
     diag(QStringLiteral("DeviceController registered"));
-    // Step 17: MqttService (given the device controller; connects at once, not awaited)
-    // arrives with the MQTT client.
+    // The device id is the broker client's identifier; the connection is started, not
+    // awaited: the kiosk works without the payment push.
+    auto *mqtt = registry.put(std::make_unique<MqttService>([device = QPointer(device)] {
+        return device ? device->deviceId() : QString();
+    }),
+        true);
+    mqtt->connect();
+    diag(QStringLiteral("MqttService registered; connecting"));
     registry.put(std::make_unique<NavigationController>(), true);
     diag(QStringLiteral("NavigationController registered"));
     registry.put(std::make_unique<AuthController>(), true);
