@@ -79,6 +79,19 @@ void bindKey(sqlite3_stmt *statement, const BoxKey &key)
     }
 }
 
+// What a sealed value is bound to: its key, kind included, so that the integer 3 and the
+// text "3" differ.
+QByteArray sealContext(const BoxKey &key)
+{
+    if (const auto *number = std::get_if<qint64>(&key)) {
+        QByteArray out(9, '\0');
+        out[0] = char(integerKind);
+        qToBigEndian<qint64>(*number, out.data() + 1);
+        return out;
+    }
+    return QByteArray(1, char(textKind)) + textKeyBytes(std::get<QString>(key));
+}
+
 BoxKey keyOfRow(sqlite3_stmt *statement)
 {
     if (sqlite3_column_int(statement, 0) == integerKind)
@@ -259,7 +272,7 @@ void Box::checkCipher()
     }
     if (check) {
         try {
-            if (m_cipher->open(*check) != cipherCheckText)
+            if (m_cipher->open(*check, cipherCheckName) != cipherCheckText)
                 throw BoxStoreError("check text differs");
         } catch (const BoxStoreError &) {
             throw BoxStoreError("Box \"" + name + "\" was encrypted with another key");
@@ -268,7 +281,7 @@ void Box::checkCipher()
     }
     if (size() > 0)
         throw BoxStoreError("Box \"" + name + "\" holds values that are not encrypted");
-    const QByteArray sealed = m_cipher->seal(cipherCheckText);
+    const QByteArray sealed = m_cipher->seal(cipherCheckText, cipherCheckName);
     if (sqlite3_prepare_v2(
             m_db, "INSERT INTO meta(name, value) VALUES(?1, ?2)", -1, &statement, nullptr)
         != SQLITE_OK)
@@ -325,19 +338,19 @@ void Box::checkKind(const Json &value) const
             + " values, not " + value.type_name());
 }
 
-QByteArray Box::encode(const Json &value) const
+QByteArray Box::encode(const BoxKey &key, const Json &value) const
 {
     const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
     QByteArray bytes(text.data(), qsizetype(text.size()));
-    return m_cipher ? m_cipher->seal(bytes) : bytes;
+    return m_cipher ? m_cipher->seal(bytes, sealContext(key)) : bytes;
 }
 
-Box::Json Box::decode(const void *data, int size) const
+Box::Json Box::decode(const BoxKey &key, const void *data, int size) const
 {
     const char *begin = static_cast<const char *>(data);
     QByteArray opened;
     if (m_cipher) {
-        opened = m_cipher->open(QByteArray(begin, size));
+        opened = m_cipher->open(QByteArray(begin, size), sealContext(key));
         begin = opened.constData();
         size = int(opened.size());
     }
@@ -356,7 +369,7 @@ std::optional<Box::Json> Box::get(const BoxKey &key) const
         return std::nullopt;
     if (step != SQLITE_ROW)
         fail(QStringLiteral("cannot be read"));
-    return decode(sqlite3_column_blob(m_get, 0), sqlite3_column_bytes(m_get, 0));
+    return decode(key, sqlite3_column_blob(m_get, 0), sqlite3_column_bytes(m_get, 0));
 }
 
 bool Box::containsKey(const BoxKey &key) const
@@ -372,7 +385,7 @@ bool Box::containsKey(const BoxKey &key) const
 void Box::put(const BoxKey &key, const Json &value)
 {
     checkKind(value);
-    const QByteArray stored = encode(value);
+    const QByteArray stored = encode(key, value);
     StatementUse use(m_put);
     bindKey(m_put, key);
     bindBlob(m_put, 4, stored);
@@ -423,8 +436,9 @@ void Box::forEach(const Visitor &visit) const
     StatementUse use(m_all);
     int step;
     while ((step = sqlite3_step(m_all)) == SQLITE_ROW) {
-        visit(
-            keyOfRow(m_all), decode(sqlite3_column_blob(m_all, 3), sqlite3_column_bytes(m_all, 3)));
+        BoxKey key = keyOfRow(m_all);
+        Json value = decode(key, sqlite3_column_blob(m_all, 3), sqlite3_column_bytes(m_all, 3));
+        visit(key, std::move(value));
     }
     if (step != SQLITE_DONE)
         fail(QStringLiteral("cannot be read"));

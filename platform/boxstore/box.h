@@ -72,8 +72,8 @@ private:
     void checkCipher();
     void prepareStatements();
     void exec(const char *sql);
-    QByteArray encode(const Json &value) const;
-    Json decode(const void *data, int size) const;
+    QByteArray encode(const BoxKey &key, const Json &value) const;
+    Json decode(const BoxKey &key, const void *data, int size) const;
     void checkKind(const Json &value) const;
     [[noreturn]] void fail(const QString &what) const;
 

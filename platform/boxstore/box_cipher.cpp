@@ -55,7 +55,7 @@ QByteArray BoxCipher::randomKey()
     return key;
 }
 
-QByteArray BoxCipher::seal(const QByteArray &plain) const
+QByteArray BoxCipher::seal(const QByteArray &plain, const QByteArray &associated) const
 {
     QByteArray out(nonceLength + plain.size() + tagLength, '\0');
     unsigned char *nonce = bytes(out);
@@ -64,7 +64,12 @@ QByteArray BoxCipher::seal(const QByteArray &plain) const
     auto context = newContext();
     int written = 0;
     int last = 0;
+    int ignored = 0;
     if (EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, bytes(m_key), nonce) != 1
+        || (!associated.isEmpty()
+            && EVP_EncryptUpdate(
+                   context.get(), nullptr, &ignored, bytes(associated), int(associated.size()))
+                != 1)
         || EVP_EncryptUpdate(
                context.get(), nonce + nonceLength, &written, bytes(plain), int(plain.size()))
             != 1
@@ -76,7 +81,7 @@ QByteArray BoxCipher::seal(const QByteArray &plain) const
     return out;
 }
 
-QByteArray BoxCipher::open(const QByteArray &sealed) const
+QByteArray BoxCipher::open(const QByteArray &sealed, const QByteArray &associated) const
 {
     if (sealed.size() < nonceLength + tagLength)
         throw BoxStoreError("An encrypted value is too short");
@@ -86,8 +91,13 @@ QByteArray BoxCipher::open(const QByteArray &sealed) const
     auto context = newContext();
     int written = 0;
     int last = 0;
+    int ignored = 0;
     if (EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, bytes(m_key), bytes(sealed))
             != 1
+        || (!associated.isEmpty()
+            && EVP_DecryptUpdate(
+                   context.get(), nullptr, &ignored, bytes(associated), int(associated.size()))
+                != 1)
         || EVP_DecryptUpdate(
                context.get(), bytes(plain), &written, bytes(sealed) + nonceLength, int(plainLength))
             != 1

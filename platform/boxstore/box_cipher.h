@@ -20,9 +20,12 @@ public:
     BoxCipher(const BoxCipher &) = delete;
     BoxCipher &operator=(const BoxCipher &) = delete;
 
-    QByteArray seal(const QByteArray &plain) const;
-    // Raises BoxStoreError when the data was not sealed with this key or was altered.
-    QByteArray open(const QByteArray &sealed) const;
+    // `associated` is authenticated with the value but not stored: a box passes the value's key,
+    // so a sealed value moved under another key no longer opens.
+    QByteArray seal(const QByteArray &plain, const QByteArray &associated = {}) const;
+    // Raises BoxStoreError when the data was not sealed with this key and context or was
+    // altered.
+    QByteArray open(const QByteArray &sealed, const QByteArray &associated = {}) const;
 
     // 32 bytes from the system's cryptographically secure generator.
     static QByteArray randomKey();

@@ -1,5 +1,7 @@
-# The box store on real SQLite files in a temporary folder.
+# The box store on real SQLite files in a temporary folder (the tests also touch a file
+# directly, as an intruder would).
 if(TARGET boxstore)
+    find_package(SQLite3 REQUIRED)
     kiosk_add_test(tst_box_store SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_box_store.cpp
-        LIBS boxstore LABELS backend)
+        LIBS boxstore SQLite::SQLite3 LABELS backend)
 endif()

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+#include <sqlite3.h>
+
 // Json values compare through their text: QCOMPARE cannot take them directly.
 [[maybe_unused]] static QString dumped(const std::optional<nlohmann::ordered_json> &value)
 {
@@ -329,6 +331,27 @@ private slots:
             platform::BoxStoreError, m_store->openBox(QStringLiteral("secret")));
         Box &box = m_store->openBox(
             QStringLiteral("secret"), BoxValueType::map, std::make_shared<const BoxCipher>(key));
+        QCOMPARE(
+            dumped(box.get(QStringLiteral("user"))), dumped((Json {{"pin", "plain-pin-4711"}})));
+
+        // A sealed value copied under another key does not open there.
+        box.put(QStringLiteral("other"), Json::object());
+        {
+            sqlite3 *db = nullptr;
+            const QByteArray file
+                = QFile::encodeName(Box::filePath(m_dir->path(), QStringLiteral("secret")));
+            QCOMPARE(
+                sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            // Text keys are stored as UTF-16BE: "user" and "other".
+            const int copied = sqlite3_exec(db,
+                "UPDATE kv SET value=(SELECT value FROM kv WHERE tkey=x'0075007300650072') "
+                "WHERE tkey=x'006f0074006800650072'",
+                nullptr, nullptr, nullptr);
+            QCOMPARE(sqlite3_changes(db), 1);
+            sqlite3_close(db);
+            QCOMPARE(copied, SQLITE_OK);
+        }
+        QVERIFY_THROWS_EXCEPTION(platform::BoxStoreError, box.get(QStringLiteral("other")));
         QCOMPARE(
             dumped(box.get(QStringLiteral("user"))), dumped((Json {{"pin", "plain-pin-4711"}})));
     }
