@@ -380,6 +380,8 @@ private slots:
     void printerDefaults()
     {
         PrinterProvider provider;
+        // The settings load after the printer manager has started (init starts it).
+        kiosktest::waitFor(provider.init());
         kiosktest::waitFor(provider.loadSavedSettings());
         QVERIFY(provider.kotPrintEnabled());
         QVERIFY(provider.kotPrintWithQr());
