@@ -154,6 +154,13 @@ private slots:
         QCOMPARE(m_provider->paperSize(), PaperSize::mm58);
     }
 
+    void settingsBeforeTheManagerStartsRaiseItsStateError()
+    {
+        platform::Preferences::instance().setString(PrinterProvider::kPaperSizeKey, "58");
+        QVERIFY_THROWS_EXCEPTION(
+            PrinterManagerStateError, kiosktest::waitFor(m_provider->loadSavedSettings()));
+    }
+
     void discoveryListsEachPrinterOnceAndEndsTheBusyState()
     {
         start();
