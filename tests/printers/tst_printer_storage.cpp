@@ -70,6 +70,18 @@ private slots:
         QCOMPARE(box().size(), 0);
     }
 
+    void failedSaveLeavesTheBoxAsItWas()
+    {
+        auto storage = create();
+        kiosktest::waitFor(storage->saveConnectedPrinters({printer(QStringLiteral("a"))}));
+        auto unwritable = printer(QStringLiteral("z"));
+        unwritable.templateJson = nlohmann::ordered_json(std::string("\xff\xfe")); // not UTF-8
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+            kiosktest::waitFor(
+                storage->saveConnectedPrinters({printer(QStringLiteral("b")), unwritable})));
+        QCOMPARE(ids(storage->getConnectedPrinters()), QStringList({"a"}));
+    }
+
     void addAndRemoveTouchOneEntry()
     {
         auto storage = create();
