@@ -1,6 +1,7 @@
 #include "core_package/services/database_service.h"
 
 #include "core_package/json/iso_date_time.h"
+#include "core_package/json/json_reader.h"
 #include "core_package/json/text_form.h"
 #include "core_package/json/text_order.h"
 #include "platform/boxstore/box_cipher.h"
@@ -118,6 +119,18 @@ QString ownerText(const platform::BoxKey &key)
     return underscore < 0 ? QString() : text.left(underscore);
 }
 
+std::optional<core::json::Json> readStoredValue(std::string_view text)
+{
+    if (auto value = core::json::readJsonText(text))
+        return value;
+    // The rare texts the fast reader leaves aside (very deep nesting, huge numbers).
+    try {
+        return core::json::readJsonTextGeneral(text);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 DatabaseService::DatabaseService(
@@ -180,6 +193,9 @@ QCoro::Task<void> DatabaseService::initializeOnce()
             + QDir::toNativeSeparators(folder).toStdString());
 
     _clearStaleLockFiles(folder, *m_store);
+    // The layer's own reader gives the same values as the library's, in a fraction of the
+    // time: the offline menu is read whole at start.
+    platform::Box::setValueReader(&readStoredValue);
     m_store->init(folder);
 
     for (const BoxSpec &spec : kBoxes) {

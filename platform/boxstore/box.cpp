@@ -115,7 +115,22 @@ const char *kindName(BoxValueType type)
     return "any";
 }
 
+std::optional<Box::Json> libraryReader(std::string_view text)
+{
+    Box::Json value = Box::Json::parse(text.begin(), text.end(), nullptr, false);
+    if (value.is_discarded())
+        return std::nullopt;
+    return value;
+}
+
+Box::ValueReader g_valueReader = &libraryReader;
+
 } // namespace
+
+void Box::setValueReader(ValueReader reader)
+{
+    g_valueReader = reader ? reader : &libraryReader;
+}
 
 bool Box::isValidName(const QString &name)
 {
@@ -354,10 +369,10 @@ Box::Json Box::decode(const BoxKey &key, const void *data, int size) const
         begin = opened.constData();
         size = int(opened.size());
     }
-    Json value = Json::parse(begin, begin + size, nullptr, false);
-    if (value.is_discarded())
+    std::optional<Json> value = g_valueReader(std::string_view(begin, size_t(size)));
+    if (!value)
         throw BoxStoreError("Box \"" + m_name.toStdString() + "\" holds a value that is not JSON");
-    return value;
+    return std::move(*value);
 }
 
 std::optional<Box::Json> Box::get(const BoxKey &key) const

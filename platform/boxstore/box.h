@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -60,6 +61,12 @@ public:
     void inTransaction(const std::function<void()> &work);
     // Moves committed writes from the write-ahead log into the box file.
     void flush();
+
+    // Reads a stored value's JSON text; none when the text is not JSON. Every value read
+    // goes through it; by default the JSON library's reader. A faster reader that gives the
+    // same values may be installed once, before boxes are read.
+    using ValueReader = std::optional<Json> (*)(std::string_view text);
+    static void setValueReader(ValueReader reader);
 
     static QString filePath(const QString &folder, const QString &name);
     static QString lockPath(const QString &folder, const QString &name);

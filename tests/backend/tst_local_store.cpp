@@ -111,6 +111,7 @@ private:
     }
     // A new start of the process: the boxes close and the store forgets it was initialised.
     void restart() { DatabaseService::resetForTests(); }
+    static void waitForInit(DatabaseService &service) { kiosktest::waitFor(service.initialize()); }
 
 private slots:
     void init()
@@ -332,6 +333,18 @@ private slots:
                 QStringLiteral("4:Banana"), QStringLiteral("1:apple")}));
         QCOMPARE(products[1].addons->size(), 1);
         QCOMPARE(products[1].addons->first().name, QStringLiteral("On"));
+    }
+
+    void readsBackDeepAndLargeValues()
+    {
+        auto service = makeService();
+        waitForInit(*service);
+        // Deeper nesting than the fast reader follows itself.
+        std::string deep(600, '[');
+        deep += std::string(600, ']');
+        const Json settings {{"deep", Json::parse(deep)}, {"big", 1e300}, {"n", 12345678901234LL}};
+        kiosktest::waitFor(service->saveBranchSettings(9, settings));
+        QCOMPARE(dumped(kiosktest::waitFor(service->getBranchSettings(9))), dumped(settings));
     }
 
     void anUnreadableVariationRowFailsTheRead()
