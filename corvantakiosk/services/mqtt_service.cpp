@@ -485,8 +485,9 @@ void MqttService::handlePaymentMessage(const QString &text)
             data = *it;
         }
         if (type != kConfirmed && type != kFailed) {
-            mqttDiag(
-                QStringLiteral("payment message of type \"") + type + QStringLiteral("\" ignored"));
+            // The type comes from outside: shown shortened, never as a whole payload.
+            mqttDiag(QStringLiteral("payment message of type \"") + type.left(64)
+                + QStringLiteral("\" ignored"));
             return;
         }
         Json event = Json::object();
