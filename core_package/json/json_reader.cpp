@@ -72,7 +72,10 @@ public:
         : m_at(reinterpret_cast<const unsigned char *>(text.data()))
         , m_begin(m_at)
         , m_end(m_at + text.size())
-    { }
+    {
+        m_keys.reserve(256);
+        m_values.reserve(256);
+    }
 
     std::optional<Json> document()
     {
