@@ -9,4 +9,15 @@ list(APPEND THERMAL_PRINTING_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/adapters/network_printer_adapter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/adapters/usb_printer_adapter.h
     ${CMAKE_CURRENT_LIST_DIR}/adapters/usb_printer_adapter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/spooler/spooler_api.h
+    ${CMAKE_CURRENT_LIST_DIR}/platform/spooler/spooler_api.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/spooler/cups_spooler_backend.h
+    ${CMAKE_CURRENT_LIST_DIR}/platform/spooler/cups_spooler_backend.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/windows/windows_printer_helper.h
+    ${CMAKE_CURRENT_LIST_DIR}/platform/windows/windows_printer_helper.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/adapters/windows_system_printer_adapter.h
+    ${CMAKE_CURRENT_LIST_DIR}/adapters/windows_system_printer_adapter.cpp
 )
+# The spooler layer's default backend: the machine's CUPS queues.
+find_library(CUPS_LIBRARY NAMES cups REQUIRED)
+list(APPEND THERMAL_PRINTING_LIBS ${CUPS_LIBRARY})

@@ -6,3 +6,7 @@ list(APPEND KIOSK_TEST_SUPPORT_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/usb_printer_stub.h
     ${CMAKE_CURRENT_LIST_DIR}/usb_printer_stub.cpp
 )
+list(APPEND KIOSK_TEST_SUPPORT_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/recording_spooler.h
+    ${CMAKE_CURRENT_LIST_DIR}/recording_spooler.cpp
+)
