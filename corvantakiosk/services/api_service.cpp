@@ -39,7 +39,7 @@ void addStoreIds(BackendHttp::Query &query)
 QCoro::Task<BackendReply> get(QString path, BackendHttp::Query query = {},
     AppConfig::Headers headers = AppConfig::API_HEADERS())
 {
-    co_return co_await BackendHttp::send(
+    return BackendHttp::send(
         "GET", BackendHttp::address(base(), path, query), std::move(headers), std::nullopt);
 }
 
@@ -47,8 +47,8 @@ QCoro::Task<BackendReply> post(QString path, std::optional<QByteArray> body,
     AppConfig::Headers headers = AppConfig::API_HEADERS())
 {
     // A POST without a body still sends an empty one.
-    co_return co_await BackendHttp::send("POST", BackendHttp::address(base(), path),
-        std::move(headers), body ? std::move(body) : std::optional<QByteArray>(QByteArray()));
+    return BackendHttp::send("POST", BackendHttp::address(base(), path), std::move(headers),
+        body ? std::move(body) : std::optional<QByteArray>(QByteArray()));
 }
 
 Json decode(const BackendReply &reply)
@@ -123,8 +123,8 @@ QCoro::Task<std::optional<QList<OutletMenuWindow>>> ApiService::fetchEligibleOut
     try {
         BackendHttp::Query query;
         addStoreIds(query);
-        const BackendReply reply
-            = co_await get(QStringLiteral("/admin/outlet-menu/eligible"), query);
+        auto pending = get(QStringLiteral("/admin/outlet-menu/eligible"), query);
+        const BackendReply reply = co_await std::move(pending);
         if (reply.status != 200) {
             reportFailure(what, statusDetail(reply));
             co_return std::nullopt;
@@ -158,7 +158,8 @@ QCoro::Task<QList<Product>> ApiService::fetchProducts()
         query.append({QStringLiteral("paginate"), QStringLiteral("1")});
         query.append({QStringLiteral("per_page"), QString::number(kPageSize)});
         query.append({QStringLiteral("page"), QString::number(page)});
-        const BackendReply reply = co_await get(QStringLiteral("/frontend/item"), query, headers);
+        auto pending = get(QStringLiteral("/frontend/item"), query, headers);
+        const BackendReply reply = co_await std::move(pending);
         if (reply.status != 200) {
             const QString message = QStringLiteral("Failed to load products (page %1, HTTP %2)")
                                         .arg(page)
@@ -210,7 +211,8 @@ QCoro::Task<QList<Category>> ApiService::fetchCategories()
 {
     BackendHttp::Query query {{QStringLiteral("all_menus"), QStringLiteral("1")}};
     addStoreIds(query);
-    const BackendReply reply = co_await get(QStringLiteral("/table/item-category"), query);
+    auto pending = get(QStringLiteral("/table/item-category"), query);
+    const BackendReply reply = co_await std::move(pending);
     if (reply.status != 200) {
         reportFailure(QStringLiteral("categories"), statusDetail(reply));
         throw ApiError(QStringLiteral("Failed to load categories"));
@@ -224,7 +226,8 @@ QCoro::Task<QList<Category>> ApiService::fetchCategories()
 
 QCoro::Task<Settings> ApiService::fetchSettings()
 {
-    const BackendReply reply = co_await get(QStringLiteral("/frontend/setting"));
+    auto pending = get(QStringLiteral("/frontend/setting"));
+    const BackendReply reply = co_await std::move(pending);
     if (reply.status != 200) {
         reportFailure(QStringLiteral("settings"), statusDetail(reply));
         throw ApiError(QStringLiteral("Failed to load settings"));
@@ -239,8 +242,8 @@ QCoro::Task<std::optional<BranchModel>> ApiService::fetchBranchById(qint64 branc
 {
     const QString what = QStringLiteral("branch ") + QString::number(branchId);
     try {
-        const BackendReply reply
-            = co_await get(QStringLiteral("/frontend/branch/show/") + QString::number(branchId));
+        auto pending = get(QStringLiteral("/frontend/branch/show/") + QString::number(branchId));
+        const BackendReply reply = co_await std::move(pending);
         if (reply.status != 200) {
             reportFailure(what, statusDetail(reply));
             co_return std::nullopt;
@@ -260,8 +263,8 @@ QCoro::Task<ApiResponse> ApiService::getKitchens()
         AppConfig::setHeader(headers, QStringLiteral("Authorization"),
             QStringLiteral("Bearer ") + AppConfig::authToken());
         const BackendHttp::Query query {{QStringLiteral("status"), QStringLiteral("5")}};
-        const BackendReply reply
-            = co_await get(QStringLiteral("/pos/kitchens"), query, std::move(headers));
+        auto pending = get(QStringLiteral("/pos/kitchens"), query, std::move(headers));
+        const BackendReply reply = co_await std::move(pending);
         if (reply.status != 200) {
             reportFailure(QStringLiteral("kitchens"), statusDetail(reply));
             co_return ApiResponse::failure(QStringLiteral("Failed to fetch kitchens"));
@@ -280,7 +283,8 @@ QCoro::Task<ApiResponse> ApiService::getKitchens()
 QCoro::Task<ApiResponse> ApiService::fetchBrandingSettings()
 {
     try {
-        const BackendReply reply = co_await get(QStringLiteral("/admin/setting/branding"));
+        auto pending = get(QStringLiteral("/admin/setting/branding"));
+        const BackendReply reply = co_await std::move(pending);
         if (reply.status != 200) {
             reportFailure(QStringLiteral("branding settings"), statusDetail(reply));
             co_return ApiResponse::failure(QStringLiteral("Failed to fetch branding settings"));
@@ -296,7 +300,8 @@ QCoro::Task<ApiResponse> ApiService::fetchBrandingSettings()
 
 QCoro::Task<DiningOrderResponse> ApiService::placeDiningOrder(Json order)
 {
-    const BackendReply reply = co_await post(QStringLiteral("/kiosk/order"), cj::dumpUtf8(order));
+    auto pending = post(QStringLiteral("/kiosk/order"), cj::dumpUtf8(order));
+    const BackendReply reply = co_await std::move(pending);
     if (reply.status != 200 && reply.status != 201) {
         reportFailure(QStringLiteral("order"), statusDetail(reply));
         throw ApiError(reply.text);
@@ -307,8 +312,8 @@ QCoro::Task<DiningOrderResponse> ApiService::placeDiningOrder(Json order)
 
 QCoro::Task<ApiService::Json> ApiService::getOrderDetails(qint64 orderId)
 {
-    const BackendReply reply
-        = co_await get(QStringLiteral("/kiosk/order/") + QString::number(orderId));
+    auto pending = get(QStringLiteral("/kiosk/order/") + QString::number(orderId));
+    const BackendReply reply = co_await std::move(pending);
     if (reply.status != 200) {
         reportFailure(QStringLiteral("order details"), statusDetail(reply));
         throw ApiError(
@@ -333,14 +338,15 @@ QCoro::Task<ApiService::Json> ApiService::checkInventoryAvailability(
         request["item_id"] = cj::toUtf8(itemId);
         request["branch_id"] = branchId;
         request["quantity"] = quantity;
-        BackendReply reply
-            = co_await BackendHttp::send("POST", postUrl, headers, cj::dumpUtf8(request));
+        auto pending = BackendHttp::send("POST", postUrl, headers, cj::dumpUtf8(request));
+        BackendReply reply = co_await std::move(pending);
         if (reply.status == 419) {
             // The server refused the POST for its session token: the same check as a GET.
             const BackendHttp::Query query {{QStringLiteral("item_id"), itemId},
                 {QStringLiteral("branch_id"), QString::number(branchId)},
                 {QStringLiteral("quantity"), QString::number(quantity)}};
-            reply = co_await get(path, query, headers);
+            auto pending = get(path, query, headers);
+            reply = co_await std::move(pending);
         }
         const std::string url = cj::toUtf8(postUrl.toString());
         Json result = Json::object();
@@ -394,8 +400,9 @@ QCoro::Task<ApiService::Json> ApiService::checkInventoryAvailability(
 QCoro::Task<ApiResponse> ApiService::generateQrCode(QString orderId)
 {
     try {
-        const BackendReply reply = co_await post(
-            QStringLiteral("/kiosk/payment/generate-qrcode/") + orderId, std::nullopt);
+        auto pending
+            = post(QStringLiteral("/kiosk/payment/generate-qrcode/") + orderId, std::nullopt);
+        const BackendReply reply = co_await std::move(pending);
         co_return qrReply(reply, QStringLiteral("QR Code generated successfully"));
     } catch (...) {
         const QString error = errorText(std::current_exception());
@@ -407,8 +414,8 @@ QCoro::Task<ApiResponse> ApiService::generateQrCode(QString orderId)
 QCoro::Task<ApiResponse> ApiService::checkQrCodeStatus(QString orderId)
 {
     try {
-        const BackendReply reply
-            = co_await get(QStringLiteral("/kiosk/payment/qrcode-status/") + orderId);
+        auto pending = get(QStringLiteral("/kiosk/payment/qrcode-status/") + orderId);
+        const BackendReply reply = co_await std::move(pending);
         co_return qrReply(reply, QStringLiteral("Status checked successfully"));
     } catch (...) {
         const QString error = errorText(std::current_exception());
@@ -430,9 +437,9 @@ QCoro::Task<ApiService::Json> ApiService::updatePaymentStatus(Json orderIds, QSt
         request["transaction_no"] = cj::toUtf8(transactionNo);
         request["amount"] = amount; // a decimal: 250 goes out as 250.0
         request["payment_method"] = cj::toUtf8(paymentMethod);
-        const BackendReply reply
-            = co_await post(QStringLiteral("/frontend/customer/order/payment-update"),
-                cj::dumpUtf8(request), std::move(headers));
+        auto pending = post(QStringLiteral("/frontend/customer/order/payment-update"),
+            cj::dumpUtf8(request), std::move(headers));
+        const BackendReply reply = co_await std::move(pending);
         Json parsed = Json::object();
         if (auto body = cj::tryParse(reply.text); body && body->is_object())
             parsed = std::move(*body);
@@ -474,9 +481,10 @@ QCoro::Task<ApiService::Json> ApiService::updatePaymentStatus(Json orderIds, QSt
 QCoro::Task<bool> ApiService::sendEBill(qint64 orderId)
 {
     try {
-        const BackendReply reply = co_await post(QStringLiteral("/kiosk/order/")
-                + QString::number(orderId) + QStringLiteral("/send-bill"),
+        auto pending = post(QStringLiteral("/kiosk/order/") + QString::number(orderId)
+                + QStringLiteral("/send-bill"),
             std::nullopt);
+        const BackendReply reply = co_await std::move(pending);
         if (reply.status == 200)
             co_return true;
         reportFailure(QStringLiteral("e-bill"), statusDetail(reply));

@@ -35,8 +35,9 @@ QCoro::Task<std::optional<BackendFetchHooks::Json>> BackendFetchHooks::fetchSpec
         {QStringLiteral("all"), QStringLiteral("1")}};
     const QUrl url = BackendHttp::address(
         EnvironmentConfig::apiBaseUrl(), QStringLiteral("/pos/special-groups"), query);
-    const BackendReply reply = co_await BackendHttp::send("GET", url, AppConfig::API_HEADERS(),
-        std::nullopt, BackendHttp::durations().specialGroupsDeadline);
+    auto pending = BackendHttp::send("GET", url, AppConfig::API_HEADERS(), std::nullopt,
+        BackendHttp::durations().specialGroupsDeadline);
+    const BackendReply reply = co_await std::move(pending);
     if (reply.status >= 200 && reply.status <= 299) {
         std::optional<Json> body = core::json::tryParse(reply.text);
         if (!body || !body->is_object()) {

@@ -26,10 +26,11 @@ QCoro::Task<ApiResponse> OffersService::checkItemAvailability(
         if (variationId)
             request["variation_id"] = *variationId;
         request["customer_id"] = 2;
-        const BackendReply reply = co_await BackendHttp::send("POST",
+        auto pending = BackendHttp::send("POST",
             BackendHttp::address(
                 EnvironmentConfig::apiBaseUrl(), QStringLiteral("/cart/check-item")),
             std::move(headers), core::json::dumpUtf8(request));
+        const BackendReply reply = co_await std::move(pending);
         co_return interpretAvailabilityReply(reply.status, core::json::parse(reply.text));
     } catch (...) {
         const QString error = describeError(std::current_exception());

@@ -44,7 +44,7 @@ std::vector<MultipartPart> parseMultipart(const RecordedRequest &request)
     return request.parts;
 }
 
-LoopbackHttpServer::LoopbackHttpServer()
+LoopbackHttpServer::LoopbackHttpServer(int port)
     : m_server(std::make_unique<httplib::Server>())
 {
     auto route
@@ -107,7 +107,10 @@ LoopbackHttpServer::LoopbackHttpServer()
     // One request per connection, so that stopping never waits for an idle client.
     m_server->set_keep_alive_max_count(1);
     m_server->set_keep_alive_timeout(1);
-    m_port = m_server->bind_to_any_port("127.0.0.1");
+    if (port > 0)
+        m_port = m_server->bind_to_port("127.0.0.1", port) ? port : -1;
+    else
+        m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0)
         throw std::runtime_error("the loopback server could not bind to 127.0.0.1");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
@@ -151,6 +154,12 @@ void LoopbackHttpServer::setHandler(
     m_handlers[{method, path}] = std::move(handler);
 }
 
+void LoopbackHttpServer::setFallback(Handler handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_fallback = std::move(handler);
+}
+
 void LoopbackHttpServer::queueReply(
     const std::string &method, const std::string &path, ScriptedReply reply)
 {
@@ -171,6 +180,8 @@ void LoopbackHttpServer::handle(const RecordedRequest &request, ScriptedReply &r
         } else if (const auto it = m_handlers.find({request.method, request.path});
                    it != m_handlers.end()) {
             handler = it->second;
+        } else if (m_fallback) {
+            handler = m_fallback;
         } else {
             reply.status = 404;
             reply.body = "{\"message\":\"no route\"}";

@@ -68,7 +68,8 @@ class LoopbackHttpServer
 public:
     using Handler = std::function<ScriptedReply(const RecordedRequest &)>;
 
-    LoopbackHttpServer();
+    // port 0: a free port; another port: exactly that one on 127.0.0.1 (raises when taken).
+    explicit LoopbackHttpServer(int port = 0);
     // Stops the server: hanging replies are released, every thread is joined.
     ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer &) = delete;
@@ -80,6 +81,8 @@ public:
 
     void setReply(const std::string &method, const std::string &path, ScriptedReply reply);
     void setHandler(const std::string &method, const std::string &path, Handler handler);
+    // Answers requests that no route and no queued reply matches (404 without one).
+    void setFallback(Handler handler);
     // Replies used once each, in order, before the route's standing reply.
     void queueReply(const std::string &method, const std::string &path, ScriptedReply reply);
 
@@ -105,6 +108,7 @@ private:
     bool m_stopping = false;
     std::vector<RecordedRequest> m_requests;
     std::map<std::pair<std::string, std::string>, Handler> m_handlers;
+    Handler m_fallback;
     std::map<std::pair<std::string, std::string>, std::vector<ScriptedReply>> m_queued;
 };
 

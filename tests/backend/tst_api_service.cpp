@@ -1,0 +1,732 @@
+#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/services/api_service.h"
+#include "corvantakiosk/services/availability_check.h"
+#include "corvantakiosk/services/backend_fetch_hooks.h"
+#include "corvantakiosk/services/backend_http.h"
+#include "corvantakiosk/services/offers_service.h"
+#include "corvantakiosk/services/store_info_manager.h"
+
+#include "core_package/json/json.h"
+#include "platform/env/dotenv.h"
+#include "support/fake_backoffice.h"
+#include "support/task_wait.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using corvanta::ApiService;
+using corvanta::BackendHttp;
+using Json = core::json::Json;
+using kiosktest::FakeBackoffice;
+using kiosktest::ScriptedReply;
+
+Q_DECLARE_METATYPE(Json)
+Q_DECLARE_METATYPE(ScriptedReply)
+
+namespace {
+
+ScriptedReply raw(int status, const std::string &body, const std::string &type = "application/json")
+{
+    ScriptedReply reply;
+    reply.status = status;
+    reply.body = body;
+    reply.contentType = type;
+    return reply;
+}
+
+Json items(int from, int to) // ids from..to inclusive, names "Item <id>"
+{
+    Json list = Json::array();
+    for (int id = from; id <= to; ++id)
+        list.push_back({{"id", id}, {"name", "Item " + std::to_string(id)}});
+    return list;
+}
+
+template<typename T>
+QString errorOf(QCoro::Task<T> task)
+{
+    try {
+        kiosktest::waitFor(std::move(task));
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QStringLiteral("<no error>");
+}
+
+Json parsedBody(const kiosktest::RecordedRequest &request)
+{
+    return Json::parse(request.body);
+}
+
+} // namespace
+
+class TestApiService : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakeBackoffice> m_office;
+    ApiService m_api;
+    QTemporaryDir m_dir;
+
+    void setStore(qint64 tenant, qint64 branch, qint64 device)
+    {
+        StoreInfoManager::setCachedStoreInfo(
+            Json {{"tenantId", tenant}, {"branchId", branch}, {"device", {{"id", device}}}});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("data"))));
+        qputenv("HOME", QFile::encodeName(m_dir.path()));
+        // Short deadlines: a silent server is cut off in a fraction of a second.
+        BackendHttp::setDurations({.requestDeadline = 400ms, .specialGroupsDeadline = 300ms});
+        AppConfig::setAuthToken(QStringLiteral("kiosk-token-1"));
+    }
+
+    void init()
+    {
+        m_office = std::make_unique<FakeBackoffice>();
+        platform::DotEnv::instance().loadFromString(
+            QStringLiteral("API_BASE_URL=") + m_office->baseUrl());
+        setStore(4, 7, 3);
+    }
+
+    void cleanup()
+    {
+        m_office.reset();
+        StoreInfoManager::setCachedStoreInfo(std::nullopt);
+    }
+
+    void addressKeepsQueryOrderInFormEncoding()
+    {
+        const QUrl url = BackendHttp::address(QStringLiteral("http://127.0.0.1:1/api"),
+            QStringLiteral("/kiosk/check-item-availability"),
+            {{QStringLiteral("item_id"), QStringLiteral("a b+c&d")},
+                {QStringLiteral("branch_id"), QStringLiteral("7")},
+                {QStringLiteral("quantity"), QStringLiteral("2")}});
+        QCOMPARE(url.toString(QUrl::FullyEncoded),
+            QStringLiteral("http://127.0.0.1:1/api/kiosk/check-item-availability"
+                           "?item_id=a%20b%2Bc%26d&branch_id=7&quantity=2"));
+    }
+
+    void commonHeadersAndStoreIds()
+    {
+        m_office->setJson("GET", "/table/item-category", 200, {{"data", Json::array()}});
+        QVERIFY(kiosktest::waitFor(m_api.fetchCategories()).isEmpty());
+        const auto request = m_office->requestsTo("/table/item-category").at(0);
+        QCOMPARE(request.header("Content-Type"), std::optional<std::string>("application/json"));
+        QCOMPARE(request.header("X-Tenant"), std::optional<std::string>("4"));
+        QCOMPARE(request.header("x-api-key"), std::optional(AppConfig::apiKey().toStdString()));
+        QCOMPARE(request.param("all_menus"), std::optional<std::string>("1"));
+        QCOMPARE(request.param("branch_id"), std::optional<std::string>("7"));
+        QCOMPARE(request.param("device_id"), std::optional<std::string>("3"));
+
+        // Without a branch or device only "all_menus" goes out.
+        setStore(0, 0, 0);
+        kiosktest::waitFor(m_api.fetchCategories());
+        QCOMPARE(m_office->requestsTo("/table/item-category").at(1).params.size(), std::size_t(1));
+    }
+
+    void productPaging_data()
+    {
+        QTest::addColumn<QList<Json>>("pages"); // page bodies, in order
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("products");
+
+        QTest::newRow("full page with last_page 1 stops")
+            << QList<Json> {{{"data", items(1, 100)}, {"meta", {{"last_page", 1}}}}} << 1 << 100;
+        QTest::newRow("last_page as text stops too")
+            << QList<Json> {{{"data", items(1, 100)}, {"meta", {{"last_page", "1"}}}}} << 1 << 100;
+        QTest::newRow("full page without meta asks again; an empty page ends")
+            << QList<Json> {{{"data", items(1, 100)}}, {{"data", Json::array()}}} << 2 << 100;
+        QTest::newRow("a repeated page ends the loop, each item once")
+            << QList<Json> {{{"data", items(1, 100)}}, {{"data", items(1, 100)}}} << 2 << 100;
+        QTest::newRow("a short page ends the loop")
+            << QList<Json> {{{"data", items(1, 100)}}, {{"data", items(101, 150)}}} << 2 << 150;
+        QTest::newRow("null data counts as empty") << QList<Json> {{{"data", nullptr}}} << 1 << 0;
+        Json page1 = items(1, 99);
+        page1.push_back({{"name", "no id one"}});
+        Json page2 = items(101, 150);
+        page2.push_back({{"name", "no id two"}});
+        QTest::newRow("items without id: only the first")
+            << QList<Json> {{{"data", page1}}, {{"data", page2}}} << 2 << 150;
+    }
+
+    void productPaging()
+    {
+        QFETCH(QList<Json>, pages);
+        QFETCH(int, requests);
+        QFETCH(int, products);
+        for (const Json &page : pages)
+            m_office->queueJson("GET", "/frontend/item", 200, page);
+        const QList<Product> result = kiosktest::waitFor(m_api.fetchProducts());
+        QCOMPARE(result.size(), products);
+        const auto sent = m_office->requestsTo("/frontend/item");
+        QCOMPARE(int(sent.size()), requests);
+        for (int i = 0; i < requests; ++i) {
+            QCOMPARE(sent[std::size_t(i)].param("page"), std::optional(std::to_string(i + 1)));
+            QCOMPARE(sent[std::size_t(i)].param("per_page"), std::optional<std::string>("100"));
+            QCOMPARE(sent[std::size_t(i)].param("paginate"), std::optional<std::string>("1"));
+        }
+    }
+
+    void productsSortByCodeUnits()
+    {
+        m_office->setJson("GET", "/frontend/item", 200,
+            {{"data",
+                {{{"id", 1}, {"name", "banana"}}, {{"id", 2}, {"name", "Apple"}},
+                    {{"id", 3}, {"name", "apple"}}, {{"id", 4}, {"name", "Zed"}},
+                    {{"id", 5}, {"name", "Éclair"}}}}});
+        QStringList names;
+        for (const Product &product : kiosktest::waitFor(m_api.fetchProducts()))
+            names << product.name;
+        QCOMPARE(
+            names, QStringList({"Apple", "Zed", "apple", "banana", QString::fromUtf8("Éclair")}));
+    }
+
+    void productsFailures_data()
+    {
+        QTest::addColumn<QList<ScriptedReply>>("pages");
+        QTest::addColumn<QString>("error");
+        const auto full = FakeBackoffice::json(200, {{"data", items(1, 100)}});
+        const auto second = FakeBackoffice::json(200, {{"data", items(101, 200)}});
+        QTest::newRow("500 on page 3")
+            << QList<ScriptedReply> {full, second, FakeBackoffice::json(500, {})}
+            << QStringLiteral("Failed to load products (page 3, HTTP 500)");
+        QTest::newRow("data of the wrong kind")
+            << QList<ScriptedReply> {FakeBackoffice::json(200, {{"data", {{"a", 1}}}})}
+            << QStringLiteral("data");
+        QTest::newRow("an element that is no map")
+            << QList<ScriptedReply> {FakeBackoffice::json(200, {{"data", {1, 2}}})}
+            << QStringLiteral("item");
+        ScriptedReply html = raw(200, "<html>oops</html>", "text/html");
+        QTest::newRow("a body that is not JSON") << QList<ScriptedReply> {html} << QString();
+    }
+
+    void productsFailures()
+    {
+        QFETCH(QList<ScriptedReply>, pages);
+        QFETCH(QString, error);
+        for (const ScriptedReply &page : pages)
+            m_office->queueReply("GET", "/frontend/item", page);
+        const QString raised = errorOf(m_api.fetchProducts());
+        QVERIFY2(raised != QStringLiteral("<no error>"), qPrintable(raised));
+        QVERIFY2(raised.contains(error), qPrintable(raised));
+    }
+
+    void charsetOfTheReply_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("contentType");
+        QTest::newRow("no charset: UTF-8")
+            << QByteArray("{\"data\":[{\"id\":1,\"name\":\"Caf\xc3\xa9\"}]}")
+            << QStringLiteral("application/json");
+        QTest::newRow("latin-1 named") << QByteArray("{\"data\":[{\"id\":1,\"name\":\"Caf\xe9\"}]}")
+                                       << QStringLiteral("application/json; charset=ISO-8859-1");
+    }
+
+    void charsetOfTheReply()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, contentType);
+        m_office->setReply(
+            "GET", "/table/item-category", raw(200, body.toStdString(), contentType.toStdString()));
+        const auto categories = kiosktest::waitFor(m_api.fetchCategories());
+        QCOMPARE(categories.at(0).name, QString::fromUtf8("Café"));
+    }
+
+    void raisingCallsFail_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("categories 500") << "categories" << 500 << "{}"
+                                        << "Failed to load categories";
+        QTest::newRow("settings 401") << "settings" << 401 << "{}"
+                                      << "Failed to load settings";
+        QTest::newRow("settings without data") << "settings" << 200 << "{}"
+                                               << "data";
+        QTest::newRow("settings not JSON") << "settings" << 200 << "nope"
+                                           << "";
+        QTest::newRow("order 422 carries the body")
+            << "order" << 422 << "{\"message\":\"Table closed\"}"
+            << "{\"message\":\"Table closed\"}";
+        QTest::newRow("order details 404") << "details" << 404 << "{}"
+                                           << "Failed to get order details: 404";
+    }
+
+    void raisingCallsFail()
+    {
+        QFETCH(QString, call);
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, error);
+        const ScriptedReply reply = raw(status, body.toStdString());
+        m_office->setReply("GET", "/table/item-category", reply);
+        m_office->setReply("GET", "/frontend/setting", reply);
+        m_office->setReply("POST", "/kiosk/order", reply);
+        m_office->setReply("GET", "/kiosk/order/9", reply);
+        QString raised;
+        if (call == "categories")
+            raised = errorOf(m_api.fetchCategories());
+        else if (call == "settings")
+            raised = errorOf(m_api.fetchSettings());
+        else if (call == "order")
+            raised = errorOf(m_api.placeDiningOrder(Json {{"items", Json::array()}}));
+        else
+            raised = errorOf(m_api.getOrderDetails(9));
+        QVERIFY2(raised != QStringLiteral("<no error>"), qPrintable(raised));
+        QVERIFY2(raised.contains(error), qPrintable(raised));
+    }
+
+    void ordersAndBills()
+    {
+        m_office->setJson("POST", "/kiosk/order", 201,
+            {{"data", {{"id", 55}, {"order_serial_no", "K-55"}, {"message", "ok"}}}});
+        const Json order {{"items", {{{"id", 1}, {"qty", 2}}}}, {"total", 250.0}};
+        const auto placed = kiosktest::waitFor(m_api.placeDiningOrder(order));
+        QCOMPARE(placed.id, std::optional<qint64>(55));
+        QCOMPARE(placed.orderSerialNo, QStringLiteral("K-55"));
+        QCOMPARE(parsedBody(m_office->requestsTo("/kiosk/order").at(0)), order);
+
+        m_office->setJson("GET", "/kiosk/order/7", 200, {{"id", 7}});
+        QCOMPARE(kiosktest::waitFor(m_api.getOrderDetails(7)), Json({{"id", 7}}));
+        m_office->setJson("GET", "/kiosk/order/8", 200, {{"data", {{"id", 8}}}});
+        QCOMPARE(kiosktest::waitFor(m_api.getOrderDetails(8)), Json({{"id", 8}}));
+
+        m_office->setJson("POST", "/kiosk/order/7/send-bill", 201, {});
+        QCOMPARE(kiosktest::waitFor(m_api.sendEBill(7)), false);
+        m_office->setJson("POST", "/kiosk/order/7/send-bill", 200, {});
+        QCOMPARE(kiosktest::waitFor(m_api.sendEBill(7)), true);
+    }
+
+    void menusSettingsAndBranch()
+    {
+        m_office->setJson("GET", "/admin/outlet-menu/eligible", 200,
+            Json::parse(
+                R"({"success": true, "data": [{"id": 2, "name": "Lunch", "item_ids": [1, 2]}]})"));
+        const auto windows = kiosktest::waitFor(m_api.fetchEligibleOutletMenus());
+        QVERIFY(windows.has_value());
+        QCOMPARE(windows->at(0).itemIds, QList<qint64>({1, 2}));
+        m_office->setJson("GET", "/admin/outlet-menu/eligible", 200, {{"success", false}});
+        QVERIFY(!kiosktest::waitFor(m_api.fetchEligibleOutletMenus()).has_value());
+        m_office->setJson("GET", "/admin/outlet-menu/eligible", 200,
+            {{"success", true}, {"data", {{{"name", "no id"}}}}});
+        QVERIFY(!kiosktest::waitFor(m_api.fetchEligibleOutletMenus()).has_value());
+
+        m_office->setJson("GET", "/frontend/setting", 200,
+            {{"data", {{"company_name", "Sample"}, {"site_default_currency_symbol", "$"}}}});
+        QCOMPARE(kiosktest::waitFor(m_api.fetchSettings()).companyName, QStringLiteral("Sample"));
+        QTRY_COMPARE(AppConfig::currencySymbol(), QStringLiteral("$"));
+
+        m_office->setJson(
+            "GET", "/frontend/branch/show/7", 200, {{"data", {{"id", 7}, {"name", "Harbour"}}}});
+        QCOMPARE(kiosktest::waitFor(m_api.fetchBranchById(7))->name, QStringLiteral("Harbour"));
+        QVERIFY(!kiosktest::waitFor(m_api.fetchBranchById(8)).has_value()); // 404
+        m_office->setJson("GET", "/frontend/branch/show/7", 200, {{"data", {{"tenant", 3}}}});
+        QVERIFY(!kiosktest::waitFor(m_api.fetchBranchById(7)).has_value());
+    }
+
+    void responseCalls()
+    {
+        m_office->setJson("GET", "/pos/kitchens", 200, {{"data", {{{"id", 1}}}}});
+        auto kitchens = kiosktest::waitFor(m_api.getKitchens());
+        QVERIFY(kitchens.success);
+        QCOMPARE(kitchens.message, QStringLiteral("Kitchens fetched successfully"));
+        QCOMPARE(*kitchens.data, Json({{{"id", 1}}}));
+        const auto request = m_office->requestsTo("/pos/kitchens").at(0);
+        QCOMPARE(request.param("status"), std::optional<std::string>("5"));
+        QCOMPARE(request.header("Authorization"),
+            std::optional(("Bearer " + AppConfig::authToken()).toStdString()));
+        m_office->setJson("GET", "/pos/kitchens", 200, {{"kitchens", 2}});
+        QCOMPARE(*kiosktest::waitFor(m_api.getKitchens()).data, Json({{"kitchens", 2}}));
+        m_office->setJson("GET", "/pos/kitchens", 503, {});
+        kitchens = kiosktest::waitFor(m_api.getKitchens());
+        QCOMPARE(kitchens, ApiResponse::failure(QStringLiteral("Failed to fetch kitchens")));
+
+        m_office->setJson("GET", "/admin/setting/branding", 200, {{"data", {{"color", "red"}}}});
+        auto branding = kiosktest::waitFor(m_api.fetchBrandingSettings());
+        QCOMPARE(branding.message, QStringLiteral("Branding settings fetched"));
+        m_office->setReply("GET", "/admin/setting/branding", raw(200, "<html>"));
+        branding = kiosktest::waitFor(m_api.fetchBrandingSettings());
+        QCOMPARE(branding, ApiResponse::failure(QStringLiteral("Network error occurred")));
+    }
+
+    void qrCalls_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("hasData");
+        QTest::newRow("ok") << 200 << R"({"success":true,"data":{"qr":"x"}})" << true
+                            << "QR Code generated successfully" << true;
+        QTest::newRow("400 already paid")
+            << 400 << R"({"success":true,"message":"Order already paid"})" << false
+            << "Order already paid" << true;
+        QTest::newRow("missing success") << 200 << R"({"message":"hm"})" << false << "hm" << true;
+        QTest::newRow("success of the wrong kind")
+            << 200 << R"({"success":"yes"})" << false << "Network error occurred: " << false;
+        QTest::newRow("not JSON") << 502 << "Bad gateway" << false
+                                  << "Network error occurred: " << false;
+    }
+
+    void qrCalls()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(bool, success);
+        QFETCH(QString, message);
+        QFETCH(bool, hasData);
+        m_office->setReply(
+            "POST", "/kiosk/payment/generate-qrcode/A1", raw(status, body.toStdString()));
+        m_office->setReply(
+            "GET", "/kiosk/payment/qrcode-status/A1", raw(status, body.toStdString()));
+        for (const ApiResponse &response : {kiosktest::waitFor(m_api.generateQrCode("A1")),
+                 kiosktest::waitFor(m_api.checkQrCodeStatus("A1"))}) {
+            QCOMPARE(response.success, success);
+            QVERIFY2(response.message.startsWith(message)
+                    || (message.startsWith("QR")
+                        && response.message == "Status checked successfully"),
+                qPrintable(response.message));
+            QCOMPARE(response.data.has_value(), hasData);
+            if (hasData)
+                QCOMPARE(*response.data, Json::parse(body.toStdString()));
+        }
+    }
+
+    void inventoryCheck()
+    {
+        const std::string path = "/kiosk/check-item-availability";
+        m_office->setJson(
+            "POST", path, 200, {{"available", true}, {"available_quantity", "4.000"}});
+        Json result = kiosktest::waitFor(m_api.checkInventoryAvailability(7, "12", 2));
+        const auto posted = m_office->requestsTo(path).at(0);
+        QCOMPARE(posted.body, std::string(R"({"item_id":"12","branch_id":7,"quantity":2})"));
+        QCOMPARE(posted.header("X-Requested-With"), std::optional<std::string>("XMLHttpRequest"));
+        QCOMPARE(result,
+            Json({{"success", true}, {"status_code", 200},
+                {"url", (m_office->baseUrl() + QString::fromStdString(path)).toStdString()},
+                {"response_body", R"({"available":true,"available_quantity":"4.000"})"},
+                {"available", true}, {"is_tracked", false}, {"available_quantity", "4.000"},
+                {"requested_quantity", 0}, {"message", "Item availability check completed"},
+                {"item", Json::object()}}));
+
+        // 419: the same check once more as a GET.
+        m_office->queueJson("POST", path, 419, {{"message", "Page expired"}});
+        m_office->setJson("GET", path, 200, {{"available", false}});
+        result = kiosktest::waitFor(m_api.checkInventoryAvailability(7, "12", 2));
+        QCOMPARE(result["available"], Json(false));
+        QCOMPARE(result["success"], Json(true));
+        const auto get = m_office->requestsTo(path).back();
+        QCOMPARE(get.method, std::string("GET"));
+        QCOMPARE(get.param("item_id"), std::optional<std::string>("12"));
+        QCOMPARE(get.param("quantity"), std::optional<std::string>("2"));
+        QCOMPARE(get.header("X-Requested-With"), std::optional<std::string>("XMLHttpRequest"));
+    }
+
+    void inventoryCheckFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("hasStatus");
+        QTest::newRow("422 with a message") << 422 << R"({"message":"Out of stock"})"
+                                            << "Error (422): Out of stock" << true;
+        QTest::newRow("500 html") << 500 << "<html>boom</html>"
+                                  << "Error (500): Failed to check item availability" << true;
+        QTest::newRow("message not text")
+            << 400 << R"({"message":5})"
+            << "Error (400): Failed to check item availability" << true;
+        QTest::newRow("200 not a map") << 200 << "[1]"
+                                       << "Error: " << false;
+    }
+
+    void inventoryCheckFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, message);
+        QFETCH(bool, hasStatus);
+        m_office->setReply(
+            "POST", "/kiosk/check-item-availability", raw(status, body.toStdString()));
+        const Json result = kiosktest::waitFor(m_api.checkInventoryAvailability(7, "12", 1));
+        QCOMPARE(result["success"], Json(false));
+        QCOMPARE(result["available"], Json(false));
+        QVERIFY2(core::json::toQString(result["message"]).startsWith(message),
+            qPrintable(core::json::dump(result)));
+        QCOMPARE(result["status_code"].is_null(), !hasStatus);
+        if (hasStatus)
+            QCOMPARE(result["response_body"], Json(body.toStdString()));
+    }
+
+    void paymentUpdate()
+    {
+        const std::string path = "/frontend/customer/order/payment-update";
+        m_office->setJson("POST", path, 200, {{"data", {{"ok", 1}}}});
+        Json result = kiosktest::waitFor(
+            m_api.updatePaymentStatus(Json {11, 12}, "upi", "success", "TX9", 250));
+        const auto sent = m_office->requestsTo(path).at(0);
+        QCOMPARE(sent.body,
+            std::string(R"({"order_ids":[11,12],"payment_status":"success","transaction_no":"TX9",)"
+                        R"("amount":250.0,"payment_method":"upi"})"));
+        QCOMPARE(sent.header("Authorization"),
+            std::optional(("Bearer " + AppConfig::paymentUpdateToken()).toStdString()));
+        QCOMPARE(result["success"], Json(true));
+        QCOMPARE(result["applied"], Json(true));
+        QCOMPARE(result["message"], Json("Payment updated successfully"));
+        QCOMPARE(result["data"], Json({{"ok", 1}}));
+
+        m_office->setJson("POST", path, 201, {{"applied", false}});
+        result = kiosktest::waitFor(m_api.updatePaymentStatus(Json {1}, "card", "failed", "", 1.5));
+        QCOMPARE(result["success"], Json(true));
+        QCOMPARE(result["applied"], Json(false));
+
+        m_office->setReply("POST", path, raw(500, "<html>"));
+        result = kiosktest::waitFor(m_api.updatePaymentStatus(Json {1}, "card", "failed", "", 1));
+        QCOMPARE(result["success"], Json(false));
+        QCOMPARE(result["message"], Json("Failed to update payment status"));
+        QCOMPARE(result["error_data"], Json({{"error", "Failed to parse response JSON"}}));
+        QCOMPARE(result["raw_response"], Json("<html>"));
+    }
+
+    // A server that accepts the connection and never answers is cut off at the deadline, and
+    // each call then gives its own failure outcome.
+    void silentServerMeetsTheDeadline()
+    {
+        ScriptedReply hang;
+        hang.hang = true;
+        for (const char *path :
+            {"/pos/kitchens", "/table/item-category", "/kiosk/order/5/send-bill",
+                "/frontend/customer/order/payment-update", "/kiosk/check-item-availability"}) {
+            m_office->setReply("GET", path, hang);
+            m_office->setReply("POST", path, hang);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const ApiResponse kitchens = kiosktest::waitFor(m_api.getKitchens(), 5s);
+        QVERIFY(!kitchens.success);
+        QVERIFY2(
+            kitchens.message.startsWith("Network error occurred: "), qPrintable(kitchens.message));
+        QVERIFY(kitchens.message.contains("within 400 ms"));
+        QVERIFY_THROWS_EXCEPTION(
+            corvanta::BackendNetworkError, kiosktest::waitFor(m_api.fetchCategories(), 5s));
+        QCOMPARE(kiosktest::waitFor(m_api.sendEBill(5), 5s), false);
+        Json result
+            = kiosktest::waitFor(m_api.updatePaymentStatus(Json {1}, "card", "success", "", 1), 5s);
+        QVERIFY(core::json::toQString(result["message"]).startsWith("Network error: "));
+        QVERIFY(result.contains("stack_trace"));
+        result = kiosktest::waitFor(m_api.checkInventoryAvailability(7, "1", 1), 5s);
+        QVERIFY(core::json::toQString(result["message"]).startsWith("Error: "));
+        QVERIFY(timer.elapsed() < 4000);
+    }
+
+    void refusedConnection()
+    {
+        platform::DotEnv::instance().loadFromString(
+            QStringLiteral("API_BASE_URL=http://127.0.0.1:1/api"));
+        QVERIFY(!kiosktest::waitFor(m_api.fetchBranchById(7)).has_value());
+        QVERIFY_THROWS_EXCEPTION(
+            corvanta::BackendNetworkError, kiosktest::waitFor(m_api.fetchProducts()));
+    }
+
+    void headersForDiagnosticsHideSecrets()
+    {
+        AppConfig::Headers headers = ApiService::_headers();
+        AppConfig::setHeader(headers, "Authorization", "Bearer abc123");
+        const QString line = BackendHttp::describeHeaders(headers);
+        QVERIFY(!line.contains(AppConfig::apiKey()));
+        QVERIFY(!line.contains("abc123"));
+        QVERIFY(line.contains("X-Tenant: 4"));
+    }
+
+    void branchSettingsHook()
+    {
+        using corvanta::BackendFetchHooks;
+        m_office->setJson("GET", "/frontend/branch/show/7", 200, {{"data", {{"id", 7}}}});
+        QVERIFY(!kiosktest::waitFor(BackendFetchHooks::fetchBranchSettings(m_api)).has_value());
+        m_office->setJson("GET", "/frontend/branch/show/7", 200,
+            {{"data", {{"id", 7}, {"pos_settings", {{"tax", 1}}}}}});
+        QCOMPARE(kiosktest::waitFor(BackendFetchHooks::fetchBranchSettings(m_api)),
+            std::optional(Json({{"branch_id", 7}, {"pos_settings", {{"tax", 1}}}})));
+        setStore(4, 0, 3);
+        m_office->server().clearRequests();
+        QVERIFY(!kiosktest::waitFor(BackendFetchHooks::fetchBranchSettings(m_api)).has_value());
+        QCOMPARE(m_office->server().requestCount(), std::size_t(0));
+    }
+
+    void specialGroupsHook_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("result"); // "" for none
+        QTest::addColumn<QString>("error");
+        QTest::newRow("object") << 200 << R"({"data":[]})"
+                                << R"({"data":[],"branch_id":7})"
+                                << "";
+        QTest::newRow("replaces branch_id") << 201 << R"({"branch_id":"x"})"
+                                            << R"({"branch_id":7})"
+                                            << "";
+        QTest::newRow("list") << 200 << "[]"
+                              << ""
+                              << "";
+        QTest::newRow("not JSON") << 200 << "<html>"
+                                  << ""
+                                  << "";
+        QTest::newRow("404") << 404 << "{}"
+                             << ""
+                             << "";
+        QTest::newRow("405") << 405 << "{}"
+                             << ""
+                             << "";
+        QTest::newRow("501") << 501 << "{}"
+                             << ""
+                             << "";
+        QTest::newRow("500") << 500 << "{}"
+                             << ""
+                             << "special-groups HTTP 500";
+    }
+
+    void specialGroupsHook()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, result);
+        QFETCH(QString, error);
+        m_office->setReply("GET", "/pos/special-groups", raw(status, body.toStdString()));
+        if (!error.isEmpty()) {
+            QCOMPARE(errorOf(corvanta::BackendFetchHooks::fetchSpecialGroups()), error);
+            return;
+        }
+        const auto answer = kiosktest::waitFor(corvanta::BackendFetchHooks::fetchSpecialGroups());
+        QCOMPARE(answer.has_value(), !result.isEmpty());
+        if (answer)
+            QCOMPARE(core::json::dump(*answer), result);
+        const auto request = m_office->requestsTo("/pos/special-groups").at(0);
+        QCOMPARE(request.param("branch_id"), std::optional<std::string>("7"));
+        QCOMPARE(request.param("all"), std::optional<std::string>("1"));
+        QVERIFY(request.header("x-api-key").has_value());
+    }
+
+    void specialGroupsHookEdges()
+    {
+        setStore(4, 0, 3);
+        QVERIFY(!kiosktest::waitFor(corvanta::BackendFetchHooks::fetchSpecialGroups()).has_value());
+        QCOMPARE(m_office->server().requestCount(), std::size_t(0));
+        setStore(4, 7, 3);
+        ScriptedReply hang;
+        hang.hang = true;
+        m_office->setReply("GET", "/pos/special-groups", hang);
+        QVERIFY_THROWS_EXCEPTION(corvanta::BackendNetworkError,
+            kiosktest::waitFor(corvanta::BackendFetchHooks::fetchSpecialGroups(), 5s));
+    }
+
+    void availabilityReply_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("200 status true")
+            << 200 << R"({"status":true,"message":"ok","data":{"can_add":true}})" << true << "ok";
+        QTest::newRow("200 status missing")
+            << 200 << R"({"data":{}})" << false << "Item availability check completed";
+        QTest::newRow("400 stock refusal")
+            << 400 << R"({"data":{"can_add":false,"reason":"Only 2 left"}})" << true
+            << "Item availability check completed";
+        QTest::newRow("400 refusal without reason") << 400 << R"({"data":{"can_add":false}})"
+                                                    << true << "Item availability check completed";
+        QTest::newRow("400 system error")
+            << 400 << R"({"message":"m","data":{"can_add":false,"reason":"System error: db"}})"
+            << false << "m";
+        QTest::newRow("400 can_add true") << 400 << R"({"data":{"can_add":true}})" << false
+                                          << "Item availability check completed";
+        QTest::newRow("500") << 500 << R"({"status":true})" << false
+                             << "Item availability check completed";
+        QTest::newRow("not a map")
+            << 200 << "[true]" << false << "Item availability check completed";
+    }
+
+    void availabilityReply()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(bool, success);
+        QFETCH(QString, message);
+        const Json reply = Json::parse(body.toStdString());
+        const ApiResponse response = corvanta::interpretAvailabilityReply(status, reply);
+        QCOMPARE(response.success, success);
+        QCOMPARE(response.message, message);
+        if (reply.is_object() && reply.contains("data"))
+            QCOMPARE(response.data, std::optional(reply["data"]));
+    }
+
+    void offersAvailabilityCall()
+    {
+        m_office->setJson("POST", "/cart/check-item", 400,
+            {{"status", false}, {"data", {{"can_add", false}, {"reason", "Only 1 left"}}}});
+        ApiResponse response
+            = kiosktest::waitFor(corvanta::OffersService().checkItemAvailability(7, 12, 3, 4));
+        QVERIFY(response.success);
+        const auto sent = m_office->requestsTo("/cart/check-item").at(0);
+        QCOMPARE(sent.body,
+            std::string(
+                R"({"item_id":12,"quantity":3,"branch_id":7,"variation_id":4,"customer_id":2})"));
+        QCOMPARE(sent.header("Authorization"),
+            std::optional(("Bearer " + AppConfig::authToken()).toStdString()));
+
+        m_office->setReply("POST", "/cart/check-item", raw(200, "<html>"));
+        response = kiosktest::waitFor(corvanta::OffersService().checkItemAvailability(7, 12, 1));
+        QVERIFY(!response.success);
+        QVERIFY(response.message.startsWith("Failed to check item availability: "));
+        QCOMPARE(m_office->requestsTo("/cart/check-item").at(1).body,
+            std::string(R"({"item_id":12,"quantity":1,"branch_id":7,"customer_id":2})"));
+    }
+
+    // The sample outlet that the sample back-office serves reads as a whole menu.
+    void sampleOutletReads()
+    {
+        const QString folder = qEnvironmentVariable("KIOSK_SOURCE_DIR")
+            + QStringLiteral("/tools/sample_backoffice/data");
+        m_office->serveOutlet(folder);
+        const Json store = Json::parse([&] {
+            QFile file(folder + QStringLiteral("/store_config.json"));
+            file.open(QIODevice::ReadOnly);
+            return file.readAll().toStdString();
+        }());
+        setStore(store["tenantId"].get<qint64>(), store["branchId"].get<qint64>(),
+            store["device"]["id"].get<qint64>());
+        const auto products = kiosktest::waitFor(m_api.fetchProducts());
+        QVERIFY(products.size() >= 20);
+        QVERIFY(m_office->requestsTo("/frontend/item").size() >= 1);
+        QVERIFY(!kiosktest::waitFor(m_api.fetchCategories()).isEmpty());
+        QVERIFY(kiosktest::waitFor(m_api.fetchEligibleOutletMenus()).has_value());
+        kiosktest::waitFor(m_api.fetchSettings());
+        const auto branch
+            = kiosktest::waitFor(m_api.fetchBranchById(store["branchId"].get<qint64>()));
+        QVERIFY(branch.has_value());
+        QVERIFY(branch->posSettings.has_value());
+        QVERIFY(kiosktest::waitFor(corvanta::BackendFetchHooks::fetchSpecialGroups()).has_value());
+        QVERIFY(kiosktest::waitFor(m_api.getKitchens()).success);
+        QVERIFY(kiosktest::waitFor(m_api.fetchBrandingSettings()).success);
+        const auto placed
+            = kiosktest::waitFor(m_api.placeDiningOrder(Json {{"items", Json::array()}}));
+        QVERIFY(placed.id.has_value());
+        QCOMPARE(kiosktest::waitFor(m_api.getOrderDetails(*placed.id))["id"], Json(*placed.id));
+        QVERIFY(kiosktest::waitFor(m_api.generateQrCode(QString::number(*placed.id))).success);
+        QCOMPARE(kiosktest::waitFor(m_api.checkInventoryAvailability(1, "1", 1))["available"],
+            Json(true));
+        QVERIFY(
+            kiosktest::waitFor(corvanta::OffersService().checkItemAvailability(1, 1, 1)).success);
+        QCOMPARE(m_office->placedOrders().size(), std::size_t(1));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApiService)
+#include "tst_api_service.moc"

@@ -1,0 +1,219 @@
+#include "support/fake_backoffice.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kiosktest {
+
+namespace {
+
+const std::string kPrefix = "/api";
+
+bool startsWith(const std::string &text, const std::string &prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool endsWith(const std::string &text, const std::string &suffix)
+{
+    return text.size() >= suffix.size()
+        && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+int intParam(const RecordedRequest &request, const std::string &name, int fallback)
+{
+    const auto value = request.param(name);
+    if (!value)
+        return fallback;
+    try {
+        return std::stoi(*value);
+    } catch (...) {
+        return fallback;
+    }
+}
+
+} // namespace
+
+FakeBackoffice::FakeBackoffice(int port)
+    : m_server(port)
+{ }
+
+QString FakeBackoffice::baseUrl() const
+{
+    return m_server.baseUrl() + QString::fromStdString(kPrefix);
+}
+
+ScriptedReply FakeBackoffice::json(int status, const Json &body)
+{
+    ScriptedReply reply;
+    reply.status = status;
+    reply.body = body.dump();
+    reply.contentType = "application/json";
+    return reply;
+}
+
+void FakeBackoffice::setReply(
+    const std::string &method, const std::string &path, ScriptedReply reply)
+{
+    m_server.setReply(method, kPrefix + path, std::move(reply));
+}
+
+void FakeBackoffice::setJson(
+    const std::string &method, const std::string &path, int status, const Json &body)
+{
+    setReply(method, path, json(status, body));
+}
+
+void FakeBackoffice::queueReply(
+    const std::string &method, const std::string &path, ScriptedReply reply)
+{
+    m_server.queueReply(method, kPrefix + path, std::move(reply));
+}
+
+void FakeBackoffice::queueJson(
+    const std::string &method, const std::string &path, int status, const Json &body)
+{
+    queueReply(method, path, json(status, body));
+}
+
+void FakeBackoffice::setHandler(
+    const std::string &method, const std::string &path, LoopbackHttpServer::Handler handler)
+{
+    m_server.setHandler(method, kPrefix + path, std::move(handler));
+}
+
+std::vector<RecordedRequest> FakeBackoffice::requestsTo(const std::string &path) const
+{
+    return m_server.requestsTo(kPrefix + path);
+}
+
+void FakeBackoffice::serveOutlet(const QString &folder)
+{
+    std::map<std::string, Json> outlet;
+    for (const char *name : {"settings", "branch", "branding", "categories", "products",
+             "outlet_menus", "special_groups", "kitchens"}) {
+        const QString path = QDir(folder).filePath(QString::fromLatin1(name) + ".json");
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + path.toStdString());
+        try {
+            outlet[name] = Json::parse(file.readAll().toStdString());
+        } catch (const Json::parse_error &) {
+            throw std::runtime_error(path.toStdString() + " is not JSON");
+        }
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_outlet = std::move(outlet);
+        m_orders.clear();
+    }
+    m_server.setFallback([this](const RecordedRequest &request) { return answerOutlet(request); });
+}
+
+std::vector<FakeBackoffice::Json> FakeBackoffice::placedOrders() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_orders;
+}
+
+ScriptedReply FakeBackoffice::answerOutlet(const RecordedRequest &request)
+{
+    std::lock_guard lock(m_mutex);
+    const auto notFound = json(404, {{"success", false}, {"message", "Not found"}});
+    if (!startsWith(request.path, kPrefix + "/"))
+        return notFound;
+    const std::string path = request.path.substr(kPrefix.size());
+    const std::string &method = request.method;
+    const auto ok = [](const Json &body) {
+        return json(200, body);
+    };
+
+    if (method == "GET" && path == "/frontend/item") {
+        const Json &products = m_outlet["products"];
+        const int perPage = std::max(1, intParam(request, "per_page", 100));
+        const int total = int(products.size());
+        const int lastPage = std::max(1, (total + perPage - 1) / perPage);
+        const int page = std::max(1, intParam(request, "page", 1));
+        Json data = Json::array();
+        for (int i = (page - 1) * perPage; i < std::min(total, page * perPage); ++i)
+            data.push_back(products[std::size_t(i)]);
+        return ok({{"success", true}, {"data", data},
+            {"meta",
+                {{"current_page", page}, {"last_page", lastPage}, {"per_page", perPage},
+                    {"total", total}}}});
+    }
+    if (method == "GET" && path == "/table/item-category")
+        return ok({{"success", true}, {"data", m_outlet["categories"]}});
+    if (method == "GET" && path == "/admin/outlet-menu/eligible")
+        return ok({{"success", true}, {"data", m_outlet["outlet_menus"]}});
+    if (method == "GET" && path == "/frontend/setting")
+        return ok({{"success", true}, {"data", m_outlet["settings"]}});
+    if (method == "GET" && startsWith(path, "/frontend/branch/show/")) {
+        const Json &branch = m_outlet["branch"];
+        if (path.substr(std::string("/frontend/branch/show/").size())
+            != std::to_string(branch.value("id", 0)))
+            return notFound;
+        return ok({{"success", true}, {"data", branch}});
+    }
+    if (method == "GET" && path == "/admin/setting/branding")
+        return ok({{"success", true}, {"data", m_outlet["branding"]}});
+    if (method == "GET" && path == "/pos/kitchens")
+        return ok({{"success", true}, {"data", m_outlet["kitchens"]}});
+    if (method == "GET" && path == "/pos/special-groups")
+        return ok(m_outlet["special_groups"]);
+    if (method == "POST" && path == "/kiosk/order") {
+        Json order = Json::parse(request.body, nullptr, false);
+        if (!order.is_object())
+            return json(422, {{"success", false}, {"message", "The order is not a JSON object"}});
+        const int id = 1000 + int(m_orders.size()) + 1;
+        order["id"] = id;
+        order["order_serial_no"] = "K-" + std::to_string(id);
+        m_orders.push_back(order);
+        return ok({{"success", true}, {"message", "Order placed successfully"},
+            {"data", {{"id", id}, {"order_serial_no", order["order_serial_no"]}}}});
+    }
+    if (method == "POST" && startsWith(path, "/kiosk/order/") && endsWith(path, "/send-bill"))
+        return ok({{"success", true}, {"message", "Bill sent"}});
+    if (method == "GET" && startsWith(path, "/kiosk/order/")) {
+        const std::string id = path.substr(std::string("/kiosk/order/").size());
+        for (const Json &order : m_orders) {
+            if (std::to_string(order.value("id", 0)) == id)
+                return ok({{"success", true}, {"data", order}});
+        }
+        return notFound;
+    }
+    if ((method == "POST" || method == "GET") && path == "/kiosk/check-item-availability") {
+        Json body = Json::parse(request.body, nullptr, false);
+        Json quantity = body.is_object() ? body.value("quantity", Json(1)) : Json(1);
+        if (const auto text = request.param("quantity"))
+            quantity = intParam(request, "quantity", 1);
+        return ok({{"available", true}, {"is_tracked", false}, {"available_quantity", "999.000"},
+            {"requested_quantity", quantity}, {"message", "Item is available"},
+            {"item", Json::object()}});
+    }
+    if (method == "POST" && path == "/cart/check-item") {
+        return ok({{"status", true}, {"message", "Item can be added"},
+            {"data", {{"can_add", true}, {"reason", ""}}}});
+    }
+    if (method == "POST" && startsWith(path, "/kiosk/payment/generate-qrcode/")) {
+        const std::string id = path.substr(std::string("/kiosk/payment/generate-qrcode/").size());
+        return ok({{"success", true}, {"message", "QR Code generated successfully"},
+            {"data",
+                {{"order_id", id}, {"qr_string", "upi://pay?pa=sample@bank&tr=" + id},
+                    {"status", "pending"}}}});
+    }
+    if (method == "GET" && startsWith(path, "/kiosk/payment/qrcode-status/"))
+        return ok(
+            {{"success", true}, {"message", "Payment pending"}, {"data", {{"status", "pending"}}}});
+    if (method == "POST" && path == "/frontend/customer/order/payment-update")
+        return ok({{"success", true}, {"applied", true},
+            {"message", "Payment updated successfully"}, {"data", Json::object()}});
+    if (method == "POST" && path == "/device-logs/upload")
+        return ok({{"success", true}, {"message", "Log received"}});
+    return notFound;
+}
+
+} // namespace kiosktest

@@ -1,0 +1,84 @@
+// sample-backoffice --port N [--data FOLDER]
+//
+// Serves the sample outlet (menu, settings, branch, special groups) on 127.0.0.1:N below
+// "/api", and accepts the kiosk's orders, stock checks and payment calls, until it is stopped
+// (Ctrl+C or SIGTERM). Nothing the kiosk sends (its API key and tokens included) is printed.
+#include "support/fake_backoffice.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("sample-backoffice"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("The sample outlet's back-office on 127.0.0.1, for the kiosk."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+        QStringLiteral("Port on 127.0.0.1 (default 8787)."), QStringLiteral("port"),
+        QStringLiteral("8787"));
+    const QCommandLineOption dataOption(QStringLiteral("data"),
+        QStringLiteral("Folder with the outlet's JSON files."), QStringLiteral("folder"),
+        QStringLiteral(SAMPLE_BACKOFFICE_DATA_DIR));
+    parser.addOption(portOption);
+    parser.addOption(dataOption);
+    parser.process(app);
+
+    bool ok = false;
+    const int port = parser.value(portOption).toInt(&ok);
+    if (!ok || port <= 0 || port > 65535) {
+        std::fprintf(stderr, "sample-backoffice: --port needs a port number (1-65535)\n");
+        return 2;
+    }
+
+    std::unique_ptr<kiosktest::FakeBackoffice> office;
+    try {
+        office = std::make_unique<kiosktest::FakeBackoffice>(port);
+        if (office->port() != port)
+            throw std::runtime_error("port " + std::to_string(port) + " on 127.0.0.1 is taken");
+        office->serveOutlet(parser.value(dataOption));
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "sample-backoffice: %s\n", error.what());
+        return 1;
+    }
+
+    // Ctrl+C and SIGTERM end the event loop through a pipe, so the server stops cleanly.
+    if (::pipe(g_signalPipe) != 0) {
+        std::fprintf(stderr, "sample-backoffice: cannot watch for signals\n");
+        return 1;
+    }
+    QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    std::printf("sample-backoffice: serving %s on %s\n", qPrintable(parser.value(dataOption)),
+        qPrintable(office->baseUrl()));
+    std::fflush(stdout);
+    const int code = app.exec();
+    const std::size_t served = office->server().requestCount();
+    office.reset();
+    std::printf("sample-backoffice: stopped after %zu requests\n", served);
+    return code;
+}
