@@ -5,6 +5,8 @@
 #include "corvantakiosk/core/config/app_config.h"
 #include "corvantakiosk/core/config/environment_config.h"
 #include "corvantakiosk/providers/printer_provider.h"
+#include "corvantakiosk/services/api_service.h"
+#include "corvantakiosk/services/backend_fetch_hooks.h"
 #include "corvantakiosk/services/log_uploader_service.h"
 #include "corvantakiosk/services/mqtt_service.h"
 #include "corvantakiosk/services/network_connectivity_service.h"
@@ -118,9 +120,18 @@ QCoro::Task<> registerEverything()
     diag(QStringLiteral("NetworkConnectivityService registered"));
     registry.put(std::make_unique<SyncService>(*connectivity, *database), true);
     diag(QStringLiteral("SyncService registered"));
-    // Step 10: ApiService arrives with the REST client.
-    // Step 11: the sync service's branch-settings and special-groups fetch hooks are
-    // installed here once the sync service is registered.
+    auto *api = registry.put(std::make_unique<ApiService>(), true);
+    diag(QStringLiteral("ApiService registered"));
+    if (registry.isRegistered<SyncService>()) {
+        auto *sync = registry.find<SyncService>();
+        sync->fetchBranchSettingsFromApi = [api] {
+            return BackendFetchHooks::fetchBranchSettings(*api);
+        };
+        sync->fetchSpecialGroupsFromApi = [] {
+            return BackendFetchHooks::fetchSpecialGroups();
+        };
+        diag(QStringLiteral("SyncService branch-settings and special-groups hooks installed"));
+    }
 
     diag(QStringLiteral("=== Phase 2: Hardware Services ==="));
     // Start-up registered a provider already: the registry returns that one.

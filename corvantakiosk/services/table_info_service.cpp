@@ -2,6 +2,7 @@
 
 #include "core_package/json/json_value.h"
 #include "corvantakiosk/common/stack_trace.h"
+#include "corvantakiosk/services/api_service.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "platform/prefs/preferences.h"
 
@@ -10,6 +11,7 @@ namespace corvanta {
 TableInfoService::TableInfoService(platform::Preferences &preferences, QObject *parent)
     : QObject(parent)
     , m_preferences(preferences)
+    , m_api(platform::ServiceRegistry::instance().find<ApiService>())
 {
     _loadStoredTable();
 }

@@ -16,6 +16,8 @@ namespace corvanta {
 
 // The dining table this kiosk serves, as an earlier installation left it in the preferences
 // under "table_details".
+class ApiService;
+
 class TableInfoService : public QObject, public platform::Lifecycle
 {
     Q_OBJECT
@@ -24,9 +26,12 @@ class TableInfoService : public QObject, public platform::Lifecycle
 public:
     static constexpr const char *kTableDetailsKey = "table_details";
 
-    // Loads the stored table; a missing or damaged one leaves no table.
+    // Needs the REST client registered. Loads the stored table; a missing or damaged one
+    // leaves no table.
     explicit TableInfoService(platform::Preferences &preferences, QObject *parent = nullptr);
 
+    // The REST client that table calls go through.
+    ApiService *api() const { return m_api; }
     const std::optional<TableModel> &table() const { return m_table; }
     QString tableName() const { return m_tableName; }
     QString branchName() const { return m_branchName; }
@@ -38,6 +43,7 @@ private:
     void _loadStoredTable();
 
     platform::Preferences &m_preferences;
+    ApiService *m_api;
     std::optional<TableModel> m_table;
     QString m_tableName;
     QString m_branchName;

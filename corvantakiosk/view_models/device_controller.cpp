@@ -1,6 +1,7 @@
 #include "corvantakiosk/view_models/device_controller.h"
 
 #include "core_package/json/json_value.h"
+#include "corvantakiosk/services/api_service.h"
 #include "platform/prefs/preferences.h"
 
 namespace corvanta {
@@ -8,6 +9,7 @@ namespace corvanta {
 DeviceController::DeviceController(platform::Preferences &preferences, QObject *parent)
     : QObject(parent)
     , m_preferences(preferences)
+    , m_api(platform::ServiceRegistry::instance().find<ApiService>())
 { }
 
 std::optional<StoreInfo> DeviceController::getStoreInfo() const

@@ -1,5 +1,6 @@
 #include "core_package/json/json_errors.h"
 #include "corvantakiosk/core/config/installation_settings.h"
+#include "corvantakiosk/services/api_service.h"
 #include "corvantakiosk/services/file_secret_store.h"
 #include "corvantakiosk/services/internet_service.h"
 #include "corvantakiosk/services/secure_app_storage.h"
@@ -89,6 +90,8 @@ private slots:
         InstallationSettings::setCurrent(settings);
     }
 
+    void init() { platform::ServiceRegistry::instance().put(std::make_unique<ApiService>(), true); }
+
     void cleanup()
     {
         platform::ServiceRegistry::instance().reset();
@@ -108,6 +111,18 @@ private slots:
         QVERIFY(info);
         QCOMPARE(info->branchId, 7);
         QCOMPARE(info->branchName, QStringLiteral("Harbour Road"));
+    }
+
+    void deviceAndTableNeedTheRestClient()
+    {
+        auto &registry = platform::ServiceRegistry::instance();
+        auto *api = registry.find<ApiService>();
+        auto &prefs = freshPreferences();
+        QCOMPARE(DeviceController(prefs).api(), api);
+        QCOMPARE(TableInfoService(prefs).api(), api);
+        registry.reset();
+        QVERIFY_THROWS_EXCEPTION(platform::RegistryError, DeviceController {prefs});
+        QVERIFY_THROWS_EXCEPTION(platform::RegistryError, TableInfoService {prefs});
     }
 
     void deviceControllerRaisesForADamagedStoreRecord()
