@@ -21,6 +21,10 @@ list(APPEND THERMAL_PRINTING_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/platform/secure_bluetooth_service.cpp
     ${CMAKE_CURRENT_LIST_DIR}/adapters/bluetooth_printer_adapter.h
     ${CMAKE_CURRENT_LIST_DIR}/adapters/bluetooth_printer_adapter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/adapters/label_printer_adapter.h
+    ${CMAKE_CURRENT_LIST_DIR}/adapters/label_printer_adapter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/adapters/epl_printer_adapter.h
+    ${CMAKE_CURRENT_LIST_DIR}/adapters/zpl_printer_adapter.h
 )
 # The spooler layer's default backend: the machine's CUPS queues.
 find_library(CUPS_LIBRARY NAMES cups REQUIRED)
