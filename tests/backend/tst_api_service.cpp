@@ -1,4 +1,5 @@
 #include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/models/store_info.h"
 #include "corvantakiosk/services/api_service.h"
 #include "corvantakiosk/services/availability_check.h"
 #include "corvantakiosk/services/backend_fetch_hooks.h"
@@ -700,6 +701,9 @@ private slots:
             file.open(QIODevice::ReadOnly);
             return file.readAll().toStdString();
         }());
+        // The provisioned record shipped with it reads as a store record of the same branch.
+        const StoreInfo info = StoreInfo::fromJson(store);
+        QCOMPARE(info.branchId, store["branchId"].get<qint64>());
         setStore(store["tenantId"].get<qint64>(), store["branchId"].get<qint64>(),
             store["device"]["id"].get<qint64>());
         const auto products = kiosktest::waitFor(m_api.fetchProducts());
