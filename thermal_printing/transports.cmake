@@ -10,9 +10,7 @@ list(APPEND THERMAL_PRINTING_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/adapters/usb_printer_adapter.h
     ${CMAKE_CURRENT_LIST_DIR}/adapters/usb_printer_adapter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/spooler/spooler_api.h
-    ${CMAKE_CURRENT_LIST_DIR}/platform/spooler/spooler_api.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/platform/spooler/cups_spooler_backend.h
-    ${CMAKE_CURRENT_LIST_DIR}/platform/spooler/cups_spooler_backend.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/spooler/spooler_packing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/windows/windows_printer_helper.h
     ${CMAKE_CURRENT_LIST_DIR}/platform/windows/windows_printer_helper.cpp
     ${CMAKE_CURRENT_LIST_DIR}/adapters/windows_system_printer_adapter.h
@@ -26,6 +24,15 @@ list(APPEND THERMAL_PRINTING_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/adapters/epl_printer_adapter.h
     ${CMAKE_CURRENT_LIST_DIR}/adapters/zpl_printer_adapter.h
 )
-# The spooler layer's default backend: the machine's CUPS queues.
-find_library(CUPS_LIBRARY NAMES cups REQUIRED)
-list(APPEND THERMAL_PRINTING_LIBS ${CUPS_LIBRARY})
+# The spooler calls: the system's on Windows; elsewhere our layer, backed by the CUPS queues.
+if(WIN32)
+    list(APPEND THERMAL_PRINTING_SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/spooler/spooler_api_win32.cpp)
+    list(APPEND THERMAL_PRINTING_LIBS winspool)
+else()
+    list(APPEND THERMAL_PRINTING_SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/platform/spooler/spooler_api.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/platform/spooler/cups_spooler_backend.h
+        ${CMAKE_CURRENT_LIST_DIR}/platform/spooler/cups_spooler_backend.cpp)
+    find_library(CUPS_LIBRARY NAMES cups REQUIRED)
+    list(APPEND THERMAL_PRINTING_LIBS ${CUPS_LIBRARY})
+endif()

@@ -6,7 +6,9 @@
 #include "thermal_printing/adapters/windows_system_printer_adapter.h"
 #include "thermal_printing/platform/windows/windows_printer_helper.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace thermal_printing;
@@ -232,6 +234,19 @@ private slots:
                      .message,
             QStringLiteral("Disconnected from Windows printer Counter"));
         QVERIFY(!adapter.holds(QStringLiteral("Counter")));
+    }
+
+    void cupsWithoutAServerOffersNothingAndRefusesJobs()
+    {
+        // The machine's own queues, asked through a socket where no scheduler listens.
+        QTemporaryDir folder;
+        qputenv("CUPS_SERVER", QFile::encodeName(folder.filePath(QStringLiteral("cups.sock"))));
+        QVERIFY(WindowsPrinterHelper::getInstalledPrinters().isEmpty());
+        QVERIFY(!WindowsPrinterHelper::testPrinterAccess(QStringLiteral("Counter")));
+        WindowsSystemPrinterAdapter adapter;
+        QCOMPARE(kiosktest::waitFor(adapter.print(installedPrinter(QStringLiteral("Counter")), "x"))
+                     .message,
+            QStringLiteral("Windows printer not accessible"));
     }
 
     void printedFormNamesEveryField()

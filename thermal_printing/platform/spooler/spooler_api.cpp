@@ -2,8 +2,6 @@
 
 #include "thermal_printing/platform/spooler/cups_spooler_backend.h"
 
-#include <cstring>
-
 namespace spooler {
 
 namespace {
@@ -13,11 +11,6 @@ SpoolerBackend *g_backend = nullptr;
 QString textOf(const char16_t *text)
 {
     return text ? QString::fromUtf16(text) : QString();
-}
-
-std::uint32_t textBytes(const QString &text)
-{
-    return static_cast<std::uint32_t>((text.size() + 1) * sizeof(char16_t));
 }
 
 } // namespace
@@ -44,36 +37,14 @@ bool EnumPrintersW(std::uint32_t flags, const char16_t *, std::uint32_t level,
         *returned = 0;
     if (level != 2 || !(flags & kEnumLocal) || !needed || !returned)
         return false;
-    QList<InstalledPrinter> printers;
-    if (!backend().printers(printers))
+    QList<InstalledPrinter> installed;
+    if (!backend().printers(installed))
         return false;
-    // The records first, then their texts, all in the caller's one buffer.
-    std::uint32_t size = static_cast<std::uint32_t>(printers.size() * sizeof(PrinterInfo2));
-    for (const InstalledPrinter &printer : printers)
-        size += textBytes(printer.name) + textBytes(printer.port) + textBytes(printer.driver);
-    *needed = printers.isEmpty() ? 0 : size;
-    if (printers.isEmpty())
-        return true;
-    if (!buffer || bufferSize < size)
-        return false;
-    auto *records = reinterpret_cast<PrinterInfo2 *>(buffer);
-    unsigned char *texts = buffer + printers.size() * sizeof(PrinterInfo2);
-    const auto place = [&texts](const QString &text) {
-        const std::uint32_t length = textBytes(text);
-        std::memcpy(texts, text.utf16(), length);
-        const auto *placed = reinterpret_cast<const char16_t *>(texts);
-        texts += length;
-        return placed;
-    };
-    for (qsizetype i = 0; i < printers.size(); ++i) {
-        PrinterInfo2 record;
-        record.pPrinterName = place(printers[i].name);
-        record.pPortName = place(printers[i].port);
-        record.pDriverName = place(printers[i].driver);
-        std::memcpy(records + i, &record, sizeof record);
-    }
-    *returned = static_cast<std::uint32_t>(printers.size());
-    return true;
+    std::vector<PrinterTexts> printers;
+    for (const InstalledPrinter &printer : std::as_const(installed))
+        printers.push_back({printer.name.toStdU16String(), printer.port.toStdU16String(),
+            printer.driver.toStdU16String()});
+    return packPrinters(printers, buffer, bufferSize, needed, returned);
 }
 
 bool OpenPrinterW(const char16_t *printerName, PrinterHandle *handle, const void *)

@@ -1,13 +1,18 @@
 #pragma once
 
-// The print spooler's eight calls as the spooler transport makes them. On Linux they are a
-// layer of ours: a backend answers them, by default the CUPS queues of the machine (raw
-// jobs), in tests a recording stand-in. Texts are UTF-16, as the spooler takes them.
-
-#include <QList>
-#include <QString>
+// The print spooler's eight calls as the spooler transport makes them. On Windows they go to
+// the system's spooler. Elsewhere they are a layer of ours: a backend answers them, by
+// default the CUPS queues of the machine (raw jobs), in tests a recording stand-in. Texts are
+// UTF-16, as the spooler takes them.
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <QList>
+#include <QString>
+#endif
 
 namespace spooler {
 
@@ -43,6 +48,18 @@ bool EndPagePrinter(PrinterHandle handle);
 bool EndDocPrinter(PrinterHandle handle);
 bool ClosePrinter(PrinterHandle handle);
 
+// Lays the printers out in the caller's buffer as EnumPrintersW does: the level-2 records
+// first, then their texts. `needed` is the size the whole list takes.
+struct PrinterTexts
+{
+    std::u16string name;
+    std::u16string port;
+    std::u16string driver;
+};
+bool packPrinters(const std::vector<PrinterTexts> &printers, unsigned char *buffer,
+    std::uint32_t bufferSize, std::uint32_t *needed, std::uint32_t *returned);
+
+#ifndef _WIN32
 struct InstalledPrinter
 {
     QString name;
@@ -73,5 +90,6 @@ public:
 // The backend in use (the CUPS one unless set). Not owned; nullptr restores the default.
 void setBackend(SpoolerBackend *backend);
 SpoolerBackend &backend();
+#endif
 
 } // namespace spooler
