@@ -101,7 +101,8 @@ QCoro::Task<bool> UsblpPrinterBackend::write(QByteArray bytes)
     std::shared_ptr<Link> link = m_link;
     if (!link)
         co_return false;
-    const bool written = co_await QtConcurrent::run([link, bytes]() {
+    // Made before the await: GCC 12 mishandles a lambda temporary inside co_await.
+    QFuture<bool> writing = QtConcurrent::run([link, bytes]() {
         qsizetype done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::write(link->fd, bytes.constData() + done, bytes.size() - done);
@@ -113,6 +114,7 @@ QCoro::Task<bool> UsblpPrinterBackend::write(QByteArray bytes)
         }
         return true;
     });
+    const bool written = co_await writing;
     if (!written && m_link == link)
         close();
     co_return written;

@@ -8,7 +8,10 @@
 #include "support/usb_printer_stub.h"
 #include "thermal_printing/adapters/usb_printer_adapter.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace thermal_printing;
@@ -126,6 +129,38 @@ private slots:
         QCOMPARE(first.advName, std::optional<QString>(QStringLiteral("EPSON TM-T20II")));
         QCOMPARE(first.connectionType, PrinterConnectionType::usb);
         kiosktest::waitFor(m_adapter->stopDiscovery());
+    }
+
+    void kernelPrinterDevicesPrintEndToEnd()
+    {
+        // A made-up sysfs and device folder: the device node is a plain file here.
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("sys/lp0/device")));
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("sys/lp1/device")));
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("dev")));
+        QFile id(root.filePath(QStringLiteral("sys/lp0/device/ieee1284_id")));
+        QVERIFY(id.open(QIODevice::WriteOnly));
+        id.write("MFG:EPSON;CMD:ESCPOS;MDL:TM-T20II;CLS:PRINTER;");
+        id.close();
+        QFile node(root.filePath(QStringLiteral("dev/lp0")));
+        QVERIFY(node.open(QIODevice::WriteOnly));
+        node.close();
+
+        auto usblp = std::make_shared<platform::UsblpPrinterBackend>(
+            root.filePath(QStringLiteral("sys")), root.filePath(QStringLiteral("dev")));
+        QCOMPARE(usblp->listPrinters(),
+            (QStringList {QStringLiteral("EPSON TM-T20II"), QStringLiteral("lp1")}));
+        m_plugin.reset(); // its handler goes with it
+        m_plugin = std::make_unique<platform::PosPrinterPlugin>(m_messenger, usblp);
+        const QByteArray job(5000, '\x1b');
+        QCOMPARE(print(usbPrinter(QStringLiteral("EPSON TM-T20II"), std::nullopt), job).message,
+            QStringLiteral("USB print completed"));
+        QVERIFY(node.open(QIODevice::ReadOnly));
+        QCOMPARE(node.readAll(), job);
+        // lp1 is listed but its device node is missing: as good as unplugged.
+        QCOMPARE(print(usbPrinter(QStringLiteral("lp1"), std::nullopt), job).message,
+            QStringLiteral("Failed to connect: USB device not found. Ensure the printer is "
+                           "connected and powered on."));
     }
 
     void kernelPrinterDevicesAreNamedFromTheirIdentity()
