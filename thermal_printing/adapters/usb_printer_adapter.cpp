@@ -79,13 +79,20 @@ QCoro::Task<void> UsbPrinterAdapter::stopDiscovery()
 QCoro::Task<PrintResult> UsbPrinterAdapter::connect(ThermalPrinter printer)
 {
     QPointer<UsbPrinterAdapter> self(this);
+    const PrintResult result = co_await openLink(printer);
+    if (result.success && self)
+        m_connected.insert(printer.id, connectedCopy(printer));
+    co_return result;
+}
+
+QCoro::Task<PrintResult> UsbPrinterAdapter::openLink(ThermalPrinter printer)
+{
     try {
         const bool connected = co_await m_library.connectUsb(selectingName(printer));
-        if (!connected || !self) {
+        if (!connected) {
             co_return PrintResult::error(QStringLiteral(
                 "USB device not found. Ensure the printer is connected and powered on."));
         }
-        m_connected.insert(printer.id, connectedCopy(printer));
         co_return PrintResult::ok(QStringLiteral("Connected to USB printer ") + printer.deviceName);
     } catch (const std::exception &error) {
         co_return PrintResult::error(QStringLiteral("USB connection error: ") + errorText(error));
@@ -102,9 +109,10 @@ QCoro::Task<PrintResult> UsbPrinterAdapter::disconnect(ThermalPrinter printer)
 QCoro::Task<PrintResult> UsbPrinterAdapter::print(ThermalPrinter printer, QByteArray bytes)
 {
     QPointer<UsbPrinterAdapter> self(this);
+    const Durations durations = m_durations;
     try {
         const std::optional<PrintResult> connected
-            = co_await awaitWithin(connect(printer), m_durations.connect);
+            = co_await awaitWithin(openLink(printer), durations.connect);
         const PrintResult connectResult = connected.value_or(PrintResult::error(QStringLiteral(
             "USB connection timed out. Ensure the printer is on and USB permission was granted.")));
         if (!connectResult.success)
@@ -112,13 +120,15 @@ QCoro::Task<PrintResult> UsbPrinterAdapter::print(ThermalPrinter printer, QByteA
                 QStringLiteral("Failed to connect: ") + connectResult.message);
         if (!self)
             co_return PrintResult::error(QStringLiteral("USB print failed"));
+        // A connect that answers after its deadline never puts the printer in the map.
+        m_connected.insert(printer.id, connectedCopy(printer));
 
         bool sent = false;
         try {
             const std::optional<bool> answer
-                = co_await awaitWithin(m_library.sendUsb(bytes), m_durations.send);
+                = co_await awaitWithin(m_library.sendUsb(bytes), durations.send);
             if (!answer)
-                qWarning() << "[UsbPrinterAdapter] Send timed out after" << m_durations.send.count()
+                qWarning() << "[UsbPrinterAdapter] Send timed out after" << durations.send.count()
                            << "ms";
             sent = answer.value_or(false);
         } catch (const std::exception &error) {

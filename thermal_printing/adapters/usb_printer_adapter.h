@@ -39,6 +39,8 @@ public:
 
 private:
     QCoro::Task<void> runDiscovery(int run);
+    // Asks the library for the link; keeps no bookkeeping.
+    QCoro::Task<PrintResult> openLink(ThermalPrinter printer);
 
     PosPrinterLibrary m_library;
     Durations m_durations;
