@@ -4,8 +4,8 @@
 
 namespace corvanta {
 
-// The automatic updater: the update feed, its dialog and the installer. The update feed
-// client arrives with the updater; until then both operations do nothing.
+// The updater as start-up sees it: the kiosk's own updater (AutoUpdateService) behind two
+// calls. Neither call fails towards its caller.
 class PlatformUpdater
 {
 public:
