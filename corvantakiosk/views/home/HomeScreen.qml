@@ -1,7 +1,140 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Controls.Material.impl
 import Corvanta
 
-PlaceholderScreen {
-    screenName: "HomeScreen"
-    route: "/home"
-    note: "The attract screen arrives in a later version of the kiosk."
+// The attract screen shown between orders: the outlet's banner media above the full-width
+// "Tap to Order" bar. Three quick taps on the media open the staff PIN dialog.
+Rectangle {
+    id: root
+    objectName: "HomeScreen"
+    color: "white"
+
+    // Taps counted towards the staff gesture.
+    property int tapCount: 0
+    readonly property var settings: SettingsController
+
+    // The media shown, chosen afresh whenever a banner setting changes: "video",
+    // "slideshow" or "builtIn".
+    readonly property string mediaKind: {
+        if (!settings)
+            return "builtIn"
+        if (settings.bannerType === "video" && settings.bannerVideo.length > 0)
+            return "video"
+        if (settings.bannerType === "slideshow" && settings.bannerImages.length > 0)
+            return "slideshow"
+        return "builtIn"
+    }
+
+    function handleTap() {
+        tapResetTimer.stop()
+        tapCount += 1
+        if (tapCount < 3) {
+            tapResetTimer.restart()
+            return
+        }
+        tapCount = 0
+        if (PinEntryController)
+            PinEntryController.openDialog()
+    }
+
+    Timer {
+        id: tapResetTimer
+        interval: HomeScreenSupport.tapWindowMs
+        repeat: false
+        onTriggered: root.tapCount = 0
+    }
+
+    Item {
+        id: mediaArea
+        objectName: "mediaArea"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: orderBar.top
+        clip: true
+
+        Loader {
+            id: media
+            objectName: "media"
+            anchors.fill: parent
+            sourceComponent: root.mediaKind === "video" ? videoMedia
+                : root.mediaKind === "slideshow" ? slideshowMedia : builtInMedia
+        }
+
+        MouseArea {
+            objectName: "staffTapArea"
+            anchors.fill: parent
+            onClicked: root.handleTap()
+        }
+    }
+
+    Component {
+        id: videoMedia
+        EnhancedVideoPlayer {
+            videoPath: root.settings ? root.settings.bannerVideo : ""
+        }
+    }
+
+    Component {
+        id: slideshowMedia
+        EnhancedImageSlideshow {
+            images: root.settings ? root.settings.bannerImages : []
+            slideDuration: root.settings ? root.settings.slideDuration : 5
+        }
+    }
+
+    Component {
+        id: builtInMedia
+        Item {
+            objectName: "builtInBanner"
+            Image {
+                anchors.fill: parent
+                source: HomeScreenSupport.builtInBanner
+                fillMode: Image.PreserveAspectCrop
+                asynchronous: true
+            }
+            Rectangle {
+                anchors.fill: parent
+                color: Qt.rgba(0, 0, 0, 0.1)
+            }
+        }
+    }
+
+    Rectangle {
+        id: orderBar
+        objectName: "tapToOrderBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: root.height / 10
+        color: "#FF6F00"
+        clip: true
+
+        Ripple {
+            anchors.fill: parent
+            clipRadius: 0
+            pressed: orderArea.pressed
+            anchor: orderArea
+            active: orderArea.pressed
+            color: Qt.rgba(1, 1, 1, 0.24)
+        }
+
+        Text {
+            objectName: "tapToOrderText"
+            anchors.centerIn: parent
+            text: "Tap to Order"
+            color: "white"
+            font.family: "Alfa Slab One"
+            font.pointSize: 50
+        }
+
+        MouseArea {
+            id: orderArea
+            objectName: "tapToOrderArea"
+            anchors.fill: parent
+            onClicked: HomeScreenSupport.startOrder()
+        }
+    }
 }

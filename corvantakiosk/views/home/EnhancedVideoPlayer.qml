@@ -1,0 +1,93 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtMultimedia
+import Corvanta
+
+// The banner video: a real player for the file, started and looped once it has loaded. Its
+// picture is not drawn: the item shows a spinner while the video plays and an error sign when
+// the file cannot be played. Nothing is retried until the item is made anew.
+Item {
+    id: videoItem
+    objectName: "videoPlayer"
+
+    property string videoPath: ""
+    property bool hasError: false
+    property bool _alive: true
+    readonly property alias player: controller
+
+    function fail() {
+        if (_alive)
+            hasError = true
+    }
+
+    MediaPlayer {
+        id: controller
+        objectName: "videoController"
+        loops: MediaPlayer.Infinite
+        audioOutput: null
+        onErrorOccurred: videoItem.fail()
+        onMediaStatusChanged: {
+            if (!videoItem._alive)
+                return
+            if (mediaStatus === MediaPlayer.InvalidMedia)
+                videoItem.fail()
+            else if (mediaStatus === MediaPlayer.LoadedMedia && playbackState !== MediaPlayer.PlayingState)
+                play()
+        }
+    }
+
+    Component.onCompleted: {
+        if (videoPath.length === 0) {
+            fail()
+            return
+        }
+        controller.source = HomeScreenSupport.fileUrl(videoPath)
+        controller.play()
+    }
+    Component.onDestruction: {
+        _alive = false
+        controller.stop()
+    }
+
+    BusyIndicator {
+        objectName: "videoSpinner"
+        anchors.centerIn: parent
+        visible: !videoItem.hasError
+        running: visible
+        Material.accent: "white"
+    }
+
+    // A red error outline: a ring with an exclamation mark, 48 units.
+    Item {
+        objectName: "videoErrorIcon"
+        anchors.centerIn: parent
+        width: 48
+        height: 48
+        visible: videoItem.hasError
+
+        Rectangle {
+            anchors.centerIn: parent
+            width: 40
+            height: 40
+            radius: 20
+            color: "transparent"
+            border.width: 4
+            border.color: "#F44336"
+        }
+        Rectangle {
+            x: 22
+            y: 12
+            width: 4
+            height: 15
+            color: "#F44336"
+        }
+        Rectangle {
+            x: 22
+            y: 31
+            width: 4
+            height: 4
+            color: "#F44336"
+        }
+    }
+}

@@ -1,0 +1,60 @@
+#include "corvantakiosk/views/home/home_screen_support.h"
+
+#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/utils/diagnostics.h"
+#include "corvantakiosk/view_models/service_selection_controller.h"
+#include "platform/engine/engine.h"
+#include "platform/navigation/navigator.h"
+#include "platform/registry/service_registry.h"
+
+namespace corvanta {
+
+HomeScreenSupport &HomeScreenSupport::instance()
+{
+    static HomeScreenSupport support;
+    return support;
+}
+
+HomeScreenSupport *HomeScreenSupport::create(QQmlEngine *, QJSEngine *)
+{
+    HomeScreenSupport *support = &instance();
+    QJSEngine::setObjectOwnership(support, QJSEngine::CppOwnership);
+    return support;
+}
+
+void HomeScreenSupport::setDurations(Durations durations)
+{
+    m_durations = durations;
+    emit durationsChanged();
+}
+
+QUrl HomeScreenSupport::builtInBanner()
+{
+    const platform::Engine *engine = platform::Engine::current();
+    if (!engine || engine->project().assetsPath.isEmpty())
+        return {};
+    return QUrl::fromLocalFile(
+        engine->project().assetsPath + QStringLiteral("/images/burger-banner.png"));
+}
+
+QUrl HomeScreenSupport::fileUrl(const QString &path)
+{
+    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+}
+
+void HomeScreenSupport::startOrder()
+{
+    auto &navigator = platform::Navigator::instance();
+    if (!StoreInfoManager::isRetailOutlet()) {
+        navigator.pushNamed(QStringLiteral("/service-selection"));
+        return;
+    }
+    auto &registry = platform::ServiceRegistry::instance();
+    if (registry.isRegistered<ServiceSelectionController>())
+        registry.find<ServiceSelectionController>()->selectService(QStringLiteral("TAKEAWAY"));
+    else
+        diag(QStringLiteral("No service selection to set take-away on"));
+    navigator.pushNamed(QStringLiteral("/menu"));
+}
+
+} // namespace corvanta

@@ -1,0 +1,5 @@
+# The attract screen and the staff PIN dialog, driven through the real QML offscreen.
+kiosk_add_test(tst_attract_screen SOURCES tst_attract_screen.cpp attract_fixture.h test_folders.h
+    LIBS corvanta_shell kiosk_test_support)
+kiosk_add_test(tst_pin_entry SOURCES tst_pin_entry.cpp attract_fixture.h test_folders.h
+    LIBS corvanta_shell kiosk_test_support)

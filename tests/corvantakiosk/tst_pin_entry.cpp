@@ -1,0 +1,254 @@
+#include "attract_fixture.h"
+#include "corvantakiosk/core/config/installation_settings.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using corvanta::PinEntryController;
+using Json = nlohmann::ordered_json;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QStringList kEmpty {QString(), QString(), QString(), QString()};
+const QString kFallbackPin = QStringLiteral("1357");
+const QString kWrongMessage = QStringLiteral("Incorrect PIN. Please try again.");
+const QString kShortMessage = QStringLiteral("Please enter all 4 digits.");
+
+// Everything the process writes to its log while a test runs.
+QStringList g_output;
+
+void captureOutput(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_output << message;
+}
+
+} // namespace
+
+class TestPinEntry : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    AttractFixture m_fx;
+
+    void setAdminPin(const Json &pin)
+    {
+        Json record = {{"outletType", "restaurant"}, {"kioskSettings", Json::object()}};
+        if (!pin.is_null())
+            record["kioskSettings"]["admin_pin"] = pin;
+        StoreInfoManager::setCachedStoreInfo(record);
+    }
+
+    void openDialog()
+    {
+        m_fx.pins->openDialog();
+        QTRY_VERIFY(m_fx.item(QStringLiteral("PinEntryDialog")));
+        QTRY_VERIFY(m_fx.item(QStringLiteral("PinEntryDialog"))->isVisible());
+    }
+
+    // Presses the keys of the dialog's keypad, one by one, with real clicks.
+    void press(const QString &keys)
+    {
+        for (const QChar key : keys) {
+            const QString name = key == QLatin1Char('<') ? QStringLiteral("key_backspace")
+                                                         : QStringLiteral("key_") + key;
+            QQuickItem *button = m_fx.item(name);
+            QVERIFY2(button, qPrintable(name));
+            m_fx.click(button);
+        }
+    }
+
+    void confirm() { m_fx.click(m_fx.item(QStringLiteral("pinConfirm"))); }
+
+    int filledBoxes() const
+    {
+        int filled = 0;
+        for (QQuickItem *dot : m_fx.items(QStringLiteral("pinDot")))
+            filled += dot->isVisible() ? 1 : 0;
+        return filled;
+    }
+
+    QString message() const
+    {
+        return m_fx.item(QStringLiteral("pinMessage"))->property("text").toString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        AttractFixture::prepareProcess(m_dir);
+        auto settings = InstallationSettings::defaults();
+        settings.staffFallbackPin = kFallbackPin;
+        InstallationSettings::setCurrent(settings);
+    }
+
+    void init()
+    {
+        m_fx.start();
+        QTRY_COMPARE(m_fx.route(), QStringLiteral("/home"));
+        setAdminPin(nullptr);
+    }
+
+    void cleanup()
+    {
+        qInstallMessageHandler(nullptr);
+        m_fx.stop();
+    }
+
+    void theRightPinOpensTheSettingsOverTheAttractScreen_data()
+    {
+        QTest::addColumn<Json>("adminPin");
+        QTest::addColumn<QString>("entered");
+        QTest::newRow("admin pin as text") << Json("2468") << QStringLiteral("2468");
+        QTest::newRow("admin pin as a number") << Json(2468) << QStringLiteral("2468");
+        QTest::newRow("no admin pin: fallback") << Json(nullptr) << kFallbackPin;
+        QTest::newRow("empty admin pin: fallback") << Json("") << kFallbackPin;
+    }
+
+    void theRightPinOpensTheSettingsOverTheAttractScreen()
+    {
+        QFETCH(Json, adminPin);
+        QFETCH(QString, entered);
+        setAdminPin(adminPin);
+        openDialog();
+        press(entered);
+        QCOMPARE(filledBoxes(), 4);
+        confirm();
+        QTRY_COMPARE(m_fx.route(), QStringLiteral("/settings"));
+        QCOMPARE(platform::Navigator::instance().depth(), 2);
+        QTRY_VERIFY(!m_fx.pins->dialogOpen());
+        QCOMPARE(platform::Notices::instance().openDialogs(), 0);
+        QCOMPARE(m_fx.pins->digits(), kEmpty);
+        QVERIFY(m_fx.pins->errorText().isEmpty());
+    }
+
+    void theFallbackPinDoesNotOpenWhileAnAdminPinIsSet()
+    {
+        setAdminPin("2468");
+        openDialog();
+        press(kFallbackPin);
+        confirm();
+        QCOMPARE(m_fx.pins->digits(), kEmpty);
+        QCOMPARE(message(), kWrongMessage);
+        QCOMPARE(filledBoxes(), 0);
+        QCOMPARE(m_fx.route(), QStringLiteral("/home"));
+        QVERIFY(m_fx.pins->dialogOpen());
+        // The message stays until the next key press.
+        press(QStringLiteral("9"));
+        QCOMPARE(message(), QString());
+        QCOMPARE(filledBoxes(), 1);
+    }
+
+    void editingTheSlots()
+    {
+        openDialog();
+        press(QStringLiteral("123"));
+        confirm();
+        QCOMPARE(message(), kShortMessage);
+        QCOMPARE(m_fx.pins->digits(), (QStringList {"1", "2", "3", ""}));
+        press(QStringLiteral("<"));
+        QCOMPARE(message(), QString());
+        QCOMPARE(m_fx.pins->digits(), (QStringList {"1", "2", "", ""}));
+        press(QStringLiteral("4567"));
+        QCOMPARE(m_fx.pins->digits(), (QStringList {"1", "2", "4", "5"}));
+        press(QStringLiteral("<<<<<"));
+        QCOMPARE(m_fx.pins->digits(), kEmpty);
+    }
+
+    void slotsAndMessageAreClearedHoweverTheDialogCloses_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cancel") << QStringLiteral("cancel");
+        QTest::newRow("tap outside") << QStringLiteral("outside");
+    }
+
+    void slotsAndMessageAreClearedHoweverTheDialogCloses()
+    {
+        QFETCH(QString, how);
+        openDialog();
+        press(QStringLiteral("12"));
+        confirm();
+        QCOMPARE(message(), kShortMessage);
+        if (how == QLatin1String("cancel"))
+            m_fx.click(m_fx.item(QStringLiteral("pinCancel")));
+        else
+            QTest::mouseClick(m_fx.window(), Qt::LeftButton, {}, QPoint(10, 10));
+        QTRY_VERIFY(!m_fx.pins->dialogOpen());
+        QCOMPARE(m_fx.pins->digits(), kEmpty);
+        QVERIFY(m_fx.pins->errorText().isEmpty());
+        QCOMPARE(m_fx.route(), QStringLiteral("/home"));
+        QTRY_VERIFY(!m_fx.item(QStringLiteral("PinEntryDialog")));
+    }
+
+    void repeatedWrongPinsLockTheKeypadForDoublingTimes()
+    {
+        setAdminPin("2468");
+        openDialog();
+        for (int attempt = 1; attempt < PinEntryController::kFreeAttempts; ++attempt) {
+            press(QStringLiteral("1111"));
+            confirm();
+            QVERIFY(!m_fx.pins->locked());
+        }
+        QSignalSpy lockChanges(m_fx.pins, &PinEntryController::lockedChanged);
+        press(QStringLiteral("1111"));
+        confirm();
+        QVERIFY(m_fx.pins->locked());
+        QCOMPARE(m_fx.pins->lockoutLength(), 150ms);
+        QCOMPARE(message(), PinEntryController::lockedMessage());
+        // A locked keypad takes nothing, not even the right PIN.
+        m_fx.pins->addDigit(QStringLiteral("2"));
+        QCOMPARE(m_fx.pins->digits(), kEmpty);
+        QVERIFY(!m_fx.item(QStringLiteral("key_2"))->isEnabled());
+        QTRY_VERIFY(!m_fx.pins->locked());
+        QCOMPARE(lockChanges.count(), 2);
+
+        press(QStringLiteral("1111"));
+        confirm();
+        QVERIFY(m_fx.pins->locked());
+        QCOMPARE(m_fx.pins->lockoutLength(), 300ms);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fx.pins->locked(), 2000);
+        press(QStringLiteral("1111"));
+        confirm();
+        QCOMPARE(m_fx.pins->lockoutLength(), 600ms);
+        // The lock outlives the dialog: closing and reopening does not lift it.
+        m_fx.click(m_fx.item(QStringLiteral("pinCancel")));
+        QTRY_VERIFY(!m_fx.pins->dialogOpen());
+        openDialog();
+        QVERIFY(m_fx.pins->locked());
+        QCOMPARE(message(), PinEntryController::lockedMessage());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fx.pins->locked(), 3000);
+
+        // The right PIN ends the run of failures.
+        press(QStringLiteral("2468"));
+        confirm();
+        QTRY_COMPARE(m_fx.route(), QStringLiteral("/settings"));
+        QCOMPARE(m_fx.pins->failedAttempts(), 0);
+    }
+
+    void noDigitsReachTheLog()
+    {
+        setAdminPin("8642");
+        qInstallMessageHandler(captureOutput);
+        g_output.clear();
+        openDialog();
+        for (int attempt = 0; attempt < PinEntryController::kFreeAttempts; ++attempt) {
+            press(QStringLiteral("9753"));
+            confirm();
+        }
+        QTRY_VERIFY(!m_fx.pins->locked());
+        press(QStringLiteral("8642"));
+        confirm();
+        QTRY_COMPARE(m_fx.route(), QStringLiteral("/settings"));
+        qInstallMessageHandler(nullptr);
+        for (const QString &line : std::as_const(g_output)) {
+            QVERIFY2(!line.contains(QLatin1String("9753")) && !line.contains(QLatin1String("8642")),
+                qPrintable(line));
+        }
+    }
+};
+
+QTEST_MAIN(TestPinEntry)
+#include "tst_pin_entry.moc"
