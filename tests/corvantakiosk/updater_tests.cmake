@@ -1,1 +1,2 @@
 kiosk_add_test(tst_updater SOURCES tst_updater.cpp test_folders.h LIBS corvanta_shell kiosk_test_support)
+kiosk_add_test(tst_update_dialog SOURCES tst_update_dialog.cpp test_folders.h LIBS corvanta_shell kiosk_test_support)

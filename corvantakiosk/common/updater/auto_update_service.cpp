@@ -79,8 +79,12 @@ QUrl AutoUpdateService::dialogComponent()
 
 AutoUpdateService &AutoUpdateService::instance()
 {
-    static AutoUpdateService service;
-    return service;
+    // Owned by the application object, so that its network access ends before Qt's own.
+    static QPointer<AutoUpdateService> service;
+    if (!service) {
+        service = new AutoUpdateService(Options {}, QCoreApplication::instance());
+    }
+    return *service;
 }
 
 AutoUpdateService::AutoUpdateService()
