@@ -143,6 +143,8 @@ private slots:
     void deletesADownloadWithABadSignature();
     void refusesAnInstallerSwappedAfterVerification();
     void refusesAPackageThatLeavesItsFolder();
+    void reportsDownloadFailures_data();
+    void reportsDownloadFailures();
     void keepsRunningWhenTheInstallerFails_data();
     void keepsRunningWhenTheInstallerFails();
     void ignoresACheckWhileOneRuns();
@@ -589,6 +591,32 @@ void TestUpdater::refusesAPackageThatLeavesItsFolder()
         qPrintable(m_dialogs.errorMessage()));
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("evil.exe"))));
     QVERIFY(!QFile::exists(QDir(m_dir.path()).filePath(QStringLiteral("../evil.exe"))));
+}
+
+void TestUpdater::reportsDownloadFailures_data()
+{
+    QTest::addColumn<QString>("itemText");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing file") << item("1.3.0", "%1/files/missing.exe",
+        "s") << "Failed to download update: Exception: Failed to download installer: 404";
+    QTest::newRow("no enclosure")
+        << "<item><sparkle:version>1.3.0</sparkle:version></item>"
+        << "Failed to download update: Exception: Could not find download URL in appcast";
+}
+
+void TestUpdater::reportsDownloadFailures()
+{
+    QFETCH(QString, itemText);
+    QFETCH(QString, message);
+    serveFeed(200, feed({QString(itemText).replace(QStringLiteral("%1"), m_server->baseUrl())}));
+    m_dialogs.answers.insert(QStringLiteral("offer"), QStringLiteral("update"));
+    auto service = makeService();
+    runUpdate(*service);
+    QVERIFY(!m_exitCode);
+    QCOMPARE(m_dialogs.errorMessage(), message);
+    QVERIFY(m_launcher->calls().isEmpty());
+    // The downloading dialog was closed before the error was shown.
+    QCOMPARE(platform::Notices::instance().openDialogs(), 1);
 }
 
 void TestUpdater::keepsRunningWhenTheInstallerFails_data()
