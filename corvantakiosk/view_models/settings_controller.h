@@ -28,6 +28,8 @@ public:
     explicit SettingsController(QObject *parent = nullptr);
 
     void onInit() override;
+    // The registry's end hook: keeps what is shown.
+    void onClose() override;
 
     QString bannerType() const { return m_bannerType; }
     int slideDuration() const { return m_slideDuration; }
@@ -36,15 +38,29 @@ public:
     // {"slideshow": "Image Slideshow", "video": "Video"}
     static QVariantMap bannerTypeLabels();
 
-    // Each sets the value, writes its preference and then tells the watchers.
+    // Each sets the value, writes its preference and then tells the watchers. A null type
+    // is ignored.
     Q_INVOKABLE void setBannerType(const QString &type);
     Q_INVOKABLE void setSlideDuration(int seconds);
 
+    // Copies picked media files into the "banners" folder of the documents folder (the
+    // picker itself belongs to the banner settings page): images are appended to the
+    // slideshow, or the one video replaces the banner video, by the banner type. Returns
+    // false, with the "Failed to add media" notice, when a copy fails; images copied before
+    // then stay listed.
+    Q_INVOKABLE bool addMediaFiles(const QStringList &pickedFiles);
+    // Deletes a copied image and drops the first entry with its path.
+    Q_INVOKABLE void removeImage(const QString &path);
+    // Deletes the copied video and empties the banner video.
+    Q_INVOKABLE void clearVideo();
+    // Writes the four preferences from the values shown, then tells staff how it went.
+    Q_INVOKABLE void saveSettings();
+
+    // The folder the copies go to.
+    static QString bannersFolder();
+
     // Reads the four preferences; absent keys give the defaults.
     void _loadSettings();
-
-    // The media picker, copies, removal and the explicit save belong to the banner settings
-    // page and arrive with it.
 
 signals:
     void bannerSettingsChanged();

@@ -3,3 +3,5 @@ kiosk_add_test(tst_attract_screen SOURCES tst_attract_screen.cpp attract_fixture
     LIBS corvanta_shell kiosk_test_support)
 kiosk_add_test(tst_pin_entry SOURCES tst_pin_entry.cpp attract_fixture.h test_folders.h
     LIBS corvanta_shell kiosk_test_support)
+kiosk_add_test(tst_banner_settings SOURCES tst_banner_settings.cpp test_folders.h
+    LIBS corvanta_shell kiosk_test_support)
