@@ -1,4 +1,5 @@
 #include "attract_fixture.h"
+#include "corvantakiosk/utils/bundled_fonts.h"
 
 #include <QImage>
 #include <QSignalSpy>
@@ -125,6 +126,20 @@ private slots:
         QTRY_COMPARE(mediaShown(), QStringLiteral("builtInBanner"));
         QCOMPARE(m_fx.item(QStringLiteral("tapToOrderText"))->property("text").toString(),
             QStringLiteral("Tap to Order"));
+    }
+
+    void theBarsFaceIsBundled()
+    {
+        const QStringList families
+            = corvanta::loadBundledFonts(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../assets"));
+        QVERIFY2(
+            families.contains(QStringLiteral("Alfa Slab One")), qPrintable(families.join(',')));
+        showHome();
+        QQuickItem *text = m_fx.item(QStringLiteral("tapToOrderText"));
+        const QFont font = text->property("font").value<QFont>();
+        QCOMPARE(font.family(), QStringLiteral("Alfa Slab One"));
+        QCOMPARE(font.pointSizeF(), 50.0);
+        QCOMPARE(m_fx.item(QStringLiteral("tapToOrderBar"))->height(), 60.0);
     }
 
     void theSameMotionNeverRunsTwiceInARow()
