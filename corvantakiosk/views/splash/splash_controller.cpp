@@ -1,0 +1,266 @@
+#include "corvantakiosk/views/splash/splash_controller.h"
+
+#include "core_package/services/database_service.h"
+#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/core/config/provisioned_store_config.h"
+#include "corvantakiosk/services/api_service.h"
+#include "corvantakiosk/services/demo_mode_service.h"
+#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/services/sync_service.h"
+#include "corvantakiosk/utils/diagnostics.h"
+#include "corvantakiosk/views/splash/splash_row_conversion.h"
+#include "platform/navigation/navigator.h"
+#include "platform/navigation/notices.h"
+#include "platform/registry/service_registry.h"
+#include "thermal_printing/receipt/logo_cache_manager.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <stdexcept>
+
+namespace corvanta {
+
+namespace {
+
+SplashController::Durations g_durations;
+
+QString errorText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+// The registered REST client, or one of our own: the client holds no state.
+std::shared_ptr<ApiService> restClient()
+{
+    auto &registry = platform::ServiceRegistry::instance();
+    if (registry.isRegistered<ApiService>())
+        return std::shared_ptr<ApiService>(registry.find<ApiService>(), [](ApiService *) {});
+    return std::make_shared<ApiService>();
+}
+
+QCoro::Task<QList<core::Category>> fetchStoredCategories(std::shared_ptr<ApiService> api)
+{
+    auto fetch = api->fetchCategories();
+    const QList<Category> categories = co_await fetch;
+    QList<core::Category> rows;
+    rows.reserve(categories.size());
+    for (const Category &category : categories)
+        rows.append(SplashRowConversion::toStoredCategory(category));
+    co_return rows;
+}
+
+QCoro::Task<QList<core::Product>> fetchStoredProducts(std::shared_ptr<ApiService> api)
+{
+    auto fetch = api->fetchProducts();
+    const QList<Product> products = co_await fetch;
+    QList<core::Product> rows;
+    rows.reserve(products.size());
+    for (const Product &product : products)
+        rows.append(SplashRowConversion::toStoredProduct(product));
+    co_return rows;
+}
+
+QCoro::Task<void> cacheLogoInBackground(QString url)
+{
+    try {
+        auto caching = thermal_printing::LogoCacheManager::instance().cacheLogo(url);
+        const bool cached = co_await caching;
+        diag(cached ? QStringLiteral("Branch logo cached")
+                    : QStringLiteral("Branch logo could not be cached"));
+    } catch (const std::exception &error) {
+        diag(QStringLiteral("Branch logo could not be cached: ") + errorText(error));
+    }
+}
+
+} // namespace
+
+SplashController::SplashController(QObject *parent)
+    : QObject(parent)
+    , m_status(QStringLiteral("Initializing..."))
+{ }
+
+void SplashController::setDurations(Durations durations)
+{
+    g_durations = durations;
+}
+
+SplashController::Durations SplashController::durations()
+{
+    return g_durations;
+}
+
+void SplashController::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    _checkAuthAndNavigate();
+}
+
+void SplashController::setStatus(const QString &status)
+{
+    if (m_status == status)
+        return;
+    m_status = status;
+    emit statusChanged();
+}
+
+QCoro::Task<void> SplashController::_checkAuthAndNavigate()
+{
+    QPointer<SplashController> self(this);
+    if (DemoModeService::isDemoBuild()) {
+        try {
+            auto &registry = platform::ServiceRegistry::instance();
+            DemoModeService::Cleanup cleanup;
+            if (registry.isRegistered<DatabaseService>()) {
+                DatabaseService *database = registry.find<DatabaseService>();
+                cleanup = [database]() {
+                    return database->clearAllDataForDemo();
+                };
+            }
+            auto reset = DemoModeService::resetForDemo(cleanup);
+            co_await reset;
+            if (!self)
+                co_return;
+            platform::Navigator::instance().offAllNamed(QString::fromLatin1(kDemoSelectorRoute));
+        } catch (const std::exception &error) {
+            if (self)
+                self->_handleInitializationError(errorText(error));
+        }
+        co_return;
+    }
+    auto init = _initializeApp();
+    co_await init;
+}
+
+QCoro::Task<void> SplashController::_initializeApp()
+{
+    QPointer<SplashController> self(this);
+    try {
+        std::optional<StoreInfo> provisioned = ProvisionedStoreConfig::load();
+        if (!provisioned)
+            throw std::runtime_error("no provisioned store configuration");
+        const StoreInfo store = *provisioned;
+        auto save = StoreInfoManager::saveStoreInfo(store.toJson());
+        co_await save;
+        if (!self)
+            co_return;
+
+        try {
+            if (store.branchId > 0) {
+                auto api = restClient();
+                auto fetch = api->fetchBranchById(store.branchId);
+                std::optional<BranchModel> branch = co_await fetch;
+                if (branch) {
+                    core::json::Json merged = store.toJson();
+                    if (branch->paymentGateways.is_array() && !branch->paymentGateways.empty())
+                        merged["payment_gateways"] = branch->paymentGateways;
+                    if (branch->kioskSettings)
+                        merged["kioskSettings"] = *branch->kioskSettings;
+                    if (!branch->name.isEmpty())
+                        merged["branchName"] = branch->name.toStdString();
+                    if (branch->tenant && !branch->tenant->name.isEmpty())
+                        merged["tenantName"] = branch->tenant->name.toStdString();
+                    if (!branch->logoUrl.isEmpty())
+                        merged["logo_url"] = branch->logoUrl.toStdString();
+                    auto saveMerged = StoreInfoManager::saveStoreInfo(merged);
+                    co_await saveMerged;
+                    if (!branch->logoUrl.isEmpty())
+                        cacheLogoInBackground(branch->logoUrl);
+                }
+            }
+        } catch (const std::exception &error) {
+            diag(QStringLiteral("Could not refresh branch config (offline?): ") + errorText(error));
+        }
+        if (!self)
+            co_return;
+
+        setStatus(QStringLiteral("Warming up the kitchen..."));
+        try {
+            auto api = restClient();
+            auto fetch = api->fetchSettings();
+            Settings settings = co_await fetch;
+            if (self)
+                self->setStatus(QStringLiteral("Preparing your environment..."));
+            auto apply = AppConfig::initializeSettings(settings);
+            co_await apply;
+        } catch (const std::exception &error) {
+            diag(QStringLiteral("Could not fetch settings (offline?): ") + errorText(error)
+                + QStringLiteral(" \u2014 using cached settings"));
+        }
+        if (!self)
+            co_return;
+
+        setStatus(QStringLiteral("Loading menu items..."));
+        auto prefetch = _prefetchMenuDataWithRetry();
+        co_await prefetch;
+        if (!self)
+            co_return;
+        platform::Navigator::instance().offAllNamed(QStringLiteral("/home"));
+    } catch (const std::exception &error) {
+        if (self)
+            self->_handleInitializationError(errorText(error));
+    }
+}
+
+QCoro::Task<void> SplashController::_prefetchMenuDataWithRetry()
+{
+    QPointer<SplashController> self(this);
+    auto &registry = platform::ServiceRegistry::instance();
+    if (!registry.isRegistered<SyncService>()) {
+        diag(QStringLiteral("[Prefetch] Sync service not registered; no menu prefetch"));
+        co_return;
+    }
+    try {
+        SyncService *sync = registry.find<SyncService>();
+        auto api = restClient();
+        sync->fetchCategoriesFromApi = [api] {
+            return fetchStoredCategories(api);
+        };
+        sync->fetchProductsFromApi = [api] {
+            return fetchStoredProducts(api);
+        };
+
+        auto prefetch = sync->prefetchMenuDataWithRetry([self](const QString &text) {
+            if (self)
+                self->setStatus(text);
+        });
+        const PrefetchResult result = co_await prefetch;
+        auto refresh = StoreInfoManager::refreshBranchSettingsFromStore();
+        co_await refresh;
+
+        if (result.success) {
+            diag(QStringLiteral("[Prefetch] Menu ready: %1 categories, %2 products")
+                     .arg(result.categories)
+                     .arg(result.products));
+        } else {
+            diag(QStringLiteral("[Prefetch] Failed: ") + result.error.value_or(QString()));
+            const Durations durations = g_durations;
+            QTimer::singleShot(durations.offlineNoticeDelay, &platform::Notices::instance(),
+                [shown = int(durations.offlineNoticeShown.count())] {
+                    if (platform::Navigator::instance().depth() == 0)
+                        return;
+                    platform::Notices::instance().showNotice(QStringLiteral("Offline Mode"),
+                        QStringLiteral("Could not fetch latest menu data. Using cached data."),
+                        platform::Notices::Position::Bottom, shown);
+                });
+        }
+    } catch (const std::exception &error) {
+        diag(QStringLiteral("\u274C [Prefetch] Exception: ") + errorText(error));
+    }
+}
+
+void SplashController::_handleInitializationError(const QString &error)
+{
+    diag(QStringLiteral("Failed to initialize app: ") + error);
+    m_errorMessage = QStringLiteral("Failed to initialize app: ") + error;
+    emit errorChanged();
+    QTimer::singleShot(g_durations.failureNoticeShown, this, [this] {
+        m_errorMessage.clear();
+        emit errorChanged();
+    });
+}
+
+} // namespace corvanta

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <exception>
+
+namespace corvanta {
+
+// The start-up sequence behind the start-up screen. The screen makes one and calls start()
+// once it is shown; the controller dies with the screen, which is how a running sequence learns
+// that the screen is gone: it then stops without changing the status or navigating.
+class SplashController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorChanged)
+    Q_PROPERTY(bool errorVisible READ errorVisible NOTIFY errorChanged)
+public:
+    struct Durations
+    {
+        // The offline notice waits for the attract screen to be in place, then stays a while.
+        std::chrono::milliseconds offlineNoticeDelay {1000};
+        std::chrono::milliseconds offlineNoticeShown {4000};
+        std::chrono::milliseconds failureNoticeShown {5000};
+    };
+
+    static constexpr const char *kDemoSelectorRoute = "/demo-selector";
+
+    explicit SplashController(QObject *parent = nullptr);
+
+    // Process-wide, so that tests can shorten the notices of the screens the app root builds.
+    static void setDurations(Durations durations);
+    static Durations durations();
+
+    QString status() const { return m_status; }
+    QString errorMessage() const { return m_errorMessage; }
+    bool errorVisible() const { return !m_errorMessage.isEmpty(); }
+
+    // Starts the sequence without waiting for it; later calls do nothing.
+    Q_INVOKABLE void start();
+
+signals:
+    void statusChanged();
+    void errorChanged();
+
+private:
+    QCoro::Task<void> _checkAuthAndNavigate();
+    QCoro::Task<void> _initializeApp();
+    QCoro::Task<void> _prefetchMenuDataWithRetry();
+    void _handleInitializationError(const QString &error);
+    void setStatus(const QString &status);
+
+    QString m_status;
+    QString m_errorMessage;
+    bool m_started = false;
+};
+
+} // namespace corvanta

@@ -1,0 +1,7 @@
+# The start-up screen and the small screens around it.
+list(APPEND CORVANTA_SHELL_SOURCES
+    views/splash/splash_controller.h views/splash/splash_controller.cpp
+    views/splash/splash_row_conversion.h views/splash/splash_row_conversion.cpp
+)
+# The module's type registration includes the QML-exposed headers by their file names.
+include_directories(${CMAKE_CURRENT_SOURCE_DIR}/views/splash)

@@ -1,0 +1,334 @@
+#include "core_package/services/database_service.h"
+#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/core/config/installation_settings.h"
+#include "corvantakiosk/core/my_app.h"
+#include "corvantakiosk/core/qml_types.h"
+#include "corvantakiosk/core/routes/app_routes.h"
+#include "corvantakiosk/services/backend_http.h"
+#include "corvantakiosk/services/file_secret_store.h"
+#include "corvantakiosk/services/network_connectivity_service.h"
+#include "corvantakiosk/services/secure_app_storage.h"
+#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/services/sync_service.h"
+#include "corvantakiosk/views/splash/splash_controller.h"
+#include "platform/engine/engine.h"
+#include "platform/env/dotenv.h"
+#include "platform/navigation/navigator.h"
+#include "platform/navigation/notices.h"
+#include "platform/prefs/preferences.h"
+#include "platform/registry/service_registry.h"
+#include "support/fake_backoffice.h"
+#include "support/task_wait.h"
+#include "test_folders.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using corvanta::SplashController;
+using kiosktest::FakeBackoffice;
+using Json = nlohmann::ordered_json;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString sampleOutlet()
+{
+    return qEnvironmentVariable("KIOSK_SOURCE_DIR")
+        + QStringLiteral("/tools/sample_backoffice/data");
+}
+
+// The sample outlet's provisioned record, with names of its own so that a merge shows.
+Json provisionedRecord()
+{
+    QFile file(sampleOutlet() + QStringLiteral("/store_config.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return Json::object();
+    Json record = Json::parse(file.readAll().toStdString());
+    record["branchName"] = "Provisioned Branch";
+    record["tenantName"] = "Provisioned Tenant";
+    record.erase("payment_gateways");
+    return record;
+}
+
+} // namespace
+
+class TestSplashScreen : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<QTemporaryDir> m_caseDir;
+    std::unique_ptr<FakeBackoffice> m_office;
+    std::unique_ptr<QTcpServer> m_reachable;
+    int m_folder = 0;
+
+    void writeStoreConfig(const Json &record)
+    {
+        const QString path = m_caseDir->filePath(QStringLiteral("store_config.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(record.dump()));
+        file.close();
+        qputenv("KIOSK_STORE_CONFIG_FILE", QFile::encodeName(path));
+    }
+
+    void registerSync()
+    {
+        auto &registry = platform::ServiceRegistry::instance();
+        corvanta::NetworkConnectivityService::Probe probe;
+        probe.primaryEndpoint = QStringLiteral("127.0.0.1:%1").arg(m_reachable->serverPort());
+        probe.secondaryEndpoint = probe.primaryEndpoint;
+        probe.lookup = [](QString) -> QCoro::Task<QList<QHostAddress>> {
+            co_return {};
+        };
+        auto *connectivity
+            = registry.put(std::make_unique<corvanta::NetworkConnectivityService>(probe), true);
+        auto *database
+            = registry.put(std::make_unique<DatabaseService>(DatabaseService::KeyStorage {},
+                               m_dir.filePath(QStringLiteral("db_%1").arg(++m_folder))),
+                true);
+        kiosktest::waitFor(database->initialize());
+        registry.put(std::make_unique<corvanta::SyncService>(*connectivity, *database,
+                         corvanta::SyncService::Durations {.retryStep = 5ms}),
+            true);
+    }
+
+    // Runs a fresh controller; its status texts in order, the first one included.
+    std::unique_ptr<SplashController> startController(QStringList *statuses)
+    {
+        auto controller = std::make_unique<SplashController>();
+        statuses->append(controller->status());
+        auto *raw = controller.get();
+        connect(raw, &SplashController::statusChanged, this,
+            [raw, statuses] { statuses->append(raw->status()); });
+        controller->start();
+        return controller;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        useTemporaryAppFolders(m_dir);
+        qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+        corvanta::linkQmlModule();
+        corvanta::BackendHttp::setDurations({.requestDeadline = 2000ms});
+        auto routes = corvanta::AppRoutes::pages();
+        platform::RouteSpec demo;
+        demo.name = QString::fromLatin1(SplashController::kDemoSelectorRoute);
+        demo.page = corvanta::AppRoutes::screenUrl(QStringLiteral("common/PlaceholderScreen.qml"));
+        routes.append(demo);
+        platform::Navigator::instance().setRoutes(routes);
+    }
+
+    void init()
+    {
+        m_caseDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_caseDir->isValid());
+        m_office = std::make_unique<FakeBackoffice>();
+        m_reachable = std::make_unique<QTcpServer>();
+        QVERIFY(m_reachable->listen(QHostAddress::LocalHost, 0));
+        platform::DotEnv::instance().loadFromString(
+            QStringLiteral("API_BASE_URL=") + m_office->baseUrl());
+        const QString secrets = m_caseDir->filePath(QStringLiteral("secure.json"));
+        auto storage = std::make_unique<SecureAppStorage>(
+            [secrets]() -> QCoro::Task<std::unique_ptr<SecretStore>> {
+                co_return std::make_unique<FileSecretStore>(secrets);
+            });
+        kiosktest::waitFor(storage->initialize());
+        SecureAppStorage::replaceInstance(std::move(storage));
+        InstallationSettings::setAssetsFolder(m_caseDir->filePath(QStringLiteral("assets")));
+        StoreInfoManager::clearCaches();
+        AppConfig::restoreDefaults();
+        DatabaseService::resetForTests();
+        SplashController::setDurations({20ms, 300ms, 300ms});
+        platform::Navigator::instance().offAllNamed(QStringLiteral("/splash"));
+        writeStoreConfig(provisionedRecord());
+    }
+
+    void cleanup()
+    {
+        platform::ServiceRegistry::instance().reset();
+        DatabaseService::resetForTests();
+        SecureAppStorage::replaceInstance(nullptr);
+        InstallationSettings::setAssetsFolder(QString());
+        platform::DotEnv::instance().clear();
+        qunsetenv("KIOSK_STORE_CONFIG_FILE");
+        QTRY_VERIFY(!platform::Notices::instance().noticeVisible());
+        m_office.reset();
+        m_reachable.reset();
+        m_caseDir.reset();
+    }
+
+    void statusTextsFollowTheSequenceAndTheMenuIsStored()
+    {
+        m_office->serveOutlet(sampleOutlet());
+        registerSync();
+        QStringList statuses;
+        auto controller = startController(&statuses);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            platform::Navigator::instance().currentRoute(), QStringLiteral("/home"), 10000);
+        QVERIFY2(statuses.size() >= 5, qPrintable(statuses.join(" | ")));
+        QCOMPARE(statuses.mid(0, 4),
+            QStringList({"Initializing...", "Warming up the kitchen...",
+                "Preparing your environment...", "Loading menu items..."}));
+        QCOMPARE(statuses.at(4), QStringLiteral("Fetching categories..."));
+        QVERIFY(statuses.contains(QStringLiteral("Fetching products...")));
+        QCOMPARE(platform::Navigator::instance().stack(), QStringList({"/home"}));
+        QTest::qWait(60);
+        QVERIFY(platform::Notices::instance().noticeTitle() != QStringLiteral("Offline Mode"));
+        QVERIFY(!controller->errorVisible());
+    }
+
+    void branchReplyIsMergedIntoTheProvisionedRecord_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("full branch reply") << true;
+        QTest::newRow("bare branch reply") << false;
+    }
+
+    void branchReplyIsMergedIntoTheProvisionedRecord()
+    {
+        QFETCH(bool, full);
+        Json branch {{"id", 1}, {"name", ""}, {"payment_gateways", Json::array()}};
+        if (full) {
+            branch["name"] = "Harbour Street - MG Road";
+            branch["tenant"] = {{"id", 1}, {"name", "Harbour Street Foods"}};
+            branch["payment_gateways"] = Json::array({{{"id", 3}, {"name", "upi"}}});
+            branch["kiosk_settings"] = {{"kot_print", true}};
+            branch["logo_url"] = (m_office->baseUrl() + "/logo.png").toStdString();
+        }
+        m_office->setJson("GET", "/frontend/branch/show/1", 200, {{"data", branch}});
+        m_office->setJson("GET", "/frontend/setting", 500, {{"message", "down"}});
+        QStringList statuses;
+        auto controller = startController(&statuses);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            platform::Navigator::instance().currentRoute(), QStringLiteral("/home"), 10000);
+        // Without the settings the sequence still says what it does next.
+        QVERIFY(!statuses.contains(QStringLiteral("Preparing your environment...")));
+        QVERIFY(statuses.contains(QStringLiteral("Loading menu items...")));
+
+        const Json stored = StoreInfoManager::storeInfo();
+        QCOMPARE(stored.value("city", ""), std::string("Bengaluru"));
+        if (full) {
+            QCOMPARE(stored.value("branchName", ""), std::string("Harbour Street - MG Road"));
+            QCOMPARE(stored.value("tenantName", ""), std::string("Harbour Street Foods"));
+            QCOMPARE(stored["payment_gateways"].size(), std::size_t(1));
+            QVERIFY(stored.contains("kioskSettings"));
+            QVERIFY(stored.value("logo_url", "").ends_with("/logo.png"));
+        } else {
+            QCOMPARE(stored.value("branchName", ""), std::string("Provisioned Branch"));
+            QCOMPARE(stored.value("tenantName", ""), std::string("Provisioned Tenant"));
+            QVERIFY(!stored.contains("payment_gateways") || stored["payment_gateways"].empty());
+        }
+    }
+
+    void failedMenuShowsTheOfflineNoticeOverTheAttractScreen()
+    {
+        m_office->setJson("GET", "/frontend/branch/show/1", 500, Json::object());
+        registerSync();
+        QStringList statuses;
+        auto controller = startController(&statuses);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            platform::Navigator::instance().currentRoute(), QStringLiteral("/home"), 10000);
+        QVERIFY(statuses.contains(QStringLiteral("Retrying menu load (3/3)...")));
+        auto &notices = platform::Notices::instance();
+        QTRY_COMPARE(notices.noticeTitle(), QStringLiteral("Offline Mode"));
+        QCOMPARE(notices.noticeMessage(),
+            QStringLiteral("Could not fetch latest menu data. Using cached data."));
+        QVERIFY(!notices.noticeAtTop());
+        QCOMPARE(notices.noticeDurationMs(), 300);
+        QVERIFY(!controller->errorVisible());
+    }
+
+    void missingStoreRecordShowsTheFailureAndStays()
+    {
+        qunsetenv("KIOSK_STORE_CONFIG_FILE");
+        QStringList statuses;
+        auto controller = startController(&statuses);
+        QTRY_VERIFY(controller->errorVisible());
+        QVERIFY(
+            controller->errorMessage().startsWith(QStringLiteral("Failed to initialize app: ")));
+        QCOMPARE(platform::Navigator::instance().currentRoute(), QStringLiteral("/splash"));
+        QCOMPARE(statuses, QStringList({"Initializing..."}));
+        // The notice goes after its time; there is no retry.
+        QTRY_VERIFY(!controller->errorVisible());
+        QTest::qWait(50);
+        QCOMPARE(platform::Navigator::instance().currentRoute(), QStringLiteral("/splash"));
+    }
+
+    void screenRemovedMidwayStopsWithoutNavigating()
+    {
+        QStringList statuses;
+        std::unique_ptr<SplashController> controller;
+        bool answered = false;
+        // The screen goes away while the branch request is on its way back.
+        m_office->setHandler("GET", "/frontend/branch/show/1",
+            [&controller, &answered](const kiosktest::RecordedRequest &) {
+                QMetaObject::invokeMethod(
+                    qApp, [&controller] { controller.reset(); }, Qt::QueuedConnection);
+                answered = true;
+                return FakeBackoffice::json(200, Json {{"data", {{"id", 1}}}});
+            });
+        controller = startController(&statuses);
+        QTRY_VERIFY(answered);
+        QTRY_VERIFY(!controller);
+        QTest::qWait(300);
+        QCOMPARE(platform::Navigator::instance().currentRoute(), QStringLiteral("/splash"));
+        QVERIFY(m_office->requestsTo("/api/frontend/setting").empty());
+        QVERIFY(m_office->requestsTo("/frontend/setting").empty());
+    }
+
+    void demoBuildClearsTheDeviceAndOpensTheSelector()
+    {
+        platform::DotEnv::instance().loadFromString(
+            QStringLiteral("DEMO_MODE=TRUE\nAPI_BASE_URL=") + m_office->baseUrl());
+        QVERIFY(platform::Preferences::instance().setString(
+            QStringLiteral("branch_id"), QStringLiteral("7")));
+        QStringList statuses;
+        auto controller = startController(&statuses);
+        QTRY_COMPARE(platform::Navigator::instance().currentRoute(),
+            QString::fromLatin1(SplashController::kDemoSelectorRoute));
+        QVERIFY(!platform::Preferences::instance().getString(QStringLiteral("branch_id")));
+        QVERIFY(m_office->requests().empty());
+        QCOMPARE(statuses, QStringList({"Initializing..."}));
+    }
+
+    void screenShowsStatusAndFailureBanner()
+    {
+        qunsetenv("KIOSK_STORE_CONFIG_FILE");
+        platform::Engine engine {platform::EngineProject {}};
+        QVERIFY(engine.createView(QSize(800, 600)));
+        auto *view = qobject_cast<QQuickView *>(engine.view());
+        view->setSource(
+            corvanta::AppRoutes::screenUrl(QStringLiteral("views/splash/SplashScreen.qml")));
+        QCOMPARE(view->status(), QQuickView::Ready);
+        view->show();
+        QQuickItem *root = view->rootObject();
+        QCOMPARE(root->objectName(), QStringLiteral("SplashScreen"));
+        auto *status = root->findChild<QQuickItem *>(QStringLiteral("splashStatus"));
+        QVERIFY(status);
+        QCOMPARE(status->property("text").toString(), QStringLiteral("Initializing..."));
+        auto *logo = root->findChild<QQuickItem *>(QStringLiteral("splashLogo"));
+        QVERIFY(logo);
+        QCOMPARE(logo->width(), 240.0);
+        auto *banner = root->findChild<QQuickItem *>(QStringLiteral("initErrorBanner"));
+        QVERIFY(banner);
+        QTRY_VERIFY(banner->isVisible());
+        auto *text = root->findChild<QQuickItem *>(QStringLiteral("initErrorText"));
+        QVERIFY(text->property("text").toString().startsWith(
+            QStringLiteral("Failed to initialize app: ")));
+        QTRY_VERIFY(!banner->isVisible());
+        view->setSource(QUrl());
+    }
+};
+
+QTEST_MAIN(TestSplashScreen)
+#include "tst_splash_screen.moc"
