@@ -76,7 +76,7 @@ private slots:
         broken.write("not a picture at all");
         broken.close();
         // A banner second lasts 60 ms here, a cross-fade 120 ms.
-        HomeScreenSupport::instance().setDurations({300ms, 120ms, 30ms, 60ms});
+        HomeScreenSupport::instance().setDurations({500ms, 120ms, 30ms, 60ms});
     }
 
     void init()
@@ -260,7 +260,7 @@ private slots:
     void threeQuickTapsOpenThePinDialogUndimmed()
     {
         showHome();
-        tapMedia(3, 150ms);
+        tapMedia(3, 100ms);
         QTRY_VERIFY(m_fx.pins->dialogOpen());
         QTRY_VERIFY(m_fx.item(QStringLiteral("PinEntryDialog")));
         QCOMPARE(home()->property("tapCount").toInt(), 0);
@@ -272,14 +272,14 @@ private slots:
     void slowTapsDoNotOpenIt()
     {
         showHome();
-        tapMedia(2, 150ms);
-        QTest::qWait(450);
+        tapMedia(2, 100ms);
+        QTest::qWait(900);
         tapMedia(1, 0ms);
         QTest::qWait(100);
         QVERIFY(!m_fx.pins->dialogOpen());
         QCOMPARE(home()->property("tapCount").toInt(), 1);
         // The count started again from the third tap: two more quick ones open it.
-        tapMedia(2, 150ms);
+        tapMedia(2, 100ms);
         QTRY_VERIFY(m_fx.pins->dialogOpen());
     }
 };
