@@ -5,3 +5,7 @@ list(APPEND CORVANTA_SHELL_SOURCES
 )
 # The module's type registration includes the QML-exposed headers by their file names.
 include_directories(${CMAKE_CURRENT_SOURCE_DIR}/views/splash)
+list(APPEND CORVANTA_SHELL_SOURCES
+    views/support/support_contacts.h views/support/support_contacts.cpp
+)
+include_directories(${CMAKE_CURRENT_SOURCE_DIR}/views/support)

@@ -1,3 +1,5 @@
 # The start-up screen against the fake back-office on loopback.
 kiosk_add_test(tst_splash_screen SOURCES tst_splash_screen.cpp test_folders.h
     LIBS corvanta_shell kiosk_test_support)
+kiosk_add_test(tst_support_screens SOURCES tst_support_screens.cpp test_folders.h
+    LIBS corvanta_shell kiosk_test_support)

@@ -1,6 +1,101 @@
+import QtQuick
+import QtQuick.Controls
 import Corvanta
 
-PlaceholderScreen {
-    screenName: "SupportScreen"
-    route: "/support"
+// The support contacts of the staff settings: each card opens the platform's mail or telephone
+// handler with the company's contact.
+Rectangle {
+    id: screen
+    objectName: "SupportScreen"
+    color: AppTheme.background
+
+    SupportContacts {
+        id: contacts
+    }
+
+    component ContactCard: Rectangle {
+        id: card
+        property string icon: ""
+        property string title: ""
+        property string value: ""
+        signal tapped()
+        width: parent ? parent.width : 400
+        height: 72
+        radius: 12
+        color: AppTheme.surface
+        border.color: Qt.rgba(0, 0, 0, 0.08)
+
+        Row {
+            anchors.fill: parent
+            anchors.margins: 16
+            spacing: 16
+            Text {
+                text: card.icon
+                font.pixelSize: 26
+                color: AppTheme.primary
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                Text {
+                    text: card.title
+                    font.pixelSize: 17
+                    font.bold: true
+                    color: AppTheme.onSurface
+                }
+                Text {
+                    objectName: card.objectName + "Value"
+                    text: card.value
+                    font.pixelSize: 14
+                    color: "grey"
+                }
+            }
+        }
+        Text {
+            text: "\u203A"
+            font.pixelSize: 30
+            color: "grey"
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: card.tapped()
+        }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        anchors.margins: 24
+        contentHeight: column.implicitHeight
+        clip: true
+
+        Column {
+            id: column
+            width: parent.width
+            spacing: 16
+
+            Text {
+                text: "How can we help you?"
+                font.pixelSize: 24
+                font.bold: true
+                color: AppTheme.onBackground
+            }
+            ContactCard {
+                objectName: "emailCard"
+                icon: "\u2709"
+                title: "Email Support"
+                value: contacts.supportEmail
+                onTapped: contacts.openEmail()
+            }
+            ContactCard {
+                objectName: "phoneCard"
+                icon: "\u260E"
+                title: "Phone Support"
+                value: contacts.supportPhone
+                onTapped: contacts.openPhone()
+            }
+        }
+    }
 }

@@ -1,0 +1,89 @@
+#include "corvantakiosk/views/support/support_contacts.h"
+
+#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/core/config/environment_config.h"
+#include "corvantakiosk/utils/diagnostics.h"
+#include "platform/channels/method_channel.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QVariantMap>
+
+namespace corvanta {
+
+namespace {
+
+// A free coroutine: its arguments live in its own frame while the launcher answers.
+QCoro::Task<void> launchAndReport(QPointer<SupportContacts> self, QString address)
+{
+    try {
+        auto launching = SupportContacts::_launchUrl(address);
+        co_await launching;
+    } catch (const std::exception &error) {
+        const QString message = QString::fromUtf8(error.what());
+        diag(message);
+        if (self)
+            emit self->launchFailed(message);
+    }
+}
+
+} // namespace
+
+SupportContacts::SupportContacts(QObject *parent)
+    : QObject(parent)
+{ }
+
+QString SupportContacts::supportPhone()
+{
+    return EnvironmentConfig::supportPhone();
+}
+
+QString SupportContacts::supportEmail()
+{
+    return EnvironmentConfig::supportEmail();
+}
+
+QString SupportContacts::emailAddress()
+{
+    return QStringLiteral("mailto:") + AppConfig::companyEmail();
+}
+
+QString SupportContacts::phoneAddress()
+{
+    QString digits;
+    for (const QChar c : AppConfig::companyPhone()) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits.append(c);
+    }
+    return QStringLiteral("tel:") + digits;
+}
+
+QCoro::Task<void> SupportContacts::_launchUrl(QString address)
+{
+    const QUrl url(address);
+    platform::MethodChannel channel(QStringLiteral("url_launcher"));
+    const QString method = QStringLiteral("launch");
+    const QVariantMap arguments {{QStringLiteral("url"), url.toString()}};
+    auto call = channel.invokeMethod(method, QVariant(arguments));
+    const QVariant launched = co_await call;
+    if (!launched.toBool())
+        throw LaunchError(("Could not launch " + address).toStdString());
+}
+
+void SupportContacts::openEmail()
+{
+    launch(emailAddress());
+}
+
+void SupportContacts::openPhone()
+{
+    launch(phoneAddress());
+}
+
+void SupportContacts::launch(const QString &address)
+{
+    auto task = launchAndReport(QPointer<SupportContacts>(this), address);
+    Q_UNUSED(task);
+}
+
+} // namespace corvanta

@@ -1,0 +1,177 @@
+#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/core/qml_types.h"
+#include "corvantakiosk/core/routes/app_routes.h"
+#include "corvantakiosk/models/settings.h"
+#include "corvantakiosk/views/support/support_contacts.h"
+#include "platform/channels/method_channel.h"
+#include "platform/engine/engine.h"
+#include "support/task_wait.h"
+#include "test_folders.h"
+
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using corvanta::SupportContacts;
+
+class TestSupportScreens : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QStringList m_launched;
+    bool m_launchAnswer = true;
+    std::unique_ptr<platform::Engine> m_engine;
+
+    void setCompanyContacts(const QString &email, const QString &phone)
+    {
+        Settings settings = Settings::fromJson(core::json::Json::object());
+        settings.companyEmail = email;
+        settings.companyPhone = phone;
+        kiosktest::waitFor(AppConfig::initializeSettings(settings));
+    }
+
+    QQuickItem *load(const QString &file)
+    {
+        auto *view = qobject_cast<QQuickView *>(m_engine->view());
+        view->setSource(corvanta::AppRoutes::screenUrl(file));
+        if (view->status() != QQuickView::Ready)
+            return nullptr;
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view))
+            return nullptr;
+        // Let the columns place their children before a test taps them.
+        QTest::qWait(50);
+        return view->rootObject();
+    }
+
+    static QString textOf(QQuickItem *root, const char *name)
+    {
+        auto *item = root->findChild<QQuickItem *>(QString::fromLatin1(name));
+        return item ? item->property("text").toString() : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        useTemporaryAppFolders(m_dir);
+        qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+        corvanta::linkQmlModule();
+        m_engine = std::make_unique<platform::Engine>(platform::EngineProject {});
+        QVERIFY(m_engine->createView(QSize(800, 600)));
+        // The platform's URL launcher, as far as these pages use it.
+        platform::MethodChannel(QStringLiteral("url_launcher"))
+            .setMethodCallHandler([this](platform::MethodCall call) -> QCoro::Task<QVariant> {
+                m_launched << call.arguments.toMap().value(QStringLiteral("url")).toString();
+                co_return QVariant(m_launchAnswer);
+            });
+    }
+
+    void cleanupTestCase()
+    {
+        platform::MethodChannel(QStringLiteral("url_launcher")).setMethodCallHandler({});
+        qobject_cast<QQuickView *>(m_engine->view())->setSource(QUrl());
+        m_engine.reset();
+    }
+
+    void init()
+    {
+        m_launched.clear();
+        m_launchAnswer = true;
+    }
+
+    void addressesUseTheCompanyContacts_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("mailto");
+        QTest::addColumn<QString>("tel");
+        QTest::newRow("plain") << "help@outlet.example"
+                               << "8040001234"
+                               << "mailto:help@outlet.example"
+                               << "tel:8040001234";
+        QTest::newRow("plus, blanks, hyphen") << "a@b.example"
+                                              << "+91 80-4000 1234"
+                                              << "mailto:a@b.example"
+                                              << "tel:918040001234";
+        QTest::newRow("empty e-mail") << ""
+                                      << ""
+                                      << "mailto:"
+                                      << "tel:";
+    }
+
+    void addressesUseTheCompanyContacts()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, phone);
+        setCompanyContacts(email, phone);
+        QFETCH(QString, mailto);
+        QFETCH(QString, tel);
+        QCOMPARE(SupportContacts::emailAddress(), mailto);
+        QCOMPARE(SupportContacts::phoneAddress(), tel);
+    }
+
+    void supportCardsShowRegionAndOpenCompanyContacts()
+    {
+        setCompanyContacts(
+            QStringLiteral("owner@outlet.example"), QStringLiteral("+1 (555) 010-99"));
+        QQuickItem *root = load(QStringLiteral("views/support/SupportScreen.qml"));
+        QVERIFY(root);
+        QCOMPARE(root->objectName(), QStringLiteral("SupportScreen"));
+        QCOMPARE(textOf(root, "emailCardValue"), SupportContacts::supportEmail());
+        QCOMPARE(textOf(root, "phoneCardValue"), SupportContacts::supportPhone());
+        QVERIFY(!SupportContacts::supportEmail().isEmpty());
+
+        auto *email = root->findChild<QQuickItem *>(QStringLiteral("emailCard"));
+        QVERIFY(email);
+        QTest::mouseClick(m_engine->view(), Qt::LeftButton, {},
+            email->mapToScene(QPointF(email->width() / 2, email->height() / 2)).toPoint());
+        QTRY_COMPARE(m_launched, QStringList({"mailto:owner@outlet.example"}));
+        auto *phone = root->findChild<QQuickItem *>(QStringLiteral("phoneCard"));
+        QTest::mouseClick(m_engine->view(), Qt::LeftButton, {},
+            phone->mapToScene(QPointF(phone->width() / 2, phone->height() / 2)).toPoint());
+        QTRY_COMPARE(m_launched.size(), 2);
+        QCOMPARE(m_launched.at(1), QStringLiteral("tel:155501099"));
+    }
+
+    void refusedLaunchIsReported()
+    {
+        m_launchAnswer = false;
+        setCompanyContacts(QStringLiteral("x@y.example"), QString());
+        QVERIFY_THROWS_EXCEPTION(corvanta::LaunchError,
+            kiosktest::waitFor(SupportContacts::_launchUrl(QStringLiteral("mailto:x@y.example"))));
+        SupportContacts contacts;
+        QSignalSpy failed(&contacts, &SupportContacts::launchFailed);
+        contacts.openEmail();
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(
+            failed.at(0).at(0).toString(), QStringLiteral("Could not launch mailto:x@y.example"));
+    }
+
+    void internetStatusShowsTheRegionsContacts()
+    {
+        QQuickItem *root = load(QStringLiteral("views/internet/InternetStatusScreen.qml"));
+        QVERIFY(root);
+        QCOMPARE(root->objectName(), QStringLiteral("InternetStatusScreen"));
+        QCOMPARE(textOf(root, "supportPhoneText"), SupportContacts::supportPhone());
+        QCOMPARE(textOf(root, "supportEmailText"), SupportContacts::supportEmail());
+        auto *box = root->findChild<QQuickItem *>(QStringLiteral("supportContactsBox"));
+        QVERIFY(box);
+        QCOMPARE(box->width(), 400.0);
+    }
+
+    void autoSmsSaysItIsNotAvailable()
+    {
+        QQuickItem *root = load(QStringLiteral("views/support/AutoSms.qml"));
+        QVERIFY(root);
+        QCOMPARE(textOf(root, "autoSmsText"),
+            QStringLiteral("SMS autofill is not available on this device."));
+    }
+};
+
+QTEST_MAIN(TestSupportScreens)
+#include "tst_support_screens.moc"
