@@ -9,3 +9,8 @@ list(APPEND CORVANTA_SHELL_SOURCES
     views/support/support_contacts.h views/support/support_contacts.cpp
 )
 include_directories(${CMAKE_CURRENT_SOURCE_DIR}/views/support)
+list(APPEND CORVANTA_SHELL_SOURCES
+    common/about_application_controller.h common/about_application_controller.cpp
+)
+list(APPEND CORVANTA_QML_FILES common/DashedDivider.qml)
+include_directories(${CMAKE_CURRENT_SOURCE_DIR}/common)

@@ -1,0 +1,198 @@
+#include "corvantakiosk/common/about_application_controller.h"
+#include "corvantakiosk/core/config/installation_settings.h"
+#include "corvantakiosk/core/qml_types.h"
+#include "corvantakiosk/core/routes/app_routes.h"
+#include "platform/channels/method_channel.h"
+#include "platform/engine/engine.h"
+#include "platform/env/dotenv.h"
+#include "platform/navigation/notices.h"
+#include "support/fake_backoffice.h"
+#include "test_folders.h"
+
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using corvanta::AboutApplicationController;
+using kiosktest::FakeBackoffice;
+using Json = nlohmann::ordered_json;
+
+class TestAboutScreen : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<platform::Engine> m_engine;
+    std::unique_ptr<FakeBackoffice> m_office;
+    QStringList m_launched;
+    bool m_canLaunch = true;
+
+    QQuickItem *loadAbout()
+    {
+        auto *view = qobject_cast<QQuickView *>(m_engine->view());
+        view->setSource(
+            corvanta::AppRoutes::screenUrl(QStringLiteral("common/AboutApplicationScreen.qml")));
+        if (view->status() != QQuickView::Ready)
+            return nullptr;
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view))
+            return nullptr;
+        return view->rootObject();
+    }
+
+    static QString valueOf(QQuickItem *root, const char *entry)
+    {
+        auto *item
+            = root->findChild<QQuickItem *>(QString::fromLatin1(entry) + QStringLiteral("Value"));
+        return item ? item->property("text").toString() : QString();
+    }
+
+    void tap(QQuickItem *item)
+    {
+        QTest::mouseClick(m_engine->view(), Qt::LeftButton, {},
+            item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+
+    void serveSettings(const Json &settings)
+    {
+        m_office->setJson("GET", "/frontend/setting", 200, {{"data", settings}});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        useTemporaryAppFolders(m_dir);
+        qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+        corvanta::linkQmlModule();
+        m_engine = std::make_unique<platform::Engine>(platform::EngineProject {});
+        QVERIFY(m_engine->createView(QSize(800, 900)));
+        platform::MethodChannel(QStringLiteral("url_launcher"))
+            .setMethodCallHandler([this](platform::MethodCall call) -> QCoro::Task<QVariant> {
+                const QString url = call.arguments.toMap().value(QStringLiteral("url")).toString();
+                if (call.method == QLatin1String("canLaunch"))
+                    co_return QVariant(m_canLaunch);
+                m_launched << url;
+                co_return QVariant(true);
+            });
+    }
+
+    void cleanupTestCase()
+    {
+        platform::MethodChannel(QStringLiteral("url_launcher")).setMethodCallHandler({});
+        qobject_cast<QQuickView *>(m_engine->view())->setSource(QUrl());
+        m_engine.reset();
+    }
+
+    void init()
+    {
+        m_office = std::make_unique<FakeBackoffice>();
+        platform::DotEnv::instance().loadFromString(
+            QStringLiteral("API_BASE_URL=") + m_office->baseUrl());
+        m_launched.clear();
+        m_canLaunch = true;
+    }
+
+    void cleanup()
+    {
+        qobject_cast<QQuickView *>(m_engine->view())->setSource(QUrl());
+        platform::DotEnv::instance().clear();
+        m_office.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!platform::Notices::instance().noticeVisible(), 5000);
+    }
+
+    void showsTheCompanyAndOpensItsLinks()
+    {
+        serveSettings({{"company_name", "Harbour Street Kitchen"},
+            {"company_email", "hello@harbour.example"}, {"company_website", "harbour.example"}});
+        QQuickItem *root = loadAbout();
+        QVERIFY(root);
+        QCOMPARE(valueOf(root, "versionEntry"), QStringLiteral(KIOSK_APP_VERSION));
+        QTRY_COMPARE(valueOf(root, "companyNameEntry"), QStringLiteral("Harbour Street Kitchen"));
+        QCOMPARE(valueOf(root, "companyEmailEntry"), QStringLiteral("hello@harbour.example"));
+        auto *website = root->findChild<QQuickItem *>(QStringLiteral("websiteEntry"));
+        QTRY_VERIFY(website->isVisible());
+        QTest::qWait(50);
+        tap(root->findChild<QQuickItem *>(QStringLiteral("companyEmailEntry")));
+        QTRY_COMPARE(m_launched, QStringList({"mailto:hello@harbour.example"}));
+        tap(website);
+        QTRY_COMPARE(m_launched.size(), 2);
+        QCOMPARE(m_launched.at(1), QStringLiteral("https://harbour.example"));
+    }
+
+    void emptyCompanyGivesTheDefaults()
+    {
+        serveSettings({{"company_name", ""}, {"company_email", ""}});
+        QQuickItem *root = loadAbout();
+        QVERIFY(root);
+        QTRY_COMPARE(valueOf(root, "companyNameEntry"), QStringLiteral("Corvanta"));
+        QCOMPARE(valueOf(root, "companyEmailEntry"),
+            InstallationSettings::current().aboutFallbackSupportEmail);
+        QVERIFY(!root->findChild<QQuickItem *>(QStringLiteral("websiteEntry"))->isVisible());
+    }
+
+    void failedLoadKeepsLoadingAndLinkFailureShowsNotice()
+    {
+        m_office->setJson("GET", "/frontend/setting", 500, Json::object());
+        m_canLaunch = false;
+        QQuickItem *root = loadAbout();
+        QVERIFY(root);
+        QTRY_VERIFY(!m_office->requests().empty());
+        QTest::qWait(100);
+        QCOMPARE(valueOf(root, "companyNameEntry"), QStringLiteral("Loading..."));
+        QCOMPARE(valueOf(root, "companyEmailEntry"), QStringLiteral("Loading..."));
+        QCOMPARE(valueOf(root, "versionEntry"), QStringLiteral(KIOSK_APP_VERSION));
+        tap(root->findChild<QQuickItem *>(QStringLiteral("companyEmailEntry")));
+        QTRY_COMPARE(platform::Notices::instance().noticeTitle(),
+            QStringLiteral("Could not launch mailto:Loading..."));
+        QVERIFY(m_launched.isEmpty());
+    }
+
+    void websiteAddress_data()
+    {
+        QTest::addColumn<QString>("website");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("bare") << "shop.example"
+                              << "https://shop.example";
+        QTest::newRow("http") << "http://shop.example"
+                              << "http://shop.example";
+        QTest::newRow("https") << "https://shop.example"
+                               << "https://shop.example";
+    }
+
+    void websiteAddress()
+    {
+        QFETCH(QString, website);
+        QFETCH(QString, address);
+        QCOMPARE(AboutApplicationController::websiteAddress(website), address);
+    }
+
+    void dividerDrawsDashesUpToItsWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("dashes");
+        QTest::newRow("300") << 300 << 38;
+        QTest::newRow("4") << 4 << 1;
+    }
+
+    void dividerDrawsDashesUpToItsWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, dashes);
+        QQmlComponent component(m_engine->qmlEngine());
+        component.setData(QByteArray("import QtQuick\nimport Corvanta\nItem { width: ")
+                + QByteArray::number(width) + " ; DashedDivider { objectName: \"d\"; height: 2 } }",
+            QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *divider = root->findChild<QQuickItem *>(QStringLiteral("d"));
+        QCOMPARE(divider->property("dashCount").toInt(), dashes);
+        QCOMPARE(divider->width(), double(width));
+    }
+};
+
+QTEST_MAIN(TestAboutScreen)
+#include "tst_about_screen.moc"
