@@ -5,6 +5,7 @@
 #include "corvantakiosk/views/support/support_contacts.h"
 #include "platform/channels/method_channel.h"
 #include "platform/engine/engine.h"
+#include "platform/navigation/navigator.h"
 #include "support/task_wait.h"
 #include "test_folders.h"
 
@@ -63,6 +64,7 @@ private slots:
         corvanta::linkQmlModule();
         m_engine = std::make_unique<platform::Engine>(platform::EngineProject {});
         QVERIFY(m_engine->createView(QSize(800, 600)));
+        platform::Navigator::instance().setRoutes(corvanta::AppRoutes::pages());
         // The platform's URL launcher, as far as these pages use it.
         platform::MethodChannel(QStringLiteral("url_launcher"))
             .setMethodCallHandler([this](platform::MethodCall call) -> QCoro::Task<QVariant> {
@@ -170,6 +172,36 @@ private slots:
         QVERIFY(root);
         QCOMPARE(textOf(root, "autoSmsText"),
             QStringLiteral("SMS autofill is not available on this device."));
+    }
+
+    void languagePageOffersEnglishAndGoesBackHome()
+    {
+        auto &navigator = platform::Navigator::instance();
+        navigator.offAllNamed(QStringLiteral("/language"));
+        QQuickItem *root = load(QStringLiteral("views/language/LanguageScreen.qml"));
+        QVERIFY(root);
+        auto *radio = root->findChild<QQuickItem *>(QStringLiteral("englishRadio"));
+        QVERIFY(radio);
+        QVERIFY(radio->property("checked").toBool());
+        auto *card = root->findChild<QQuickItem *>(QStringLiteral("languageCard"));
+        QTest::mouseClick(m_engine->view(), Qt::LeftButton, {},
+            card->mapToScene(QPointF(card->width() / 3, card->height() / 2)).toPoint());
+        QCOMPARE(root->property("selectedLanguage").toString(), QStringLiteral("English"));
+        QVERIFY(radio->property("checked").toBool());
+        QCOMPARE(navigator.currentRoute(), QStringLiteral("/language"));
+        QVERIFY(textOf(root, "languageInfoText")
+                    .startsWith(QStringLiteral("Currently, our platform supports English only.")));
+
+        auto *back = root->findChild<QQuickItem *>(QStringLiteral("languageBackButton"));
+        QVERIFY(back);
+        QTest::mouseClick(m_engine->view(), Qt::LeftButton, {},
+            back->mapToScene(QPointF(back->width() / 2, back->height() / 2)).toPoint());
+        QTRY_COMPARE(navigator.currentRoute(), QStringLiteral("/home"));
+        QCOMPARE(navigator.stack(), QStringList({"/home"}));
+        // Already on the attract screen: nothing happens.
+        QTest::mouseClick(m_engine->view(), Qt::LeftButton, {},
+            back->mapToScene(QPointF(back->width() / 2, back->height() / 2)).toPoint());
+        QCOMPARE(navigator.stack(), QStringList({"/home"}));
     }
 };
 
