@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/wait_for.h"
 #include "thermal_printing/receipt/print_elements.h"
 #include "thermal_printing/receipt/receipt_template_parser.h"
 
@@ -31,24 +32,11 @@ using Json = nlohmann::ordered_json;
 using thermal_printing::PrintElementList;
 using thermal_printing::ReceiptTemplateParser;
 
-// Waits for a task outside a coroutine and passes its exception on. QCoro::waitFor alone
-// never returns when the task throws: its inner coroutine ends without quitting the loop.
+// Waits for a task outside a coroutine and passes its exception on.
 template<typename T>
 T waitForOrThrow(QCoro::Task<T> task)
 {
-    std::exception_ptr error;
-    auto catching = [](QCoro::Task<T> inner, std::exception_ptr &caught) -> QCoro::Task<T> {
-        try {
-            co_return co_await std::move(inner);
-        } catch (...) {
-            caught = std::current_exception();
-        }
-        co_return T {};
-    };
-    T result = QCoro::waitFor(catching(std::move(task), error));
-    if (error)
-        std::rethrow_exception(error);
-    return result;
+    return platform::waitFor(std::move(task));
 }
 
 // Parses outside a coroutine; the test's event loop runs while pictures are fetched.
