@@ -1,5 +1,8 @@
 #include "platform/engine/engine.h"
 
+#include "platform/navigation/navigator.h"
+#include "platform/navigation/route_trace.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -103,6 +106,7 @@ bool Engine::createView(QSize size)
         },
         Qt::QueuedConnection);
     watchContent();
+    RouteTrace::installFromEnvironment(Navigator::instance(), m_view.get());
     return true;
 }
 

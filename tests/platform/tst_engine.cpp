@@ -1,4 +1,5 @@
 #include "platform/engine/engine.h"
+#include "platform/navigation/navigator.h"
 #include "platform/plugins/plugins.h"
 
 #include <QCoreApplication>
@@ -165,6 +166,65 @@ private slots:
         QQuickItem item;
         item.setParentItem(engine.view()->contentItem());
         QTRY_VERIFY(called);
+        item.setParentItem(nullptr);
+    }
+
+    // The development trace names each route once and the first frame drawn after it; a
+    // frame without a route change, or a route change on top of one not yet drawn, adds no
+    // frame line of its own.
+    void routeTraceTellsEachRouteAndItsFirstFrame()
+    {
+        QTemporaryDir dir;
+        const QString trace = dir.filePath("routes.txt");
+        auto &navigator = platform::Navigator::instance();
+        navigator.setRoutes({{"/splash", QUrl("qrc:/Splash.qml")}, {"/home", QUrl("qrc:/Home.qml")},
+            {"/menu", QUrl("qrc:/Menu.qml")}});
+        qputenv("KIOSK_ROUTE_TRACE", trace.toUtf8());
+        Engine engine(EngineProject {});
+        const bool made = engine.createView(QSize(320, 240));
+        qunsetenv("KIOSK_ROUTE_TRACE");
+        QVERIFY(made);
+        QQuickItem item;
+        item.setParentItem(engine.view()->contentItem());
+        engine.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(engine.view()));
+
+        const auto drawFrame = [&engine] {
+            bool drawn = false;
+            engine.setNextFrameCallback([&drawn] { drawn = true; });
+            engine.forceRedraw();
+            return QTest::qWaitFor([&drawn] { return drawn; });
+        };
+        const auto lines = [&trace] {
+            QFile file(trace);
+            if (!file.open(QIODevice::ReadOnly))
+                return QStringList();
+            return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        };
+        QVERIFY(drawFrame());
+        QVERIFY(lines().isEmpty()); // nothing happens before the first route
+
+        navigator.offAllNamed("/splash");
+        QVERIFY(drawFrame());
+        navigator.offAllNamed("/home");
+        navigator.pushNamed("/menu");
+        QVERIFY(drawFrame());
+        QVERIFY(drawFrame());
+
+        const QStringList written = lines();
+        const QStringList expected
+            = {"route /splash", "frame", "route /home", "route /menu", "frame"};
+        QCOMPARE(written.size(), expected.size());
+        const QRegularExpression line("^(\\d+) (.+)$");
+        qint64 previous = 0;
+        for (int i = 0; i < written.size(); ++i) {
+            const auto match = line.match(written[i]);
+            QVERIFY2(match.hasMatch(), qPrintable(written[i]));
+            QCOMPARE(match.captured(2), expected[i]);
+            const qint64 at = match.captured(1).toLongLong();
+            QVERIFY(at >= previous);
+            previous = at;
+        }
         item.setParentItem(nullptr);
     }
 

@@ -1,0 +1,61 @@
+#include "platform/navigation/route_trace.h"
+
+#include "platform/navigation/navigator.h"
+
+#include <QFile>
+#include <QQuickWindow>
+
+#include <chrono>
+
+namespace platform {
+
+void RouteTrace::installFromEnvironment(Navigator &navigator, QQuickWindow *view)
+{
+    const QString path = qEnvironmentVariable(kVariable);
+    if (path.isEmpty() || !view)
+        return;
+    // Owned by the view: the trace lasts as long as there are frames to report.
+    new RouteTrace(path, navigator, view);
+}
+
+RouteTrace::RouteTrace(QString filePath, Navigator &navigator, QQuickWindow *view)
+    : QObject(view)
+    , m_filePath(std::move(filePath))
+    , m_navigator(&navigator)
+{
+    connect(&navigator, &Navigator::currentRouteChanged, this, &RouteTrace::onRouteChanged);
+    // Where the frame is drawn on our thread the line is written as the frame is swapped, so
+    // a frame drawn before the route changed can never be taken for the new route's; a render
+    // thread's frames reach us queued.
+    connect(view, &QQuickWindow::frameSwapped, this, &RouteTrace::onFrameSwapped);
+}
+
+void RouteTrace::onRouteChanged()
+{
+    if (!m_navigator)
+        return;
+    append(QStringLiteral("route ") + m_navigator->currentRoute());
+    m_frameDue = true;
+}
+
+void RouteTrace::onFrameSwapped()
+{
+    if (!m_frameDue)
+        return;
+    m_frameDue = false;
+    append(QStringLiteral("frame"));
+}
+
+void RouteTrace::append(const QString &text)
+{
+    // The real monotonic clock, not the application's clock: the reader compares these
+    // times with its own readings of the same clock.
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    QFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return; // a development aid: never a reason to disturb the kiosk
+    file.write(QByteArray::number(qint64(now.count())) + ' ' + text.toUtf8() + '\n');
+}
+
+} // namespace platform

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QQuickWindow;
+
+namespace platform {
+
+class Navigator;
+
+// A development trace of what the kiosk shows, for benchmarks and start-up diagnostics:
+// appends "<ms> route <name>" at each route change and "<ms> frame" when the view has drawn
+// the first frame after it. <ms> is the system's monotonic clock in milliseconds, the clock
+// that another process on the same machine reads too, so the trace can be laid beside the
+// time that process started the kiosk. Off unless the environment variable
+// KIOSK_ROUTE_TRACE names a file.
+class RouteTrace : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kVariable = "KIOSK_ROUTE_TRACE";
+
+    // Traces the navigator's routes and the view's frames into the file named by
+    // KIOSK_ROUTE_TRACE, as a child of the view; does nothing when the variable is empty.
+    static void installFromEnvironment(Navigator &navigator, QQuickWindow *view);
+
+    RouteTrace(QString filePath, Navigator &navigator, QQuickWindow *view);
+
+private:
+    void append(const QString &text);
+    void onRouteChanged();
+    void onFrameSwapped();
+
+    QString m_filePath;
+    QPointer<Navigator> m_navigator;
+    bool m_frameDue = false;
+};
+
+} // namespace platform
