@@ -81,7 +81,7 @@ void MyApp::show()
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AppTheme::instance(); // the theme follows the system setting from the first frame
     auto &navigator = platform::Navigator::instance();
-    navigator.setRoutes(AppRoutes::pages());
+    navigator.setRoutes(AppRoutes::allPages());
     // The root always opens on its first screen: a navigation asked for before the root
     // existed showed nothing, and leaves nothing behind.
     navigator.offAllNamed(m_options.initialRoute);

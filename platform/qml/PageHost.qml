@@ -20,6 +20,27 @@ Item {
     property var _routes: []
     property int _duration: 300
 
+    // A page may navigate while it is being built (a start-up page that finds nothing to wait
+    // for): StackView refuses a change in the middle of another, so such requests wait here
+    // and run, in order, as soon as the change that built the page has returned.
+    property bool _applying: false
+    property var _pending: []
+
+    function _apply(change) {
+        if (_applying) {
+            _pending.push(change)
+            return
+        }
+        _applying = true
+        try {
+            change()
+        } finally {
+            _applying = false
+        }
+        if (_pending.length > 0)
+            _apply(_pending.shift())
+    }
+
     readonly property int _fade: 0
     readonly property int _slideFromRight: 1
     readonly property int _none: 2
@@ -80,28 +101,34 @@ Item {
         target: Platform.navigator
 
         function onPushRequested(key, name, page, transition, durationMs, args) {
-            root._push(key, name, page, transition, durationMs)
+            root._apply(() => root._push(key, name, page, transition, durationMs))
         }
         function onReplaceRequested(key, name, page, transition, durationMs, args) {
-            root._prepare(transition, durationMs)
-            const item = stack.replace(stack.currentItem, page, {}, root._operation(transition))
-            root._routes[root._routes.length - 1] = { key: key, name: name, transition: transition, durationMs: durationMs }
-            root._built(key, item)
+            root._apply(() => {
+                root._prepare(transition, durationMs)
+                const item = stack.replace(stack.currentItem, page, {}, root._operation(transition))
+                root._routes[root._routes.length - 1] = { key: key, name: name, transition: transition, durationMs: durationMs }
+                root._built(key, item)
+            })
         }
         function onReplaceAllRequested(key, name, page, transition, durationMs, args) {
-            root._prepare(transition, durationMs)
-            const item = stack.depth > 0 ? stack.replace(null, page, {}, root._operation(transition))
-                                         : stack.push(page, {}, root._operation(transition))
-            root._routes = [{ key: key, name: name, transition: transition, durationMs: durationMs }]
-            root._built(key, item)
+            root._apply(() => {
+                root._prepare(transition, durationMs)
+                const item = stack.depth > 0 ? stack.replace(null, page, {}, root._operation(transition))
+                                             : stack.push(page, {}, root._operation(transition))
+                root._routes = [{ key: key, name: name, transition: transition, durationMs: durationMs }]
+                root._built(key, item)
+            })
         }
         function onPopRequested() {
-            const leaving = root._routes.pop()
-            const kind = leaving ? leaving.transition : root._fade
-            root._duration = leaving ? leaving.durationMs : 300
-            stack.popExit = root._exitFor(kind)
-            stack.popEnter = stay
-            stack.pop(root._operation(kind))
+            root._apply(() => {
+                const leaving = root._routes.pop()
+                const kind = leaving ? leaving.transition : root._fade
+                root._duration = leaving ? leaving.durationMs : 300
+                stack.popExit = root._exitFor(kind)
+                stack.popEnter = stay
+                stack.pop(root._operation(kind))
+            })
         }
     }
 
@@ -114,10 +141,12 @@ Item {
         }
         // No first screen of its own: show the navigator's stack as it stands.
         const pages = Platform.navigator.pages()
-        for (let i = 0; i < pages.length; ++i) {
-            const p = pages[i]
-            root._push(p.key, p.name, p.page, root._none, 0)
-        }
+        root._apply(() => {
+            for (let i = 0; i < pages.length; ++i) {
+                const p = pages[i]
+                root._push(p.key, p.name, p.page, root._none, 0)
+            }
+        })
     }
     Component.onDestruction: Platform.navigator.detachView()
 }

@@ -120,12 +120,7 @@ private slots:
         qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
         corvanta::linkQmlModule();
         corvanta::BackendHttp::setDurations({.requestDeadline = 2000ms});
-        auto routes = corvanta::AppRoutes::pages();
-        platform::RouteSpec demo;
-        demo.name = QString::fromLatin1(SplashController::kDemoSelectorRoute);
-        demo.page = corvanta::AppRoutes::screenUrl(QStringLiteral("common/PlaceholderScreen.qml"));
-        routes.append(demo);
-        platform::Navigator::instance().setRoutes(routes);
+        platform::Navigator::instance().setRoutes(corvanta::AppRoutes::allPages());
     }
 
     void init()
@@ -295,7 +290,7 @@ private slots:
         QStringList statuses;
         auto controller = startController(&statuses);
         QTRY_COMPARE(platform::Navigator::instance().currentRoute(),
-            QString::fromLatin1(SplashController::kDemoSelectorRoute));
+            QString::fromLatin1(corvanta::AppRoutes::kDemoSelectorRoute));
         QVERIFY(!platform::Preferences::instance().getString(QStringLiteral("branch_id")));
         QVERIFY(m_office->requests().empty());
         QCOMPARE(statuses, QStringList({"Initializing..."}));

@@ -60,6 +60,7 @@ private slots:
             {"/menu", dataFile("MenuPage.qml"), Transition::Fade, 80},
             {"/branch-details", dataFile("DetailsPage.qml"), Transition::SlideFromRight, 120},
             {"/instant", dataFile("DetailsPage.qml"), Transition::None, 0},
+            {"/forward", dataFile("ForwardingPage.qml"), Transition::Fade, 80},
         });
         // A page's controller is registered while the page is built, as screens do.
         connect(&Navigator::instance(), &Navigator::pushRequested, this,
@@ -88,6 +89,27 @@ private slots:
     {
         QCOMPARE(currentPage(), QString("homePage"));
         QCOMPARE(Navigator::instance().currentRoute(), QString("/home"));
+    }
+
+    void aPageThatNavigatesWhileItIsBuiltIsFollowed_data()
+    {
+        QTest::addColumn<bool>("replaceAll");
+        QTest::newRow("pushed") << false;
+        QTest::newRow("as the whole stack") << true;
+    }
+
+    void aPageThatNavigatesWhileItIsBuiltIsFollowed()
+    {
+        QFETCH(bool, replaceAll);
+        if (replaceAll)
+            Navigator::instance().offAllNamed("/forward");
+        else
+            Navigator::instance().pushNamed("/forward");
+        QCOMPARE(Navigator::instance().currentRoute(), QString("/home"));
+        QTRY_COMPARE(currentPage(), QString("homePage"));
+        QCOMPARE(pageHost()->property("depth").toInt(), 1);
+        QTRY_VERIFY(!pageHost()->property("busy").toBool());
+        QTRY_VERIFY(!find("forwardingPage"));
     }
 
     void pushShowsThePageWithItsArgumentsAndPopGoesBack()

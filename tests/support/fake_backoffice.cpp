@@ -145,6 +145,19 @@ ScriptedReply FakeBackoffice::answerOutlet(const RecordedRequest &request)
                 {{"current_page", page}, {"last_page", lastPage}, {"per_page", perPage},
                     {"total", total}}}});
     }
+    if (method == "GET" && path == "/demo/session") {
+        // Every outlet type shows this outlet's tenant: a demo of any kind runs on its menu.
+        const auto outletType = request.param("outlet_type");
+        if (!outletType || outletType->empty())
+            return json(422, {{"status", false}, {"message", "outlet_type is required"}});
+        const Json &branch = m_outlet["branch"];
+        const Json tenant = branch.value("tenant", Json::object());
+        return ok({{"status", true}, {"message", "Demo session ready"},
+            {"data",
+                {{"tenant_id", tenant.value("id", 1)}, {"subdomain", "demo"},
+                    {"branch_id", branch.value("id", 1)}, {"device_id", 1},
+                    {"device_type", "KIOSK"}}}});
+    }
     if (method == "GET" && path == "/table/item-category")
         return ok({{"success", true}, {"data", m_outlet["categories"]}});
     if (method == "GET" && path == "/admin/outlet-menu/eligible")

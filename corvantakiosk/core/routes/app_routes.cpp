@@ -51,4 +51,16 @@ QList<platform::RouteSpec> AppRoutes::pages()
     };
 }
 
+platform::RouteSpec AppRoutes::demoSelector()
+{
+    return route(kDemoSelectorRoute, "views/demo/DemoSelectorScreen.qml");
+}
+
+QList<platform::RouteSpec> AppRoutes::allPages()
+{
+    QList<platform::RouteSpec> all = pages();
+    all.append(demoSelector());
+    return all;
+}
+
 } // namespace corvanta

@@ -18,6 +18,12 @@ public:
     static constexpr int kSlideMs = 250;
 
     static QList<platform::RouteSpec> pages();
+    // The demo build's outlet selector: no route of the table, only ever opened by the start-up
+    // screen as the whole stack, under this name.
+    static constexpr const char *kDemoSelectorRoute = "/demo-selector";
+    static platform::RouteSpec demoSelector();
+    // What the navigator knows: the table and the demo selector.
+    static QList<platform::RouteSpec> allPages();
     // The QML file of a screen of the module, e.g. "views/home/HomeScreen.qml".
     static QUrl screenUrl(const QString &relativePath);
 };

@@ -3,6 +3,7 @@
 #include "core_package/services/database_service.h"
 #include "corvantakiosk/core/config/app_config.h"
 #include "corvantakiosk/core/config/provisioned_store_config.h"
+#include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/services/api_service.h"
 #include "corvantakiosk/services/demo_mode_service.h"
 #include "corvantakiosk/services/store_info_manager.h"
@@ -38,28 +39,6 @@ std::shared_ptr<ApiService> restClient()
     if (registry.isRegistered<ApiService>())
         return std::shared_ptr<ApiService>(registry.find<ApiService>(), [](ApiService *) {});
     return std::make_shared<ApiService>();
-}
-
-QCoro::Task<QList<core::Category>> fetchStoredCategories(std::shared_ptr<ApiService> api)
-{
-    auto fetch = api->fetchCategories();
-    const QList<Category> categories = co_await fetch;
-    QList<core::Category> rows;
-    rows.reserve(categories.size());
-    for (const Category &category : categories)
-        rows.append(SplashRowConversion::toStoredCategory(category));
-    co_return rows;
-}
-
-QCoro::Task<QList<core::Product>> fetchStoredProducts(std::shared_ptr<ApiService> api)
-{
-    auto fetch = api->fetchProducts();
-    const QList<Product> products = co_await fetch;
-    QList<core::Product> rows;
-    rows.reserve(products.size());
-    for (const Product &product : products)
-        rows.append(SplashRowConversion::toStoredProduct(product));
-    co_return rows;
 }
 
 QCoro::Task<void> cacheLogoInBackground(QString url)
@@ -124,7 +103,8 @@ QCoro::Task<void> SplashController::_checkAuthAndNavigate()
             co_await reset;
             if (!self)
                 co_return;
-            platform::Navigator::instance().offAllNamed(QString::fromLatin1(kDemoSelectorRoute));
+            platform::Navigator::instance().offAllNamed(
+                QString::fromLatin1(AppRoutes::kDemoSelectorRoute));
         } catch (const std::exception &error) {
             if (self)
                 self->_handleInitializationError(errorText(error));
@@ -216,12 +196,7 @@ QCoro::Task<void> SplashController::_prefetchMenuDataWithRetry()
     try {
         SyncService *sync = registry.find<SyncService>();
         auto api = restClient();
-        sync->fetchCategoriesFromApi = [api] {
-            return fetchStoredCategories(api);
-        };
-        sync->fetchProductsFromApi = [api] {
-            return fetchStoredProducts(api);
-        };
+        SplashRowConversion::installMenuFetchHooks(*sync, api);
 
         auto prefetch = sync->prefetchMenuDataWithRetry([self](const QString &text) {
             if (self)

@@ -30,8 +30,6 @@ public:
         std::chrono::milliseconds failureNoticeShown {5000};
     };
 
-    static constexpr const char *kDemoSelectorRoute = "/demo-selector";
-
     explicit SplashController(QObject *parent = nullptr);
 
     // Process-wide, so that tests can shorten the notices of the screens the app root builds.

@@ -1,5 +1,8 @@
 #include "corvantakiosk/views/splash/splash_row_conversion.h"
 
+#include "corvantakiosk/services/api_service.h"
+#include "corvantakiosk/services/sync_service.h"
+
 #include <cmath>
 
 namespace {
@@ -25,7 +28,40 @@ std::optional<QString> unlessEmpty(const QString &text)
     return text;
 }
 
+QCoro::Task<QList<core::Category>> fetchStoredCategories(std::shared_ptr<corvanta::ApiService> api)
+{
+    auto fetch = api->fetchCategories();
+    const QList<Category> categories = co_await fetch;
+    QList<core::Category> rows;
+    rows.reserve(categories.size());
+    for (const Category &category : categories)
+        rows.append(SplashRowConversion::toStoredCategory(category));
+    co_return rows;
+}
+
+QCoro::Task<QList<core::Product>> fetchStoredProducts(std::shared_ptr<corvanta::ApiService> api)
+{
+    auto fetch = api->fetchProducts();
+    const QList<Product> products = co_await fetch;
+    QList<core::Product> rows;
+    rows.reserve(products.size());
+    for (const Product &product : products)
+        rows.append(SplashRowConversion::toStoredProduct(product));
+    co_return rows;
+}
+
 } // namespace
+
+void SplashRowConversion::installMenuFetchHooks(
+    corvanta::SyncService &sync, std::shared_ptr<corvanta::ApiService> api)
+{
+    sync.fetchCategoriesFromApi = [api] {
+        return fetchStoredCategories(api);
+    };
+    sync.fetchProductsFromApi = [api] {
+        return fetchStoredProducts(api);
+    };
+}
 
 core::Category SplashRowConversion::toStoredCategory(const Category &category)
 {

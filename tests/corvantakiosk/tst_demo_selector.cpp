@@ -1,0 +1,464 @@
+#include "core_package/services/database_service.h"
+#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/core/config/installation_settings.h"
+#include "corvantakiosk/core/qml_types.h"
+#include "corvantakiosk/core/routes/app_routes.h"
+#include "corvantakiosk/services/backend_http.h"
+#include "corvantakiosk/services/file_secret_store.h"
+#include "corvantakiosk/services/network_connectivity_service.h"
+#include "corvantakiosk/services/secure_app_storage.h"
+#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/services/sync_service.h"
+#include "corvantakiosk/views/demo/demo_outlet.h"
+#include "corvantakiosk/views/demo/demo_selector_controller.h"
+#include "platform/engine/engine.h"
+#include "platform/env/dotenv.h"
+#include "platform/navigation/navigator.h"
+#include "platform/prefs/preferences.h"
+#include "platform/registry/service_registry.h"
+#include "support/fake_backoffice.h"
+#include "support/task_wait.h"
+#include "test_folders.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+using corvanta::DemoOutlet;
+using corvanta::DemoSelectorController;
+using kiosktest::FakeBackoffice;
+using Json = nlohmann::ordered_json;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString sampleOutlet()
+{
+    return qEnvironmentVariable("KIOSK_SOURCE_DIR")
+        + QStringLiteral("/tools/sample_backoffice/data");
+}
+
+Json session(Json data)
+{
+    return {{"status", true}, {"data", std::move(data)}};
+}
+
+Json demoTenant(int tenant, int device = 4)
+{
+    return {{"tenant_id", tenant}, {"subdomain", "demo-bakery"}, {"branch_id", 21},
+        {"device_id", device}, {"device_type", "KIOSK"}};
+}
+
+// What the process writes to its standard output while it lives: the diagnostic lines.
+class StdoutCapture
+{
+public:
+    StdoutCapture()
+    {
+        m_file.open();
+        std::fflush(stdout);
+        m_saved = ::dup(STDOUT_FILENO);
+        ::dup2(m_file.handle(), STDOUT_FILENO);
+    }
+    ~StdoutCapture() { release(); }
+    QString text()
+    {
+        release();
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll());
+    }
+
+private:
+    void release()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stdout);
+        ::dup2(m_saved, STDOUT_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+// Repeater delegates are items of the grid, not its QObject children: walk the item tree.
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestDemoSelector : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<QTemporaryDir> m_caseDir;
+    std::unique_ptr<FakeBackoffice> m_office;
+    std::unique_ptr<QTcpServer> m_reachable;
+    DatabaseService *m_database = nullptr;
+    int m_folder = 0;
+
+    void registerServices()
+    {
+        auto &registry = platform::ServiceRegistry::instance();
+        corvanta::NetworkConnectivityService::Probe probe;
+        probe.primaryEndpoint = QStringLiteral("127.0.0.1:%1").arg(m_reachable->serverPort());
+        probe.secondaryEndpoint = probe.primaryEndpoint;
+        probe.lookup = [](QString) -> QCoro::Task<QList<QHostAddress>> {
+            co_return {};
+        };
+        auto *connectivity
+            = registry.put(std::make_unique<corvanta::NetworkConnectivityService>(probe), true);
+        m_database = registry.put(std::make_unique<DatabaseService>(DatabaseService::KeyStorage {},
+                                      m_dir.filePath(QStringLiteral("db_%1").arg(++m_folder))),
+            true);
+        kiosktest::waitFor(m_database->initialize());
+        registry.put(std::make_unique<corvanta::SyncService>(*connectivity, *m_database,
+                         corvanta::SyncService::Durations {.retryStep = 5ms}),
+            true);
+    }
+
+    // The kiosk as a presenter finds it: a store record of tenant 1 and a signed-in user.
+    void seedDevice()
+    {
+        const Json record {{"branchId", 1}, {"tenantId", 1}, {"subdomain", "harbour"},
+            {"outletType", "restaurant"}, {"branchName", "Harbour Street"}};
+        QVERIFY(kiosktest::waitFor(StoreInfoManager::saveStoreInfo(record)));
+        auto &preferences = platform::Preferences::instance();
+        for (const char *key : {"auth_token", "user_data", "user_mobile", "branch_id"})
+            QVERIFY(preferences.setString(QString::fromLatin1(key), QStringLiteral("kept")));
+        preferences.remove(QStringLiteral("demo_selected_outlet_type"));
+        AppConfig::setAuthToken(QStringLiteral("signed-in"));
+        // A branch that the demo tenant never has: only a cleared store loses it.
+        kiosktest::waitFor(m_database->saveBranchSettings(4242, Json {{"marker", true}}));
+    }
+
+    bool storeStillHoldsMarker()
+    {
+        return kiosktest::waitFor(m_database->getBranchSettings(4242)).has_value();
+    }
+
+    QStringList preferencesLeft()
+    {
+        QStringList left;
+        for (const char *key : {"auth_token", "user_data", "user_mobile", "branch_id"}) {
+            if (platform::Preferences::instance().contains(QString::fromLatin1(key)))
+                left << QString::fromLatin1(key);
+        }
+        return left;
+    }
+
+    static std::unique_ptr<DemoSelectorController> controllerWithStatuses(QStringList *statuses)
+    {
+        auto controller = std::make_unique<DemoSelectorController>();
+        auto *raw = controller.get();
+        QObject::connect(raw, &DemoSelectorController::statusChanged, raw,
+            [raw, statuses] { statuses->append(raw->statusText()); });
+        return controller;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        useTemporaryAppFolders(m_dir);
+        qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+        corvanta::linkQmlModule();
+        corvanta::BackendHttp::setDurations({.requestDeadline = 2000ms});
+        platform::Navigator::instance().setRoutes(corvanta::AppRoutes::allPages());
+    }
+
+    void init()
+    {
+        m_caseDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_caseDir->isValid());
+        m_office = std::make_unique<FakeBackoffice>();
+        m_office->serveOutlet(sampleOutlet());
+        m_reachable = std::make_unique<QTcpServer>();
+        QVERIFY(m_reachable->listen(QHostAddress::LocalHost, 0));
+        platform::DotEnv::instance().loadFromString(
+            QStringLiteral("DEMO_MODE=true\nAPI_BASE_URL=") + m_office->baseUrl());
+        const QString secrets = m_caseDir->filePath(QStringLiteral("secure.json"));
+        auto storage = std::make_unique<SecureAppStorage>(
+            [secrets]() -> QCoro::Task<std::unique_ptr<SecretStore>> {
+                co_return std::make_unique<FileSecretStore>(secrets);
+            });
+        kiosktest::waitFor(storage->initialize());
+        SecureAppStorage::replaceInstance(std::move(storage));
+        InstallationSettings::setAssetsFolder(m_caseDir->filePath(QStringLiteral("assets")));
+        StoreInfoManager::clearCaches();
+        AppConfig::restoreDefaults();
+        DatabaseService::resetForTests();
+        DemoSelectorController::setDurations({});
+        registerServices();
+        seedDevice();
+        platform::Navigator::instance().offAllNamed(
+            QString::fromLatin1(corvanta::AppRoutes::kDemoSelectorRoute));
+    }
+
+    void cleanup()
+    {
+        platform::ServiceRegistry::instance().reset();
+        m_database = nullptr;
+        DatabaseService::resetForTests();
+        SecureAppStorage::replaceInstance(nullptr);
+        InstallationSettings::setAssetsFolder(QString());
+        platform::DotEnv::instance().clear();
+        m_office.reset();
+        m_reachable.reset();
+        m_caseDir.reset();
+    }
+
+    void thirteenOutletTypesInOrder()
+    {
+        const QList<DemoOutlet> &outlets = DemoOutlet::all();
+        QStringList types;
+        for (const DemoOutlet &outlet : outlets)
+            types << outlet.outletType;
+        QCOMPARE(types,
+            QStringList({"restaurant", "fast_food_qsr", "cafe_coffee_shop", "bakery", "sweet_shop",
+                "cloud_kitchen", "bar_restaurant", "salon", "apparel", "dry_fruit_shop",
+                "grocery_store", "electronics_store", "meat_store"}));
+        QCOMPARE(outlets.first().icon, QStringLiteral("\U0001F37D\uFE0F"));
+        QCOMPARE(outlets.at(2).title, QStringLiteral("Caf\u00e9 & Coffee Shop"));
+        QVERIFY(!DemoOutlet::find(QStringLiteral("casino")));
+    }
+
+    void sessionRequestNamesTheDeviceInOrder()
+    {
+        const QUrl url = DemoSelectorController::sessionAddress(QStringLiteral("dry_fruit_shop"));
+        QCOMPARE(url.path(), QStringLiteral("/api/demo/session"));
+        const QList<QPair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+        QStringList names;
+        for (const auto &item : items)
+            names << item.first;
+        QCOMPARE(names,
+            QStringList({"outlet_type", "device_type", "device_name", "os_info", "app_version"}));
+        QCOMPARE(items[0].second, QStringLiteral("dry_fruit_shop"));
+        QCOMPARE(items[1].second, QStringLiteral("kiosk"));
+        QVERIFY(!items[2].second.isEmpty());
+        QVERIFY(items[3].second.startsWith(QStringLiteral("linux ")));
+        QVERIFY(items[4].second.contains(QLatin1Char('+')));
+        // Form encoding: a blank and the "+" of the version travel escaped.
+        QVERIFY(url.toString(QUrl::FullyEncoded).contains(QStringLiteral("os_info=linux%20")));
+        QVERIFY(!url.toString(QUrl::FullyEncoded)
+                     .contains(QStringLiteral("app_version=") + items[4].second));
+    }
+
+    void selectionSeedsTheTenantAndOpensTheAttractScreen()
+    {
+        m_office->setJson("GET", "/demo/session", 200, session(demoTenant(77)));
+        QStringList statuses;
+        auto controller = controllerWithStatuses(&statuses);
+        controller->selectOutlet(QStringLiteral("bakery"));
+        QCOMPARE(controller->preparingType(), QStringLiteral("bakery"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            platform::Navigator::instance().stack(), QStringList({"/home"}), 10000);
+
+        const auto requests = m_office->requestsTo("/demo/session");
+        QCOMPARE(int(requests.size()), 1);
+        QCOMPARE(requests[0].param("outlet_type").value_or(""), std::string("bakery"));
+        QVERIFY(!requests[0].header("x-api-key"));
+        QVERIFY(!requests[0].header("Authorization"));
+
+        const Json record = StoreInfoManager::storeInfo();
+        QCOMPARE(QString::fromStdString(record.dump()),
+            QStringLiteral("{\"branchId\":21,\"tenantId\":77,\"subdomain\":\"demo-bakery\","
+                           "\"outletType\":\"bakery\",\"device\":{\"id\":4,\"type\":\"KIOSK\"}}"));
+        QCOMPARE(platform::Preferences::instance().getString(
+                     QStringLiteral("demo_selected_outlet_type")),
+            std::optional<QString>(QStringLiteral("bakery")));
+        QCOMPARE(preferencesLeft(), QStringList());
+        QCOMPARE(AppConfig::authToken(), QString());
+        QVERIFY(!kiosktest::waitFor(SecureAppStorage::instance().getAuthToken()));
+        QVERIFY2(!storeStillHoldsMarker(), "another tenant's data must be cleared");
+        QVERIFY(!kiosktest::waitFor(m_database->getProducts()).isEmpty());
+
+        QVERIFY2(statuses.size() >= 4, qPrintable(statuses.join(" | ")));
+        QCOMPARE(statuses.mid(0, 3),
+            QStringList({"Connecting to demo server...", "Preparing your environment...",
+                "Loading menu items..."}));
+        QVERIFY(statuses.contains(QStringLiteral("Fetching products...")));
+    }
+
+    void sameTenantKeepsTheStoreAndNoDeviceMeansNoDeviceEntry()
+    {
+        m_office->setJson("GET", "/demo/session", 200, session(demoTenant(1, 0)));
+        auto controller = std::make_unique<DemoSelectorController>();
+        controller->selectOutlet(QStringLiteral("grocery_store"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            platform::Navigator::instance().stack(), QStringList({"/home"}), 10000);
+        QVERIFY(storeStillHoldsMarker());
+        QCOMPARE(StoreInfoManager::deviceId(), 0);
+        QVERIFY(StoreInfoManager::deviceInfo().empty());
+        QVERIFY(StoreInfoManager::isRetailOutlet());
+    }
+
+    void failedSettingsStillLoadTheMenu()
+    {
+        m_office->setJson("GET", "/demo/session", 200, session(demoTenant(1)));
+        m_office->setJson("GET", "/frontend/setting", 500, {{"message", "down"}});
+        auto controller = std::make_unique<DemoSelectorController>();
+        controller->selectOutlet(QStringLiteral("restaurant"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            platform::Navigator::instance().stack(), QStringList({"/home"}), 10000);
+        QVERIFY(!m_office->requestsTo("/frontend/item").empty());
+        QVERIFY(controller->errorText().isEmpty());
+    }
+
+    void failuresShowTheFixedTextAndKeepTheDevice_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("refused without message") << 200 << QByteArray(R"({"status": false})")
+                                                 << QStringLiteral("Demo session failed (200)");
+        QTest::newRow("refused with message")
+            << 403 << QByteArray(R"({"status": false, "message": "Demo disabled"})")
+            << QStringLiteral("Demo disabled");
+        QTest::newRow("server error, status true")
+            << 500 << QByteArray(R"({"status": true, "data": {"tenant_id": 3}})")
+            << QStringLiteral("Demo session failed (500)");
+        QTest::newRow("no tenant")
+            << 200 << QByteArray(R"({"status": true, "data": {"tenant_id": 0}})")
+            << QStringLiteral("Demo tenant not configured for outlet type \"bakery\".");
+        QTest::newRow("null data fields mean no tenant")
+            << 200 << QByteArray(R"({"status": true, "data": {"tenant_id": null}})")
+            << QStringLiteral("Demo tenant not configured for outlet type \"bakery\".");
+        QTest::newRow("tenant of the wrong kind")
+            << 200 << QByteArray(R"({"status": true, "data": {"tenant_id": "77"}})")
+            << QStringLiteral("tenant_id");
+        QTest::newRow("data is no object")
+            << 200 << QByteArray(R"({"status": true, "data": [1]})") << QStringLiteral("no data");
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>busy</html>")
+                                  << QStringLiteral("not a JSON object");
+    }
+
+    void failuresShowTheFixedTextAndKeepTheDevice()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, reason);
+        kiosktest::ScriptedReply reply;
+        reply.status = status;
+        reply.body = body.toStdString();
+        m_office->setReply("GET", "/demo/session", reply);
+        auto controller = std::make_unique<DemoSelectorController>();
+        StdoutCapture output;
+        controller->selectOutlet(QStringLiteral("bakery"));
+        QTRY_COMPARE(
+            controller->errorText(), QString::fromLatin1(DemoSelectorController::kConnectFailed));
+        const QString printed = output.text();
+        QVERIFY2(printed.contains(reason), qPrintable(printed));
+        QVERIFY(!controller->preparing());
+        QCOMPARE(controller->statusText(), QString());
+        QCOMPARE(StoreInfoManager::tenantId(), 1);
+        QCOMPARE(StoreInfoManager::outletType(), QStringLiteral("restaurant"));
+        QVERIFY(!platform::Preferences::instance().contains(
+            QStringLiteral("demo_selected_outlet_type")));
+        QCOMPARE(preferencesLeft().size(), 4);
+        QCOMPARE(AppConfig::authToken(), QStringLiteral("signed-in"));
+        QVERIFY(storeStillHoldsMarker());
+        QCOMPARE(platform::Navigator::instance().currentRoute(),
+            QString::fromLatin1(corvanta::AppRoutes::kDemoSelectorRoute));
+    }
+
+    void silentServerTimesOutAndTheCardsComeBack()
+    {
+        DemoSelectorController::setDurations({.sessionDeadline = 300ms});
+        kiosktest::ScriptedReply silent;
+        silent.hang = true;
+        m_office->setReply("GET", "/demo/session", silent);
+        auto controller = std::make_unique<DemoSelectorController>();
+        controller->selectOutlet(QStringLiteral("salon"));
+        // A second touch while the first is prepared, on the same card or another, does nothing.
+        controller->selectOutlet(QStringLiteral("salon"));
+        controller->selectOutlet(QStringLiteral("apparel"));
+        QCOMPARE(controller->preparingType(), QStringLiteral("salon"));
+        QTRY_COMPARE(
+            controller->errorText(), QString::fromLatin1(DemoSelectorController::kConnectFailed));
+        QCOMPARE(int(m_office->requestsTo("/demo/session").size()), 1);
+        QVERIFY(!controller->preparing());
+
+        // The presenter can try again.
+        DemoSelectorController::setDurations({});
+        m_office->setJson("GET", "/demo/session", 200, session(demoTenant(1)));
+        controller->selectOutlet(QStringLiteral("apparel"));
+        QCOMPARE(controller->errorText(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            platform::Navigator::instance().stack(), QStringList({"/home"}), 10000);
+    }
+
+    void screenDimsTheOtherCardsWhilePreparing()
+    {
+        platform::EngineProject project;
+        project.assetsPath = qEnvironmentVariable("KIOSK_SOURCE_DIR") + QStringLiteral("/assets");
+        platform::Engine engine {project};
+        QVERIFY(engine.createView(QSize(1280, 900)));
+        auto *view = qobject_cast<QQuickView *>(engine.view());
+        view->setSource(
+            corvanta::AppRoutes::screenUrl(QStringLiteral("views/demo/DemoSelectorScreen.qml")));
+        QCOMPARE(view->status(), QQuickView::Ready);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QQuickItem *root = view->rootObject();
+
+        auto *logo = root->findChild<QQuickItem *>(QStringLiteral("demoLogo"));
+        QVERIFY(logo);
+        QTRY_COMPARE(logo->property("status").toInt(), 1); // Image.Ready: the bundled logo
+        auto *bakery = findItem(root, QStringLiteral("demoOutlet_bakery"));
+        auto *salon = findItem(root, QStringLiteral("demoOutlet_salon"));
+        QVERIFY(bakery && salon);
+        QVERIFY(bakery->width() <= 280);
+        QCOMPARE(qRound(bakery->width() / bakery->height() * 10), 11);
+
+        kiosktest::ScriptedReply slowRefusal;
+        slowRefusal.body = R"({"status": false})";
+        slowRefusal.delay = 400ms;
+        m_office->setReply("GET", "/demo/session", slowRefusal);
+        QTest::mouseClick(view, Qt::LeftButton, {},
+            bakery->mapToScene(QPointF(bakery->width() / 2, bakery->height() / 2)).toPoint());
+        auto *progress = findItem(bakery, QStringLiteral("outletProgress"));
+        QTRY_VERIFY(progress->isVisible());
+        QTRY_COMPARE(salon->opacity(), 0.4);
+        QCOMPARE(bakery->opacity(), 1.0);
+        QCOMPARE(bakery->property("border").value<QObject *>()->property("width").toReal(), 1.5);
+        auto *statusRow = root->findChild<QQuickItem *>(QStringLiteral("demoStatusRow"));
+        QVERIFY(statusRow->isVisible());
+
+        // A touch on another card while preparing sends nothing.
+        QTest::mouseClick(view, Qt::LeftButton, {},
+            salon->mapToScene(QPointF(salon->width() / 2, salon->height() / 2)).toPoint());
+
+        auto *errorBox = root->findChild<QQuickItem *>(QStringLiteral("demoErrorBox"));
+        QTRY_VERIFY(errorBox->isVisible());
+        QTRY_COMPARE(salon->opacity(), 1.0);
+        QVERIFY(!progress->isVisible());
+        QVERIFY(!statusRow->isVisible());
+        QCOMPARE(int(m_office->requestsTo("/demo/session").size()), 1);
+        if (qEnvironmentVariableIsSet("KIOSK_SCREENSHOT"))
+            view->grabWindow().save(qEnvironmentVariable("KIOSK_SCREENSHOT"));
+    }
+};
+
+QTEST_MAIN(TestDemoSelector)
+#include "tst_demo_selector.moc"
