@@ -12,6 +12,7 @@
 #include "platform/navigation/notices.h"
 #include "platform/prefs/preferences.h"
 #include "platform/registry/service_registry.h"
+#include "support/quick_items.h"
 #include "test_folders.h"
 
 #include <QQuickItem>
@@ -66,20 +67,10 @@ public:
 
     QQuickWindow *window() const { return engine->view(); }
 
-    static QQuickItem *findItem(QQuickItem *from, const QString &name)
+    QQuickItem *item(const QString &name) const
     {
-        if (!from)
-            return nullptr;
-        if (from->objectName() == name)
-            return from;
-        for (QQuickItem *child : from->childItems()) {
-            if (QQuickItem *found = findItem(child, name))
-                return found;
-        }
-        return nullptr;
+        return kiosktest::findItem(window()->contentItem(), name);
     }
-
-    QQuickItem *item(const QString &name) const { return findItem(window()->contentItem(), name); }
 
     QList<QQuickItem *> items(const QString &name) const
     {

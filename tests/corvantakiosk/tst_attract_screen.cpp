@@ -203,11 +203,11 @@ private slots:
         showHome();
         QTRY_VERIFY(slideshow());
         QQuickItem *slide = m_fx.item(QStringLiteral("currentSlide"));
-        QQuickItem *icon = AttractFixture::findItem(slide, QStringLiteral("unsupportedImageIcon"));
+        QQuickItem *icon = kiosktest::findItem(slide, QStringLiteral("unsupportedImageIcon"));
         QVERIFY(icon);
         QTRY_VERIFY(icon->isVisible());
         QCOMPARE(icon->width(), 48.0);
-        QVERIFY(!AttractFixture::findItem(slide, QStringLiteral("currentImage"))->isVisible());
+        QVERIFY(!kiosktest::findItem(slide, QStringLiteral("currentImage"))->isVisible());
         // The slideshow goes on to the readable image.
         QTRY_COMPARE_WITH_TIMEOUT(slideshow()->property("currentIndex").toInt(), 1, 3000);
         QTRY_VERIFY(!icon->isVisible());

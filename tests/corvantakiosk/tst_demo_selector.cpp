@@ -17,6 +17,7 @@
 #include "platform/prefs/preferences.h"
 #include "platform/registry/service_registry.h"
 #include "support/fake_backoffice.h"
+#include "support/quick_items.h"
 #include "support/task_wait.h"
 #include "test_folders.h"
 
@@ -36,6 +37,7 @@
 using corvanta::DemoOutlet;
 using corvanta::DemoSelectorController;
 using kiosktest::FakeBackoffice;
+using kiosktest::findItem;
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
@@ -90,18 +92,6 @@ private:
     QTemporaryFile m_file;
     int m_saved = -1;
 };
-
-// Repeater delegates are items of the grid, not its QObject children: walk the item tree.
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "corvantakiosk/core/qml_types.h"
 #include "platform/engine/engine.h"
 #include "platform/navigation/notices.h"
+#include "support/quick_items.h"
 #include "test_folders.h"
 
 #include <QQmlComponent>
@@ -75,7 +76,7 @@ private slots:
         QCOMPARE(text("updateProgressText"), QStringLiteral("0%"));
         progress.set(0.426);
         QTRY_COMPARE(text("updateProgressText"), QStringLiteral("42%"));
-        auto *bar = findVisible(dialog, QStringLiteral("updateProgressBar"));
+        auto *bar = kiosktest::findItem(dialog, QStringLiteral("updateProgressBar"), true);
         QVERIFY(bar);
         QTRY_COMPARE(qRound(bar->width()), qRound(300 * 0.426));
         progress.set(1.0);
@@ -95,7 +96,8 @@ private slots:
         QTRY_VERIFY(findDialog());
         QCOMPARE(text("updateDialogTitle"), QStringLiteral("Update Available"));
         QCOMPARE(text("updateDialogText"), QStringLiteral("Version 1.3.0"));
-        auto *accept = findVisible(findDialog(), QStringLiteral("updateAcceptButton"));
+        auto *accept
+            = kiosktest::findItem(findDialog(), QStringLiteral("updateAcceptButton"), true);
         QVERIFY(accept && accept->isVisible());
         QTRY_VERIFY(accept->width() > 0);
         const QPointF centre
@@ -108,26 +110,15 @@ private slots:
     }
 
 private:
-    static QQuickItem *findVisible(QQuickItem *item, const QString &name)
-    {
-        if (!item || !item->isVisible())
-            return nullptr;
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem *child : item->childItems()) {
-            if (QQuickItem *found = findVisible(child, name))
-                return found;
-        }
-        return nullptr;
-    }
     QQuickItem *findDialog() const
     {
-        return findVisible(m_engine->view()->contentItem(), QStringLiteral("updateDialog"));
+        return kiosktest::findItem(
+            m_engine->view()->contentItem(), QStringLiteral("updateDialog"), true);
     }
     QString text(const char *name) const
     {
         QQuickItem *dialog = findDialog();
-        auto *item = findVisible(dialog, QString::fromLatin1(name));
+        auto *item = kiosktest::findItem(dialog, QString::fromLatin1(name), true);
         return item ? item->property("text").toString() : QString();
     }
 

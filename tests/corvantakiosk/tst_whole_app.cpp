@@ -17,6 +17,7 @@
 #include "platform/prefs/preferences.h"
 #include "platform/registry/service_registry.h"
 #include "support/fake_backoffice.h"
+#include "support/quick_items.h"
 #include "support/task_wait.h"
 #include "test_folders.h"
 
@@ -28,6 +29,7 @@
 #include <QTest>
 
 using corvanta::AppMain;
+using kiosktest::findItem;
 using namespace std::chrono_literals;
 
 namespace {
@@ -44,17 +46,6 @@ void writeText(const QString &path, const QByteArray &text)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(text);
-}
-
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 } // namespace

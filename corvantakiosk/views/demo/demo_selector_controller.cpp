@@ -5,15 +5,16 @@
 #include "core_package/services/database_service.h"
 #include "corvantakiosk/core/config/app_config.h"
 #include "corvantakiosk/core/config/environment_config.h"
+#include "corvantakiosk/main/app_main.h"
 #include "corvantakiosk/services/api_service.h"
 #include "corvantakiosk/services/backend_http.h"
 #include "corvantakiosk/services/demo_mode_service.h"
 #include "corvantakiosk/services/secure_app_storage.h"
 #include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/services/sync_service.h"
+#include "corvantakiosk/utils/app_assets.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/views/splash/splash_row_conversion.h"
-#include "platform/engine/engine.h"
 #include "platform/navigation/navigator.h"
 #include "platform/prefs/preferences.h"
 #include "platform/registry/service_registry.h"
@@ -22,13 +23,6 @@
 #include <QSysInfo>
 
 #include <stdexcept>
-
-#ifndef KIOSK_APP_VERSION
-#define KIOSK_APP_VERSION "unknown"
-#endif
-#ifndef KIOSK_APP_BUILD_NUMBER
-#define KIOSK_APP_BUILD_NUMBER "0"
-#endif
 
 namespace corvanta {
 
@@ -157,11 +151,7 @@ QVariantList DemoSelectorController::outlets() const
 
 QUrl DemoSelectorController::logoUrl()
 {
-    const platform::Engine *engine = platform::Engine::current();
-    if (!engine || engine->project().assetsPath.isEmpty())
-        return {};
-    return QUrl::fromLocalFile(
-        engine->project().assetsPath + QStringLiteral("/images/tavoni/fnb/logo.png"));
+    return appAssetUrl(QStringLiteral("images/tavoni/fnb/logo.png"));
 }
 
 void DemoSelectorController::selectOutlet(const QString &outletType)
@@ -196,7 +186,8 @@ QString DemoSelectorController::_osInfo()
 
 QString DemoSelectorController::_appVersion()
 {
-    return QStringLiteral(KIOSK_APP_VERSION "+" KIOSK_APP_BUILD_NUMBER);
+    const AppVersion version = AppMain::buildVersion();
+    return version.version + QLatin1Char('+') + version.buildNumber;
 }
 
 QUrl DemoSelectorController::sessionAddress(const QString &outletType)

@@ -1,9 +1,9 @@
 #include "corvantakiosk/views/home/home_screen_support.h"
 
 #include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/utils/app_assets.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
-#include "platform/engine/engine.h"
 #include "platform/navigation/navigator.h"
 #include "platform/registry/service_registry.h"
 
@@ -30,11 +30,7 @@ void HomeScreenSupport::setDurations(Durations durations)
 
 QUrl HomeScreenSupport::builtInBanner()
 {
-    const platform::Engine *engine = platform::Engine::current();
-    if (!engine || engine->project().assetsPath.isEmpty())
-        return {};
-    return QUrl::fromLocalFile(
-        engine->project().assetsPath + QStringLiteral("/images/burger-banner.png"));
+    return appAssetUrl(QStringLiteral("images/burger-banner.png"));
 }
 
 QUrl HomeScreenSupport::fileUrl(const QString &path)
