@@ -11,6 +11,7 @@
 #include "corvantakiosk/services/sync_service.h"
 #include "corvantakiosk/views/demo/demo_outlet.h"
 #include "corvantakiosk/views/demo/demo_selector_controller.h"
+#include "menu_services_fixture.h"
 #include "platform/engine/engine.h"
 #include "platform/env/dotenv.h"
 #include "platform/navigation/navigator.h"
@@ -107,26 +108,6 @@ private:
     DatabaseService *m_database = nullptr;
     int m_folder = 0;
 
-    void registerServices()
-    {
-        auto &registry = platform::ServiceRegistry::instance();
-        corvanta::NetworkConnectivityService::Probe probe;
-        probe.primaryEndpoint = QStringLiteral("127.0.0.1:%1").arg(m_reachable->serverPort());
-        probe.secondaryEndpoint = probe.primaryEndpoint;
-        probe.lookup = [](QString) -> QCoro::Task<QList<QHostAddress>> {
-            co_return {};
-        };
-        auto *connectivity
-            = registry.put(std::make_unique<corvanta::NetworkConnectivityService>(probe), true);
-        m_database = registry.put(std::make_unique<DatabaseService>(DatabaseService::KeyStorage {},
-                                      m_dir.filePath(QStringLiteral("db_%1").arg(++m_folder))),
-            true);
-        kiosktest::waitFor(m_database->initialize());
-        registry.put(std::make_unique<corvanta::SyncService>(*connectivity, *m_database,
-                         corvanta::SyncService::Durations {.retryStep = 5ms}),
-            true);
-    }
-
     // The kiosk as a presenter finds it: a store record of tenant 1 and a signed-in user.
     void seedDevice()
     {
@@ -187,19 +168,11 @@ private slots:
         QVERIFY(m_reachable->listen(QHostAddress::LocalHost, 0));
         platform::DotEnv::instance().loadFromString(
             QStringLiteral("DEMO_MODE=true\nAPI_BASE_URL=") + m_office->baseUrl());
-        const QString secrets = m_caseDir->filePath(QStringLiteral("secure.json"));
-        auto storage = std::make_unique<SecureAppStorage>(
-            [secrets]() -> QCoro::Task<std::unique_ptr<SecretStore>> {
-                co_return std::make_unique<FileSecretStore>(secrets);
-            });
-        kiosktest::waitFor(storage->initialize());
-        SecureAppStorage::replaceInstance(std::move(storage));
-        InstallationSettings::setAssetsFolder(m_caseDir->filePath(QStringLiteral("assets")));
-        StoreInfoManager::clearCaches();
-        AppConfig::restoreDefaults();
-        DatabaseService::resetForTests();
+        menufixture::useFileSecureStorage(m_caseDir->filePath(QStringLiteral("secure.json")));
+        menufixture::resetCaches(m_caseDir->filePath(QStringLiteral("assets")));
         DemoSelectorController::setDurations({});
-        registerServices();
+        m_database = menufixture::registerMenuServices(
+            m_reachable->serverPort(), m_dir.filePath(QStringLiteral("db_%1").arg(++m_folder)));
         seedDevice();
         platform::Navigator::instance().offAllNamed(
             QString::fromLatin1(corvanta::AppRoutes::kDemoSelectorRoute));

@@ -11,6 +11,7 @@
 #include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/services/sync_service.h"
 #include "corvantakiosk/views/splash/splash_controller.h"
+#include "menu_services_fixture.h"
 #include "platform/engine/engine.h"
 #include "platform/env/dotenv.h"
 #include "platform/navigation/navigator.h"
@@ -81,23 +82,8 @@ private:
 
     void registerSync()
     {
-        auto &registry = platform::ServiceRegistry::instance();
-        corvanta::NetworkConnectivityService::Probe probe;
-        probe.primaryEndpoint = QStringLiteral("127.0.0.1:%1").arg(m_reachable->serverPort());
-        probe.secondaryEndpoint = probe.primaryEndpoint;
-        probe.lookup = [](QString) -> QCoro::Task<QList<QHostAddress>> {
-            co_return {};
-        };
-        auto *connectivity
-            = registry.put(std::make_unique<corvanta::NetworkConnectivityService>(probe), true);
-        auto *database
-            = registry.put(std::make_unique<DatabaseService>(DatabaseService::KeyStorage {},
-                               m_dir.filePath(QStringLiteral("db_%1").arg(++m_folder))),
-                true);
-        kiosktest::waitFor(database->initialize());
-        registry.put(std::make_unique<corvanta::SyncService>(*connectivity, *database,
-                         corvanta::SyncService::Durations {.retryStep = 5ms}),
-            true);
+        menufixture::registerMenuServices(
+            m_reachable->serverPort(), m_dir.filePath(QStringLiteral("db_%1").arg(++m_folder)));
     }
 
     // Runs a fresh controller; its status texts in order, the first one included.
@@ -132,17 +118,8 @@ private slots:
         QVERIFY(m_reachable->listen(QHostAddress::LocalHost, 0));
         platform::DotEnv::instance().loadFromString(
             QStringLiteral("API_BASE_URL=") + m_office->baseUrl());
-        const QString secrets = m_caseDir->filePath(QStringLiteral("secure.json"));
-        auto storage = std::make_unique<SecureAppStorage>(
-            [secrets]() -> QCoro::Task<std::unique_ptr<SecretStore>> {
-                co_return std::make_unique<FileSecretStore>(secrets);
-            });
-        kiosktest::waitFor(storage->initialize());
-        SecureAppStorage::replaceInstance(std::move(storage));
-        InstallationSettings::setAssetsFolder(m_caseDir->filePath(QStringLiteral("assets")));
-        StoreInfoManager::clearCaches();
-        AppConfig::restoreDefaults();
-        DatabaseService::resetForTests();
+        menufixture::useFileSecureStorage(m_caseDir->filePath(QStringLiteral("secure.json")));
+        menufixture::resetCaches(m_caseDir->filePath(QStringLiteral("assets")));
         SplashController::setDurations({20ms, 300ms, 300ms});
         platform::Navigator::instance().offAllNamed(QStringLiteral("/splash"));
         writeStoreConfig(provisionedRecord());

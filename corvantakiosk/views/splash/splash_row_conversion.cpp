@@ -28,25 +28,17 @@ std::optional<QString> unlessEmpty(const QString &text)
     return text;
 }
 
-QCoro::Task<QList<core::Category>> fetchStoredCategories(std::shared_ptr<corvanta::ApiService> api)
+// Asks the server through `fetch` and hands back the stored form of each record.
+template<typename Record, typename Row>
+QCoro::Task<QList<Row>> fetchStoredRows(std::shared_ptr<corvanta::ApiService> api,
+    QCoro::Task<QList<Record>> (corvanta::ApiService::*fetch)(), Row (*toRow)(const Record &))
 {
-    auto fetch = api->fetchCategories();
-    const QList<Category> categories = co_await fetch;
-    QList<core::Category> rows;
-    rows.reserve(categories.size());
-    for (const Category &category : categories)
-        rows.append(SplashRowConversion::toStoredCategory(category));
-    co_return rows;
-}
-
-QCoro::Task<QList<core::Product>> fetchStoredProducts(std::shared_ptr<corvanta::ApiService> api)
-{
-    auto fetch = api->fetchProducts();
-    const QList<Product> products = co_await fetch;
-    QList<core::Product> rows;
-    rows.reserve(products.size());
-    for (const Product &product : products)
-        rows.append(SplashRowConversion::toStoredProduct(product));
+    auto request = ((*api).*fetch)();
+    const QList<Record> records = co_await request;
+    QList<Row> rows;
+    rows.reserve(records.size());
+    for (const Record &record : records)
+        rows.append(toRow(record));
     co_return rows;
 }
 
@@ -56,10 +48,12 @@ void SplashRowConversion::installMenuFetchHooks(
     corvanta::SyncService &sync, std::shared_ptr<corvanta::ApiService> api)
 {
     sync.fetchCategoriesFromApi = [api] {
-        return fetchStoredCategories(api);
+        return fetchStoredRows(
+            api, &corvanta::ApiService::fetchCategories, &SplashRowConversion::toStoredCategory);
     };
     sync.fetchProductsFromApi = [api] {
-        return fetchStoredProducts(api);
+        return fetchStoredRows(
+            api, &corvanta::ApiService::fetchProducts, &SplashRowConversion::toStoredProduct);
     };
 }
 
