@@ -1,0 +1,1015 @@
+// The real kiosk at the size of a large outlet, offscreen, against the sample back-office on
+// loopback serving a 5,000-product menu:
+//
+// - StartToAttractScreen: from starting tavonikiosk to the first frame drawn on the attract
+//   screen ("/home"), through the whole start-up (store record, branch, settings, the paged
+//   menu saved into the local store); the resident set size (VmRSS) at that frame. "gzip" runs
+//   behind a relay that has the back-office answer with gzip as a production server does;
+//   "sample_backoffice_brotli" talks to the back-office directly (see the relay below).
+// - AttractSlideshowMemory: VmRSS on the attract screen while the banner slideshow cycles over
+//   five full-HD pictures for a minute at a 1 s slide time; first, last and highest reading
+//   and the growth per image change once every picture has been shown.
+//
+// The kiosk tells what it shows through its development trace (KIOSK_ROUTE_TRACE): each route
+// and the first frame after it, on the monotonic clock this program reads too. Everything runs
+// in a scratch folder of its own (program folders, outlet data, pictures, one home per run)
+// and talks to 127.0.0.1 only. Every process started here is ended and reaped, also when a run
+// fails or this program is stopped with Ctrl+C or SIGTERM; a child that outlives this program
+// anyway is killed by the system (parent-death signal).
+
+#include "generated_menu.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QColor>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int menuSize = 5000;
+constexpr int slideSeconds = 1; // the shortest whole-second slide time
+constexpr double crossfadeSeconds = 1.1; // each image change fades over this
+constexpr auto slideshowWatch = 60s;
+// Readings more often than the 2.1 s image change, and out of step with it, so that they fall
+// at every point of a change (one picture held, or two during the cross-fade) alike.
+constexpr auto sampleEvery = 1s;
+constexpr auto startLimit = 30s;
+constexpr double kibPerMib = 1024.0;
+
+struct Failure : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+// Ctrl+C or SIGTERM: the run in progress ends as a failure, so that every process is ended and
+// the scratch folder removed before this program exits.
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+void onStopSignal(int)
+{
+    g_stopRequested = 1;
+}
+
+void throwIfStopRequested()
+{
+    if (g_stopRequested)
+        throw Failure("interrupted");
+}
+
+long long monotonicMs(Clock::time_point at)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+}
+
+std::string readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path &path, const std::string &text, fs::perms perms = fs::perms::none)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out)
+        throw Failure("cannot write " + path.string());
+    if (perms != fs::perms::none)
+        fs::permissions(path, perms);
+}
+
+// ---- Child processes ----------------------------------------------------------------------
+
+// A child process with its console in a file: a program started with its own environment, or
+// a forked part of this program. Killed and reaped when the object goes.
+class ChildProcess
+{
+public:
+    ChildProcess(const fs::path &program, const std::vector<std::string> &arguments,
+        const std::vector<std::string> &environment, const fs::path &console)
+    {
+        std::vector<std::string> args {program.string()};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env = environment;
+        std::vector<char *> envp;
+        for (std::string &e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        // Only async-signal-safe calls between the fork and the program's start.
+        start(console, [&argv, &envp] { ::execve(argv[0], argv.data(), envp.data()); });
+    }
+
+    // Forks this program, which runs `body` in the child. Fork it while this program still
+    // runs one thread only, so that the child may do anything.
+    ChildProcess(const std::function<void()> &body, const fs::path &console)
+    {
+        start(console, body);
+    }
+
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+    ~ChildProcess() { stop(SIGKILL); }
+
+    pid_t pid() const { return m_pid; }
+
+    bool running()
+    {
+        if (m_pid <= 0)
+            return false;
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = 0;
+            return false;
+        }
+        return true;
+    }
+
+    // Sends the signal and reaps the process; a process that ignores a gentle signal for two
+    // seconds is killed.
+    void stop(int signal)
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, signal);
+        const auto deadline = Clock::now() + 2s;
+        int status = 0;
+        while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+            if (Clock::now() > deadline) {
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        m_pid = 0;
+    }
+
+    Clock::time_point started;
+
+private:
+    void start(const fs::path &console, const std::function<void()> &inChild)
+    {
+        const int output = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (output < 0)
+            throw Failure("cannot open " + console.string());
+        const pid_t parent = ::getpid();
+        started = Clock::now();
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // The child goes with this program, however this program ends.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(127);
+            ::dup2(output, STDOUT_FILENO);
+            ::dup2(output, STDERR_FILENO);
+            inChild();
+            ::_exit(127);
+        }
+        ::close(output);
+        if (m_pid < 0)
+            throw Failure("cannot start a child process");
+    }
+
+    pid_t m_pid = -1;
+};
+
+long residentKiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+// Processor seconds the process has used (user and system).
+double cpuSeconds(pid_t pid)
+{
+    std::istringstream stat(readFile("/proc/" + std::to_string(pid) + "/stat"));
+    std::string field;
+    // The second field, the program's name in parentheses, holds no spaces here.
+    std::vector<std::string> fields;
+    while (stat >> field)
+        fields.push_back(field);
+    if (fields.size() < 15)
+        return 0;
+    return double(std::stoll(fields[13]) + std::stoll(fields[14])) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// Bytes the process has read from files and sockets so far.
+long long bytesRead(pid_t pid)
+{
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string line;
+    while (std::getline(io, line)) {
+        if (line.rfind("rchar:", 0) == 0)
+            return std::stoll(line.substr(6));
+    }
+    return 0;
+}
+
+// A port on 127.0.0.1 that nothing listens on now.
+int freeLoopbackPort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::getsockname(s, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (s >= 0)
+        ::close(s);
+    if (port == 0)
+        throw Failure("no free port on 127.0.0.1");
+    return port;
+}
+
+// ---- The gzip relay ----------------------------------------------------------------------
+//
+// The sample back-office compresses every reply with brotli at its slowest, best setting
+// whenever the client offers brotli (as the kiosk's HTTP stack does): about 0.4 s for each
+// 100-product page, which would be most of what the start-up measures. A production server
+// compresses with a fast setting or with gzip. The relay stands between the kiosk and the
+// back-office and blanks the "br" offer of each request's Accept-Encoding header (with spaces,
+// so no length changes), so the replies come gzipped; every other byte passes unchanged.
+
+int listenOnLoopback(int &port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || ::listen(s, 64) != 0
+        || ::getsockname(s, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        if (s >= 0)
+            ::close(s);
+        throw Failure("cannot listen on 127.0.0.1");
+    }
+    port = ntohs(address.sin_port);
+    return s;
+}
+
+int connectToLoopback(int port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(std::uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (s >= 0 && ::connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
+        return s;
+    if (s >= 0)
+        ::close(s);
+    return -1;
+}
+
+bool acceptsConnections(int port)
+{
+    const int s = connectToLoopback(port);
+    if (s >= 0)
+        ::close(s);
+    return s >= 0;
+}
+
+bool sendAll(int to, const std::string &bytes)
+{
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(to, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        sent += std::size_t(n);
+    }
+    return true;
+}
+
+// The bytes of the request stream that can go on now, with the brotli offer blanked; what may
+// still be the start of an Accept-Encoding line stays in `held` until more arrives.
+std::string blankBrotliOffer(std::string &held, const char *data, std::size_t size)
+{
+    static const std::string name = "Accept-Encoding:";
+    std::string text = std::move(held) + std::string(data, size);
+    held.clear();
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        if (at == 0 || text[at - 1] != '\n')
+            continue;
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            held = text.substr(at);
+            text.resize(at);
+            return text;
+        }
+        for (std::size_t b = text.find("br", at); b != std::string::npos && b < end;
+             b = text.find("br", b + 2))
+            text.replace(b, 2, "  ");
+    }
+    for (std::size_t k = std::min(name.size() - 1, text.size()); k > 0; --k) {
+        if (text.compare(text.size() - k, k, name, 0, k) == 0) {
+            held = text.substr(text.size() - k);
+            text.resize(text.size() - k);
+            break;
+        }
+    }
+    return text;
+}
+
+// Runs in a child process until it is killed: one poll loop over every connection.
+[[noreturn]] void runRelay(int listener, int upstreamPort)
+{
+    struct Link
+    {
+        int client;
+        int upstream;
+        std::string held;
+        bool open = true;
+    };
+    std::vector<Link> links;
+    char buffer[65536];
+    for (;;) {
+        std::vector<pollfd> watched {{listener, POLLIN, 0}};
+        for (const Link &link : links) {
+            watched.push_back({link.client, POLLIN, 0});
+            watched.push_back({link.upstream, POLLIN, 0});
+        }
+        // A held partial line that nothing completes within a moment goes on as it is.
+        const int ready = ::poll(watched.data(), nfds_t(watched.size()), 20);
+        if (ready < 0 && errno != EINTR)
+            ::_exit(1);
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            Link &link = links[i];
+            const short fromClient = watched[1 + 2 * i].revents;
+            const short fromUpstream = watched[2 + 2 * i].revents;
+            if (ready == 0 && !link.held.empty())
+                link.open = sendAll(link.upstream, std::exchange(link.held, {}));
+            if (link.open && fromClient) {
+                const ssize_t n = ::recv(link.client, buffer, sizeof buffer, 0);
+                link.open = n > 0
+                    && sendAll(link.upstream, blankBrotliOffer(link.held, buffer, std::size_t(n)));
+            }
+            if (link.open && fromUpstream) {
+                const ssize_t n = ::recv(link.upstream, buffer, sizeof buffer, 0);
+                link.open = n > 0 && sendAll(link.client, std::string(buffer, std::size_t(n)));
+            }
+            if (!link.open) {
+                ::close(link.client);
+                ::close(link.upstream);
+            }
+        }
+        std::erase_if(links, [](const Link &link) { return !link.open; });
+        if (watched[0].revents & POLLIN) {
+            const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0) {
+                const int upstream = connectToLoopback(upstreamPort);
+                if (upstream >= 0)
+                    links.push_back({client, upstream, {}});
+                else
+                    ::close(client);
+            }
+        }
+    }
+}
+
+// This program's environment without what would point a child elsewhere: the kiosk's own
+// variables, the display, folders and proxies are set per run.
+std::vector<std::string> baseEnvironment()
+{
+    static const char *dropped[] = {"KIOSK_", "QT_", "HOME=", "XDG_", "TMPDIR=", "DISPLAY=",
+        "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=", "http_proxy=", "https_proxy=",
+        "all_proxy=", "no_proxy=", "HTTP_PROXY=", "HTTPS_PROXY=", "ALL_PROXY=", "NO_PROXY="};
+    std::vector<std::string> variables;
+    for (char **e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (std::none_of(std::begin(dropped), std::end(dropped),
+                [&entry](const char *prefix) { return entry.rfind(prefix, 0) == 0; }))
+            variables.push_back(entry);
+    }
+    return variables;
+}
+
+// ---- The scratch folder: program, outlet, pictures -----------------------------------------
+
+// The outlet's product pages: the sample outlet's files with 5,000 generated products spread
+// over its categories and sub-categories, and its menu windows listing them.
+void writeOutlet(const fs::path &folder)
+{
+    fs::create_directories(folder);
+    for (const auto &entry : fs::directory_iterator(SAMPLE_BACKOFFICE_DATA_DIR))
+        fs::copy_file(entry.path(), folder / entry.path().filename());
+
+    const Json categories = Json::parse(readFile(folder / "categories.json"));
+    std::vector<std::pair<Json, std::vector<Json>>> places; // category id, sub-category ids
+    for (const Json &category : categories) {
+        std::vector<Json> subs;
+        for (const Json &sub : category.value("sub_categories", Json::array()))
+            subs.push_back(sub.at("id"));
+        places.emplace_back(category.at("id"), subs);
+    }
+    if (places.empty())
+        throw Failure("the sample outlet has no categories");
+
+    std::mt19937 random(20240501);
+    Json products = Json::array();
+    Json allIds = Json::array();
+    Json someIds = Json::array();
+    for (int i = 0; i < menuSize; ++i) {
+        Json item = generatedmenu::menuItem(random, i);
+        const auto &[category, subs] = places[std::size_t(i) % places.size()];
+        item["category_id"] = category;
+        item["item_category_id"] = category;
+        item["item_sub_category_id"] = subs.empty()
+            ? Json(nullptr)
+            : subs[std::size_t(i / int(places.size())) % subs.size()];
+        // Pictures stay empty as in the sample outlet: nothing may be fetched from elsewhere.
+        item["cover"] = "";
+        item["preview"] = "";
+        item["thumb"] = "";
+        allIds.push_back(100000 + i);
+        if (i % 5 == 0)
+            someIds.push_back(100000 + i);
+        products.push_back(std::move(item));
+    }
+    writeFile(folder / "products.json", products.dump());
+
+    Json menus = Json::parse(readFile(folder / "outlet_menus.json"));
+    for (std::size_t m = 0; m < menus.size(); ++m)
+        menus[m]["item_ids"] = m == 0 ? allIds : someIds;
+    writeFile(folder / "outlet_menus.json", menus.dump(2));
+}
+
+// Banner pictures of a real photograph's weight: soft colour fields, shapes and grain.
+std::vector<std::string> writePictures(const fs::path &folder)
+{
+    fs::create_directories(folder);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> channel(0, 255);
+    std::vector<std::string> paths;
+    for (int n = 0; n < 5; ++n) {
+        QImage image(1920, 1080, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient sky(0, 0, 1920, 1080);
+        sky.setColorAt(0, QColor(channel(random), channel(random), channel(random)));
+        sky.setColorAt(1, QColor(channel(random), channel(random), channel(random)));
+        painter.fillRect(image.rect(), sky);
+        painter.setPen(Qt::NoPen);
+        std::uniform_int_distribution<int> x(0, 1920), y(0, 1080), r(40, 420);
+        for (int shape = 0; shape < 60; ++shape) {
+            const QPointF centre(x(random), y(random));
+            const int radius = r(random);
+            QRadialGradient glow(centre, radius);
+            glow.setColorAt(0, QColor(channel(random), channel(random), channel(random), 200));
+            glow.setColorAt(1, QColor(channel(random), channel(random), channel(random), 0));
+            painter.setBrush(glow);
+            painter.drawEllipse(centre, radius, radius * 0.7);
+        }
+        painter.end();
+        std::uniform_int_distribution<int> grain(-10, 10);
+        for (int row = 0; row < image.height(); ++row) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(row));
+            for (int col = 0; col < image.width(); ++col) {
+                const int d = grain(random);
+                const QRgb p = line[col];
+                line[col] = qRgb(std::clamp(qRed(p) + d, 0, 255), std::clamp(qGreen(p) + d, 0, 255),
+                    std::clamp(qBlue(p) + d, 0, 255));
+            }
+        }
+        const bool jpeg = n % 2 == 0;
+        const fs::path path
+            = folder / ("banner-" + std::to_string(n + 1) + (jpeg ? ".jpg" : ".png"));
+        if (!image.save(
+                QString::fromStdString(path.string()), jpeg ? "JPG" : "PNG", jpeg ? 85 : -1))
+            throw Failure("cannot write the picture " + path.string());
+        paths.push_back(path.string());
+    }
+    return paths;
+}
+
+// A program folder of its own: the built host program and module, the built assets, and an
+// environment file naming this run's back-office port.
+fs::path writeProgramFolder(const fs::path &folder, int backofficePort, int brokerPort)
+{
+    const fs::path assets = folder / "data" / "app_assets";
+    fs::create_directories(assets);
+    const fs::path program = folder / "tavonikiosk";
+    std::error_code error;
+    fs::create_hard_link(KIOSK_HOST_PROGRAM, program, error);
+    if (error)
+        fs::copy_file(KIOSK_HOST_PROGRAM, program);
+    fs::create_symlink(fs::path(KIOSK_DATA_DIR) / "app.so", folder / "data" / "app.so");
+    for (const auto &entry : fs::directory_iterator(fs::path(KIOSK_DATA_DIR) / "app_assets")) {
+        if (entry.path().filename() != ".env.prod")
+            fs::create_symlink(entry.path(), assets / entry.path().filename());
+    }
+    std::istringstream shipped(readFile(fs::path(KIOSK_DATA_DIR) / "app_assets" / ".env.prod"));
+    std::string env;
+    for (std::string line; std::getline(shipped, line);) {
+        if (line.rfind("API_BASE_URL=", 0) == 0)
+            line = "API_BASE_URL=http://127.0.0.1:" + std::to_string(backofficePort) + "/api";
+        else if (line.rfind("MQTT_BROKER_HOST=", 0) == 0)
+            line = "MQTT_BROKER_HOST=127.0.0.1";
+        else if (line.rfind("MQTT_PORT=", 0) == 0)
+            line = "MQTT_PORT=" + std::to_string(brokerPort);
+        env += line + "\n";
+    }
+    writeFile(assets / ".env.prod", env);
+    return program;
+}
+
+// Every address and reachability probe of the installation on this machine.
+void writeInstallation(const fs::path &path, int backofficePort)
+{
+    const std::string origin = "http://127.0.0.1:" + std::to_string(backofficePort);
+    const std::string endpoint = "127.0.0.1:" + std::to_string(backofficePort);
+    Json installation = Json::parse(readFile(SAMPLE_INSTALLATION_FILE));
+    installation["production_api_base_urls"]
+        = {{"in", origin + "/api"}, {"co.uk", origin + "/api"}};
+    installation["staging_api_base_url"] = origin + "/api";
+    installation["update_server_url"] = origin;
+    installation["default_mqtt_broker_host"] = "127.0.0.1";
+    installation["reachability_primary_endpoint"] = endpoint;
+    installation["reachability_secondary_endpoint"] = endpoint;
+    installation["reachability_lookup_host"] = "localhost";
+    installation["secure_storage_backend"] = "file";
+    for (const char *key : {"directions_service_host", "map_search_host"})
+        installation[key] = "";
+    writeFile(path, installation.dump(2));
+}
+
+// What a kiosk run talks to: its own program folder and installation file, naming either the
+// back-office itself or the relay in front of it.
+struct Target
+{
+    fs::path program;
+    fs::path installation;
+};
+
+enum class Replies { Gzip, SampleBackoffice };
+
+// The scratch folder, the outlet's back-office, the relay and the kiosk's program folders,
+// made once and removed with the object.
+class Stage
+{
+public:
+    Stage()
+        : m_root(fs::temp_directory_path() / ("kiosk-attract-" + std::to_string(::getpid())))
+    {
+        fs::remove_all(m_root);
+        fs::create_directories(m_root);
+        try {
+            writeOutlet(m_root / "outlet");
+            startBackoffice();
+            // Forked before anything here may have started a thread (Qt's image code can).
+            startRelay();
+            pictures = writePictures(m_root / "pictures");
+            const int brokerPort = freeLoopbackPort(); // nothing listens: no broker is needed
+            m_direct = writeTarget("direct", m_backofficePort, brokerPort);
+            m_relayed = writeTarget("relayed", m_relayPort, brokerPort);
+        } catch (...) {
+            m_relay.reset();
+            m_backoffice.reset();
+            std::error_code ignored;
+            fs::remove_all(m_root, ignored);
+            throw;
+        }
+    }
+    ~Stage()
+    {
+        m_relay.reset();
+        m_backoffice.reset();
+        std::error_code ignored;
+        fs::remove_all(m_root, ignored);
+    }
+    Stage(const Stage &) = delete;
+    Stage &operator=(const Stage &) = delete;
+
+    const fs::path &root() const { return m_root; }
+    const Target &target(Replies replies) const
+    {
+        return replies == Replies::Gzip ? m_relayed : m_direct;
+    }
+
+    std::vector<std::string> pictures;
+
+private:
+    Target writeTarget(const std::string &name, int port, int brokerPort)
+    {
+        Target target;
+        target.program = writeProgramFolder(m_root / ("program-" + name), port, brokerPort);
+        target.installation = m_root / ("installation-" + name + ".json");
+        writeInstallation(target.installation, port);
+        return target;
+    }
+
+    void startBackoffice()
+    {
+        // A port taken between the look and the bind makes the back-office end at once: retry.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            m_backofficePort = freeLoopbackPort();
+            m_backoffice = std::make_unique<ChildProcess>(SAMPLE_BACKOFFICE_PROGRAM,
+                std::vector<std::string> {"--port", std::to_string(m_backofficePort), "--data",
+                    (m_root / "outlet").string()},
+                baseEnvironment(), m_root / "backoffice.log");
+            const auto deadline = Clock::now() + 10s;
+            while (Clock::now() < deadline && m_backoffice->running()) {
+                throwIfStopRequested();
+                if (acceptsConnections(m_backofficePort))
+                    return;
+                std::this_thread::sleep_for(10ms);
+            }
+            m_backoffice.reset();
+        }
+        throw Failure(
+            "the sample back-office did not start: " + readFile(m_root / "backoffice.log"));
+    }
+
+    void startRelay()
+    {
+        const int listener = listenOnLoopback(m_relayPort);
+        try {
+            const int upstream = m_backofficePort;
+            m_relay = std::make_unique<ChildProcess>(
+                [listener, upstream] { runRelay(listener, upstream); }, m_root / "relay.log");
+        } catch (...) {
+            ::close(listener);
+            throw;
+        }
+        ::close(listener); // the relay holds its own copy
+    }
+
+    fs::path m_root;
+    int m_backofficePort = 0;
+    int m_relayPort = 0;
+    std::unique_ptr<ChildProcess> m_backoffice;
+    std::unique_ptr<ChildProcess> m_relay;
+    Target m_direct;
+    Target m_relayed;
+};
+
+// ---- One kiosk run ------------------------------------------------------------------------
+
+struct TraceLine
+{
+    long long ms = 0;
+    std::string what; // "route /home", "frame"
+};
+
+std::vector<TraceLine> readTrace(const fs::path &path)
+{
+    std::vector<TraceLine> lines;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto space = line.find(' ');
+        if (space == std::string::npos)
+            continue;
+        lines.push_back({std::atoll(line.c_str()), line.substr(space + 1)});
+    }
+    return lines;
+}
+
+// A kiosk started in a home of its own, with the sample outlet's store record provisioned and
+// the given preferences.
+class KioskRun
+{
+public:
+    KioskRun(const Stage &stage, Replies replies, int number, const Json &preferences = Json())
+        : m_home(stage.root() / ("run-" + std::to_string(number)))
+    {
+        fs::remove_all(m_home);
+        const fs::path support = m_home / "data" / "Tavoni" / "corvantakiosk";
+        fs::create_directories(support);
+        fs::copy_file(fs::path(SAMPLE_BACKOFFICE_DATA_DIR) / "store_config.json",
+            support / "store_config.json");
+        fs::permissions(
+            support / "store_config.json", fs::perms::owner_read | fs::perms::owner_write);
+        if (!preferences.is_null())
+            writeFile(support / "shared_preferences.json", preferences.dump(2));
+        fs::create_directories(m_home / "runtime");
+        fs::permissions(m_home / "runtime", fs::perms::owner_all);
+        fs::create_directories(m_home / "tmp");
+
+        std::vector<std::string> environment = baseEnvironment();
+        const auto set = [&environment](const std::string &name, const fs::path &value) {
+            environment.push_back(name + "=" + value.string());
+        };
+        set("QT_QPA_PLATFORM", "offscreen");
+        set("QT_QUICK_BACKEND", "software");
+        set("HOME", m_home);
+        set("XDG_DATA_HOME", m_home / "data");
+        set("XDG_CONFIG_HOME", m_home / "config");
+        set("XDG_CACHE_HOME", m_home / "cache");
+        set("XDG_RUNTIME_DIR", m_home / "runtime");
+        set("TMPDIR", m_home / "tmp");
+        const Target &target = stage.target(replies);
+        set("KIOSK_INSTALLATION_FILE", target.installation);
+        set("KIOSK_ROUTE_TRACE", trace());
+        m_process = std::make_unique<ChildProcess>(
+            target.program, std::vector<std::string> {}, environment, console());
+    }
+    ~KioskRun()
+    {
+        m_process.reset();
+        std::error_code ignored;
+        fs::remove_all(m_home, ignored);
+    }
+    KioskRun(const KioskRun &) = delete;
+    KioskRun &operator=(const KioskRun &) = delete;
+
+    fs::path trace() const { return m_home / "trace.txt"; }
+    fs::path console() const { return m_home / "console.log"; }
+    ChildProcess &process() { return *m_process; }
+
+    // Waits for the first frame drawn on the attract screen; its time since the start.
+    std::chrono::milliseconds waitForAttractScreen()
+    {
+        while (Clock::now() - m_process->started < startLimit) {
+            throwIfStopRequested();
+            bool onHome = false;
+            for (const TraceLine &line : readTrace(trace())) {
+                if (line.what.rfind("route ", 0) == 0)
+                    onHome = line.what == "route /home";
+                else if (line.what == "frame" && onHome)
+                    return std::chrono::milliseconds(line.ms - monotonicMs(m_process->started));
+            }
+            if (!m_process->running())
+                throw Failure("the kiosk ended before the attract screen:\n" + tail());
+            std::this_thread::sleep_for(1ms);
+        }
+        throw Failure("no attract screen within 30 s:\n" + tail());
+    }
+
+    // The products the start-up loaded, from the kiosk's console.
+    int loadedProducts() const
+    {
+        static const std::regex ready(R"(Menu ready: \d+ categories, (\d+) products)");
+        const std::string text = readFile(console());
+        std::smatch match;
+        return std::regex_search(text, match, ready) ? std::stoi(match[1]) : -1;
+    }
+
+    int homeVisits() const
+    {
+        const auto lines = readTrace(trace());
+        return int(std::count_if(lines.begin(), lines.end(),
+            [](const TraceLine &line) { return line.what == "route /home"; }));
+    }
+
+    std::string tail() const
+    {
+        const std::string text = readFile(console());
+        return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
+    }
+
+private:
+    fs::path m_home;
+    std::unique_ptr<ChildProcess> m_process;
+};
+
+// Made by the first benchmark that runs, ended by main() when all have run.
+std::unique_ptr<Stage> g_stage;
+
+Stage &stage()
+{
+    throwIfStopRequested();
+    if (!g_stage)
+        g_stage = std::make_unique<Stage>();
+    return *g_stage;
+}
+
+// ---- Benchmarks ---------------------------------------------------------------------------
+
+void startToAttractScreen(benchmark::State &state, Replies replies)
+{
+    static int runs = 0;
+    try {
+        Stage &s = stage();
+        long rss = 0;
+        for (auto _ : state) {
+            KioskRun run(s, replies, ++runs);
+            const auto elapsed = run.waitForAttractScreen();
+            rss = residentKiB(run.process().pid());
+            run.process().stop(SIGKILL);
+            const int products = run.loadedProducts();
+            if (products != menuSize)
+                throw Failure("the kiosk loaded " + std::to_string(products) + " products, not "
+                    + std::to_string(menuSize) + ":\n" + run.tail());
+            state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+        }
+        state.counters["rss_MiB"] = double(rss) / kibPerMib;
+    } catch (const std::exception &error) {
+        state.SkipWithError(error.what());
+    }
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Least-squares slope of the readings against their times.
+double slope(const std::vector<std::pair<double, double>> &points)
+{
+    if (points.size() < 2)
+        return 0;
+    double mx = 0, my = 0;
+    for (const auto &[x, y] : points) {
+        mx += x;
+        my += y;
+    }
+    mx /= double(points.size());
+    my /= double(points.size());
+    double sxy = 0, sxx = 0;
+    for (const auto &[x, y] : points) {
+        sxy += (x - mx) * (y - my);
+        sxx += (x - mx) * (x - mx);
+    }
+    return sxx > 0 ? sxy / sxx : 0;
+}
+
+void attractSlideshowMemory(benchmark::State &state)
+{
+    static int runs = 100;
+    try {
+        Stage &s = stage();
+        Json preferences = Json::object();
+        preferences["banner_type"] = "slideshow";
+        preferences["slide_duration"] = slideSeconds;
+        preferences["banner_images"] = s.pictures;
+        const double cycle = slideSeconds + crossfadeSeconds;
+        const double firstPass = cycle * double(s.pictures.size());
+        for (auto _ : state) {
+            KioskRun run(s, Replies::Gzip, ++runs, preferences);
+            const auto elapsed = run.waitForAttractScreen();
+            const pid_t pid = run.process().pid();
+            const auto home = Clock::now();
+            const double cpuAtHome = cpuSeconds(pid);
+            const long long readAtHome = bytesRead(pid);
+            std::vector<std::pair<double, double>> samples; // seconds on /home, MiB
+            double cpu = 0;
+            long long read = 0;
+            for (auto next = home;; next += sampleEvery) {
+                std::this_thread::sleep_until(next);
+                throwIfStopRequested();
+                if (!run.process().running())
+                    throw Failure("the kiosk ended on the attract screen:\n" + run.tail());
+                const double at = std::chrono::duration<double>(Clock::now() - home).count();
+                samples.emplace_back(at, double(residentKiB(pid)) / kibPerMib);
+                if (Clock::now() - home >= slideshowWatch) {
+                    cpu = cpuSeconds(pid) - cpuAtHome;
+                    read = bytesRead(pid) - readAtHome;
+                    break;
+                }
+            }
+            const int visits = run.homeVisits();
+            run.process().stop(SIGKILL);
+
+            // Once every picture has been shown, the readings should stay level: the slope
+            // of a straight line through them, and the lowest reading of the first and of the
+            // last change-cycles-worth of readings, tell growth apart from the swing of one
+            // picture more or less in memory.
+            std::vector<std::pair<double, double>> settled;
+            double highest = 0;
+            for (const auto &sample : samples) {
+                highest = std::max(highest, sample.second);
+                if (sample.first >= firstPass)
+                    settled.push_back(sample);
+            }
+            const double window = 10 * cycle;
+            double floorFirst = 1e9, floorLast = 1e9;
+            for (const auto &[at, mib] : settled) {
+                if (at < settled.front().first + window)
+                    floorFirst = std::min(floorFirst, mib);
+                if (at > settled.back().first - window)
+                    floorLast = std::min(floorLast, mib);
+            }
+            std::vector<double> settledValues;
+            for (const auto &sample : settled)
+                settledValues.push_back(sample.second);
+            const double watched = std::chrono::duration<double>(slideshowWatch).count();
+
+            state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+            state.counters["rss_first_MiB"] = samples.front().second;
+            state.counters["rss_last_MiB"] = samples.back().second;
+            state.counters["rss_max_MiB"] = highest;
+            state.counters["settled_median_MiB"] = median(settledValues);
+            state.counters["growth_KiB_per_cycle"] = slope(settled) * cycle * 1024.0;
+            state.counters["floor_growth_KiB"] = (floorLast - floorFirst) * 1024.0;
+            state.counters["cycles"] = watched / cycle;
+            state.counters["home_visits"] = visits;
+            state.counters["cpu_percent"] = 100.0 * cpu / watched;
+            // Each image change reads its picture file anew unless the image cache keeps it.
+            state.counters["read_MiB"] = double(read) / (1024.0 * 1024.0);
+            double pictureBytes = 0;
+            for (const std::string &picture : s.pictures)
+                pictureBytes += double(fs::file_size(picture));
+            state.counters["pictures_MiB"] = pictureBytes / (1024.0 * 1024.0);
+            std::string series;
+            for (const auto &[at, mib] : samples) {
+                char text[48];
+                std::snprintf(text, sizeof text, " %.0fs:%.1f", at, mib);
+                series += text;
+            }
+            std::fprintf(stderr, "VmRSS on the attract screen (MiB):%s\n", series.c_str());
+        }
+    } catch (const std::exception &error) {
+        state.SkipWithError(error.what());
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const auto minimum = [](const std::vector<double> &v) {
+        return *std::min_element(v.begin(), v.end());
+    };
+    const auto maximum = [](const std::vector<double> &v) {
+        return *std::max_element(v.begin(), v.end());
+    };
+    benchmark::RegisterBenchmark(
+        "StartToAttractScreen/5000_products/gzip", startToAttractScreen, Replies::Gzip)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(7)
+        ->ComputeStatistics("min", minimum)
+        ->ComputeStatistics("max", maximum);
+    // The same against the back-office's own slow brotli replies, to show what they cost.
+    benchmark::RegisterBenchmark("StartToAttractScreen/5000_products/sample_backoffice_brotli",
+        startToAttractScreen, Replies::SampleBackoffice)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(2)
+        ->ComputeStatistics("min", minimum)
+        ->ComputeStatistics("max", maximum);
+    benchmark::RegisterBenchmark("AttractSlideshowMemory/5_pictures_1s", attractSlideshowMemory)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::Initialize(&argc, argv);
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+    int code = 0;
+    try {
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "attract_bench: %s\n", error.what());
+        code = 1;
+    }
+    g_stage.reset();
+    benchmark::Shutdown();
+    return g_stopRequested ? 130 : code;
+}
