@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -946,6 +947,20 @@ void attractSlideshowMemory(benchmark::State &state)
             state.counters["settled_median_MiB"] = median(settledValues);
             state.counters["growth_KiB_per_cycle"] = slope(settled) * cycle * 1024.0;
             state.counters["floor_growth_KiB"] = (floorLast - floorFirst) * 1024.0;
+            // The readings move in whole decoded pictures (1920 x 1080 x 4 bytes) as the
+            // allocator keeps or returns a freed one; what creeps up between such steps is
+            // what would pile up over hours.
+            const double pictureMiB = 1920.0 * 1080.0 * 4.0 / (1024.0 * 1024.0);
+            double creep = 0;
+            for (std::size_t i = 1; i < settled.size(); ++i) {
+                const double step = settled[i].second - settled[i - 1].second;
+                if (std::abs(step) < pictureMiB / 2)
+                    creep += step;
+            }
+            const double settledCycles
+                = settled.size() > 1 ? (settled.back().first - settled.front().first) / cycle : 0;
+            state.counters["creep_KiB_per_cycle"]
+                = settledCycles > 0 ? creep * 1024.0 / settledCycles : 0;
             state.counters["cycles"] = watched / cycle;
             state.counters["home_visits"] = visits;
             state.counters["cpu_percent"] = 100.0 * cpu / watched;
