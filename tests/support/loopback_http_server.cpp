@@ -60,7 +60,13 @@ LoopbackHttpServer::LoopbackHttpServer(int port)
               res.status = reply.status;
               for (const auto &[key, value] : reply.headers)
                   res.set_header(key, value);
-              res.set_content(reply.body, reply.contentType);
+              // JSON goes out as "application/json; charset=utf-8", which the HTTP library
+              // leaves uncompressed: it would otherwise answer a client that offers brotli
+              // with brotli at its slowest setting (about 0.4 s per 100-product menu page).
+              const std::string contentType = reply.contentType == "application/json"
+                  ? std::string("application/json; charset=utf-8")
+                  : reply.contentType;
+              res.set_content(reply.body, contentType);
           };
     auto withoutBody = [route](const httplib::Request &req, httplib::Response &res) {
         RecordedRequest recorded;
