@@ -3,17 +3,16 @@
 //
 // - StartToAttractScreen: from starting tavonikiosk to the first frame drawn on the attract
 //   screen ("/home"), through the whole start-up (store record, branch, settings, the paged
-//   menu saved into the local store); the resident set size (VmRSS) at that frame. "gzip" runs
-//   behind a relay that has the back-office answer with gzip as a production server does;
-//   "sample_backoffice_brotli" talks to the back-office directly (see the relay below).
+//   menu saved into the local store); the resident set size (VmRSS) at that frame.
 // - AttractSlideshowMemory: VmRSS on the attract screen while the banner slideshow cycles over
-//   five full-HD pictures for a minute at a 1 s slide time; first, last and highest reading
-//   and the growth per image change once every picture has been shown.
+//   five full-HD pictures for a minute at a 1 s slide time; first, last and highest reading,
+//   and the growth per image change and the creep between whole-picture steps once every
+//   picture has been shown.
 //
 // The kiosk tells what it shows through its development trace (KIOSK_ROUTE_TRACE): each route
 // and the first frame after it, on the monotonic clock this program reads too. Everything runs
-// in a scratch folder of its own (program folders, outlet data, pictures, one home per run)
-// and talks to 127.0.0.1 only. Every process started here is ended and reaped, also when a run
+// in a scratch folder of its own (program folder, outlet data, pictures, one home per run) and
+// talks to 127.0.0.1 only. Every process started here is ended and reaped, also when a run
 // fails or this program is stopped with Ctrl+C or SIGTERM; a child that outlives this program
 // anyway is killed by the system (parent-death signal).
 
@@ -35,7 +34,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -47,7 +45,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -119,8 +116,8 @@ void writeFile(const fs::path &path, const std::string &text, fs::perms perms = 
 
 // ---- Child processes ----------------------------------------------------------------------
 
-// A child process with its console in a file: a program started with its own environment, or
-// a forked part of this program. Killed and reaped when the object goes.
+// A program started as a child process with its own environment and its console in a file.
+// Killed and reaped when the object goes.
 class ChildProcess
 {
 public:
@@ -138,15 +135,26 @@ public:
         for (std::string &e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        // Only async-signal-safe calls between the fork and the program's start.
-        start(console, [&argv, &envp] { ::execve(argv[0], argv.data(), envp.data()); });
-    }
-
-    // Forks this program, which runs `body` in the child. Fork it while this program still
-    // runs one thread only, so that the child may do anything.
-    ChildProcess(const std::function<void()> &body, const fs::path &console)
-    {
-        start(console, body);
+        const int output = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (output < 0)
+            throw Failure("cannot open " + console.string());
+        const pid_t parent = ::getpid();
+        started = Clock::now();
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // The child goes with this program, however this program ends.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(127);
+            ::dup2(output, STDOUT_FILENO);
+            ::dup2(output, STDERR_FILENO);
+            // Only async-signal-safe calls between the fork and the program's start.
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(output);
+        if (m_pid < 0)
+            throw Failure("cannot start a child process");
     }
 
     ChildProcess(const ChildProcess &) = delete;
@@ -190,29 +198,6 @@ public:
     Clock::time_point started;
 
 private:
-    void start(const fs::path &console, const std::function<void()> &inChild)
-    {
-        const int output = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (output < 0)
-            throw Failure("cannot open " + console.string());
-        const pid_t parent = ::getpid();
-        started = Clock::now();
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            // The child goes with this program, however this program ends.
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent)
-                ::_exit(127);
-            ::dup2(output, STDOUT_FILENO);
-            ::dup2(output, STDERR_FILENO);
-            inChild();
-            ::_exit(127);
-        }
-        ::close(output);
-        if (m_pid < 0)
-            throw Failure("cannot start a child process");
-    }
-
     pid_t m_pid = -1;
 };
 
@@ -272,153 +257,19 @@ int freeLoopbackPort()
     return port;
 }
 
-// ---- The gzip relay ----------------------------------------------------------------------
-//
-// The sample back-office compresses every reply with brotli at its slowest, best setting
-// whenever the client offers brotli (as the kiosk's HTTP stack does): about 0.4 s for each
-// 100-product page, which would be most of what the start-up measures. A production server
-// compresses with a fast setting or with gzip. The relay stands between the kiosk and the
-// back-office and blanks the "br" offer of each request's Accept-Encoding header (with spaces,
-// so no length changes), so the replies come gzipped; every other byte passes unchanged.
-
-int listenOnLoopback(int &port)
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::listen(s, 64) != 0
-        || ::getsockname(s, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        if (s >= 0)
-            ::close(s);
-        throw Failure("cannot listen on 127.0.0.1");
-    }
-    port = ntohs(address.sin_port);
-    return s;
-}
-
-int connectToLoopback(int port)
+// Whether something on 127.0.0.1 accepts connections on the port.
+bool acceptsConnections(int port)
 {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_port = htons(std::uint16_t(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (s >= 0 && ::connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
-        return s;
+    const bool accepted
+        = s >= 0 && ::connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
     if (s >= 0)
         ::close(s);
-    return -1;
-}
-
-bool acceptsConnections(int port)
-{
-    const int s = connectToLoopback(port);
-    if (s >= 0)
-        ::close(s);
-    return s >= 0;
-}
-
-bool sendAll(int to, const std::string &bytes)
-{
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(to, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        sent += std::size_t(n);
-    }
-    return true;
-}
-
-// The bytes of the request stream that can go on now, with the brotli offer blanked; what may
-// still be the start of an Accept-Encoding line stays in `held` until more arrives.
-std::string blankBrotliOffer(std::string &held, const char *data, std::size_t size)
-{
-    static const std::string name = "Accept-Encoding:";
-    std::string text = std::move(held) + std::string(data, size);
-    held.clear();
-    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
-        if (at == 0 || text[at - 1] != '\n')
-            continue;
-        const std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) {
-            held = text.substr(at);
-            text.resize(at);
-            return text;
-        }
-        for (std::size_t b = text.find("br", at); b != std::string::npos && b < end;
-             b = text.find("br", b + 2))
-            text.replace(b, 2, "  ");
-    }
-    for (std::size_t k = std::min(name.size() - 1, text.size()); k > 0; --k) {
-        if (text.compare(text.size() - k, k, name, 0, k) == 0) {
-            held = text.substr(text.size() - k);
-            text.resize(text.size() - k);
-            break;
-        }
-    }
-    return text;
-}
-
-// Runs in a child process until it is killed: one poll loop over every connection.
-[[noreturn]] void runRelay(int listener, int upstreamPort)
-{
-    struct Link
-    {
-        int client;
-        int upstream;
-        std::string held;
-        bool open = true;
-    };
-    std::vector<Link> links;
-    char buffer[65536];
-    for (;;) {
-        std::vector<pollfd> watched {{listener, POLLIN, 0}};
-        for (const Link &link : links) {
-            watched.push_back({link.client, POLLIN, 0});
-            watched.push_back({link.upstream, POLLIN, 0});
-        }
-        // A held partial line that nothing completes within a moment goes on as it is.
-        const int ready = ::poll(watched.data(), nfds_t(watched.size()), 20);
-        if (ready < 0 && errno != EINTR)
-            ::_exit(1);
-        for (std::size_t i = 0; i < links.size(); ++i) {
-            Link &link = links[i];
-            const short fromClient = watched[1 + 2 * i].revents;
-            const short fromUpstream = watched[2 + 2 * i].revents;
-            if (ready == 0 && !link.held.empty())
-                link.open = sendAll(link.upstream, std::exchange(link.held, {}));
-            if (link.open && fromClient) {
-                const ssize_t n = ::recv(link.client, buffer, sizeof buffer, 0);
-                link.open = n > 0
-                    && sendAll(link.upstream, blankBrotliOffer(link.held, buffer, std::size_t(n)));
-            }
-            if (link.open && fromUpstream) {
-                const ssize_t n = ::recv(link.upstream, buffer, sizeof buffer, 0);
-                link.open = n > 0 && sendAll(link.client, std::string(buffer, std::size_t(n)));
-            }
-            if (!link.open) {
-                ::close(link.client);
-                ::close(link.upstream);
-            }
-        }
-        std::erase_if(links, [](const Link &link) { return !link.open; });
-        if (watched[0].revents & POLLIN) {
-            const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0) {
-                const int upstream = connectToLoopback(upstreamPort);
-                if (upstream >= 0)
-                    links.push_back({client, upstream, {}});
-                else
-                    ::close(client);
-            }
-        }
-    }
+    return accepted;
 }
 
 // This program's environment without what would point a child elsewhere: the kiosk's own
@@ -535,8 +386,8 @@ std::vector<std::string> writePictures(const fs::path &folder)
     return paths;
 }
 
-// A program folder of its own: the built host program and module, the built assets, and an
-// environment file naming this run's back-office port.
+// The kiosk's program folder: the built host program and module, the built assets, and an
+// environment file naming the back-office's port on 127.0.0.1.
 fs::path writeProgramFolder(const fs::path &folder, int backofficePort, int brokerPort)
 {
     const fs::path assets = folder / "data" / "app_assets";
@@ -586,18 +437,8 @@ void writeInstallation(const fs::path &path, int backofficePort)
     writeFile(path, installation.dump(2));
 }
 
-// What a kiosk run talks to: its own program folder and installation file, naming either the
-// back-office itself or the relay in front of it.
-struct Target
-{
-    fs::path program;
-    fs::path installation;
-};
-
-enum class Replies { Gzip, SampleBackoffice };
-
-// The scratch folder, the outlet's back-office, the relay and the kiosk's program folders,
-// made once and removed with the object.
+// The scratch folder, the outlet's back-office and the kiosk's program folder and installation
+// file naming it, made once and removed with the object.
 class Stage
 {
 public:
@@ -609,14 +450,12 @@ public:
         try {
             writeOutlet(m_root / "outlet");
             startBackoffice();
-            // Forked before anything here may have started a thread (Qt's image code can).
-            startRelay();
             pictures = writePictures(m_root / "pictures");
             const int brokerPort = freeLoopbackPort(); // nothing listens: no broker is needed
-            m_direct = writeTarget("direct", m_backofficePort, brokerPort);
-            m_relayed = writeTarget("relayed", m_relayPort, brokerPort);
+            program = writeProgramFolder(m_root / "program", m_backofficePort, brokerPort);
+            installation = m_root / "installation.json";
+            writeInstallation(installation, m_backofficePort);
         } catch (...) {
-            m_relay.reset();
             m_backoffice.reset();
             std::error_code ignored;
             fs::remove_all(m_root, ignored);
@@ -625,7 +464,6 @@ public:
     }
     ~Stage()
     {
-        m_relay.reset();
         m_backoffice.reset();
         std::error_code ignored;
         fs::remove_all(m_root, ignored);
@@ -634,23 +472,12 @@ public:
     Stage &operator=(const Stage &) = delete;
 
     const fs::path &root() const { return m_root; }
-    const Target &target(Replies replies) const
-    {
-        return replies == Replies::Gzip ? m_relayed : m_direct;
-    }
 
     std::vector<std::string> pictures;
+    fs::path program;
+    fs::path installation;
 
 private:
-    Target writeTarget(const std::string &name, int port, int brokerPort)
-    {
-        Target target;
-        target.program = writeProgramFolder(m_root / ("program-" + name), port, brokerPort);
-        target.installation = m_root / ("installation-" + name + ".json");
-        writeInstallation(target.installation, port);
-        return target;
-    }
-
     void startBackoffice()
     {
         // A port taken between the look and the bind makes the back-office end at once: retry.
@@ -673,27 +500,9 @@ private:
             "the sample back-office did not start: " + readFile(m_root / "backoffice.log"));
     }
 
-    void startRelay()
-    {
-        const int listener = listenOnLoopback(m_relayPort);
-        try {
-            const int upstream = m_backofficePort;
-            m_relay = std::make_unique<ChildProcess>(
-                [listener, upstream] { runRelay(listener, upstream); }, m_root / "relay.log");
-        } catch (...) {
-            ::close(listener);
-            throw;
-        }
-        ::close(listener); // the relay holds its own copy
-    }
-
     fs::path m_root;
     int m_backofficePort = 0;
-    int m_relayPort = 0;
     std::unique_ptr<ChildProcess> m_backoffice;
-    std::unique_ptr<ChildProcess> m_relay;
-    Target m_direct;
-    Target m_relayed;
 };
 
 // ---- One kiosk run ------------------------------------------------------------------------
@@ -723,7 +532,7 @@ std::vector<TraceLine> readTrace(const fs::path &path)
 class KioskRun
 {
 public:
-    KioskRun(const Stage &stage, Replies replies, int number, const Json &preferences = Json())
+    KioskRun(const Stage &stage, int number, const Json &preferences = Json())
         : m_home(stage.root() / ("run-" + std::to_string(number)))
     {
         fs::remove_all(m_home);
@@ -751,11 +560,10 @@ public:
         set("XDG_CACHE_HOME", m_home / "cache");
         set("XDG_RUNTIME_DIR", m_home / "runtime");
         set("TMPDIR", m_home / "tmp");
-        const Target &target = stage.target(replies);
-        set("KIOSK_INSTALLATION_FILE", target.installation);
+        set("KIOSK_INSTALLATION_FILE", stage.installation);
         set("KIOSK_ROUTE_TRACE", trace());
         m_process = std::make_unique<ChildProcess>(
-            target.program, std::vector<std::string> {}, environment, console());
+            stage.program, std::vector<std::string> {}, environment, console());
     }
     ~KioskRun()
     {
@@ -829,14 +637,14 @@ Stage &stage()
 
 // ---- Benchmarks ---------------------------------------------------------------------------
 
-void startToAttractScreen(benchmark::State &state, Replies replies)
+void startToAttractScreen(benchmark::State &state)
 {
     static int runs = 0;
     try {
         Stage &s = stage();
         long rss = 0;
         for (auto _ : state) {
-            KioskRun run(s, replies, ++runs);
+            KioskRun run(s, ++runs);
             const auto elapsed = run.waitForAttractScreen();
             rss = residentKiB(run.process().pid());
             run.process().stop(SIGKILL);
@@ -891,7 +699,7 @@ void attractSlideshowMemory(benchmark::State &state)
         const double cycle = slideSeconds + crossfadeSeconds;
         const double firstPass = cycle * double(s.pictures.size());
         for (auto _ : state) {
-            KioskRun run(s, Replies::Gzip, ++runs, preferences);
+            KioskRun run(s, ++runs, preferences);
             const auto elapsed = run.waitForAttractScreen();
             const pid_t pid = run.process().pid();
             const auto home = Clock::now();
@@ -993,21 +801,11 @@ int main(int argc, char **argv)
     const auto maximum = [](const std::vector<double> &v) {
         return *std::max_element(v.begin(), v.end());
     };
-    benchmark::RegisterBenchmark(
-        "StartToAttractScreen/5000_products/gzip", startToAttractScreen, Replies::Gzip)
+    benchmark::RegisterBenchmark("StartToAttractScreen/5000_products", startToAttractScreen)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
         ->Repetitions(7)
-        ->ComputeStatistics("min", minimum)
-        ->ComputeStatistics("max", maximum);
-    // The same against the back-office's own slow brotli replies, to show what they cost.
-    benchmark::RegisterBenchmark("StartToAttractScreen/5000_products/sample_backoffice_brotli",
-        startToAttractScreen, Replies::SampleBackoffice)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->Repetitions(2)
         ->ComputeStatistics("min", minimum)
         ->ComputeStatistics("max", maximum);
     benchmark::RegisterBenchmark("AttractSlideshowMemory/5_pictures_1s", attractSlideshowMemory)
