@@ -3,13 +3,18 @@
 #include "core_package/services/database_service.h"
 #include "corvantakiosk/core/config/app_config.h"
 #include "corvantakiosk/core/config/installation_settings.h"
+#include "corvantakiosk/core/qml_types.h"
+#include "corvantakiosk/core/routes/app_routes.h"
+#include "corvantakiosk/services/backend_http.h"
 #include "corvantakiosk/services/file_secret_store.h"
 #include "corvantakiosk/services/network_connectivity_service.h"
 #include "corvantakiosk/services/secure_app_storage.h"
 #include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/services/sync_service.h"
+#include "platform/navigation/navigator.h"
 #include "platform/registry/service_registry.h"
 #include "support/task_wait.h"
+#include "test_folders.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -21,6 +26,18 @@
 // it up: secure storage in an owner-only file, fresh caches, and the reachability, local-store
 // and sync services in the registry.
 namespace menufixture {
+
+// Once per test process: application folders in `dir`, the screens' module and controls style,
+// short request deadlines and the kiosk's routes.
+inline void prepareProcess(const QTemporaryDir &dir)
+{
+    using namespace std::chrono_literals;
+    useTemporaryAppFolders(dir);
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+    corvanta::linkQmlModule();
+    corvanta::BackendHttp::setDurations({.requestDeadline = 2000ms});
+    platform::Navigator::instance().setRoutes(corvanta::AppRoutes::allPages());
+}
 
 // Secure storage kept in the file `path`, as the process-wide instance.
 inline void useFileSecureStorage(const QString &path)

@@ -151,11 +151,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        useTemporaryAppFolders(m_dir);
-        qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
-        corvanta::linkQmlModule();
-        corvanta::BackendHttp::setDurations({.requestDeadline = 2000ms});
-        platform::Navigator::instance().setRoutes(corvanta::AppRoutes::allPages());
+        menufixture::prepareProcess(m_dir);
     }
 
     void init()
