@@ -284,6 +284,24 @@ private slots:
         QVERIFY(controller->errorText().isEmpty());
     }
 
+    void aScreenClosedMidwayStillLoadsTheTenantsMenu()
+    {
+        m_office->setJson("GET", "/demo/session", 200, session(demoTenant(77)));
+        kiosktest::ScriptedReply slowSettings;
+        slowSettings.status = 503;
+        slowSettings.delay = 300ms;
+        m_office->setReply("GET", "/frontend/setting", slowSettings);
+        auto controller = std::make_unique<DemoSelectorController>();
+        controller->selectOutlet(QStringLiteral("bakery"));
+        QTRY_COMPARE(controller->statusText(), QStringLiteral("Preparing your environment..."));
+        controller.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!kiosktest::waitFor(m_database->getProducts()).isEmpty(), 10000);
+        QCOMPARE(StoreInfoManager::tenantId(), 77);
+        QTest::qWait(50);
+        QCOMPARE(platform::Navigator::instance().currentRoute(),
+            QString::fromLatin1(corvanta::AppRoutes::kDemoSelectorRoute));
+    }
+
     void failuresShowTheFixedTextAndKeepTheDevice_data()
     {
         QTest::addColumn<int>("status");

@@ -282,9 +282,10 @@ QCoro::Task<void> DemoSelectorController::_selectOutlet(DemoOutlet outlet)
         co_return;
     }
 
-    if (!self)
-        co_return;
-    _setStatus(QStringLiteral("Preparing your environment..."));
+    // The kiosk now belongs to the demo tenant: its settings and menu are loaded even when the
+    // screen has gone meanwhile; only the way on to the attract screen needs the screen.
+    if (self)
+        self->_setStatus(QStringLiteral("Preparing your environment..."));
     try {
         auto fetch = api->fetchSettings();
         Settings settings = co_await fetch;
@@ -293,20 +294,19 @@ QCoro::Task<void> DemoSelectorController::_selectOutlet(DemoOutlet outlet)
     } catch (const std::exception &error) {
         diag(QStringLiteral("[Demo] Could not fetch settings: ") + QString::fromUtf8(error.what()));
     }
-    if (!self)
-        co_return;
 
-    _setStatus(QStringLiteral("Loading menu items..."));
-    auto prefetch = _prefetchMenu();
+    if (self)
+        self->_setStatus(QStringLiteral("Loading menu items..."));
+    auto prefetch = _prefetchMenu(api, self);
     co_await prefetch;
     if (!self)
         co_return;
     platform::Navigator::instance().offAllNamed(QStringLiteral("/home"));
 }
 
-QCoro::Task<void> DemoSelectorController::_prefetchMenu()
+QCoro::Task<void> DemoSelectorController::_prefetchMenu(
+    std::shared_ptr<ApiService> api, QPointer<DemoSelectorController> screen)
 {
-    QPointer<DemoSelectorController> self(this);
     auto &registry = platform::ServiceRegistry::instance();
     if (!registry.isRegistered<SyncService>()) {
         diag(QStringLiteral("[Demo] Sync service not registered; no menu prefetch"));
@@ -314,10 +314,10 @@ QCoro::Task<void> DemoSelectorController::_prefetchMenu()
     }
     try {
         SyncService *sync = registry.find<SyncService>();
-        SplashRowConversion::installMenuFetchHooks(*sync, m_api);
-        auto prefetch = sync->prefetchMenuDataWithRetry([self](const QString &text) {
-            if (self)
-                self->_setStatus(text);
+        SplashRowConversion::installMenuFetchHooks(*sync, api);
+        auto prefetch = sync->prefetchMenuDataWithRetry([screen](const QString &text) {
+            if (screen)
+                screen->_setStatus(text);
         });
         const PrefetchResult result = co_await prefetch;
         if (result.success) {

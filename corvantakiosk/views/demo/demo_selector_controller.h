@@ -3,6 +3,7 @@
 #include "corvantakiosk/views/demo/demo_outlet.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
@@ -77,7 +78,10 @@ signals:
     void errorChanged();
 
 private:
-    QCoro::Task<void> _prefetchMenu();
+    // Loads the demo tenant's menu into the local store; runs on after the screen is gone,
+    // showing its progress while the screen is there.
+    static QCoro::Task<void> _prefetchMenu(
+        std::shared_ptr<ApiService> api, QPointer<DemoSelectorController> screen);
     void _setStatus(const QString &status);
     void setPreparing(const QString &outletType);
     void setError(const QString &error);
