@@ -1,36 +1,15 @@
 #include "platform/plugins/pos_printer_plugin.h"
 
+#include "platform/async/socket_wait.h"
 #include "platform/plugins/usblp_printer_backend.h"
 
 #include <QCoro/QCoroAbstractSocket>
 #include <QCoro/QCoroIODevice>
-#include <QCoro/QCoroTimer>
 #include <QDeadlineTimer>
-#include <QTimer>
 
 namespace platform {
 
 namespace {
-
-// Waits until the socket is connected, has failed (a refusal ends the wait at once) or the
-// time is up; true when it is connected.
-QCoro::Task<bool> connectedWithin(QPointer<QTcpSocket> socket, int timeoutMs)
-{
-    if (!socket)
-        co_return false;
-    if (socket->state() == QAbstractSocket::ConnectingState
-        || socket->state() == QAbstractSocket::HostLookupState) {
-        QTimer wake;
-        wake.setSingleShot(true);
-        QObject::connect(
-            socket.data(), &QAbstractSocket::connected, &wake, [&wake]() { wake.start(0); });
-        QObject::connect(
-            socket.data(), &QAbstractSocket::errorOccurred, &wake, [&wake]() { wake.start(0); });
-        wake.start(timeoutMs);
-        co_await qCoro(&wake).waitForTimeout();
-    }
-    co_return socket && socket->state() == QAbstractSocket::ConnectedState;
-}
 
 QVariantMap argumentsOf(const MethodCall &call)
 {
@@ -114,7 +93,8 @@ QCoro::Task<bool> PosPrinterPlugin::connectTcp(QString address, int port, int ti
     QPointer<QTcpSocket> guard = socket.get();
     socket->connectToHost(address, static_cast<quint16>(port));
     m_tcp = std::move(socket);
-    const bool connected = co_await connectedWithin(guard, timeoutMs);
+    auto connecting = connectedWithin(guard, timeoutMs);
+    const bool connected = co_await connecting;
     if (!guard)
         co_return false; // replaced meanwhile
     if (!connected) {

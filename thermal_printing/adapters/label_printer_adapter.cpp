@@ -1,8 +1,9 @@
 #include "thermal_printing/adapters/label_printer_adapter.h"
 
+#include "platform/async/socket_wait.h"
+
 #include <QCoro/QCoroAbstractSocket>
 #include <QCoro/QCoroIODevice>
-#include <QCoro/QCoroTimer>
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QTimer>
@@ -12,26 +13,6 @@
 namespace thermal_printing {
 
 namespace {
-
-// Waits until the socket is connected, has failed (a refusal ends the wait at once) or the
-// time is up; true when it is connected.
-QCoro::Task<bool> connectedWithin(QPointer<QTcpSocket> socket, int timeoutMs)
-{
-    if (!socket)
-        co_return false;
-    if (socket->state() == QAbstractSocket::ConnectingState
-        || socket->state() == QAbstractSocket::HostLookupState) {
-        QTimer wake;
-        wake.setSingleShot(true);
-        QObject::connect(
-            socket.data(), &QAbstractSocket::connected, &wake, [&wake]() { wake.start(0); });
-        QObject::connect(
-            socket.data(), &QAbstractSocket::errorOccurred, &wake, [&wake]() { wake.start(0); });
-        wake.start(timeoutMs);
-        co_await qCoro(&wake).waitForTimeout();
-    }
-    co_return socket && socket->state() == QAbstractSocket::ConnectedState;
-}
 
 struct SocketError : std::runtime_error
 {
@@ -111,8 +92,9 @@ QCoro::Task<PrintResult> LabelPrinterAdapter::connectNetwork(ThermalPrinter prin
         }
         auto socket = std::make_shared<QTcpSocket>();
         socket->connectToHost(host, static_cast<quint16>(port));
-        const bool connected = co_await connectedWithin(
+        auto connecting = platform::connectedWithin(
             QPointer<QTcpSocket>(socket.get()), static_cast<int>(m_durations.connect.count()));
+        const bool connected = co_await connecting;
         if (!connected) {
             const QString reason = socket->state() == QAbstractSocket::UnconnectedState
                 ? socket->errorString()
