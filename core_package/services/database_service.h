@@ -4,7 +4,7 @@
 #include "core_package/models/category.h"
 #include "core_package/models/product.h"
 #include "core_package/models/special_groups_snapshot.h"
-#include "corvantakiosk/services/branch_settings_source.h"
+#include "core_package/services/branch_settings_source.h"
 #include "platform/boxstore/box_key.h"
 
 #include <QByteArray>

@@ -1,5 +1,6 @@
 # The local store of the menu.
 list(APPEND CORE_PACKAGE_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/branch_settings_source.h
     ${CMAKE_CURRENT_LIST_DIR}/database_service.h
     ${CMAKE_CURRENT_LIST_DIR}/database_service.cpp
 )

@@ -168,8 +168,6 @@ QCoro::Task<> registerEverything()
     diag(QStringLiteral("=== Phase 4: Business Logic Controllers ==="));
     registry.put(std::make_unique<HomeController>(), true);
     diag(QStringLiteral("HomeController registered"));
-    // Step 21: MenuViewModel (created on first use, again after removal) arrives with the
-    // menu.
     registry.lazyPut<BarcodeController>([] { return std::make_unique<BarcodeController>(); }, true);
     diag(QStringLiteral("BarcodeController registered for first use"));
     registry.put(std::make_unique<TableInfoService>(preferences), true);

@@ -16,7 +16,6 @@ list(APPEND CORVANTA_RECORDS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/file_secret_store.cpp
     ${CMAKE_CURRENT_LIST_DIR}/secure_app_storage.h
     ${CMAKE_CURRENT_LIST_DIR}/secure_app_storage.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/branch_settings_source.h
     ${CMAKE_CURRENT_LIST_DIR}/store_info_manager.h
     ${CMAKE_CURRENT_LIST_DIR}/store_info_manager.cpp
     ${CMAKE_CURRENT_LIST_DIR}/demo_mode_service.h

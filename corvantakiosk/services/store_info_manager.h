@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core_package/services/branch_settings_source.h"
 #include "corvantakiosk/models/seat_range.h"
-#include "corvantakiosk/services/branch_settings_source.h"
 
 #include "core_package/json/json_value.h"
 

@@ -7,8 +7,7 @@
 
 namespace corvanta {
 
-// A registry entry that holds the last scanned code for screens that read one; no screen of
-// the kiosk scans yet.
+// A registry entry that holds the last scanned code for screens that read one.
 class BarcodeController : public QObject, public platform::Lifecycle
 {
     Q_OBJECT

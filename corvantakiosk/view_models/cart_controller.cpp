@@ -112,7 +112,7 @@ QCoro::Task<> CartController::clearCart()
         emit itemsChanged();
     }
     m_cookingInstruction.clear();
-    // Offer discounts live with the cart's offer state, which arrives with the offers.
+    // Offer discounts live with the offers controller's state.
     auto &registry = platform::ServiceRegistry::instance();
     if (registry.isRegistered<OffersController>())
         registry.find<OffersController>()->clearAllOffers();

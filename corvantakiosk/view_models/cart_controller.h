@@ -12,9 +12,8 @@ namespace corvanta {
 
 // The customer's cart for the one order in progress: the ordered cart lines, the order's
 // cooking instruction and the packaging charge. The cart persists in the preferences
-// ("cart_data") so that it survives a restart. Adding, merging and removing lines, the
-// offers, the tax and the packaging-charge computation arrive with the cart; this part
-// holds the lines, reads them back, saves them, sums them and clears them.
+// ("cart_data") so that it survives a restart. It holds the lines, reads them back, saves
+// them, sums them and clears them.
 class CartController : public QObject, public platform::Lifecycle
 {
     Q_OBJECT
@@ -58,8 +57,7 @@ public:
     // Empties the cart, its offer state and its saved copy, then tells the watchers.
     QCoro::Task<> clearCart();
 
-    // The order type the packaging charge is computed for ("dine_in" or "takeaway"). The
-    // charge itself is computed by the cart totals, which arrive with the cart.
+    // The order type the packaging charge is computed for ("dine_in" or "takeaway").
     void recalculatePackagingCharge(const QString &orderTypeLabel);
     QString packagingOrderType() const { return m_packagingOrderType; }
 

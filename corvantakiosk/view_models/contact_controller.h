@@ -8,7 +8,7 @@
 namespace corvanta {
 
 // The customer's mobile number as typed on the contact entry, and the message shown under
-// it. The validation and the entry itself arrive with the contact entry.
+// it.
 class ContactController : public QObject, public platform::Lifecycle
 {
     Q_OBJECT

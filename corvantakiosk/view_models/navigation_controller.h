@@ -6,8 +6,7 @@
 
 namespace corvanta {
 
-// A registry entry that keeps one index for screens that page through sections; no screen of
-// the kiosk uses it yet.
+// A registry entry that keeps one index for screens that page through sections.
 class NavigationController : public QObject, public platform::Lifecycle
 {
     Q_OBJECT

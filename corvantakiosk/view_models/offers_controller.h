@@ -10,7 +10,7 @@ namespace corvanta {
 class CartController;
 
 // The application's offers: the server's cart analysis turned into applied offers,
-// recommendations and coupons. Until the cart analysis arrives it holds empty offer state.
+// recommendations and coupons.
 class OffersController : public QObject, public platform::Lifecycle
 {
     Q_OBJECT
@@ -21,8 +21,7 @@ public:
     explicit OffersController(QObject *parent = nullptr);
 
     // Looks up the registered cart controller, which must be there; a missing one raises
-    // RegistryError. The catalogue load for free items and the watcher on the cart's lines
-    // arrive with the cart analysis.
+    // RegistryError.
     void onInit() override;
 
     bool isLoading() const { return m_isLoading; }

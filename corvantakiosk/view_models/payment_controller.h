@@ -12,8 +12,8 @@ class CartController;
 class ContactController;
 class PrinterProvider;
 
-// Turns the cart into an order on the back-office and settles it. Placement, settlement
-// and the print run arrive with checkout; this holds the order's observable state.
+// The order's observable state while the cart becomes an order on the back-office and is
+// settled.
 class PaymentController : public QObject, public platform::Lifecycle
 {
     Q_OBJECT

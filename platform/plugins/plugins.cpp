@@ -39,8 +39,8 @@ extern "C" {
 void RegisterAppLinksPlugin(KioskPluginRegistrarRef)
 { }
 
-// The automatic updater's native side (download and start of the installer) comes with the
-// updater; until then its channel has no handler and calls get the missing-plugin error.
+// The automatic updater: the application's own updater reads the feed, verifies and unpacks
+// the download and starts the installer itself, so this plugin answers no channel.
 void RegisterAutoUpdaterPlugin(KioskPluginRegistrarRef)
 { }
 
@@ -65,7 +65,7 @@ void RegisterPosPrinterPlugin(KioskPluginRegistrarRef ref)
 void RegisterSecureStoragePlugin(KioskPluginRegistrarRef)
 { }
 
-// Location services come with the branch details screen.
+// Location services: no application code uses them.
 void RegisterGeolocationPlugin(KioskPluginRegistrarRef)
 { }
 
@@ -87,7 +87,7 @@ void RegisterScreenInfoPlugin(KioskPluginRegistrarRef ref)
     }
 }
 
-// The system-tray icon comes with the printer settings screen, its only user.
+// The system-tray icon: no application code uses it.
 void RegisterSystemTrayPlugin(KioskPluginRegistrarRef)
 { }
 

@@ -1,5 +1,5 @@
-#include "platform/async/wait_for.h"
 #include "platform/channels/method_channel.h"
+#include "support/task_wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -14,16 +14,10 @@ using platform::PlatformException;
 
 namespace {
 
-template<class T>
-T run(QCoro::Task<T> task)
-{
-    return platform::waitFor(std::move(task));
-}
-
 QString missingMessage(Messenger &messenger, const QString &channel, const QString &method)
 {
     try {
-        run(MethodChannel(channel, &messenger).invokeMethod(method));
+        kiosktest::waitFor(MethodChannel(channel, &messenger).invokeMethod(method));
     } catch (const MissingPluginException &error) {
         return QString::fromUtf8(error.what());
     }
@@ -73,8 +67,9 @@ private slots:
             seen = call;
             co_return QVariantMap {{"got", call.arguments}};
         });
-        const QVariant reply = run(MethodChannel("echo", &messenger)
-                                       .invokeMethod("say", QVariantList {1, "two", 3.5, true}));
+        const QVariant reply
+            = kiosktest::waitFor(MethodChannel("echo", &messenger)
+                                     .invokeMethod("say", QVariantList {1, "two", 3.5, true}));
         QCOMPARE(seen.method, QString("say"));
         QCOMPARE(reply.toMap().value("got"), QVariant(QVariantList {1, "two", 3.5, true}));
     }
@@ -87,7 +82,7 @@ private slots:
             co_return QVariant();
         });
         try {
-            run(MethodChannel("printer", &messenger).invokeMethod("print"));
+            kiosktest::waitFor(MethodChannel("printer", &messenger).invokeMethod("print"));
             QFAIL("no error");
         } catch (const PlatformException &error) {
             QCOMPARE(error.code, QString("offline"));
@@ -104,7 +99,7 @@ private slots:
             co_return QVariant();
         });
         try {
-            run(MethodChannel("c", &messenger).invokeMethod("m"));
+            kiosktest::waitFor(MethodChannel("c", &messenger).invokeMethod("m"));
             QFAIL("no error");
         } catch (const PlatformException &error) {
             QCOMPARE(error.message, QString("disk full"));
@@ -122,7 +117,7 @@ private slots:
         QVariantMap sent {{"list", QVariantList {1, 2}}, {"bytes", QByteArray("\x00\x01", 2)}};
         auto task = MethodChannel("store", &messenger).invokeMethod("put", sent);
         sent["list"] = QVariantList {9}; // changed after sending: the call carries the old value
-        QVariantMap reply = run(std::move(task)).toMap();
+        QVariantMap reply = kiosktest::waitFor(std::move(task)).toMap();
         QCOMPARE(kept.value("list"), QVariant(QVariantList {1, 2}));
         reply["list"] = QVariantList {};
         QCOMPARE(kept.value("list"), QVariant(QVariantList {1, 2}));
@@ -135,7 +130,7 @@ private slots:
         Messenger messenger;
         auto task = MethodChannel("late", &messenger).invokeMethod("m");
         messenger.setHandler("late", [](MethodCall) -> QCoro::Task<QVariant> { co_return 42; });
-        QCOMPARE(run(std::move(task)).toInt(), 42);
+        QCOMPARE(kiosktest::waitFor(std::move(task)).toInt(), 42);
     }
 
     void copyRefusesValuesWithoutAnEncoding()
@@ -154,7 +149,8 @@ private slots:
         Messenger::setCurrent(&messenger);
         MethodChannel("cur").setMethodCallHandler(
             [](MethodCall) -> QCoro::Task<QVariant> { co_return "ok"; });
-        QCOMPARE(run(MethodChannel("cur").invokeMethod("m")).toString(), QString("ok"));
+        QCOMPARE(
+            kiosktest::waitFor(MethodChannel("cur").invokeMethod("m")).toString(), QString("ok"));
         Messenger::setCurrent(nullptr);
         QVERIFY(!Messenger::current().hasHandler("cur"));
     }

@@ -1,6 +1,6 @@
-#include "platform/async/wait_for.h"
 #include "platform/navigation/navigator.h"
 #include "platform/registry/service_registry.h"
+#include "support/task_wait.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -161,7 +161,7 @@ private slots:
         nav.setRoutes(routes());
         nav.offAllNamed("/home");
         QTimer::singleShot(0, &nav, [&nav] { nav.pop(QVariantMap {{"ok", true}}); });
-        const QVariant result = platform::waitFor(nav.pushNamedForResult("/cart"));
+        const QVariant result = kiosktest::waitFor(nav.pushNamedForResult("/cart"));
         QCOMPARE(result.toMap().value("ok"), QVariant(true));
         QCOMPARE(nav.stack(), QStringList({"/home"}));
     }

@@ -1,5 +1,5 @@
-#include "platform/async/wait_for.h"
 #include "platform/navigation/notices.h"
+#include "support/task_wait.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -48,7 +48,7 @@ private slots:
             QCOMPARE(notices.openDialogs(), 1);
             notices.closeTop(QString("1234"));
         });
-        const QVariant result = platform::waitFor(
+        const QVariant result = kiosktest::waitFor(
             notices.showDialog(QUrl("qrc:/Pin.qml"), {{"title", "PIN"}}, false, Qt::black));
         QCOMPARE(result, QVariant("1234"));
         QCOMPARE(requested.count(), 1);
@@ -65,7 +65,7 @@ private slots:
         QTimer::singleShot(
             0, &notices, [&notices] { notices.closeDialog(notices.openDialogIds().first()); });
         const QVariant result
-            = platform::waitFor(notices.showBottomSheet(QUrl("qrc:/Details.qml")));
+            = kiosktest::waitFor(notices.showBottomSheet(QUrl("qrc:/Details.qml")));
         QVERIFY(!result.isValid());
         QVERIFY(requested.at(0).at(5).toBool());
     }
@@ -78,11 +78,11 @@ private slots:
         const QList<int> ids = notices.openDialogIds();
         QCOMPARE(ids.size(), 2);
         notices.closeDialog(ids.at(1), 2);
-        QCOMPARE(platform::waitFor(std::move(second)), QVariant(2));
+        QCOMPARE(kiosktest::waitFor(std::move(second)), QVariant(2));
         QCOMPARE(notices.openDialogs(), 1);
         notices.closeDialog(12345, 9); // unknown id: nothing happens
         notices.closeTop(1);
-        QCOMPARE(platform::waitFor(std::move(first)), QVariant(1));
+        QCOMPARE(kiosktest::waitFor(std::move(first)), QVariant(1));
     }
 };
 

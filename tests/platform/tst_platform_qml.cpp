@@ -1,7 +1,7 @@
-#include "platform/async/wait_for.h"
 #include "platform/navigation/navigator.h"
 #include "platform/navigation/notices.h"
 #include "platform/registry/service_registry.h"
+#include "support/task_wait.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -199,7 +199,7 @@ private slots:
             QCOMPARE(content->property("question").toString(), QString("Print receipt?"));
             QMetaObject::invokeMethod(content, "answer", Q_ARG(QVariant, QVariant(42)));
         });
-        const QVariant answer = platform::waitFor(
+        const QVariant answer = kiosktest::waitFor(
             notices.showDialog(dataFile("AskDialog.qml"), {{"question", "Print receipt?"}}));
         QCOMPARE(answer.toInt(), 42);
         QTRY_VERIFY(!findAnywhere("askDialog"));
@@ -212,7 +212,7 @@ private slots:
             QVERIFY(findAnywhere("askDialog"));
             QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, QPoint(5, 5));
         });
-        const QVariant answer = platform::waitFor(notices.showDialog(dataFile("AskDialog.qml")));
+        const QVariant answer = kiosktest::waitFor(notices.showDialog(dataFile("AskDialog.qml")));
         QVERIFY(!answer.isValid());
         QCOMPARE(notices.openDialogs(), 0);
     }
@@ -226,7 +226,7 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(notices.openDialogs(), 1);
         notices.closeTop(QString("done"));
-        QCOMPARE(platform::waitFor(std::move(task)), QVariant("done"));
+        QCOMPARE(kiosktest::waitFor(std::move(task)), QVariant("done"));
     }
 
     void bottomSheetSitsAtTheBottom()
@@ -238,7 +238,7 @@ private slots:
         QTRY_COMPARE(
             content->mapToScene(QPointF(0, content->height())).y(), qreal(m_view->height()));
         notices.closeTop();
-        QVERIFY(!platform::waitFor(std::move(task)).isValid());
+        QVERIFY(!kiosktest::waitFor(std::move(task)).isValid());
     }
 };
 

@@ -1,10 +1,10 @@
-#include "platform/async/wait_for.h"
 #include "platform/engine/engine.h"
 #include "platform/plugins/connectivity_client.h"
 #include "platform/plugins/connectivity_plugin.h"
 #include "platform/plugins/plugins.h"
 #include "platform/plugins/url_launcher_plugin.h"
 #include "platform/plugins/window_manager_client.h"
+#include "support/task_wait.h"
 
 #include <QDesktopServices>
 #include <QQuickItem>
@@ -81,46 +81,46 @@ private slots:
         WindowManager windows(&running.engine.messenger());
         QQuickWindow *view = running.engine.view();
 
-        platform::waitFor(windows.ensureInitialized());
-        QVERIFY(!platform::waitFor(windows.isFullScreen()));
-        QVERIFY(platform::waitFor(windows.isResizable()));
+        kiosktest::waitFor(windows.ensureInitialized());
+        QVERIFY(!kiosktest::waitFor(windows.isFullScreen()));
+        QVERIFY(kiosktest::waitFor(windows.isResizable()));
 
-        platform::waitFor(windows.setFullScreen(true));
+        kiosktest::waitFor(windows.setFullScreen(true));
         QVERIFY(view->windowStates() & Qt::WindowFullScreen);
         QVERIFY(!view->isVisible()); // full screen applies when shown
-        QVERIFY(platform::waitFor(windows.isFullScreen()));
+        QVERIFY(kiosktest::waitFor(windows.isFullScreen()));
 
-        platform::waitFor(windows.setResizable(false));
-        QVERIFY(!platform::waitFor(windows.isResizable()));
+        kiosktest::waitFor(windows.setResizable(false));
+        QVERIFY(!kiosktest::waitFor(windows.isResizable()));
 
-        platform::waitFor(windows.setAlwaysOnTop(true));
+        kiosktest::waitFor(windows.setAlwaysOnTop(true));
         QVERIFY(view->flags() & Qt::WindowStaysOnTopHint);
-        QVERIFY(platform::waitFor(windows.isAlwaysOnTop()));
+        QVERIFY(kiosktest::waitFor(windows.isAlwaysOnTop()));
 
-        platform::waitFor(windows.setTitleBarStyle(WindowManager::TitleBarStyle::Hidden, true));
+        kiosktest::waitFor(windows.setTitleBarStyle(WindowManager::TitleBarStyle::Hidden, true));
         QVERIFY(view->flags() & Qt::FramelessWindowHint);
         QCOMPARE(
-            platform::waitFor(windows.getTitleBarStyle()), WindowManager::TitleBarStyle::Hidden);
+            kiosktest::waitFor(windows.getTitleBarStyle()), WindowManager::TitleBarStyle::Hidden);
 
-        platform::waitFor(windows.show());
+        kiosktest::waitFor(windows.show());
         QVERIFY(view->isVisible());
-        QVERIFY(platform::waitFor(windows.isVisible()));
+        QVERIFY(kiosktest::waitFor(windows.isVisible()));
         QVERIFY(view->windowStates() & Qt::WindowFullScreen);
 
-        platform::waitFor(windows.focus());
+        kiosktest::waitFor(windows.focus());
         QTRY_VERIFY(view->isActive());
-        QVERIFY(platform::waitFor(windows.isFocused()));
+        QVERIFY(kiosktest::waitFor(windows.isFocused()));
 
-        platform::waitFor(windows.setFullScreen(false));
-        platform::waitFor(windows.setAlwaysOnTop(false));
-        platform::waitFor(windows.setTitleBarStyle(WindowManager::TitleBarStyle::Normal));
+        kiosktest::waitFor(windows.setFullScreen(false));
+        kiosktest::waitFor(windows.setAlwaysOnTop(false));
+        kiosktest::waitFor(windows.setTitleBarStyle(WindowManager::TitleBarStyle::Normal));
         QVERIFY(!(view->windowStates() & Qt::WindowFullScreen));
         QVERIFY(!(view->flags() & Qt::WindowStaysOnTopHint));
         QVERIFY(!(view->flags() & Qt::FramelessWindowHint));
         // Not resizable and not full screen: the size is held.
         QCOMPARE(view->minimumSize(), view->size());
         QCOMPARE(view->maximumSize(), view->size());
-        platform::waitFor(windows.setResizable(true));
+        kiosktest::waitFor(windows.setResizable(true));
         QVERIFY(view->maximumSize().width() > view->width());
     }
 
@@ -131,8 +131,8 @@ private slots:
         host.resize(800, 600);
         running.engine.view()->setParent(&host);
         WindowManager windows(&running.engine.messenger());
-        platform::waitFor(windows.setAlwaysOnTop(true));
-        platform::waitFor(windows.show());
+        kiosktest::waitFor(windows.setAlwaysOnTop(true));
+        kiosktest::waitFor(windows.show());
         QVERIFY(host.flags() & Qt::WindowStaysOnTopHint);
         QVERIFY(host.isVisible());
         running.engine.view()->setParent(nullptr);
@@ -161,10 +161,10 @@ private slots:
         RunningEngine running;
         MethodChannel channel("window_manager", &running.engine.messenger());
         QVERIFY_THROWS_EXCEPTION(PlatformException,
-            platform::waitFor(
+            kiosktest::waitFor(
                 channel.invokeMethod("setFullScreen", QVariantMap {{"isFullScreen", "yes"}})));
         QVERIFY_THROWS_EXCEPTION(
-            MissingPluginException, platform::waitFor(channel.invokeMethod("maximize")));
+            MissingPluginException, kiosktest::waitFor(channel.invokeMethod("maximize")));
     }
 
     void registeredWithoutHandlerGivesTheMissingPluginError_data()
@@ -181,7 +181,7 @@ private slots:
         QFETCH(QString, channel);
         RunningEngine running;
         try {
-            platform::waitFor(
+            kiosktest::waitFor(
                 MethodChannel(channel, &running.engine.messenger()).invokeMethod("anything"));
             QFAIL("no error");
         } catch (const MissingPluginException &error) {
@@ -201,7 +201,7 @@ private slots:
 
         Connectivity first(&running.engine.messenger());
         Connectivity second(&running.engine.messenger());
-        QCOMPARE(platform::waitFor(first.checkConnectivity()), QStringList({"ethernet"}));
+        QCOMPARE(kiosktest::waitFor(first.checkConnectivity()), QStringList({"ethernet"}));
         QSignalSpy firstChanged(&first, &Connectivity::connectivityChanged);
         QSignalSpy secondChanged(&second, &Connectivity::connectivityChanged);
 
@@ -252,8 +252,9 @@ private slots:
         MethodChannel channel("url_launcher", &running.engine.messenger());
         const QVariantMap arguments {{"url", url}};
         QCOMPARE(
-            platform::waitFor(channel.invokeMethod("canLaunch", arguments)).toBool(), launchable);
-        QCOMPARE(platform::waitFor(channel.invokeMethod("launch", arguments)).toBool(), launchable);
+            kiosktest::waitFor(channel.invokeMethod("canLaunch", arguments)).toBool(), launchable);
+        QCOMPARE(
+            kiosktest::waitFor(channel.invokeMethod("launch", arguments)).toBool(), launchable);
         QCOMPARE(catcher.opened.size(), launchable ? 1 : 0);
         for (const char *scheme : {"https", "mailto", "tel", "file", "ms-settings"})
             QDesktopServices::unsetUrlHandler(scheme);
@@ -262,14 +263,14 @@ private slots:
     void screenAndWindowGetters()
     {
         RunningEngine running;
-        const QVariantMap screen = platform::waitFor(
+        const QVariantMap screen = kiosktest::waitFor(
             MethodChannel("screen_info", &running.engine.messenger()).invokeMethod("getScreenInfo"))
                                        .toMap();
         QVERIFY(screen.value("width").toInt() > 0);
         QCOMPARE(screen.value("dpi").toInt(), Engine::dpiForScreen(nullptr));
         const QVariantMap frame
-            = platform::waitFor(MethodChannel("window_size", &running.engine.messenger())
-                                    .invokeMethod("getWindowFrame"))
+            = kiosktest::waitFor(MethodChannel("window_size", &running.engine.messenger())
+                                     .invokeMethod("getWindowFrame"))
                   .toMap();
         QCOMPARE(frame.value("width").toInt(), running.engine.view()->width());
     }

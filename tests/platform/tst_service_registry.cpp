@@ -1,5 +1,5 @@
-#include "platform/async/wait_for.h"
 #include "platform/registry/service_registry.h"
+#include "support/task_wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>
@@ -206,7 +206,7 @@ private slots:
             = registry.putAsync<CartService>([]() -> QCoro::Task<std::unique_ptr<CartService>> {
                   co_return std::make_unique<CartService>("async");
               });
-        auto *cart = platform::waitFor(std::move(task));
+        auto *cart = kiosktest::waitFor(std::move(task));
         QCOMPARE(cart, registry.find<CartService>());
     }
 

@@ -48,7 +48,7 @@ int modeOf(const QString &path)
 template<class T>
 T run(QCoro::Task<T> &&task)
 {
-    return runTask(std::move(task));
+    return waitFor(std::move(task));
 }
 
 // Secure storage that fails every call, as a locked or missing keyring does.

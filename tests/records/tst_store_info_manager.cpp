@@ -372,41 +372,41 @@ void StoreInfoManagerTest::refreshBranchSettingsOnlyWithLocalStoreAndBranch()
     BranchSettingsStub local;
     local.settings = Json::parse(R"({"packaging_charge_type": "percent"})");
     StoreInfoManager::setCachedStoreInfo(record(R"({"branchId": 0})"));
-    runTask(StoreInfoManager::refreshBranchSettingsFromStore()); // no local store registered
+    waitFor(StoreInfoManager::refreshBranchSettingsFromStore()); // no local store registered
     StoreInfoManager::setBranchSettingsLookup(
         [&local]() -> BranchSettingsSource * { return &local; });
-    runTask(StoreInfoManager::refreshBranchSettingsFromStore()); // branch 0
+    waitFor(StoreInfoManager::refreshBranchSettingsFromStore()); // branch 0
     QCOMPARE(local.askedFor, -1);
     QCOMPARE(StoreInfoManager::packagingChargeType(), QStringLiteral("none"));
 
     StoreInfoManager::setCachedStoreInfo(record());
-    runTask(StoreInfoManager::refreshBranchSettingsFromStore());
+    waitFor(StoreInfoManager::refreshBranchSettingsFromStore());
     QCOMPARE(local.askedFor, 7);
     QCOMPARE(StoreInfoManager::packagingChargeType(), QStringLiteral("percent"));
 
     local.fail = true;
-    runTask(StoreInfoManager::refreshBranchSettingsFromStore());
+    waitFor(StoreInfoManager::refreshBranchSettingsFromStore());
     QCOMPARE(StoreInfoManager::packagingChargeType(), QStringLiteral("percent")); // unchanged
     QCOMPARE(
         linesContaining(QStringLiteral("Could not refresh branch settings: box is damaged")), 1);
 
     local.fail = false;
     local.settings.reset();
-    runTask(StoreInfoManager::refreshBranchSettingsFromStore());
+    waitFor(StoreInfoManager::refreshBranchSettingsFromStore());
     QCOMPARE(StoreInfoManager::packagingChargeType(), QStringLiteral("none"));
 }
 
 void StoreInfoManagerTest::initializeAndSaveGoThroughSecureStorage()
 {
-    runTask(StoreInfoManager::initialize());
+    waitFor(StoreInfoManager::initialize());
     QCOMPARE(StoreInfoManager::branchId(), 0);
     QVERIFY(
         linesContaining(QStringLiteral("[StoreInfoManager] Initialized with secure storage")) == 1);
-    QVERIFY(runTask(StoreInfoManager::saveStoreInfo(record())));
+    QVERIFY(waitFor(StoreInfoManager::saveStoreInfo(record())));
     QCOMPARE(StoreInfoManager::branchId(), 7);
     QVERIFY(StoreInfoManager::lastSaveError().isEmpty());
     StoreInfoManager::clearCaches();
-    runTask(StoreInfoManager::refreshStoreInfo());
+    waitFor(StoreInfoManager::refreshStoreInfo());
     QCOMPARE(StoreInfoManager::branchId(), 7);
 }
 
@@ -415,8 +415,8 @@ void StoreInfoManagerTest::failedSaveKeepsTheRecordInMemoryAndReports()
     useStorage([]() -> QCoro::Task<std::unique_ptr<SecretStore>> {
         co_return std::make_unique<ReadOnlyStore>();
     });
-    runTask(StoreInfoManager::initialize());
-    QVERIFY(!runTask(StoreInfoManager::saveStoreInfo(record())));
+    waitFor(StoreInfoManager::initialize());
+    QVERIFY(!waitFor(StoreInfoManager::saveStoreInfo(record())));
     QCOMPARE(StoreInfoManager::branchId(), 7);
     QCOMPARE(StoreInfoManager::tenantId(), 3);
     QVERIFY(StoreInfoManager::lastSaveError().contains(QStringLiteral("keyring is locked")));
@@ -429,8 +429,8 @@ void StoreInfoManagerTest::failedSaveKeepsTheRecordInMemoryAndReports()
 
 void StoreInfoManagerTest::summaryNeverShowsSecrets()
 {
-    runTask(StoreInfoManager::initialize());
-    QVERIFY(runTask(StoreInfoManager::saveStoreInfo(record())));
+    waitFor(StoreInfoManager::initialize());
+    QVERIFY(waitFor(StoreInfoManager::saveStoreInfo(record())));
     const QStringList summary = StoreInfoManager::describeStoreInfo();
     QVERIFY(summary.join('\n').contains(QStringLiteral("slug: cashfree, name: Cashfree, id: 1")));
     QVERIFY(summary.join('\n').contains(QStringLiteral("Admin PIN: set")));

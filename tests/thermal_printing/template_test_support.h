@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/async/wait_for.h"
+#include "support/task_wait.h"
 #include "thermal_printing/receipt/print_elements.h"
 #include "thermal_printing/receipt/receipt_template_parser.h"
 
@@ -32,12 +32,7 @@ using Json = nlohmann::ordered_json;
 using thermal_printing::PrintElementList;
 using thermal_printing::ReceiptTemplateParser;
 
-// Waits for a task outside a coroutine and passes its exception on.
-template<typename T>
-T waitForOrThrow(QCoro::Task<T> task)
-{
-    return platform::waitFor(std::move(task));
-}
+using kiosktest::waitFor;
 
 // Parses outside a coroutine; the test's event loop runs while pictures are fetched.
 inline PrintElementList parse(const Json &templateList, const Json &data,
@@ -45,7 +40,7 @@ inline PrintElementList parse(const Json &templateList, const Json &data,
     thermal_printing::LogoCacheManager *cache = nullptr)
 {
     ReceiptTemplateParser parser(templateList, durations, cache);
-    return waitForOrThrow(parser.parseTemplate(data));
+    return waitFor(parser.parseTemplate(data));
 }
 
 // The JSON fields of the parsed elements, pictures left aside.
