@@ -6,6 +6,7 @@
 #include "core_package/json/json_cast.h"
 #include "core_package/json/number_parse.h"
 #include "core_package/json/text_form.h"
+#include "core_package/logging/log_categories.h"
 
 #include <QDebug>
 
@@ -158,7 +159,7 @@ double CartItem::numericPrice() const
         return *weightedPrice;
     if (const std::optional<double> price = parseDecimal(flatPrice))
         return *price;
-    qDebug().noquote()
+    qCDebug(core::lcRecords).noquote()
         << QStringLiteral("Error parsing price: invalid number \"%1\"").arg(flatPrice);
     return 0.0;
 }

@@ -373,7 +373,7 @@ QCoro::Task<> PrinterProvider::savePrinterSettings(ThermalPrinter printer)
         *place = printer;
     const auto count = printers.size();
     co_await storage->saveConnectedPrinters(std::move(printers));
-    diag(QStringLiteral("✅ Saved printer ") + printer.deviceName
+    diag(QStringLiteral("Saved printer ") + printer.deviceName
         + QStringLiteral(" to storage (%1 total printers)").arg(count));
 }
 
@@ -504,7 +504,7 @@ QCoro::Task<PrintResult> PrinterProvider::printTestReceipt(ThermalPrinter printe
     } catch (const std::exception &e) {
         failure = errorText(e);
     }
-    diag(QStringLiteral("❌ Error printing test receipt: ") + failure);
+    diag(QStringLiteral("Error printing test receipt: ") + failure);
     if (self && !_isConnected(printer.id)) {
         try {
             co_await manager.disconnectPrinter(printer);

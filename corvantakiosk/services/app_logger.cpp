@@ -1,5 +1,6 @@
 #include "corvantakiosk/services/app_logger.h"
 
+#include "core_package/logging/log_categories.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "platform/folders/app_folders.h"
 
@@ -7,10 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRecursiveMutex>
 #include <QStringList>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 
 namespace corvanta {
@@ -22,12 +26,16 @@ struct LoggerState
     std::optional<QString> folder;
     QString version;
     AppLogger::TimeSource timeSource;
+    AppLogger::ConsoleTap consoleTap;
+    // Messages arrive from any thread; the tap may log again on the same one.
+    QRecursiveMutex consoleMutex;
 };
 
 LoggerState &state()
 {
-    static LoggerState s;
-    return s;
+    // Never destroyed: Qt still logs while the process's static objects go away.
+    static LoggerState *s = new LoggerState;
+    return *s;
 }
 
 qint64 nowMicros()
@@ -57,9 +65,53 @@ LocalTime localTime(qint64 micros)
     return {QDateTime::fromMSecsSinceEpoch(millis, Qt::LocalTime), rest};
 }
 
-void console(const QString &line)
+QtMsgType messageType(LogLevel level)
 {
-    diag(line);
+    switch (level) {
+    case LogLevel::info:
+        return QtInfoMsg;
+    case LogLevel::warn:
+        return QtWarningMsg;
+    case LogLevel::error:
+        return QtCriticalMsg;
+    }
+    return QtInfoMsg;
+}
+
+// An entry of the log goes to the console as it stands, under the log file's category.
+void consoleEntry(LogLevel level, const QString &entry)
+{
+    const QtMsgType type = messageType(level);
+    if (!core::lcLogFile().isEnabled(type))
+        return;
+    const QMessageLogContext context(nullptr, 0, nullptr, core::lcLogFile().categoryName());
+    qt_message_output(type, context, entry);
+}
+
+// The logger's own failures are diagnostics: console only.
+void consoleFailure(const QString &line)
+{
+    diag(core::lcLog(), line);
+}
+
+// A line as it may be written: text that came from broken UTF-8 already holds U+FFFD, and a
+// lone surrogate becomes U+FFFD too, so that console and file always get valid UTF-8.
+QString writableText(const QString &line)
+{
+    QString text = line;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+QByteArray lineBytes(const QString &line)
+{
+    return writableText(line).toUtf8() + '\n';
 }
 
 } // namespace
@@ -79,6 +131,7 @@ QString logLevelText(LogLevel level)
 
 void AppLogger::initialize(const QString &version)
 {
+    installMessageHandler();
     if (!version.isEmpty())
         state().version = version;
     try {
@@ -97,14 +150,15 @@ void AppLogger::initialize(const QString &version)
             + shownVersion);
     } catch (const std::exception &e) {
         state().folder.reset();
-        console(QStringLiteral("[AppLogger] Failed to initialise: ") + QString::fromUtf8(e.what()));
+        consoleFailure(
+            QStringLiteral("[AppLogger] Failed to initialise: ") + QString::fromUtf8(e.what()));
     }
 }
 
 void AppLogger::log(const QString &message, LogLevel level)
 {
     const QString line = _format(level, message);
-    console(line);
+    consoleEntry(level, line);
     _write(line);
 }
 
@@ -121,7 +175,7 @@ void AppLogger::logError(const QString &error, const QString &stackTrace, const 
     while (end > 0 && entry.at(end - 1).isSpace())
         --end;
     entry.truncate(end);
-    console(entry);
+    consoleEntry(LogLevel::error, entry);
     _write(entry);
 }
 
@@ -130,6 +184,50 @@ std::optional<QString> AppLogger::logFilePath()
     if (!state().folder)
         return std::nullopt;
     return _activeFilePath();
+}
+
+void AppLogger::installMessageHandler()
+{
+    qInstallMessageHandler(&AppLogger::messageHandler);
+}
+
+void AppLogger::messageHandler(
+    QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const char *category = context.category;
+    // A plain qDebug() names no area: it takes the area of the file it was written in.
+    if (!category || std::strcmp(category, "default") == 0) {
+        const QLoggingCategory &area = core::areaOfSourceFile(context.file);
+        if (!area.isEnabled(type) && type != QtFatalMsg)
+            return;
+        category = area.categoryName();
+    }
+    QString line;
+    if (std::strcmp(category, core::lcLogFile().categoryName()) == 0) {
+        line = writableText(message); // already in the log's own form
+    } else {
+        const QMessageLogContext named(context.file, context.line, context.function, category);
+        line = writableText(qFormatLogMessage(type, named, message));
+    }
+    const QByteArray bytes = line.toUtf8() + '\n';
+    LoggerState &s = state();
+    const QMutexLocker locker(&s.consoleMutex);
+    std::FILE *stream = type == QtDebugMsg || type == QtInfoMsg ? stdout : stderr;
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+    // A tap that logs in turn gets the console line written, but is not called for it.
+    static thread_local bool tapping = false;
+    if (s.consoleTap && !tapping) {
+        tapping = true;
+        s.consoleTap(type, line);
+        tapping = false;
+    }
+}
+
+void AppLogger::setConsoleTap(ConsoleTap tap)
+{
+    const QMutexLocker locker(&state().consoleMutex);
+    state().consoleTap = std::move(tap);
 }
 
 void AppLogger::setTimeSource(TimeSource source)
@@ -183,13 +281,13 @@ void AppLogger::_write(const QString &line)
         QFile file(_activeFilePath());
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
             throw std::runtime_error(file.errorString().toStdString());
-        const QByteArray bytes = line.toUtf8() + '\n';
+        const QByteArray bytes = lineBytes(line);
         if (file.write(bytes) != bytes.size() || !file.flush())
             throw std::runtime_error(file.errorString().toStdString());
         file.close();
         _enforceFileCap();
     } catch (const std::exception &e) {
-        console(QStringLiteral("[AppLogger] Write failed: ") + QString::fromUtf8(e.what()));
+        consoleFailure(QStringLiteral("[AppLogger] Write failed: ") + QString::fromUtf8(e.what()));
     }
 }
 

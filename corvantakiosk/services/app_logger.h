@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 #include <optional>
@@ -17,6 +18,11 @@ QString logLevelText(LogLevel level);
 // instance). One file per day in the logs folder of the application-support folder, a
 // further file of the same day once a file reaches 1 MiB, at most 15 files. Every line also
 // goes to the console. Process-wide and static; never throws to its callers.
+//
+// The logger also owns the process's console: `initialize` installs a Qt message handler
+// through which every line of the process passes (the entries of this log, diag() lines,
+// qDebug and friends, QML's console and warnings), each written once, as UTF-8, to the
+// standard output (debug and info) or the standard error (warnings and worse).
 class AppLogger
 {
 public:
@@ -32,6 +38,17 @@ public:
     static void logError(const QString &error, const QString &stackTrace, const QString &context);
     // None before a successful initialize, else the active file's path.
     static std::optional<QString> logFilePath();
+
+    // Makes the logger's handler Qt's message handler (initialize does it too); repeating it
+    // does no harm.
+    static void installMessageHandler();
+    // The handler itself: the console line of a message, as described above.
+    static void messageHandler(
+        QtMsgType type, const QMessageLogContext &context, const QString &message);
+    // Called with every line the handler writes to the console, after it is written (tests
+    // read a run's output through it); an empty function removes it.
+    using ConsoleTap = std::function<void(QtMsgType type, const QString &line)>;
+    static void setConsoleTap(ConsoleTap tap);
 
     // The logger's clock: microseconds since the epoch. The system clock unless a test set
     // another; an empty function restores it.

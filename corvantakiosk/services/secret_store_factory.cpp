@@ -8,6 +8,7 @@
 #include "platform/folders/app_folders.h"
 
 #include <QDir>
+#include <QHash>
 
 namespace {
 
@@ -42,11 +43,21 @@ QCoro::Task<std::unique_ptr<SecretStore>> openDefaultSecretStore(QStringList kno
     const QString service = InstallationSettings::current().keychainService;
     SecretBackendChoice choice = configuredSecretBackend();
     if (choice == SecretBackendChoice::automatic) {
-        const bool reachable = co_await KeychainSecretStore::isAvailable(service);
+        // One answer per process: the store record and the local store's key, opened one after
+        // the other at start-up, land in the same backend, and the session is asked once.
+        static QHash<QString, bool> reachableServices;
+        bool reachable = false;
+        if (const auto known = reachableServices.constFind(service);
+            known != reachableServices.cend()) {
+            reachable = *known;
+        } else {
+            reachable = co_await KeychainSecretStore::isAvailable(service);
+            reachableServices.insert(service, reachable);
+            if (!reachable)
+                recordsDiag(QStringLiteral("[SecureStorage] No Secret Service in this session - "
+                                           "using the owner-only file"));
+        }
         choice = reachable ? SecretBackendChoice::keychain : SecretBackendChoice::file;
-        if (!reachable)
-            recordsDiag(QStringLiteral(
-                "[SecureStorage] No Secret Service in this session - using the owner-only file"));
     }
     if (choice == SecretBackendChoice::keychain)
         co_return std::make_unique<KeychainSecretStore>(service, knownKeys);

@@ -108,7 +108,7 @@ QCoro::Task<void> SecureAppStorage::initialize()
         // writers raise, and a later call tries again.
         if (!self)
             co_return;
-        recordsDiag(QStringLiteral("[SecureAppStorage] ❌ Could not open secure storage: ")
+        recordsDiag(QStringLiteral("[SecureAppStorage] Could not open secure storage: ")
             + errorText(error));
     }
     m_initializing = false;
@@ -146,7 +146,7 @@ QCoro::Task<void> SecureAppStorage::_migrateFromPreferences()
         }
         co_await _secureStorage->write(QString::fromLatin1(kMigrationKey), QStringLiteral("true"));
     } catch (const std::exception &error) {
-        recordsDiag(QStringLiteral("[SecureAppStorage] ❌ Migration error: ") + errorText(error));
+        recordsDiag(QStringLiteral("[SecureAppStorage] Migration error: ") + errorText(error));
     }
 }
 
@@ -210,7 +210,7 @@ QCoro::Task<Json> SecureAppStorage::readMap(
             throw JsonTypeError(QString::fromLatin1(key), QStringLiteral("map"), kindName(map));
         co_return map;
     } catch (const std::exception &error) {
-        recordsDiag(QStringLiteral("[SecureAppStorage] ❌ Error reading %1: %2")
+        recordsDiag(QStringLiteral("[SecureAppStorage] Error reading %1: %2")
                         .arg(QString::fromLatin1(what), errorText(error)));
     }
     co_return Json::object();
@@ -223,7 +223,7 @@ QCoro::Task<void> SecureAppStorage::writeMap(const char *key, Json map, const ch
             throw SecureStorageError("secure storage is not initialised");
         co_await _secureStorage->write(QString::fromLatin1(key), dump(map));
     } catch (const std::exception &error) {
-        recordsDiag(QStringLiteral("[SecureAppStorage] ❌ Error saving %1: %2")
+        recordsDiag(QStringLiteral("[SecureAppStorage] Error saving %1: %2")
                         .arg(QString::fromLatin1(what), errorText(error)));
         throw;
     }
@@ -237,7 +237,7 @@ QCoro::Task<Json> SecureAppStorage::getStoreInfo()
 QCoro::Task<void> SecureAppStorage::saveStoreInfo(Json map)
 {
     co_await writeMap(kStoreInfoKey, std::move(map), "store info");
-    recordsDiag(QStringLiteral("[SecureAppStorage] ✅ Store info saved securely"));
+    recordsDiag(QStringLiteral("[SecureAppStorage] Store info saved securely"));
 }
 
 QCoro::Task<Json> SecureAppStorage::getAppSettings()
@@ -245,8 +245,7 @@ QCoro::Task<Json> SecureAppStorage::getAppSettings()
     const Json settings = co_await readMap(
         kAppSettingsKey, "app settings", "[SecureAppStorage] No app settings found");
     if (!settings.empty())
-        recordsDiag(
-            QStringLiteral("[SecureAppStorage] ✅ App settings loaded: ") + keyList(settings));
+        recordsDiag(QStringLiteral("[SecureAppStorage] App settings loaded: ") + keyList(settings));
     co_return settings;
 }
 
@@ -254,7 +253,7 @@ QCoro::Task<void> SecureAppStorage::saveAppSettings(Json map)
 {
     const QString keys = keyList(map);
     co_await writeMap(kAppSettingsKey, std::move(map), "app settings");
-    recordsDiag(QStringLiteral("[SecureAppStorage] ✅ App settings saved securely"));
+    recordsDiag(QStringLiteral("[SecureAppStorage] App settings saved securely"));
     recordsDiag(QStringLiteral("[SecureAppStorage] Settings saved: ") + keys);
 }
 
@@ -269,8 +268,8 @@ QCoro::Task<std::optional<QString>> SecureAppStorage::getAuthToken()
             co_return std::nullopt;
         co_return token;
     } catch (const std::exception &error) {
-        recordsDiag(QStringLiteral("[SecureAppStorage] ❌ Error reading the auth token: ")
-            + errorText(error));
+        recordsDiag(
+            QStringLiteral("[SecureAppStorage] Error reading the auth token: ") + errorText(error));
     }
     co_return std::nullopt;
 }

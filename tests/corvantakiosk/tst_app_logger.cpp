@@ -1,17 +1,22 @@
+#include "core_package/logging/log_categories.h"
 #include "corvantakiosk/services/app_logger.h"
+#include "corvantakiosk/utils/diagnostics.h"
 #include "platform/folders/app_folders.h"
+#include "support/log_capture.h"
 #include "support/task_wait.h"
 #include "test_folders.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
 using corvanta::AppLogger;
 using corvanta::LogLevel;
+using kiosktest::LogCapture;
 
 namespace {
 
@@ -66,6 +71,8 @@ private slots:
         QDir(m_logs).removeRecursively();
         setNow(QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9, 120)));
     }
+
+    void cleanup() { QLoggingCategory::setFilterRules(QString()); }
 
     void logFilePathIsNoneBeforeInitialize()
     {
@@ -248,6 +255,88 @@ private slots:
         AppLogger::log(QStringLiteral("kept"));
         QCOMPARE(
             lines(path), QStringList {QStringLiteral("[2026-03-07T14:05:09.120] [INFO] kept")});
+    }
+
+    // Every line of the process passes the kiosk's handler once: the log's entries as they
+    // stand, console and file alike; other lines on the console only, under their area.
+    void theHandlerWritesEveryLineOnce()
+    {
+        AppLogger::initialize(QStringLiteral("v"));
+        LogCapture capture;
+        AppLogger::log(QStringLiteral("entry"), LogLevel::warn);
+        corvanta::diag(core::lcMqtt(), QStringLiteral("Connected"));
+        qDebug() << "plain" << 42;
+        QCOMPARE(capture.lines(),
+            QStringList({QStringLiteral("[2026-03-07T14:05:09.120] [WARN] entry"),
+                QStringLiteral("kiosk.mqtt: Connected"), QStringLiteral("kiosk: plain 42")}));
+        const QStringList written = lines(*AppLogger::logFilePath());
+        QCOMPARE(written.size(), 2);
+        QCOMPARE(written.last(), capture.lines().first());
+    }
+
+    // A line that names no area takes the one of the file it was written in.
+    void aPlainLineTakesTheAreaOfItsFile_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("area");
+        QTest::newRow("service") << QByteArray("/src/corvantakiosk/services/mqtt_service.cpp")
+                                 << QStringLiteral("kiosk.mqtt");
+        QTest::newRow("printing library")
+            << QByteArray("../thermal_printing/receipt/logo_cache_manager.cpp")
+            << QStringLiteral("kiosk.printing");
+        QTest::newRow("local store") << QByteArray("core_package/services/database_service.cpp")
+                                     << QStringLiteral("kiosk.store");
+        QTest::newRow("screen") << QByteArray("qrc:/qt/qml/Corvanta/views/home/HomeScreen.qml")
+                                << QStringLiteral("kiosk.ui");
+        QTest::newRow("unknown file") << QByteArray("elsewhere.cpp") << QStringLiteral("kiosk");
+        QTest::newRow("no file") << QByteArray() << QStringLiteral("kiosk");
+    }
+
+    void aPlainLineTakesTheAreaOfItsFile()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, area);
+        LogCapture capture;
+        QMessageLogger(file.isNull() ? nullptr : file.constData(), 1, nullptr).info("line");
+        QCOMPARE(capture.lines(), QStringList {area + QStringLiteral(": line")});
+    }
+
+    // The logging rules silence an area on the console; the log file keeps every entry.
+    void rulesSilenceAreasButNotTheFile()
+    {
+        AppLogger::initialize(QStringLiteral("v"));
+        LogCapture capture;
+        QLoggingCategory::setFilterRules(QStringLiteral("kiosk.mqtt.info=false\n"
+                                                        "kiosk.printing.debug=false\n"
+                                                        "kiosk.logfile.info=false"));
+        corvanta::diag(core::lcMqtt(), QStringLiteral("hidden"));
+        QMessageLogger("thermal_printing/core/printer_manager.cpp", 1, nullptr).debug("hidden");
+        corvanta::diag(core::lcSync(), QStringLiteral("shown"));
+        AppLogger::log(QStringLiteral("still on disk"));
+        QCOMPARE(capture.lines(), QStringList {QStringLiteral("kiosk.sync: shown")});
+        QVERIFY(lines(*AppLogger::logFilePath()).last().endsWith(QStringLiteral("still on disk")));
+    }
+
+    // Broken UTF-8 and lone surrogates reach console and file as U+FFFD, never as bad bytes.
+    void brokenTextIsWrittenWithReplacementCharacters()
+    {
+        AppLogger::initialize(QStringLiteral("v"));
+        LogCapture capture;
+        const QString broken = QString::fromUtf8("caf\xc3 \xff!") + QChar(0xD800) + u'.';
+        AppLogger::log(broken);
+        qDebug("%s", "raw \xfe bytes");
+        const QString mark(QChar::ReplacementCharacter);
+        QCOMPARE(capture.lines().size(), 2);
+        QVERIFY(capture.lines().at(0).endsWith(
+            QStringLiteral("caf") + mark + u' ' + mark + u'!' + mark + u'.'));
+        QCOMPARE(capture.lines().at(1), QStringLiteral("kiosk: raw ") + mark + u" bytes");
+        QFile file(*AppLogger::logFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder.decode(bytes);
+        QVERIFY(!decoder.hasError());
+        QVERIFY(text.contains(capture.lines().at(0)));
     }
 };
 

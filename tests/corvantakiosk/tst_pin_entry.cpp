@@ -1,5 +1,7 @@
 #include "attract_fixture.h"
 #include "corvantakiosk/core/config/installation_settings.h"
+#include "corvantakiosk/services/app_logger.h"
+#include "support/log_capture.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -14,14 +16,6 @@ const QStringList kEmpty {QString(), QString(), QString(), QString()};
 const QString kFallbackPin = QStringLiteral("1357");
 const QString kWrongMessage = QStringLiteral("Incorrect PIN. Please try again.");
 const QString kShortMessage = QStringLiteral("Please enter all 4 digits.");
-
-// Everything the process writes to its log while a test runs.
-QStringList g_output;
-
-void captureOutput(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    g_output << message;
-}
 
 } // namespace
 
@@ -92,11 +86,7 @@ private slots:
         setAdminPin(nullptr);
     }
 
-    void cleanup()
-    {
-        qInstallMessageHandler(nullptr);
-        m_fx.stop();
-    }
+    void cleanup() { m_fx.stop(); }
 
     void theRightPinOpensTheSettingsOverTheAttractScreen_data()
     {
@@ -228,25 +218,43 @@ private slots:
         QCOMPARE(m_fx.pins->failedAttempts(), 0);
     }
 
+    // Neither a pressed digit nor a whole PIN, wrong or right, reaches the console or the log
+    // file.
     void noDigitsReachTheLog()
     {
+        corvanta::AppLogger::initialize(QStringLiteral("test"));
         setAdminPin("8642");
-        qInstallMessageHandler(captureOutput);
-        g_output.clear();
+        kiosktest::LogCapture console;
+        QStringList printed;
+        const auto pressWatched = [&](const QString &pin) {
+            for (const QChar digit : pin) {
+                console.clear();
+                press(QString(digit));
+                for (const QString &line : console.lines()) {
+                    QVERIFY2(!line.contains(digit), qPrintable(line));
+                }
+                printed << console.lines();
+            }
+        };
         openDialog();
         for (int attempt = 0; attempt < PinEntryController::kFreeAttempts; ++attempt) {
-            press(QStringLiteral("9753"));
+            pressWatched(QStringLiteral("9753"));
             confirm();
         }
         QTRY_VERIFY(!m_fx.pins->locked());
-        press(QStringLiteral("8642"));
+        pressWatched(QStringLiteral("8642"));
         confirm();
         QTRY_COMPARE(m_fx.route(), QStringLiteral("/settings"));
-        qInstallMessageHandler(nullptr);
-        for (const QString &line : std::as_const(g_output)) {
-            QVERIFY2(!line.contains(QLatin1String("9753")) && !line.contains(QLatin1String("8642")),
-                qPrintable(line));
+        printed << console.lines();
+        QFile file(*corvanta::AppLogger::logFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(file.readAll());
+        QVERIFY(!written.isEmpty());
+        for (const QString &pin : {QStringLiteral("9753"), QStringLiteral("8642")}) {
+            QVERIFY2(!printed.join(u'\n').contains(pin), qPrintable(printed.join(u'\n')));
+            QVERIFY2(!written.contains(pin), qPrintable(written));
         }
+        corvanta::AppLogger::reset();
     }
 };
 

@@ -1,7 +1,10 @@
+#include "corvantakiosk/common/error_guard.h"
 #include "corvantakiosk/core/config/app_config.h"
 #include "corvantakiosk/core/qml_types.h"
 #include "corvantakiosk/core/routes/app_routes.h"
+#include "corvantakiosk/main/app_main.h"
 #include "corvantakiosk/models/settings.h"
+#include "corvantakiosk/services/app_logger.h"
 #include "corvantakiosk/views/support/support_contacts.h"
 #include "platform/channels/method_channel.h"
 #include "platform/engine/engine.h"
@@ -146,12 +149,22 @@ private slots:
         setCompanyContacts(QStringLiteral("x@y.example"), QString());
         QVERIFY_THROWS_EXCEPTION(corvanta::LaunchError,
             kiosktest::waitFor(SupportContacts::_launchUrl(QStringLiteral("mailto:x@y.example"))));
+        // The tap's refused launch reaches the application's error handler and its log.
+        corvanta::AppLogger::initialize(QStringLiteral("test"));
+        corvanta::AppMain::_installErrorGuard();
         SupportContacts contacts;
         QSignalSpy failed(&contacts, &SupportContacts::launchFailed);
         contacts.openEmail();
         QTRY_COMPARE(failed.size(), 1);
         QCOMPARE(
             failed.at(0).at(0).toString(), QStringLiteral("Could not launch mailto:x@y.example"));
+        QFile log(*corvanta::AppLogger::logFilePath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY2(
+            log.readAll().contains("[ERROR] [_errorGuard] Could not launch mailto:x@y.example"),
+            qPrintable(log.fileName()));
+        corvanta::ErrorGuard::uninstall();
+        corvanta::AppLogger::reset();
     }
 
     void internetStatusShowsTheRegionsContacts()

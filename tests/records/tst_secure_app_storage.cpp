@@ -452,7 +452,7 @@ void SecureAppStorageTest::failingStorageNeverStopsInitializeAndWritersRaise()
     QVERIFY(capturedLines().contains(
         QStringLiteral("[SecureAppStorage] Could not list existing keys: storage unavailable")));
     QVERIFY(capturedLines().contains(
-        QStringLiteral("[SecureAppStorage] ❌ Migration error: storage unavailable")));
+        QStringLiteral("[SecureAppStorage] Migration error: storage unavailable")));
     // The preferences copy is still scrubbed before the token step fails.
     QCOMPARE(*m_prefs->getString(QStringLiteral("store_info")), QStringLiteral(R"({"a":1})"));
     QVERIFY(run(storage.getStoreInfo()).empty());

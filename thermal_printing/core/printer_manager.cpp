@@ -1,5 +1,6 @@
 #include "thermal_printing/core/printer_manager.h"
 
+#include "core_package/logging/log_categories.h"
 #include "thermal_printing/core/default_printer_adapters.h"
 #include "thermal_printing/core/printer_adapter.h"
 #include "thermal_printing/receipt/escpos_receipt_generator.h"
@@ -19,7 +20,7 @@ namespace {
 
 void console(const QString &line)
 {
-    qDebug().noquote() << line;
+    qCDebug(core::lcPrinting).noquote() << line;
 }
 
 QString errorText(const std::exception &error)
@@ -72,8 +73,8 @@ QCoro::Task<> PrinterManager::initialize()
         m_adapters = m_adapterFactory();
         const auto saved = m_storage->getConnectedPrinters();
         m_connectedPrinters.append(saved);
-        console(QStringLiteral("🔄 Reloading printer configurations from storage..."));
-        console(QStringLiteral("📦 Found %1 saved printers").arg(saved.size()));
+        console(QStringLiteral("Reloading printer configurations from storage..."));
+        console(QStringLiteral("Found %1 saved printers").arg(saved.size()));
         for (const auto &printer : saved)
             console(QStringLiteral("  - ") + printer.deviceName + QStringLiteral(": Paper size = ")
                 + paperSizeText(printer.paperSize));

@@ -1,5 +1,6 @@
 #include "thermal_printing/storage/printer_storage.h"
 
+#include "core_package/logging/log_categories.h"
 #include "platform/boxstore/box.h"
 #include "platform/boxstore/box_errors.h"
 #include "platform/boxstore/box_store.h"
@@ -23,7 +24,7 @@ namespace {
 
 void console(const QString &line)
 {
-    qDebug().noquote() << line;
+    qCDebug(core::lcPrinting).noquote() << line;
 }
 
 QString boxName()
@@ -43,10 +44,10 @@ void migrateLegacyBox(const QString &folder)
             return;
         if (!QFile::copy(legacy, target))
             throw std::runtime_error("could not copy " + legacy.toStdString());
-        console(QStringLiteral("✅ [PrinterStorage] Migrated printers box from legacy location: ")
+        console(QStringLiteral("[PrinterStorage] Migrated printers box from legacy location: ")
             + documents);
     } catch (const std::exception &e) {
-        console(QStringLiteral("⚠️ [PrinterStorage] Legacy box migration skipped: ")
+        console(QStringLiteral("[PrinterStorage] Legacy box migration skipped: ")
             + QString::fromUtf8(e.what()));
     }
 }
@@ -90,11 +91,11 @@ void openBoxSafely(platform::BoxStore &boxes, const QString &folder)
     } catch (const platform::BoxLockedError &e) {
         // Another live kiosk owns the box: its files are neither damaged nor ours. This run
         // goes on without saved printers; a later storage tries the box again.
-        console(QStringLiteral("⚠️ [PrinterStorage] Box held by another process, not opened: ")
+        console(QStringLiteral("[PrinterStorage] Box held by another process, not opened: ")
             + QString::fromUtf8(e.what()));
         return;
     } catch (const platform::BoxStoreError &e) {
-        console(QStringLiteral("⚠️ [PrinterStorage] Box open failed, recreating fresh (the "
+        console(QStringLiteral("[PrinterStorage] Box open failed, recreating fresh (the "
                                "damaged box is kept as %1.corrupted): ")
                     .arg(boxName())
             + QString::fromUtf8(e.what()));
@@ -151,7 +152,7 @@ QList<ThermalPrinter> PrinterStorage::getConnectedPrinters() const
                 ThermalPrinter::fromJsonString(QString::fromStdString(value->get<std::string>())));
         } catch (const std::exception &e) {
             // The record stays in the box as it is; the other printers still load.
-            console(QStringLiteral("❌ [PrinterStorage] Error reading printer ")
+            console(QStringLiteral("[PrinterStorage] Error reading printer ")
                 + platform::boxKeyText(key) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
         }
     }
@@ -169,9 +170,8 @@ QCoro::Task<> PrinterStorage::saveConnectedPrinters(QList<ThermalPrinter> printe
     }
     const auto dropped = printers.size() - qsizetype(byId.size());
     if (dropped > 0)
-        console(
-            QStringLiteral("⚠️ [PrinterStorage] Removed %1 duplicate printer(s) before saving")
-                .arg(dropped));
+        console(QStringLiteral("[PrinterStorage] Removed %1 duplicate printer(s) before saving")
+                    .arg(dropped));
 
     auto *box = &this->box();
     box->inTransaction([&] {

@@ -223,7 +223,7 @@ QCoro::Task<void> SplashController::_prefetchMenuDataWithRetry()
                 });
         }
     } catch (const std::exception &error) {
-        diag(QStringLiteral("\u274C [Prefetch] Exception: ") + errorText(error));
+        diag(QStringLiteral("[Prefetch] Exception: ") + errorText(error));
     }
 }
 

@@ -1,8 +1,8 @@
 #include "corvantakiosk/views/support/support_contacts.h"
 
+#include "corvantakiosk/common/error_guard.h"
 #include "corvantakiosk/core/config/app_config.h"
 #include "corvantakiosk/core/config/environment_config.h"
-#include "corvantakiosk/utils/diagnostics.h"
 #include "platform/channels/method_channel.h"
 
 #include <QPointer>
@@ -13,17 +13,17 @@ namespace corvanta {
 
 namespace {
 
-// A free coroutine: its arguments live in its own frame while the launcher answers.
+// A free coroutine: its arguments live in its own frame while the launcher answers. A refused
+// launch is an uncaught error of the tap: the application's error handler logs it.
 QCoro::Task<void> launchAndReport(QPointer<SupportContacts> self, QString address)
 {
     try {
         auto launching = SupportContacts::_launchUrl(address);
         co_await launching;
     } catch (const std::exception &error) {
-        const QString message = QString::fromUtf8(error.what());
-        diag(message);
+        ErrorGuard::report(std::current_exception());
         if (self)
-            emit self->launchFailed(message);
+            emit self->launchFailed(QString::fromUtf8(error.what()));
     }
 }
 
