@@ -1,5 +1,5 @@
-#include "attract_fixture.h"
 #include "corvantakiosk/core/config/installation_settings.h"
+#include "support/screen_fixture.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -31,7 +31,7 @@ class TestPinEntry : public QObject
 
 private:
     QTemporaryDir m_dir;
-    AttractFixture m_fx;
+    ScreenFixture m_fx;
 
     void setAdminPin(const Json &pin)
     {
@@ -79,7 +79,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        AttractFixture::prepareProcess(m_dir);
+        ScreenFixture::prepareProcess(m_dir);
         auto settings = InstallationSettings::defaults();
         settings.staffFallbackPin = kFallbackPin;
         InstallationSettings::setCurrent(settings);
@@ -96,6 +96,13 @@ private slots:
     {
         qInstallMessageHandler(nullptr);
         m_fx.stop();
+    }
+
+    void pinEntryStartsEmpty()
+    {
+        PinEntryController pin(nullptr);
+        QCOMPARE(pin.pin(), (QStringList {QString(), QString(), QString(), QString()}));
+        QCOMPARE(pin.errorText(), QString());
     }
 
     void theRightPinOpensTheSettingsOverTheAttractScreen_data()
