@@ -2,13 +2,11 @@
 # store-information manager. Pure code that the shell, the menu and printing build on.
 set(CORVANTA_RECORDS_SOURCES)
 set(CORVANTA_RECORDS_LIBS)   # extra libraries an area needs (QtKeychain for secure storage)
-include(${CMAKE_CURRENT_SOURCE_DIR}/models/store_records.cmake OPTIONAL) # store, branch, settings...
-include(${CMAKE_CURRENT_SOURCE_DIR}/models/menu_records.cmake OPTIONAL)  # product, category, cart line...
-include(${CMAKE_CURRENT_SOURCE_DIR}/core/config/config.cmake OPTIONAL)   # environment and backend configuration
-include(${CMAKE_CURRENT_SOURCE_DIR}/services/records_services.cmake OPTIONAL) # secure storage, store information
-if(CORVANTA_RECORDS_SOURCES)
-    add_library(corvanta_records STATIC ${CORVANTA_RECORDS_SOURCES})
-    target_include_directories(corvanta_records PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(corvanta_records PUBLIC core_package kioskplatform Qt6::Core Qt6::Network
-        Qt6::Qml QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json ${CORVANTA_RECORDS_LIBS})
-endif()
+include(${CMAKE_CURRENT_SOURCE_DIR}/models/store_records.cmake) # store, branch, settings...
+include(${CMAKE_CURRENT_SOURCE_DIR}/models/menu_records.cmake)  # product, category, cart line...
+include(${CMAKE_CURRENT_SOURCE_DIR}/core/config/config.cmake)   # environment and backend configuration
+include(${CMAKE_CURRENT_SOURCE_DIR}/services/records_services.cmake) # secure storage, store information
+add_library(corvanta_records STATIC ${CORVANTA_RECORDS_SOURCES})
+target_include_directories(corvanta_records PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(corvanta_records PUBLIC core_package kioskplatform Qt6::Core Qt6::Network
+    Qt6::Qml QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json ${CORVANTA_RECORDS_LIBS})

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 // A dashed line as wide as its parent allows: 5-unit dashes every 8 units, as thick as the
@@ -14,6 +16,7 @@ Item {
     Repeater {
         model: divider.dashCount
         Rectangle {
+            required property int index
             x: index * (divider.dashLength + divider.gap)
             y: 0
             width: divider.dashLength

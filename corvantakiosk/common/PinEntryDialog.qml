@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -109,6 +111,7 @@ Pane {
                 model: ["1", "2", "3", "4", "5", "6", "7", "8", "9", "", "0", "⌫"]
 
                 Item {
+                    id: key
                     required property string modelData
                     Layout.preferredWidth: 84
                     Layout.preferredHeight: 56
@@ -136,7 +139,7 @@ Pane {
                             anchors.centerIn: parent
                             width: 30
                             height: 22
-                            visible: parent.parent.modelData === "⌫"
+                            visible: key.modelData === "⌫"
                             onPaint: {
                                 const ctx = getContext("2d")
                                 ctx.reset()

@@ -14,7 +14,7 @@ Rectangle {
     property string version: ""
     property string message: ""
     // The updater, whose progress the downloading dialog follows.
-    property QtObject updater: null
+    property var updater: null
 
     readonly property color primary: "#FF6F00"
     readonly property bool busy: kind === "loading" || kind === "installing"

@@ -4,6 +4,8 @@
 #include "corvantakiosk/core/theme/app_theme.h"
 #include "corvantakiosk/providers/printer_provider.h"
 #include "corvantakiosk/utils/diagnostics.h"
+#include "corvantakiosk/utils/image_cache.h"
+#include "corvantakiosk/views/home/slide_image_provider.h"
 #include "platform/engine/engine.h"
 #include "platform/navigation/navigator.h"
 #include "platform/registry/service_registry.h"
@@ -85,6 +87,13 @@ void MyApp::show()
     // The root always opens on its first screen: a navigation asked for before the root
     // existed showed nothing, and leaves nothing behind.
     navigator.offAllNamed(m_options.initialRoute);
+
+    QQmlEngine *qml = m_engine->qmlEngine();
+    if (!qml->imageProvider(QLatin1String(SlideImageProvider::kProviderId))) {
+        SlideImageProvider::cache().setByteLimit(imageCacheByteLimit());
+        qml->addImageProvider(
+            QLatin1String(SlideImageProvider::kProviderId), new SlideImageProvider);
+    }
 
     m_pointerFilter = std::make_unique<PointerActivityFilter>(m_idle.get(), nullptr);
     window->installEventFilter(m_pointerFilter.get());

@@ -143,11 +143,11 @@ QCoro::Task<> registerEverything()
 
     diag(QStringLiteral("=== Phase 3: Essential Controllers ==="));
     if (!registry.isRegistered<CartController>()) {
-        registry.put(std::make_unique<CartController>(), true);
+        registry.put(std::make_unique<CartController>(nullptr), true);
         diag(QStringLiteral("CartController registered"));
     }
     if (!registry.isRegistered<ContactController>()) {
-        registry.put(std::make_unique<ContactController>(), true);
+        registry.put(std::make_unique<ContactController>(nullptr), true);
         diag(QStringLiteral("ContactController registered"));
     }
     auto *device = registry.put(std::make_unique<DeviceController>(preferences), true);
@@ -172,13 +172,13 @@ QCoro::Task<> registerEverything()
     diag(QStringLiteral("BarcodeController registered for first use"));
     registry.put(std::make_unique<TableInfoService>(preferences), true);
     diag(QStringLiteral("TableInfoService registered"));
-    registry.put(std::make_unique<PaymentController>(), true);
+    registry.put(std::make_unique<PaymentController>(nullptr), true);
     diag(QStringLiteral("PaymentController registered"));
-    registry.put(std::make_unique<SettingsController>(), true);
+    registry.put(std::make_unique<SettingsController>(nullptr), true);
     diag(QStringLiteral("SettingsController registered"));
-    registry.put(std::make_unique<ServiceSelectionController>(), true);
+    registry.put(std::make_unique<ServiceSelectionController>(nullptr), true);
     diag(QStringLiteral("ServiceSelectionController registered"));
-    registry.put(std::make_unique<PinEntryController>(), true);
+    registry.put(std::make_unique<PinEntryController>(nullptr), true);
     diag(QStringLiteral("PinEntryController registered"));
 }
 

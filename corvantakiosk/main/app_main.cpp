@@ -8,7 +8,7 @@
 #include "corvantakiosk/core/config/api_http_overrides.h"
 #include "corvantakiosk/core/config/environment_config.h"
 #include "corvantakiosk/core/my_app.h"
-#include "corvantakiosk/core/qml_types.h"
+#include "corvantakiosk/core/qml_module.h"
 #include "corvantakiosk/core/setup_dependencies.h"
 #include "corvantakiosk/providers/printer_provider.h"
 #include "corvantakiosk/services/app_logger.h"

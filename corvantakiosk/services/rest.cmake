@@ -1,6 +1,6 @@
 # The back-office REST client, its request layer, the stock check of the cart and the fetch
 # hooks that the service set-up gives the sync service.
-list(APPEND CORVANTA_SHELL_SOURCES
+list(APPEND CORVANTA_SHELL_FILES
     services/api_response.h services/api_response.cpp
     services/api_service.h services/api_service.cpp
     services/availability_check.h services/availability_check.cpp

@@ -1,5 +1,7 @@
 #include "corvantakiosk/view_models/cart_controller.h"
 
+#include "corvantakiosk/core/qml_module.h"
+
 #include "core_package/json/json_value.h"
 #include "corvantakiosk/common/error_guard.h"
 #include "corvantakiosk/utils/diagnostics.h"
@@ -11,9 +13,25 @@
 
 namespace corvanta {
 
+CartController *CartController::create(QQmlEngine *, QJSEngine *)
+{
+    return registeredForQml<CartController>("CartController");
+}
+
 CartController::CartController(QObject *parent)
     : QObject(parent)
+    , m_selection(platform::ServiceRegistry::instance().tryFind<ServiceSelectionController>())
 { }
+
+void CartController::setOffersController(OffersController *offers)
+{
+    m_offers = offers;
+}
+
+void CartController::followServiceSelection(ServiceSelectionController *selection)
+{
+    m_selection = selection;
+}
 
 void CartController::onInit()
 {
@@ -25,9 +43,8 @@ void CartController::onInit()
 void CartController::_onItemsChanged()
 {
     runInBackground(saveCartToStorage());
-    auto &registry = platform::ServiceRegistry::instance();
-    if (registry.isRegistered<ServiceSelectionController>())
-        recalculatePackagingCharge(registry.find<ServiceSelectionController>()->orderTypeLabel());
+    if (m_selection)
+        recalculatePackagingCharge(m_selection->orderTypeLabel());
 }
 
 void CartController::setItems(QList<CartItem> items)
@@ -113,9 +130,8 @@ QCoro::Task<> CartController::clearCart()
     }
     m_cookingInstruction.clear();
     // Offer discounts live with the offers controller's state.
-    auto &registry = platform::ServiceRegistry::instance();
-    if (registry.isRegistered<OffersController>())
-        registry.find<OffersController>()->clearAllOffers();
+    if (m_offers)
+        m_offers->clearAllOffers();
     else
         diag(QStringLiteral("OffersController not registered - no offers to clear"));
     if (!platform::Preferences::instance().remove(QLatin1String(kCartDataKey)))

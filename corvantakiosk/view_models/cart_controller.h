@@ -6,9 +6,15 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace corvanta {
+
+class OffersController;
+class ServiceSelectionController;
 
 // The customer's cart for the one order in progress: the ordered cart lines, the order's
 // cooking instruction and the packaging charge. The cart persists in the preferences
@@ -17,6 +23,8 @@ namespace corvanta {
 class CartController : public QObject, public platform::Lifecycle
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(int lineCount READ lineCount NOTIFY itemsChanged)
     Q_PROPERTY(int totalQuantity READ totalQuantity NOTIFY itemsChanged)
     Q_PROPERTY(double totalAmount READ totalAmount NOTIFY itemsChanged)
@@ -26,7 +34,12 @@ class CartController : public QObject, public platform::Lifecycle
 public:
     static constexpr const char *kCartDataKey = "cart_data";
 
-    explicit CartController(QObject *parent = nullptr);
+    // The parent is required: a default-constructible class would be made anew by the QML
+    // engine instead of taken from create().
+    explicit CartController(QObject *parent);
+
+    // QML's singleton: the registered instance.
+    static CartController *create(QQmlEngine *, QJSEngine *);
 
     // Starts loading the saved cart and installs the watcher that saves the cart after
     // every change of the list.
@@ -59,6 +72,11 @@ public:
 
     // The order type the packaging charge is computed for ("dine_in" or "takeaway").
     void recalculatePackagingCharge(const QString &orderTypeLabel);
+    // The service selection whose order type prices the packaging after every change of the
+    // lines; whichever of the two is made second joins them.
+    void followServiceSelection(ServiceSelectionController *selection);
+    // The offers controller whose offers clearCart clears; it joins when it starts.
+    void setOffersController(OffersController *offers);
     QString packagingOrderType() const { return m_packagingOrderType; }
 
 signals:
@@ -70,6 +88,8 @@ signals:
 private:
     void _onItemsChanged();
 
+    QPointer<ServiceSelectionController> m_selection;
+    QPointer<OffersController> m_offers;
     QList<CartItem> m_items;
     QString m_cookingInstruction;
     double m_packagingCharge = 0.0;

@@ -1,6 +1,13 @@
 #include "corvantakiosk/view_models/contact_controller.h"
 
+#include "corvantakiosk/core/qml_module.h"
+
 namespace corvanta {
+
+ContactController *ContactController::create(QQmlEngine *, QJSEngine *)
+{
+    return registeredForQml<ContactController>("ContactController");
+}
 
 ContactController::ContactController(QObject *parent)
     : QObject(parent)

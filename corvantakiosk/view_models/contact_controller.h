@@ -3,7 +3,9 @@
 #include "platform/registry/service_registry.h"
 
 #include <QObject>
+#include <QQmlEngine>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace corvanta {
 
@@ -12,11 +14,18 @@ namespace corvanta {
 class ContactController : public QObject, public platform::Lifecycle
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(
         QString mobileNumber READ mobileNumber WRITE setMobileNumber NOTIFY mobileNumberChanged)
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
 public:
-    explicit ContactController(QObject *parent = nullptr);
+    // The parent is required: a default-constructible class would be made anew by the QML
+    // engine instead of taken from create().
+    explicit ContactController(QObject *parent);
+
+    // QML's singleton: the registered instance.
+    static ContactController *create(QQmlEngine *, QJSEngine *);
 
     QString mobileNumber() const { return m_mobileNumber; }
     void setMobileNumber(const QString &text);

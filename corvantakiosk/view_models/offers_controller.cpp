@@ -11,6 +11,7 @@ OffersController::OffersController(QObject *parent)
 void OffersController::onInit()
 {
     m_cart = platform::ServiceRegistry::instance().find<CartController>();
+    m_cart->setOffersController(this);
 }
 
 void OffersController::clearAllOffers()

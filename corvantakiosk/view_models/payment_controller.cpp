@@ -1,10 +1,17 @@
 #include "corvantakiosk/view_models/payment_controller.h"
 
+#include "corvantakiosk/core/qml_module.h"
+
 #include "corvantakiosk/providers/printer_provider.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/contact_controller.h"
 
 namespace corvanta {
+
+PaymentController *PaymentController::create(QQmlEngine *, QJSEngine *)
+{
+    return registeredForQml<PaymentController>("PaymentController");
+}
 
 PaymentController::PaymentController(QObject *parent)
     : QObject(parent)

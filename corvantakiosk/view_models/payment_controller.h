@@ -4,7 +4,9 @@
 
 #include <QList>
 #include <QObject>
+#include <QQmlEngine>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace corvanta {
 
@@ -17,13 +19,20 @@ class PrinterProvider;
 class PaymentController : public QObject, public platform::Lifecycle
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QString orderSerialNo READ orderSerialNo NOTIFY paymentChanged)
     Q_PROPERTY(QList<int> orderIds READ orderIds NOTIFY paymentChanged)
     Q_PROPERTY(double paymentAmount READ paymentAmount NOTIFY paymentChanged)
 public:
     // Looks up what checkout needs; each must be registered already, a missing one raises
     // RegistryError (start-up then ends with exit code 1).
-    explicit PaymentController(QObject *parent = nullptr);
+    // The parent is required: a default-constructible class would be made anew by the QML
+    // engine instead of taken from create().
+    explicit PaymentController(QObject *parent);
+
+    // QML's singleton: the registered instance.
+    static PaymentController *create(QQmlEngine *, QJSEngine *);
 
     void onInit() override;
 

@@ -1,5 +1,7 @@
 #include "corvantakiosk/view_models/pin_entry_controller.h"
 
+#include "corvantakiosk/core/qml_module.h"
+
 #include "corvantakiosk/core/config/installation_settings.h"
 #include "corvantakiosk/services/store_info_manager.h"
 #include "platform/navigation/navigator.h"
@@ -10,6 +12,11 @@
 #include <QUrl>
 
 namespace corvanta {
+
+PinEntryController *PinEntryController::create(QQmlEngine *, QJSEngine *)
+{
+    return registeredForQml<PinEntryController>("PinEntryController");
+}
 
 namespace {
 

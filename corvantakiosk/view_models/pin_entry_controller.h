@@ -4,8 +4,10 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QQmlEngine>
 #include <QStringList>
 #include <QTimer>
+#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <functional>
@@ -20,6 +22,8 @@ namespace corvanta {
 class PinEntryController : public QObject, public platform::Lifecycle
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QStringList digits READ digits NOTIFY pinChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     Q_PROPERTY(bool locked READ locked NOTIFY lockedChanged)
@@ -38,7 +42,12 @@ public:
         std::chrono::milliseconds lockout {std::chrono::seconds(30)};
     };
 
-    explicit PinEntryController(QObject *parent = nullptr);
+    // The parent is required: a default-constructible class would be made anew by the QML
+    // engine instead of taken from create().
+    explicit PinEntryController(QObject *parent);
+
+    // QML's singleton: the registered instance.
+    static PinEntryController *create(QQmlEngine *, QJSEngine *);
     explicit PinEntryController(Durations durations, QObject *parent = nullptr);
     ~PinEntryController() override;
 

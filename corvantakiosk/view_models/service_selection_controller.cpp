@@ -1,5 +1,7 @@
 #include "corvantakiosk/view_models/service_selection_controller.h"
 
+#include "corvantakiosk/core/qml_module.h"
+
 #include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/cart_controller.h"
@@ -7,6 +9,11 @@
 #include <QStringList>
 
 namespace corvanta {
+
+ServiceSelectionController *ServiceSelectionController::create(QQmlEngine *, QJSEngine *)
+{
+    return registeredForQml<ServiceSelectionController>("ServiceSelectionController");
+}
 
 QString seatDisplay(const QString &seatScreen, const QString &seatLabel)
 {
@@ -27,10 +34,13 @@ QString composeSeatLabel(const QString &row, const QString &seatNumber)
 
 ServiceSelectionController::ServiceSelectionController(QObject *parent)
     : QObject(parent)
+    , m_cart(platform::ServiceRegistry::instance().tryFind<CartController>())
 { }
 
 void ServiceSelectionController::onInit()
 {
+    if (m_cart)
+        m_cart->followServiceSelection(this);
     diag(QStringLiteral("ServiceSelectionController initialized"));
 }
 
@@ -61,9 +71,8 @@ void ServiceSelectionController::selectService(const QString &serviceType)
         m_serveTiming.clear();
     }
     emit selectionChanged();
-    auto &registry = platform::ServiceRegistry::instance();
-    if (registry.isRegistered<CartController>())
-        registry.find<CartController>()->recalculatePackagingCharge(orderTypeLabel());
+    if (m_cart)
+        m_cart->recalculatePackagingCharge(orderTypeLabel());
 }
 
 void ServiceSelectionController::setSeat(

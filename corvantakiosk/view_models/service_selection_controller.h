@@ -3,11 +3,16 @@
 #include "platform/registry/service_registry.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 namespace corvanta {
+
+class CartController;
 
 // "Hall 2" and "C12" give "Hall 2 · C12": both trimmed, the empty ones dropped.
 QString seatDisplay(const QString &seatScreen, const QString &seatLabel);
@@ -20,6 +25,8 @@ QString composeSeatLabel(const QString &row, const QString &seatNumber);
 class ServiceSelectionController : public QObject, public platform::Lifecycle
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QString selectedService READ selectedServiceText NOTIFY selectionChanged)
     Q_PROPERTY(bool hasService READ hasService NOTIFY selectionChanged)
     Q_PROPERTY(QString seatScreen READ seatScreen NOTIFY selectionChanged)
@@ -29,7 +36,12 @@ class ServiceSelectionController : public QObject, public platform::Lifecycle
     Q_PROPERTY(QString orderTypeLabel READ orderTypeLabel NOTIFY selectionChanged)
     Q_PROPERTY(bool needsSeat READ needsSeat NOTIFY selectionChanged)
 public:
-    explicit ServiceSelectionController(QObject *parent = nullptr);
+    // The parent is required: a default-constructible class would be made anew by the QML
+    // engine instead of taken from create().
+    explicit ServiceSelectionController(QObject *parent);
+
+    // QML's singleton: the registered instance.
+    static ServiceSelectionController *create(QQmlEngine *, QJSEngine *);
 
     void onInit() override;
 
@@ -59,6 +71,7 @@ signals:
 private:
     void _clearServiceData();
 
+    QPointer<CartController> m_cart;
     std::optional<QString> m_selectedService;
     QString m_seatScreen;
     QString m_seatLabel;

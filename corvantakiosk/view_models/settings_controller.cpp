@@ -1,5 +1,7 @@
 #include "corvantakiosk/view_models/settings_controller.h"
 
+#include "corvantakiosk/core/qml_module.h"
+
 #include "corvantakiosk/utils/diagnostics.h"
 #include "platform/clock/clock.h"
 #include "platform/folders/app_folders.h"
@@ -11,6 +13,11 @@
 #include <QFileInfo>
 
 namespace corvanta {
+
+SettingsController *SettingsController::create(QQmlEngine *, QJSEngine *)
+{
+    return registeredForQml<SettingsController>("SettingsController");
+}
 
 SettingsController::SettingsController(QObject *parent)
     : QObject(parent)

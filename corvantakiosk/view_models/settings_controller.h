@@ -3,8 +3,10 @@
 #include "platform/registry/service_registry.h"
 
 #include <QObject>
+#include <QQmlEngine>
 #include <QStringList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 namespace corvanta {
 
@@ -14,6 +16,8 @@ namespace corvanta {
 class SettingsController : public QObject, public platform::Lifecycle
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QString bannerType READ bannerType NOTIFY bannerSettingsChanged)
     Q_PROPERTY(int slideDuration READ slideDuration NOTIFY bannerSettingsChanged)
     Q_PROPERTY(QStringList bannerImages READ bannerImages NOTIFY bannerSettingsChanged)
@@ -25,7 +29,12 @@ public:
     static constexpr const char *kBannerImagesKey = "banner_images";
     static constexpr const char *kBannerVideoKey = "banner_video";
 
-    explicit SettingsController(QObject *parent = nullptr);
+    // The parent is required: a default-constructible class would be made anew by the QML
+    // engine instead of taken from create().
+    explicit SettingsController(QObject *parent);
+
+    // QML's singleton: the registered instance.
+    static SettingsController *create(QQmlEngine *, QJSEngine *);
 
     void onInit() override;
     // The registry's end hook: keeps what is shown.

@@ -1,5 +1,13 @@
-# The small controllers of the application shell.
-list(APPEND CORVANTA_SHELL_SOURCES
+# The application's controllers: the feature controllers that QML reaches as singletons and the
+# small controllers of the application shell.
+list(APPEND CORVANTA_SHELL_FILES
+    view_models/cart_controller.h view_models/cart_controller.cpp
+    view_models/contact_controller.h view_models/contact_controller.cpp
+    view_models/offers_controller.h view_models/offers_controller.cpp
+    view_models/payment_controller.h view_models/payment_controller.cpp
+    view_models/pin_entry_controller.h view_models/pin_entry_controller.cpp
+    view_models/service_selection_controller.h view_models/service_selection_controller.cpp
+    view_models/settings_controller.h view_models/settings_controller.cpp
     view_models/auth_controller.h view_models/auth_controller.cpp
     view_models/barcode_controller.h view_models/barcode_controller.cpp
     view_models/device_controller.h view_models/device_controller.cpp

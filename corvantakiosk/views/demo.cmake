@@ -1,7 +1,7 @@
 # The demo build's outlet selector.
-list(APPEND CORVANTA_SHELL_SOURCES
+list(APPEND CORVANTA_SHELL_FILES
     views/demo/demo_outlet.h views/demo/demo_outlet.cpp
-    views/demo/demo_selector_controller.h views/demo/demo_selector_controller.cpp)
-list(APPEND CORVANTA_QML_FILES views/demo/DemoSelectorScreen.qml)
-# The generated QML type registration includes the controller's header by its file name.
-include_directories(${CMAKE_CURRENT_SOURCE_DIR}/views/demo)
+    views/demo/demo_selector_controller.h views/demo/demo_selector_controller.cpp
+    views/demo/DemoSelectorScreen.qml
+)
+list(APPEND CORVANTA_QML_HEADER_DIRS views/demo)

@@ -1,16 +1,16 @@
-# The start-up screen and the small screens around it.
-list(APPEND CORVANTA_SHELL_SOURCES
+# The start-up screen and the small screens around it: support, internet status, language
+# and about.
+list(APPEND CORVANTA_SHELL_FILES
     views/splash/splash_controller.h views/splash/splash_controller.cpp
     views/splash/splash_row_conversion.h views/splash/splash_row_conversion.cpp
-)
-# The module's type registration includes the QML-exposed headers by their file names.
-include_directories(${CMAKE_CURRENT_SOURCE_DIR}/views/splash)
-list(APPEND CORVANTA_SHELL_SOURCES
+    views/splash/SplashScreen.qml
     views/support/support_contacts.h views/support/support_contacts.cpp
-)
-include_directories(${CMAKE_CURRENT_SOURCE_DIR}/views/support)
-list(APPEND CORVANTA_SHELL_SOURCES
+    views/support/SupportScreen.qml
+    views/support/AutoSms.qml
+    views/internet/InternetStatusScreen.qml
+    views/language/LanguageScreen.qml
     common/about_application_controller.h common/about_application_controller.cpp
+    common/AboutApplicationScreen.qml
+    common/DashedDivider.qml
 )
-list(APPEND CORVANTA_QML_FILES common/DashedDivider.qml)
-include_directories(${CMAKE_CURRENT_SOURCE_DIR}/common)
+list(APPEND CORVANTA_QML_HEADER_DIRS views/splash views/support common)

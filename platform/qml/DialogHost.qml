@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Kiosk.Platform
@@ -45,7 +47,6 @@ Item {
             }
 
             contentItem: Loader {
-                id: loader
                 objectName: "dialogContent"
             }
 
@@ -53,10 +54,6 @@ Item {
                 if (!closedByService)
                     Platform.notices.closeDialog(dialogId)
                 destroy()
-            }
-
-            function load(url, properties) {
-                loader.setSource(url, properties)
             }
         }
     }
@@ -71,7 +68,7 @@ Item {
                 dismissible: barrierDismissible,
                 barrierColor: barrierColor
             })
-            popup.load(component, properties)
+            ((popup as Popup).contentItem as Loader).setSource(component, properties)
             root._open[id] = popup
             popup.open()
         }

@@ -70,6 +70,13 @@ public:
         return static_cast<T *>(findErased(typeid(T), typeName<T>()));
     }
 
+    // The registered instance (built now for a lazy entry), or null when the type has none.
+    template<class T>
+    T *tryFind()
+    {
+        return isRegistered<T>() ? find<T>() : nullptr;
+    }
+
     template<class T>
     bool isRegistered() const
     {

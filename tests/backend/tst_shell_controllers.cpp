@@ -256,7 +256,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(
             platform::RegistryError, registry.put(std::make_unique<AuthController>(prefs), true));
         registry.reset();
-        auto *cart = registry.put(std::make_unique<CartController>(), true);
+        auto *cart = registry.put(std::make_unique<CartController>(nullptr), true);
         auto *auth = registry.put(std::make_unique<AuthController>(prefs), true);
         QCOMPARE(auth->cartController(), cart);
     }
@@ -270,7 +270,7 @@ private slots:
         navigator.offAllNamed(QStringLiteral("/home"));
         navigator.pushNamed(QStringLiteral("/payment"));
         auto &registry = platform::ServiceRegistry::instance();
-        auto *cart = registry.put(std::make_unique<CartController>(), true);
+        auto *cart = registry.put(std::make_unique<CartController>(nullptr), true);
         cart->setItems({cartLine()});
         QCOMPARE(cart->lineCount(), 1);
 

@@ -3,7 +3,7 @@
 #include "core_package/services/database_service.h"
 #include "corvantakiosk/core/config/app_config.h"
 #include "corvantakiosk/core/config/installation_settings.h"
-#include "corvantakiosk/core/qml_types.h"
+#include "corvantakiosk/core/qml_module.h"
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/services/backend_http.h"
 #include "corvantakiosk/services/file_secret_store.h"

@@ -1,12 +1,12 @@
 #include "corvantakiosk/common/about_application_controller.h"
 #include "corvantakiosk/core/config/installation_settings.h"
-#include "corvantakiosk/core/qml_types.h"
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "platform/channels/method_channel.h"
 #include "platform/engine/engine.h"
 #include "platform/env/dotenv.h"
 #include "platform/navigation/notices.h"
 #include "support/fake_backoffice.h"
+#include "support/screen_fixture.h"
 #include "test_folders.h"
 
 #include <QQmlComponent>
@@ -25,22 +25,14 @@ class TestAboutScreen : public QObject
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<platform::Engine> m_engine;
+    ScreenFixture m_fx;
     std::unique_ptr<FakeBackoffice> m_office;
     QStringList m_launched;
     bool m_canLaunch = true;
 
     QQuickItem *loadAbout()
     {
-        auto *view = qobject_cast<QQuickView *>(m_engine->view());
-        view->setSource(
-            corvanta::AppRoutes::screenUrl(QStringLiteral("common/AboutApplicationScreen.qml")));
-        if (view->status() != QQuickView::Ready)
-            return nullptr;
-        view->show();
-        if (!QTest::qWaitForWindowExposed(view))
-            return nullptr;
-        return view->rootObject();
+        return m_fx.load(QStringLiteral("common/AboutApplicationScreen.qml"), QSize(800, 900));
     }
 
     static QString valueOf(QQuickItem *root, const char *entry)
@@ -52,7 +44,7 @@ private:
 
     void tap(QQuickItem *item)
     {
-        QTest::mouseClick(m_engine->view(), Qt::LeftButton, {},
+        QTest::mouseClick(m_fx.window(), Qt::LeftButton, {},
             item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
 
@@ -65,11 +57,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        useTemporaryAppFolders(m_dir);
-        qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
-        corvanta::linkQmlModule();
-        m_engine = std::make_unique<platform::Engine>(platform::EngineProject {});
-        QVERIFY(m_engine->createView(QSize(800, 900)));
+        ScreenFixture::prepareProcess(m_dir);
         platform::MethodChannel(QStringLiteral("url_launcher"))
             .setMethodCallHandler([this](platform::MethodCall call) -> QCoro::Task<QVariant> {
                 const QString url = call.arguments.toMap().value(QStringLiteral("url")).toString();
@@ -83,8 +71,7 @@ private slots:
     void cleanupTestCase()
     {
         platform::MethodChannel(QStringLiteral("url_launcher")).setMethodCallHandler({});
-        qobject_cast<QQuickView *>(m_engine->view())->setSource(QUrl());
-        m_engine.reset();
+        m_fx.stop();
     }
 
     void init()
@@ -98,7 +85,7 @@ private slots:
 
     void cleanup()
     {
-        qobject_cast<QQuickView *>(m_engine->view())->setSource(QUrl());
+        m_fx.unload();
         platform::DotEnv::instance().clear();
         m_office.reset();
         QTRY_VERIFY_WITH_TIMEOUT(!platform::Notices::instance().noticeVisible(), 5000);
@@ -182,7 +169,8 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(int, dashes);
-        QQmlComponent component(m_engine->qmlEngine());
+        QVERIFY(loadAbout());
+        QQmlComponent component(m_fx.engine->qmlEngine());
         component.setData(QByteArray("import QtQuick\nimport Corvanta\nItem { width: ")
                 + QByteArray::number(width) + " ; DashedDivider { objectName: \"d\"; height: 2 } }",
             QUrl());

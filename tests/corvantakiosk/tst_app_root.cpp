@@ -1,5 +1,5 @@
 #include "corvantakiosk/core/my_app.h"
-#include "corvantakiosk/core/qml_types.h"
+#include "corvantakiosk/core/qml_module.h"
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/core/theme/app_theme.h"
 #include "corvantakiosk/providers/printer_provider.h"
@@ -335,8 +335,8 @@ private slots:
     {
         auto &registry = platform::ServiceRegistry::instance();
         auto *selection
-            = registry.put(std::make_unique<corvanta::ServiceSelectionController>(), true);
-        auto *cart = registry.put(std::make_unique<corvanta::CartController>(), true);
+            = registry.put(std::make_unique<corvanta::ServiceSelectionController>(nullptr), true);
+        auto *cart = registry.put(std::make_unique<corvanta::CartController>(nullptr), true);
         selection->selectService(QStringLiteral("DINEIN"));
         QQmlComponent component(m_engine->qmlEngine());
         component.setData("import QtQuick\nimport Corvanta\nQtObject {"

@@ -1,5 +1,5 @@
-#include "attract_fixture.h"
 #include "corvantakiosk/utils/bundled_fonts.h"
+#include "support/screen_fixture.h"
 
 #include <QImage>
 #include <QSignalSpy>
@@ -16,7 +16,7 @@ class TestAttractScreen : public QObject
 
 private:
     QTemporaryDir m_dir;
-    AttractFixture m_fx;
+    ScreenFixture m_fx;
     QStringList m_images;
     QString m_broken;
 
@@ -61,7 +61,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        AttractFixture::prepareProcess(m_dir);
+        ScreenFixture::prepareProcess(m_dir);
         const QList<QColor> colours {Qt::red, Qt::green, Qt::blue};
         for (int i = 0; i < colours.size(); ++i) {
             QImage image(64, 48, QImage::Format_RGB32);

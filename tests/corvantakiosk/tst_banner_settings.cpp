@@ -48,7 +48,7 @@ private slots:
 
     void absentKeysGiveTheDefaults()
     {
-        SettingsController settings;
+        SettingsController settings(nullptr);
         settings.onInit();
         QCOMPARE(settings.bannerType(), QStringLiteral("slideshow"));
         QCOMPARE(settings.slideDuration(), 5);
@@ -64,7 +64,7 @@ private slots:
         QVERIFY(prefs().setInt("slide_duration", 11));
         QVERIFY(prefs().setStringList("banner_images", {"/a.png", "/b.png"}));
         QVERIFY(prefs().setString("banner_video", "/v.mp4"));
-        SettingsController settings;
+        SettingsController settings(nullptr);
         settings.onInit();
         QCOMPARE(settings.bannerType(), QStringLiteral("video"));
         QCOMPARE(settings.slideDuration(), 11);
@@ -74,7 +74,7 @@ private slots:
 
     void choicesAreWrittenAtOnceAndNoneIsIgnored()
     {
-        SettingsController settings;
+        SettingsController settings(nullptr);
         settings.onInit();
         QSignalSpy changes(&settings, &SettingsController::bannerSettingsChanged);
         settings.setBannerType(QString());
@@ -88,7 +88,7 @@ private slots:
 
     void pickedImagesAreCopiedInOrder()
     {
-        SettingsController settings;
+        SettingsController settings(nullptr);
         settings.onInit();
         const QStringList files {picked("one.png"), picked("two.png"), picked("three.png")};
         QVERIFY(settings.addMediaFiles(files));
@@ -115,7 +115,7 @@ private slots:
 
     void aSecondVideoReplacesTheFirstAndClearingDeletesIt()
     {
-        SettingsController settings;
+        SettingsController settings(nullptr);
         settings.onInit();
         settings.setBannerType(QStringLiteral("video"));
         QVERIFY(settings.addMediaFiles({picked("first.mp4")}));
@@ -134,7 +134,7 @@ private slots:
 
     void aFailedCopySaysSo()
     {
-        SettingsController settings;
+        SettingsController settings(nullptr);
         settings.onInit();
         QVERIFY(!settings.addMediaFiles({m_dir.filePath("nowhere.png")}));
         QVERIFY(settings.bannerImages().isEmpty());

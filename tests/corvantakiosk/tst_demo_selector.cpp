@@ -1,7 +1,7 @@
 #include "core_package/services/database_service.h"
 #include "corvantakiosk/core/config/app_config.h"
 #include "corvantakiosk/core/config/installation_settings.h"
-#include "corvantakiosk/core/qml_types.h"
+#include "corvantakiosk/core/qml_module.h"
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/services/backend_http.h"
 #include "corvantakiosk/services/file_secret_store.h"
@@ -13,6 +13,7 @@
 #include "corvantakiosk/views/demo/demo_selector_controller.h"
 #include "menu_services_fixture.h"
 #include "platform/engine/engine.h"
+#include "support/screen_fixture.h"
 #include "platform/env/dotenv.h"
 #include "platform/navigation/navigator.h"
 #include "platform/prefs/preferences.h"
@@ -389,15 +390,11 @@ private slots:
     {
         platform::EngineProject project;
         project.assetsPath = qEnvironmentVariable("KIOSK_SOURCE_DIR") + QStringLiteral("/assets");
-        platform::Engine engine {project};
-        QVERIFY(engine.createView(QSize(1280, 900)));
-        auto *view = qobject_cast<QQuickView *>(engine.view());
-        view->setSource(
-            corvanta::AppRoutes::screenUrl(QStringLiteral("views/demo/DemoSelectorScreen.qml")));
-        QCOMPARE(view->status(), QQuickView::Ready);
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view));
-        QQuickItem *root = view->rootObject();
+        ScreenFixture screen;
+        QQuickItem *root
+            = screen.load(QStringLiteral("views/demo/DemoSelectorScreen.qml"), {1280, 900}, project);
+        QVERIFY(root);
+        QQuickWindow *view = screen.window();
 
         auto *logo = root->findChild<QQuickItem *>(QStringLiteral("demoLogo"));
         QVERIFY(logo);

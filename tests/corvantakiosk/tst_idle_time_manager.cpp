@@ -122,9 +122,9 @@ private slots:
         auto &registry = platform::ServiceRegistry::instance();
         platform::Preferences::instance().setString(
             QStringLiteral("cart_data"), QStringLiteral("[]"));
-        auto *cart = registry.put(std::make_unique<corvanta::CartController>(), true);
+        auto *cart = registry.put(std::make_unique<corvanta::CartController>(nullptr), true);
         auto *selection
-            = registry.put(std::make_unique<corvanta::ServiceSelectionController>(), true);
+            = registry.put(std::make_unique<corvanta::ServiceSelectionController>(nullptr), true);
         selection->selectService(QStringLiteral("DINEIN"));
         selection->setSeat(QStringLiteral("C12"), QStringLiteral("Hall 2"), QStringLiteral("now"));
         cart->setCookingInstruction(QStringLiteral("no onions"));

@@ -1,7 +1,7 @@
-#include "attract_fixture.h"
 #include "corvantakiosk/core/config/installation_settings.h"
 #include "corvantakiosk/services/app_logger.h"
 #include "support/log_capture.h"
+#include "support/screen_fixture.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -25,7 +25,7 @@ class TestPinEntry : public QObject
 
 private:
     QTemporaryDir m_dir;
-    AttractFixture m_fx;
+    ScreenFixture m_fx;
 
     void setAdminPin(const Json &pin)
     {
@@ -73,7 +73,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        AttractFixture::prepareProcess(m_dir);
+        ScreenFixture::prepareProcess(m_dir);
         auto settings = InstallationSettings::defaults();
         settings.staffFallbackPin = kFallbackPin;
         InstallationSettings::setCurrent(settings);
@@ -87,6 +87,13 @@ private slots:
     }
 
     void cleanup() { m_fx.stop(); }
+
+    void pinEntryStartsEmpty()
+    {
+        PinEntryController pin(nullptr);
+        QCOMPARE(pin.pin(), (QStringList {QString(), QString(), QString(), QString()}));
+        QCOMPARE(pin.errorText(), QString());
+    }
 
     void theRightPinOpensTheSettingsOverTheAttractScreen_data()
     {

@@ -2,7 +2,7 @@
 #include "corvantakiosk/core/config/app_config.h"
 #include "corvantakiosk/core/config/installation_settings.h"
 #include "corvantakiosk/core/my_app.h"
-#include "corvantakiosk/core/qml_types.h"
+#include "corvantakiosk/core/qml_module.h"
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/services/backend_http.h"
 #include "corvantakiosk/services/file_secret_store.h"
@@ -13,6 +13,7 @@
 #include "corvantakiosk/views/splash/splash_controller.h"
 #include "menu_services_fixture.h"
 #include "platform/engine/engine.h"
+#include "support/screen_fixture.h"
 #include "platform/env/dotenv.h"
 #include "platform/navigation/navigator.h"
 #include "platform/navigation/notices.h"
@@ -272,14 +273,9 @@ private slots:
     void screenShowsStatusAndFailureBanner()
     {
         qunsetenv("KIOSK_STORE_CONFIG_FILE");
-        platform::Engine engine {platform::EngineProject {}};
-        QVERIFY(engine.createView(QSize(800, 600)));
-        auto *view = qobject_cast<QQuickView *>(engine.view());
-        view->setSource(
-            corvanta::AppRoutes::screenUrl(QStringLiteral("views/splash/SplashScreen.qml")));
-        QCOMPARE(view->status(), QQuickView::Ready);
-        view->show();
-        QQuickItem *root = view->rootObject();
+        ScreenFixture screen;
+        QQuickItem *root = screen.load(QStringLiteral("views/splash/SplashScreen.qml"));
+        QVERIFY(root);
         QCOMPARE(root->objectName(), QStringLiteral("SplashScreen"));
         auto *status = root->findChild<QQuickItem *>(QStringLiteral("splashStatus"));
         QVERIFY(status);
@@ -294,7 +290,7 @@ private slots:
         QVERIFY(text->property("text").toString().startsWith(
             QStringLiteral("Failed to initialize app: ")));
         QTRY_VERIFY(!banner->isVisible());
-        view->setSource(QUrl());
+        screen.unload();
     }
 };
 

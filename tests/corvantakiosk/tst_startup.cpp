@@ -1,7 +1,7 @@
 #include "core_package/json/json_value.h"
 #include "corvantakiosk/common/error_guard.h"
 #include "corvantakiosk/core/my_app.h"
-#include "corvantakiosk/core/qml_types.h"
+#include "corvantakiosk/core/qml_module.h"
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/core/setup_dependencies.h"
 #include "corvantakiosk/main/app_main.h"
@@ -482,8 +482,8 @@ private slots:
     void setupKeepsControllersRegisteredBeforeIt()
     {
         auto &registry = platform::ServiceRegistry::instance();
-        auto *cart = registry.put(std::make_unique<corvanta::CartController>(), true);
-        auto *contact = registry.put(std::make_unique<corvanta::ContactController>(), true);
+        auto *cart = registry.put(std::make_unique<corvanta::CartController>(nullptr), true);
+        auto *contact = registry.put(std::make_unique<corvanta::ContactController>(nullptr), true);
         auto *provider = registry.put(std::make_unique<corvanta::PrinterProvider>(), false);
         kiosktest::waitFor(corvanta::setupDependencies());
         QCOMPARE(registry.find<corvanta::CartController>(), cart);

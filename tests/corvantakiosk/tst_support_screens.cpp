@@ -1,6 +1,5 @@
 #include "corvantakiosk/common/error_guard.h"
 #include "corvantakiosk/core/config/app_config.h"
-#include "corvantakiosk/core/qml_types.h"
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/main/app_main.h"
 #include "corvantakiosk/models/settings.h"
@@ -9,6 +8,7 @@
 #include "platform/channels/method_channel.h"
 #include "platform/engine/engine.h"
 #include "platform/navigation/navigator.h"
+#include "support/screen_fixture.h"
 #include "support/task_wait.h"
 #include "test_folders.h"
 
@@ -28,7 +28,7 @@ private:
     QTemporaryDir m_dir;
     QStringList m_launched;
     bool m_launchAnswer = true;
-    std::unique_ptr<platform::Engine> m_engine;
+    ScreenFixture m_fx;
 
     void setCompanyContacts(const QString &email, const QString &phone)
     {
@@ -40,21 +40,17 @@ private:
 
     QQuickItem *load(const QString &file)
     {
-        auto *view = qobject_cast<QQuickView *>(m_engine->view());
-        view->setSource(corvanta::AppRoutes::screenUrl(file));
-        if (view->status() != QQuickView::Ready)
-            return nullptr;
-        view->show();
-        if (!QTest::qWaitForWindowExposed(view))
+        QQuickItem *root = m_fx.load(file);
+        if (!root)
             return nullptr;
         // Let the columns place their children before a test taps them.
         QTest::qWait(50);
-        return view->rootObject();
+        return root;
     }
 
     static QString textOf(QQuickItem *root, const char *name)
     {
-        auto *item = root->findChild<QQuickItem *>(QString::fromLatin1(name));
+        QQuickItem *item = kiosktest::findItem(root, QString::fromLatin1(name));
         return item ? item->property("text").toString() : QString();
     }
 
@@ -62,11 +58,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        useTemporaryAppFolders(m_dir);
-        qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
-        corvanta::linkQmlModule();
-        m_engine = std::make_unique<platform::Engine>(platform::EngineProject {});
-        QVERIFY(m_engine->createView(QSize(800, 600)));
+        ScreenFixture::prepareProcess(m_dir);
         platform::Navigator::instance().setRoutes(corvanta::AppRoutes::pages());
         // The platform's URL launcher, as far as these pages use it.
         platform::MethodChannel(QStringLiteral("url_launcher"))
@@ -79,8 +71,7 @@ private slots:
     void cleanupTestCase()
     {
         platform::MethodChannel(QStringLiteral("url_launcher")).setMethodCallHandler({});
-        qobject_cast<QQuickView *>(m_engine->view())->setSource(QUrl());
-        m_engine.reset();
+        m_fx.stop();
     }
 
     void init()
@@ -131,13 +122,13 @@ private slots:
         QCOMPARE(textOf(root, "phoneCardValue"), SupportContacts::supportPhone());
         QVERIFY(!SupportContacts::supportEmail().isEmpty());
 
-        auto *email = root->findChild<QQuickItem *>(QStringLiteral("emailCard"));
+        auto *email = kiosktest::findItem(root, QStringLiteral("emailCard"));
         QVERIFY(email);
-        QTest::mouseClick(m_engine->view(), Qt::LeftButton, {},
+        QTest::mouseClick(m_fx.window(), Qt::LeftButton, {},
             email->mapToScene(QPointF(email->width() / 2, email->height() / 2)).toPoint());
         QTRY_COMPARE(m_launched, QStringList({"mailto:owner@outlet.example"}));
-        auto *phone = root->findChild<QQuickItem *>(QStringLiteral("phoneCard"));
-        QTest::mouseClick(m_engine->view(), Qt::LeftButton, {},
+        auto *phone = kiosktest::findItem(root, QStringLiteral("phoneCard"));
+        QTest::mouseClick(m_fx.window(), Qt::LeftButton, {},
             phone->mapToScene(QPointF(phone->width() / 2, phone->height() / 2)).toPoint());
         QTRY_COMPARE(m_launched.size(), 2);
         QCOMPARE(m_launched.at(1), QStringLiteral("tel:155501099"));
@@ -197,7 +188,7 @@ private slots:
         QVERIFY(radio);
         QVERIFY(radio->property("checked").toBool());
         auto *card = root->findChild<QQuickItem *>(QStringLiteral("languageCard"));
-        QTest::mouseClick(m_engine->view(), Qt::LeftButton, {},
+        QTest::mouseClick(m_fx.window(), Qt::LeftButton, {},
             card->mapToScene(QPointF(card->width() / 3, card->height() / 2)).toPoint());
         QCOMPARE(root->property("selectedLanguage").toString(), QStringLiteral("English"));
         QVERIFY(radio->property("checked").toBool());
@@ -207,12 +198,12 @@ private slots:
 
         auto *back = root->findChild<QQuickItem *>(QStringLiteral("languageBackButton"));
         QVERIFY(back);
-        QTest::mouseClick(m_engine->view(), Qt::LeftButton, {},
+        QTest::mouseClick(m_fx.window(), Qt::LeftButton, {},
             back->mapToScene(QPointF(back->width() / 2, back->height() / 2)).toPoint());
         QTRY_COMPARE(navigator.currentRoute(), QStringLiteral("/home"));
         QCOMPARE(navigator.stack(), QStringList({"/home"}));
         // Already on the attract screen: nothing happens.
-        QTest::mouseClick(m_engine->view(), Qt::LeftButton, {},
+        QTest::mouseClick(m_fx.window(), Qt::LeftButton, {},
             back->mapToScene(QPointF(back->width() / 2, back->height() / 2)).toPoint());
         QCOMPARE(navigator.stack(), QStringList({"/home"}));
     }

@@ -1,5 +1,5 @@
 #include "corvantakiosk/common/updater/auto_update_service.h"
-#include "corvantakiosk/core/qml_types.h"
+#include "corvantakiosk/core/qml_module.h"
 #include "platform/engine/engine.h"
 #include "platform/navigation/notices.h"
 #include "support/quick_items.h"

@@ -5,7 +5,7 @@
 // attract screen of the chosen kind of outlet.
 #include "core_package/services/database_service.h"
 #include "corvantakiosk/core/my_app.h"
-#include "corvantakiosk/core/qml_types.h"
+#include "corvantakiosk/core/qml_module.h"
 #include "corvantakiosk/main/app_main.h"
 #include "corvantakiosk/services/app_logger.h"
 #include "corvantakiosk/services/log_uploader_service.h"

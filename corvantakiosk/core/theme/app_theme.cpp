@@ -73,6 +73,13 @@ AppTheme &AppTheme::instance()
     return theme;
 }
 
+AppTheme *AppTheme::create(QQmlEngine *, QJSEngine *)
+{
+    AppTheme *theme = &instance();
+    QJSEngine::setObjectOwnership(theme, QJSEngine::CppOwnership);
+    return theme;
+}
+
 AppTheme::AppTheme(QObject *parent)
     : QObject(parent)
     , m_mode(modeFromEnvironment())

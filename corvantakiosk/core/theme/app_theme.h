@@ -3,7 +3,9 @@
 #include <QColor>
 #include <QFont>
 #include <QObject>
+#include <QQmlEngine>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace corvanta {
 
@@ -49,6 +51,8 @@ struct ThemeData
 class AppTheme : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(bool isDark READ isDark NOTIFY themeChanged)
     Q_PROPERTY(QString brightness READ brightness NOTIFY themeChanged)
     Q_PROPERTY(QColor primary READ primary NOTIFY themeChanged)
@@ -81,6 +85,8 @@ public:
 
     // The process-wide theme object.
     static AppTheme &instance();
+    // QML's singleton: the process-wide theme object.
+    static AppTheme *create(QQmlEngine *, QJSEngine *);
     explicit AppTheme(QObject *parent);
     ~AppTheme() override;
 

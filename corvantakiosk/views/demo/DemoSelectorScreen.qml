@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -155,10 +157,13 @@ Rectangle {
 
                     Rectangle {
                         id: card
-                        objectName: "demoOutlet_" + modelData.outletType
-                        required property var modelData
+                        objectName: "demoOutlet_" + outletType
+                        required property string outletType
+                        required property string title
+                        required property string description
+                        required property string icon
                         readonly property bool selected:
-                            controller.preparingType === modelData.outletType
+                            controller.preparingType === outletType
                         readonly property bool dimmed: controller.preparing && !selected
                         width: grid.cardWidth
                         height: width / 1.1
@@ -182,7 +187,7 @@ Rectangle {
                                     objectName: "outletIcon"
                                     visible: !card.selected
                                     anchors.centerIn: parent
-                                    text: card.modelData.icon
+                                    text: card.icon
                                     font.pixelSize: 42
                                 }
                                 BusyIndicator {
@@ -194,7 +199,7 @@ Rectangle {
                                 }
                             }
                             Text {
-                                text: card.modelData.title
+                                text: card.title
                                 width: parent.width
                                 horizontalAlignment: Text.AlignHCenter
                                 elide: Text.ElideRight
@@ -203,7 +208,7 @@ Rectangle {
                                 color: AppTheme.onSurface
                             }
                             Text {
-                                text: card.modelData.description
+                                text: card.description
                                 width: parent.width
                                 horizontalAlignment: Text.AlignHCenter
                                 wrapMode: Text.Wrap
@@ -218,7 +223,7 @@ Rectangle {
                         MouseArea {
                             anchors.fill: parent
                             enabled: !controller.preparing
-                            onClicked: controller.selectOutlet(card.modelData.outletType)
+                            onClicked: controller.selectOutlet(card.outletType)
                         }
                     }
                 }

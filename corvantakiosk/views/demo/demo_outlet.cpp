@@ -52,13 +52,42 @@ std::optional<DemoOutlet> DemoOutlet::find(const QString &outletType)
     return std::nullopt;
 }
 
-QVariantMap DemoOutlet::toVariantMap() const
+DemoOutletModel::DemoOutletModel(QObject *parent)
+    : QAbstractListModel(parent)
+{ }
+
+int DemoOutletModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(DemoOutlet::all().size());
+}
+
+QVariant DemoOutletModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const DemoOutlet &outlet = DemoOutlet::all().at(index.row());
+    switch (role) {
+    case OutletTypeRole:
+        return outlet.outletType;
+    case TitleRole:
+    case Qt::DisplayRole:
+        return outlet.title;
+    case DescriptionRole:
+        return outlet.description;
+    case IconRole:
+        return outlet.icon;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> DemoOutletModel::roleNames() const
 {
     return {
-        {QStringLiteral("outletType"), outletType},
-        {QStringLiteral("title"), title},
-        {QStringLiteral("description"), description},
-        {QStringLiteral("icon"), icon},
+        {OutletTypeRole, "outletType"},
+        {TitleRole, "title"},
+        {DescriptionRole, "description"},
+        {IconRole, "icon"},
     };
 }
 

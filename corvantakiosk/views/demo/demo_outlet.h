@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QAbstractListModel>
 #include <QList>
 #include <QString>
-#include <QVariantMap>
 
 #include <optional>
 
@@ -21,8 +21,20 @@ struct DemoOutlet
     // The thirteen outlet types in the order the selector shows them.
     static const QList<DemoOutlet> &all();
     static std::optional<DemoOutlet> find(const QString &outletType);
+};
 
-    QVariantMap toVariantMap() const;
+// The outlet types as the selector's grid shows them, one row each.
+class DemoOutletModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role { OutletTypeRole = Qt::UserRole + 1, TitleRole, DescriptionRole, IconRole };
+
+    explicit DemoOutletModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
 };
 
 } // namespace corvanta

@@ -126,7 +126,10 @@ void removePreference(const char *key)
 
 DemoSelectorController::DemoSelectorController(QObject *parent)
     : QObject(parent)
+    , m_outlets(this)
     , m_api(std::make_shared<ApiService>())
+    , m_database(platform::ServiceRegistry::instance().tryFind<DatabaseService>())
+    , m_sync(platform::ServiceRegistry::instance().tryFind<SyncService>())
 { }
 
 DemoSelectorController::~DemoSelectorController() = default;
@@ -139,14 +142,6 @@ void DemoSelectorController::setDurations(Durations durations)
 DemoSelectorController::Durations DemoSelectorController::durations()
 {
     return g_durations;
-}
-
-QVariantList DemoSelectorController::outlets() const
-{
-    QVariantList list;
-    for (const DemoOutlet &outlet : DemoOutlet::all())
-        list.append(outlet.toVariantMap());
-    return list;
 }
 
 QUrl DemoSelectorController::logoUrl()
@@ -232,6 +227,8 @@ QCoro::Task<void> DemoSelectorController::_selectOutlet(DemoOutlet outlet)
         co_return;
     QPointer<DemoSelectorController> self(this);
     const std::shared_ptr<ApiService> api = m_api;
+    DatabaseService *database = m_database;
+    SyncService *sync = m_sync;
     setPreparing(outlet.outletType);
     setError({});
     _setStatus(QStringLiteral("Connecting to demo server..."));
@@ -257,10 +254,9 @@ QCoro::Task<void> DemoSelectorController::_selectOutlet(DemoOutlet outlet)
                 + StoreInfoManager::lastSaveError());
         }
 
-        auto &registry = platform::ServiceRegistry::instance();
-        if (session.tenantId != previousTenant && registry.isRegistered<DatabaseService>()) {
+        if (session.tenantId != previousTenant && database) {
             // Another tenant's menu and settings must not show through.
-            auto clear = registry.find<DatabaseService>()->clearAllData();
+            auto clear = database->clearAllData();
             co_await clear;
         }
 
@@ -297,7 +293,7 @@ QCoro::Task<void> DemoSelectorController::_selectOutlet(DemoOutlet outlet)
 
     if (self)
         self->_setStatus(QStringLiteral("Loading menu items..."));
-    auto prefetch = _prefetchMenu(api, self);
+    auto prefetch = _prefetchMenu(sync, api, self);
     co_await prefetch;
     if (!self)
         co_return;
@@ -305,15 +301,13 @@ QCoro::Task<void> DemoSelectorController::_selectOutlet(DemoOutlet outlet)
 }
 
 QCoro::Task<void> DemoSelectorController::_prefetchMenu(
-    std::shared_ptr<ApiService> api, QPointer<DemoSelectorController> screen)
+    SyncService *sync, std::shared_ptr<ApiService> api, QPointer<DemoSelectorController> screen)
 {
-    auto &registry = platform::ServiceRegistry::instance();
-    if (!registry.isRegistered<SyncService>()) {
+    if (!sync) {
         diag(QStringLiteral("[Demo] Sync service not registered; no menu prefetch"));
         co_return;
     }
     try {
-        SyncService *sync = registry.find<SyncService>();
         SplashRowConversion::installMenuFetchHooks(*sync, api);
         auto prefetch = sync->prefetchMenuDataWithRetry([screen](const QString &text) {
             if (screen)

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -14,9 +13,12 @@
 #include <chrono>
 #include <memory>
 
+class DatabaseService;
+
 namespace corvanta {
 
 class ApiService;
+class SyncService;
 
 // The demo build's first choice: the presenter touches an outlet type, the back-office hands
 // out a demo tenant of that type, and the kiosk is set up as that tenant's kiosk (store record,
@@ -26,7 +28,7 @@ class DemoSelectorController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantList outlets READ outlets CONSTANT)
+    Q_PROPERTY(QAbstractListModel *outlets READ outlets CONSTANT)
     Q_PROPERTY(QUrl logoUrl READ logoUrl CONSTANT)
     Q_PROPERTY(QString preparingType READ preparingType NOTIFY preparingChanged)
     Q_PROPERTY(bool preparing READ preparing NOTIFY preparingChanged)
@@ -48,7 +50,7 @@ public:
     static void setDurations(Durations durations);
     static Durations durations();
 
-    QVariantList outlets() const;
+    QAbstractListModel *outlets() { return &m_outlets; }
     // The outlet logo among the application's assets; empty without an engine.
     static QUrl logoUrl();
     QString preparingType() const { return m_preparingType; }
@@ -80,13 +82,18 @@ signals:
 private:
     // Loads the demo tenant's menu into the local store; runs on after the screen is gone,
     // showing its progress while the screen is there.
-    static QCoro::Task<void> _prefetchMenu(
-        std::shared_ptr<ApiService> api, QPointer<DemoSelectorController> screen);
+    static QCoro::Task<void> _prefetchMenu(SyncService *sync, std::shared_ptr<ApiService> api,
+        QPointer<DemoSelectorController> screen);
     void _setStatus(const QString &status);
     void setPreparing(const QString &outletType);
     void setError(const QString &error);
 
+    DemoOutletModel m_outlets;
     std::shared_ptr<ApiService> m_api;
+    // The permanent registry entries a selection uses, looked up when the screen makes the
+    // controller; null when not registered.
+    DatabaseService *m_database = nullptr;
+    SyncService *m_sync = nullptr;
     QString m_preparingType;
     QString m_statusText;
     QString m_errorText;

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Corvanta
 
@@ -11,6 +13,12 @@ Item {
 
     property var images: []
     property int slideDuration: 5
+
+    SlideshowModel {
+        id: slides
+        objectName: "slides"
+        paths: show.images
+    }
 
     property int currentIndex: 0
     property int nextIndex: 0
@@ -37,13 +45,16 @@ Item {
     property int _motionLength: 0
 
     function imageAt(index) {
-        const count = images ? images.length : 0
         // A list shortened under the running slideshow wraps round to its start.
-        return count > 0 ? images[index % count] : ""
+        return slides.count > 0 ? slides.sourceAt(index % slides.count) : ""
     }
 
     function applyRandomTransform() {
-        const choices = [0, 1, 2, 3].filter(i => i !== lastConfigIndex)
+        const choices = []
+        for (let i = 0; i < motions.length; ++i) {
+            if (i !== lastConfigIndex)
+                choices.push(i)
+        }
         lastConfigIndex = choices[Math.floor(Math.random() * choices.length)]
         motionApplied(lastConfigIndex)
     }
@@ -55,10 +66,10 @@ Item {
     }
 
     function startTransition() {
-        if (!_alive || isTransitioning || !images || images.length < 2)
+        if (!_alive || isTransitioning || slides.count < 2)
             return
         isTransitioning = true
-        nextIndex = (currentIndex + 1) % images.length
+        nextIndex = (currentIndex + 1) % slides.count
         crossfadeAnimation.restart()
     }
 
@@ -119,13 +130,17 @@ Item {
         id: currentSlide
         objectName: "currentSlide"
         anchors.fill: parent
-        property string path: show.imageAt(show.currentIndex)
+        property url source: show.imageAt(show.currentIndex)
 
         Image {
             id: currentImage
             objectName: "currentImage"
             anchors.fill: parent
-            source: HomeScreenSupport.fileUrl(currentSlide.path)
+            // Decoded once at the size shown and kept by the slide picture provider.
+            sourceSize.width: show.width
+            sourceSize.height: show.height
+            cache: false
+            source: currentSlide.source
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
             visible: status !== Image.Error
@@ -149,13 +164,17 @@ Item {
         anchors.fill: parent
         visible: show.isTransitioning
         opacity: show.crossfade
-        property string path: show.isTransitioning ? show.imageAt(show.nextIndex) : ""
+        property url source: show.isTransitioning ? show.imageAt(show.nextIndex) : ""
 
         Image {
             id: nextImage
             objectName: "nextImage"
             anchors.fill: parent
-            source: HomeScreenSupport.fileUrl(nextSlide.path)
+            // Decoded once at the size shown and kept by the slide picture provider.
+            sourceSize.width: show.width
+            sourceSize.height: show.height
+            cache: false
+            source: nextSlide.source
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
             visible: status !== Image.Error
@@ -169,7 +188,7 @@ Item {
     // Position marks over a shade rising from the bottom edge.
     Rectangle {
         objectName: "positionMarks"
-        visible: show.images && show.images.length > 1
+        visible: slides.count > 1
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -185,7 +204,7 @@ Item {
             anchors.bottomMargin: 24
 
             Repeater {
-                model: show.images ? show.images.length : 0
+                model: slides
 
                 Item {
                     required property int index

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -14,6 +16,10 @@ Rectangle {
     // Taps counted towards the staff gesture.
     property int tapCount: 0
     readonly property var settings: SettingsController
+
+    AttractController {
+        id: attract
+    }
 
     // The media shown, chosen afresh whenever a banner setting changes: "video",
     // "slideshow" or "builtIn".
@@ -134,7 +140,7 @@ Rectangle {
             id: orderArea
             objectName: "tapToOrderArea"
             anchors.fill: parent
-            onClicked: HomeScreenSupport.startOrder()
+            onClicked: attract.startOrder()
         }
     }
 }

@@ -9,8 +9,8 @@
 
 namespace corvanta {
 
-// What the attract screen needs from the application: its timings, in one place so that
-// tests run them fast, and the start of an order from the "Tap to Order" bar.
+// What the attract screen needs for the whole run: its timings, in one place so that tests run
+// them fast, and the addresses of its pictures.
 class HomeScreenSupport : public QObject
 {
     Q_OBJECT
@@ -50,10 +50,6 @@ public:
 
     // The URL QML needs to read a file at an absolute path (any character allowed).
     Q_INVOKABLE static QUrl fileUrl(const QString &path);
-
-    // A retail outlet goes straight to the menu as take-away; any other outlet first asks
-    // for the service.
-    Q_INVOKABLE void startOrder();
 
 signals:
     void durationsChanged();

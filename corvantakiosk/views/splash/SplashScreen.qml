@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Corvanta
 
 // The first screen: the logo turning over while the start-up sequence brings the kiosk's data

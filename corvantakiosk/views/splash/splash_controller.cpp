@@ -35,9 +35,8 @@ QString errorText(const std::exception &error)
 // The registered REST client, or one of our own: the client holds no state.
 std::shared_ptr<ApiService> restClient()
 {
-    auto &registry = platform::ServiceRegistry::instance();
-    if (registry.isRegistered<ApiService>())
-        return std::shared_ptr<ApiService>(registry.find<ApiService>(), [](ApiService *) {});
+    if (auto *api = platform::ServiceRegistry::instance().tryFind<ApiService>())
+        return std::shared_ptr<ApiService>(api, [](ApiService *) {});
     return std::make_shared<ApiService>();
 }
 
@@ -58,6 +57,9 @@ QCoro::Task<void> cacheLogoInBackground(QString url)
 SplashController::SplashController(QObject *parent)
     : QObject(parent)
     , m_status(QStringLiteral("Initializing..."))
+    , m_api(restClient())
+    , m_database(platform::ServiceRegistry::instance().tryFind<DatabaseService>())
+    , m_sync(platform::ServiceRegistry::instance().tryFind<SyncService>())
 { }
 
 void SplashController::setDurations(Durations durations)
@@ -91,10 +93,8 @@ QCoro::Task<void> SplashController::_checkAuthAndNavigate()
     QPointer<SplashController> self(this);
     if (DemoModeService::isDemoBuild()) {
         try {
-            auto &registry = platform::ServiceRegistry::instance();
             DemoModeService::Cleanup cleanup;
-            if (registry.isRegistered<DatabaseService>()) {
-                DatabaseService *database = registry.find<DatabaseService>();
+            if (DatabaseService *database = m_database) {
                 cleanup = [database]() {
                     return database->clearAllDataForDemo();
                 };
@@ -130,7 +130,7 @@ QCoro::Task<void> SplashController::_initializeApp()
 
         try {
             if (store.branchId > 0) {
-                auto api = restClient();
+                auto api = m_api;
                 auto fetch = api->fetchBranchById(store.branchId);
                 std::optional<BranchModel> branch = co_await fetch;
                 if (branch) {
@@ -159,7 +159,7 @@ QCoro::Task<void> SplashController::_initializeApp()
 
         setStatus(QStringLiteral("Warming up the kitchen..."));
         try {
-            auto api = restClient();
+            auto api = m_api;
             auto fetch = api->fetchSettings();
             Settings settings = co_await fetch;
             if (self)
@@ -188,14 +188,13 @@ QCoro::Task<void> SplashController::_initializeApp()
 QCoro::Task<void> SplashController::_prefetchMenuDataWithRetry()
 {
     QPointer<SplashController> self(this);
-    auto &registry = platform::ServiceRegistry::instance();
-    if (!registry.isRegistered<SyncService>()) {
+    SyncService *sync = m_sync;
+    if (!sync) {
         diag(QStringLiteral("[Prefetch] Sync service not registered; no menu prefetch"));
         co_return;
     }
     try {
-        SyncService *sync = registry.find<SyncService>();
-        auto api = restClient();
+        auto api = m_api;
         SplashRowConversion::installMenuFetchHooks(*sync, api);
 
         auto prefetch = sync->prefetchMenuDataWithRetry([self](const QString &text) {

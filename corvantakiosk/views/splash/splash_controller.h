@@ -8,8 +8,14 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
+
+class DatabaseService;
 
 namespace corvanta {
+
+class ApiService;
+class SyncService;
 
 // The start-up sequence behind the start-up screen. The screen makes one and calls start()
 // once it is shown; the controller dies with the screen, which is how a running sequence learns
@@ -57,6 +63,10 @@ private:
     QString m_status;
     QString m_errorMessage;
     bool m_started = false;
+    // What the sequence uses, looked up when the screen makes the controller.
+    std::shared_ptr<ApiService> m_api;
+    DatabaseService *m_database = nullptr;
+    SyncService *m_sync = nullptr;
 };
 
 } // namespace corvanta

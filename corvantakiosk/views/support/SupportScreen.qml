@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Corvanta
@@ -16,8 +18,8 @@ Rectangle {
     component ContactCard: Rectangle {
         id: card
         property string icon: ""
-        property string title: ""
-        property string value: ""
+        property string cardTitle: ""
+        property string cardValue: ""
         signal tapped()
         width: parent ? parent.width : 400
         height: 72
@@ -38,14 +40,14 @@ Rectangle {
             Column {
                 anchors.verticalCenter: parent.verticalCenter
                 Text {
-                    text: card.title
+                    text: card.cardTitle
                     font.pixelSize: 17
                     font.bold: true
                     color: AppTheme.onSurface
                 }
                 Text {
                     objectName: card.objectName + "Value"
-                    text: card.value
+                    text: card.cardValue
                     font.pixelSize: 14
                     color: "grey"
                 }
@@ -82,19 +84,18 @@ Rectangle {
                 font.bold: true
                 color: AppTheme.onBackground
             }
-            ContactCard {
-                objectName: "emailCard"
-                icon: "\u2709"
-                title: "Email Support"
-                value: contacts.supportEmail
-                onTapped: contacts.openEmail()
-            }
-            ContactCard {
-                objectName: "phoneCard"
-                icon: "\u260E"
-                title: "Phone Support"
-                value: contacts.supportPhone
-                onTapped: contacts.openPhone()
+            Repeater {
+                model: contacts.cards
+                delegate: ContactCard {
+                    required property string kind
+                    required property string title
+                    required property string value
+                    objectName: kind + "Card"
+                    icon: kind === "email" ? "\u2709" : "\u260E"
+                    cardTitle: title
+                    cardValue: value
+                    onTapped: contacts.open(kind)
+                }
             }
         }
     }

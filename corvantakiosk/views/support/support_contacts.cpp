@@ -29,8 +29,41 @@ QCoro::Task<void> launchAndReport(QPointer<SupportContacts> self, QString addres
 
 } // namespace
 
+SupportContactModel::SupportContactModel(QObject *parent)
+    : QAbstractListModel(parent)
+{ }
+
+int SupportContactModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant SupportContactModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const bool email = index.row() == 0;
+    switch (role) {
+    case KindRole:
+        return email ? QStringLiteral("email") : QStringLiteral("phone");
+    case TitleRole:
+    case Qt::DisplayRole:
+        return email ? QStringLiteral("Email Support") : QStringLiteral("Phone Support");
+    case ValueRole:
+        return email ? SupportContacts::supportEmail() : SupportContacts::supportPhone();
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> SupportContactModel::roleNames() const
+{
+    return {{KindRole, "kind"}, {TitleRole, "title"}, {ValueRole, "value"}};
+}
+
 SupportContacts::SupportContacts(QObject *parent)
     : QObject(parent)
+    , m_cards(this)
 { }
 
 QString SupportContacts::supportPhone()
@@ -78,6 +111,14 @@ void SupportContacts::openEmail()
 void SupportContacts::openPhone()
 {
     launch(phoneAddress());
+}
+
+void SupportContacts::open(const QString &kind)
+{
+    if (kind == QStringLiteral("email"))
+        openEmail();
+    else if (kind == QStringLiteral("phone"))
+        openPhone();
 }
 
 void SupportContacts::launch(const QString &address)

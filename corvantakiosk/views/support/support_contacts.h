@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractListModel>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
@@ -16,6 +17,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The support page's contact cards, one row each: e-mail, then telephone. `kind` is what
+// SupportContacts::open() takes.
+class SupportContactModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role { KindRole = Qt::UserRole + 1, TitleRole, ValueRole };
+
+    explicit SupportContactModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+};
+
 // What the support and internet-status pages show and open: the region's support contacts for
 // display, the company contacts of the app settings for the taps.
 class SupportContacts : public QObject
@@ -24,8 +40,11 @@ class SupportContacts : public QObject
     QML_ELEMENT
     Q_PROPERTY(QString supportPhone READ supportPhone CONSTANT)
     Q_PROPERTY(QString supportEmail READ supportEmail CONSTANT)
+    Q_PROPERTY(QAbstractListModel *cards READ cards CONSTANT)
 public:
     explicit SupportContacts(QObject *parent = nullptr);
+
+    QAbstractListModel *cards() { return &m_cards; }
 
     static QString supportPhone();
     static QString supportEmail();
@@ -42,12 +61,16 @@ public:
     // errors, which logs it; the page stays as it is.
     Q_INVOKABLE void openEmail();
     Q_INVOKABLE void openPhone();
+    // The tap of a card by its kind ("email" or "phone"); any other kind does nothing.
+    Q_INVOKABLE void open(const QString &kind);
 
 signals:
     void launchFailed(const QString &message);
 
 private:
     void launch(const QString &address);
+
+    SupportContactModel m_cards;
 };
 
 } // namespace corvanta

@@ -1,4 +1,4 @@
-#include "corvantakiosk/core/qml_types.h"
+#include "corvantakiosk/core/qml_module.h"
 
 void qml_register_types_Corvanta();
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "../corvantakiosk/test_folders.h"
 #include "corvantakiosk/core/my_app.h"
-#include "corvantakiosk/core/qml_types.h"
+#include "corvantakiosk/core/qml_module.h"
+#include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/view_models/pin_entry_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
@@ -13,18 +15,20 @@
 #include "platform/prefs/preferences.h"
 #include "platform/registry/service_registry.h"
 #include "support/quick_items.h"
-#include "test_folders.h"
 
 #include <QQuickItem>
+#include <QQuickView>
 #include <QQuickWindow>
 #include <QTest>
 
 #include <chrono>
 #include <memory>
 
-// The real application root, opened on the attract screen, with the controllers the attract
-// screen and the PIN dialog use registered as start-up registers them.
-class AttractFixture
+// What every screen test stands on: the real QML offscreen, either the whole application root
+// opened on a route (with the controllers the attract screen and the PIN dialog use registered
+// as start-up registers them) or one page on its own in a view; and the finding and tapping of
+// items by objectName.
+class ScreenFixture
 {
 public:
     platform::ServiceRegistry &registry() { return platform::ServiceRegistry::instance(); }
@@ -43,8 +47,8 @@ public:
         registry().reset();
         platform::Preferences::instance().reload();
         StoreInfoManager::clearCaches();
-        registry().put(std::make_unique<corvanta::SettingsController>(), true);
-        registry().put(std::make_unique<corvanta::ServiceSelectionController>(), true);
+        registry().put(std::make_unique<corvanta::SettingsController>(nullptr), true);
+        registry().put(std::make_unique<corvanta::ServiceSelectionController>(nullptr), true);
         pins = registry().put(std::make_unique<corvanta::PinEntryController>(
                                   corvanta::PinEntryController::Durations {150ms}),
             true);
@@ -57,9 +61,44 @@ public:
         QVERIFY(QTest::qWaitForWindowExposed(engine->view()));
     }
 
+    // One page on its own, in a view of the given size; null when it does not load.
+    QQuickItem *load(const QString &file, QSize size = QSize(800, 600),
+        const platform::EngineProject &project = {})
+    {
+        if (!engine) {
+            engine = std::make_unique<platform::Engine>(project);
+            if (!engine->createView(size))
+                return nullptr;
+        }
+        auto *view = qobject_cast<QQuickView *>(engine->view());
+        view->resize(size);
+        view->setSource(corvanta::AppRoutes::screenUrl(file));
+        if (view->status() != QQuickView::Ready)
+            return nullptr;
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view))
+            return nullptr;
+        return view->rootObject();
+    }
+
+    ~ScreenFixture()
+    {
+        app.reset();
+        unload();
+        engine.reset();
+    }
+
+    // Takes the page that load() showed away.
+    void unload()
+    {
+        if (auto *view = engine ? qobject_cast<QQuickView *>(engine->view()) : nullptr)
+            view->setSource(QUrl());
+    }
+
     void stop()
     {
         app.reset();
+        unload();
         engine.reset();
         registry().reset();
         StoreInfoManager::setCachedStoreInfo(std::nullopt);
@@ -77,6 +116,11 @@ public:
         QList<QQuickItem *> found;
         collect(window()->contentItem(), name, found);
         return found;
+    }
+
+    QQuickItem *item(QQuickItem *from, const QString &name) const
+    {
+        return kiosktest::findItem(from, name);
     }
 
     void click(QQuickItem *target, QPointF at = {}) const

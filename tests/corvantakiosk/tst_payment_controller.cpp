@@ -1,0 +1,107 @@
+#include "core_package/json/json_value.h"
+#include "corvantakiosk/providers/printer_provider.h"
+#include "corvantakiosk/services/order_session.h"
+#include "corvantakiosk/services/printer_service.h"
+#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/utils/with_timeout.h"
+#include "corvantakiosk/view_models/cart_controller.h"
+#include "corvantakiosk/view_models/contact_controller.h"
+#include "corvantakiosk/view_models/offers_controller.h"
+#include "corvantakiosk/view_models/payment_controller.h"
+#include "corvantakiosk/view_models/pin_entry_controller.h"
+#include "corvantakiosk/view_models/service_selection_controller.h"
+#include "corvantakiosk/view_models/settings_controller.h"
+#include "platform/prefs/preferences.h"
+#include "platform/registry/service_registry.h"
+#include "support/task_wait.h"
+#include "test_folders.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+
+using namespace corvanta;
+using Json = core::json::Json;
+
+namespace {
+
+platform::Preferences &prefs()
+{
+    return platform::Preferences::instance();
+}
+
+platform::ServiceRegistry &registry()
+{
+    return platform::ServiceRegistry::instance();
+}
+
+} // namespace
+
+// The payment controller: what it needs and the state it keeps.
+class TestPaymentController : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        useTemporaryAppFolders(m_dir);
+    }
+
+    void init()
+    {
+        registry().reset();
+        prefs().clear();
+    }
+
+    void paymentNeedsItsEntriesRegisteredFirst_data()
+    {
+        QTest::addColumn<bool>("cart");
+        QTest::addColumn<bool>("contact");
+        QTest::addColumn<bool>("printer");
+        QTest::newRow("no cart") << false << true << true;
+        QTest::newRow("no contact") << true << false << true;
+        QTest::newRow("no printer provider") << true << true << false;
+    }
+
+    void paymentNeedsItsEntriesRegisteredFirst()
+    {
+        QFETCH(bool, cart);
+        QFETCH(bool, contact);
+        QFETCH(bool, printer);
+        if (cart)
+            registry().put(std::make_unique<CartController>(nullptr), true);
+        if (contact)
+            registry().put(std::make_unique<ContactController>(nullptr), true);
+        if (printer)
+            registry().put(std::make_unique<PrinterProvider>(), true);
+        QVERIFY_THROWS_EXCEPTION(platform::RegistryError, PaymentController(nullptr));
+    }
+
+    void paymentStateKeepsEachOrderIdOnce()
+    {
+        registry().put(std::make_unique<CartController>(nullptr), true);
+        registry().put(std::make_unique<ContactController>(nullptr), true);
+        registry().put(std::make_unique<PrinterProvider>(), true);
+        auto *payment = registry().put(std::make_unique<PaymentController>(nullptr), true);
+        QSignalSpy changed(payment, &PaymentController::paymentChanged);
+        payment->addOrderId(41);
+        payment->addOrderId(41);
+        payment->addOrderId(42);
+        payment->setOrderSerialNo(QStringLiteral("K-0007"));
+        QCOMPARE(payment->orderIds(), (QList<int> {41, 42}));
+        QCOMPARE(payment->orderSerialNo(), QStringLiteral("K-0007"));
+        QCOMPARE(changed.count(), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPaymentController)
+#include "tst_payment_controller.moc"

@@ -1,0 +1,157 @@
+#include "core_package/json/json_value.h"
+#include "corvantakiosk/providers/printer_provider.h"
+#include "corvantakiosk/services/order_session.h"
+#include "corvantakiosk/services/printer_service.h"
+#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/utils/with_timeout.h"
+#include "corvantakiosk/view_models/cart_controller.h"
+#include "corvantakiosk/view_models/contact_controller.h"
+#include "corvantakiosk/view_models/offers_controller.h"
+#include "corvantakiosk/view_models/payment_controller.h"
+#include "corvantakiosk/view_models/pin_entry_controller.h"
+#include "corvantakiosk/view_models/service_selection_controller.h"
+#include "corvantakiosk/view_models/settings_controller.h"
+#include "platform/prefs/preferences.h"
+#include "platform/registry/service_registry.h"
+#include "support/task_wait.h"
+#include "test_folders.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+
+using namespace corvanta;
+using Json = core::json::Json;
+
+namespace {
+
+platform::Preferences &prefs()
+{
+    return platform::Preferences::instance();
+}
+
+platform::ServiceRegistry &registry()
+{
+    return platform::ServiceRegistry::instance();
+}
+
+} // namespace
+
+// The service selection: service, seat and the order type it gives the cart.
+class TestServiceSelectionController : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        useTemporaryAppFolders(m_dir);
+    }
+
+    void init()
+    {
+        registry().reset();
+        prefs().clear();
+    }
+
+    void takeAwayEmptiesTheSeat()
+    {
+        ServiceSelectionController selection(nullptr);
+        selection.selectService(QStringLiteral("DINEIN"));
+        selection.setSeat(
+            QStringLiteral("C12"), QStringLiteral(" Hall 2 "), QStringLiteral("asap"));
+        QCOMPARE(selection.seatText(), QStringLiteral("Hall 2 \u00B7 C12"));
+        QCOMPARE(selection.orderTypeLabel(), QStringLiteral("dine_in"));
+        selection.selectService(QStringLiteral("DINEIN"));
+        QCOMPARE(selection.seatLabel(), QStringLiteral("C12")); // dine-in again keeps the seat
+        selection.selectService(QStringLiteral("TAKEAWAY"));
+        QCOMPARE(selection.seatLabel(), QString());
+        QCOMPARE(selection.seatScreen(), QString());
+        QCOMPARE(selection.serveTiming(), QString());
+        QCOMPARE(selection.orderTypeLabel(), QStringLiteral("takeaway"));
+        selection.clearSelection();
+        QVERIFY(!selection.serviceType().has_value());
+        QCOMPARE(selection.orderTypeLabel(), QStringLiteral("takeaway"));
+    }
+
+    void seatTexts_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("both") << QStringLiteral("Hall 2") << QStringLiteral("C12")
+                              << QStringLiteral("Hall 2 \u00B7 C12");
+        QTest::newRow("blanks around") << QStringLiteral("  Hall 2 ") << QStringLiteral(" C12")
+                                       << QStringLiteral("Hall 2 \u00B7 C12");
+        QTest::newRow("no screen") << QString() << QStringLiteral("C12") << QStringLiteral("C12");
+        QTest::newRow("neither") << QString() << QString() << QString();
+    }
+
+    void seatTexts()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, label);
+        QFETCH(QString, expected);
+        QCOMPARE(seatDisplay(screen, label), expected);
+    }
+
+    void composedSeatLabels()
+    {
+        QCOMPARE(
+            composeSeatLabel(QStringLiteral("C"), QStringLiteral("12")), QStringLiteral("C12"));
+        QCOMPARE(composeSeatLabel(QStringLiteral("C"), QString()), QString());
+        QCOMPARE(composeSeatLabel(QString(), QStringLiteral("12")), QString());
+    }
+
+    void needsSeat_data()
+    {
+        QTest::addColumn<bool>("seatService");
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("seat");
+        QTest::addColumn<bool>("needs");
+        QTest::newRow("dine-in, seats served")
+            << true << QStringLiteral("DINEIN") << QString() << true;
+        QTest::newRow("seat already chosen")
+            << true << QStringLiteral("DINEIN") << QStringLiteral("C12") << false;
+        QTest::newRow("take-away") << true << QStringLiteral("TAKEAWAY") << QString() << false;
+        QTest::newRow("seat service off")
+            << false << QStringLiteral("DINEIN") << QString() << false;
+    }
+
+    void needsSeat()
+    {
+        QFETCH(bool, seatService);
+        QFETCH(QString, service);
+        QFETCH(QString, seat);
+        QFETCH(bool, needs);
+        StoreInfoManager::setCachedStoreInfo(Json {{"posSettings",
+            {{"seat_service_enabled", seatService}, {"seat_screens", {"Hall 1"}}}}});
+        ServiceSelectionController selection(nullptr);
+        selection.selectService(service);
+        if (!seat.isEmpty())
+            selection.setSeat(seat, QStringLiteral("Hall 1"), QStringLiteral("now"));
+        QCOMPARE(selection.needsSeat(), needs);
+        StoreInfoManager::setCachedStoreInfo(std::nullopt);
+    }
+
+    void choosingAServiceTellsTheCartTheOrderType()
+    {
+        auto *cart = registry().put(std::make_unique<CartController>(nullptr), true);
+        ServiceSelectionController selection(nullptr);
+        selection.selectService(QStringLiteral("DINEIN"));
+        QCOMPARE(cart->packagingOrderType(), QStringLiteral("dine_in"));
+        selection.selectService(QStringLiteral("TAKEAWAY"));
+        QCOMPARE(cart->packagingOrderType(), QStringLiteral("takeaway"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServiceSelectionController)
+#include "tst_service_selection_controller.moc"
