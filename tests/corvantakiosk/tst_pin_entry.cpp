@@ -80,7 +80,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         AttractFixture::prepareProcess(m_dir);
-        auto settings = InstallationSettings::defaults();
+        auto settings = InstallationSettings::current();
         settings.staffFallbackPin = kFallbackPin;
         InstallationSettings::setCurrent(settings);
     }
