@@ -10,3 +10,5 @@ add_library(corvanta_records STATIC ${CORVANTA_RECORDS_SOURCES})
 target_include_directories(corvanta_records PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(corvanta_records PUBLIC core_package kioskplatform Qt6::Core Qt6::Network
     Qt6::Qml QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json ${CORVANTA_RECORDS_LIBS})
+# The QML module exposes some of these types (the store information) as foreign types.
+qt6_extract_metatypes(corvanta_records)

@@ -7,6 +7,7 @@
 #include "corvantakiosk/common/stack_trace.h"
 #include "corvantakiosk/core/config/api_http_overrides.h"
 #include "corvantakiosk/core/config/environment_config.h"
+#include "corvantakiosk/core/config/installation_settings.h"
 #include "corvantakiosk/core/my_app.h"
 #include "corvantakiosk/core/qml_module.h"
 #include "corvantakiosk/core/setup_dependencies.h"
@@ -226,7 +227,8 @@ QCoro::Task<> AppMain::_appMainSteps()
     auto windowReady = windowManager.ensureInitialized();
     co_await std::move(windowReady);
     runInBackground(_setUpWindow());
-    // 9.
+    // 9. An installation that lacks one of its secrets ends the start here, naming the key.
+    InstallationSettings::current();
     _setEnvironment();
     // 10.
     co_await StoreInfoManager::initialize();

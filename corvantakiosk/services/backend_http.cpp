@@ -2,8 +2,9 @@
 
 #include "corvantakiosk/core/config/api_http_overrides.h"
 #include "corvantakiosk/services/secret_redaction.h"
+#include "platform/async/reply_wait.h"
 
-#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -22,6 +23,8 @@ BackendHttp::Durations &currentDurations()
     static BackendHttp::Durations durations;
     return durations;
 }
+
+quint64 g_missedDeadlines = 0;
 
 QString formEncode(const QString &text)
 {
@@ -82,34 +85,38 @@ QCoro::Task<BackendReply> BackendHttp::send(
         durations().requestDeadline);
 }
 
+quint64 BackendHttp::missedDeadlines()
+{
+    return g_missedDeadlines;
+}
+
 QCoro::Task<BackendReply> BackendHttp::send(QByteArray method, QUrl url, AppConfig::Headers headers,
     std::optional<QByteArray> body, std::chrono::milliseconds deadline)
 {
-    // A client per request: its own connection, gone with the reply.
-    std::unique_ptr<QNetworkAccessManager> client = ApiHttpOverrides::createClient();
     QNetworkRequest request(url);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name.toUtf8(), value.toUtf8());
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
+    QNetworkAccessManager *client = ApiHttpOverrides::sharedClient();
     QNetworkReply *reply = body ? client->sendCustomRequest(request, method, *body)
                                 : client->sendCustomRequest(request, method);
-    std::unique_ptr<QNetworkReply> owner(reply);
+    // Deleted once the loop is back: the reply may still be inside its own signal.
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
+        reply, [](QNetworkReply *r) { r->deleteLater(); });
 
-    bool timedOut = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, reply, [reply, &timedOut] {
-        timedOut = true;
-        reply->abort();
-    });
-    timer.start(deadline);
-    co_await qCoro(reply).waitForFinished();
-    timer.stop();
-
-    if (timedOut) {
-        throw BackendNetworkError("No answer from " + url.toString(QUrl::RemoveQuery).toStdString()
-            + " within " + std::to_string(deadline.count()) + " ms");
+    platform::ReplyLimits limits;
+    limits.deadline = deadline;
+    const platform::ReplyEnd end = co_await platform::awaitReply(reply, limits);
+    const std::string where = url.toString(QUrl::RemoveQuery).toStdString();
+    if (end == platform::ReplyEnd::timedOut) {
+        ++g_missedDeadlines;
+        throw BackendNetworkError(
+            "No answer from " + where + " within " + std::to_string(deadline.count()) + " ms");
+    }
+    if (end == platform::ReplyEnd::tooLarge) {
+        throw ReplyTooLargeError("The reply from " + where + " is larger than "
+            + std::to_string(limits.maxBytes) + " bytes; refused");
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const auto error = reply->error();

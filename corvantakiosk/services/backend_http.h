@@ -23,6 +23,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A reply that announced or brought more bytes than the installation allows; refused unread.
+class ReplyTooLargeError : public BackendNetworkError
+{
+public:
+    using BackendNetworkError::BackendNetworkError;
+};
+
 // What the back-office answered.
 struct BackendReply
 {
@@ -31,10 +38,12 @@ struct BackendReply
     QString text; // the body decoded by the charset of the reply's content type (UTF-8 if none)
 };
 
-// The one way the back-office clients send a request: a client of its own per request (its own
-// connection, closed after the reply), the caller's headers as given, and a deadline after which
-// the request is cut off and fails like a dropped connection, so that a silent server can never
-// hold a caller for the life of the process.
+// The one way the back-office clients send a request: through the process's one back-office
+// client (ApiHttpOverrides::sharedClient, whose connections are reused), the caller's headers as
+// given, a deadline after which the request is cut off and fails like a dropped connection, so
+// that a silent server can never hold a caller for the life of the process, and the byte limit
+// of the installation (platform::maxInputBytes), past which a reply is refused before anything
+// reads it.
 class BackendHttp
 {
 public:
@@ -60,6 +69,10 @@ public:
         std::optional<QByteArray> body, std::chrono::milliseconds deadline);
     static QCoro::Task<BackendReply> send(
         QByteArray method, QUrl url, AppConfig::Headers headers, std::optional<QByteArray> body);
+
+    // How many requests have been cut off at their deadline in this process. A sequence that
+    // notes the count when it starts learns whether the back-office went silent meanwhile.
+    static quint64 missedDeadlines();
 
     // The body text by the charset that a content type names; UTF-8 when it names none or one
     // this system does not know.

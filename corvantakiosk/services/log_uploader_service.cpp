@@ -3,20 +3,16 @@
 #include "corvantakiosk/common/error_guard.h"
 #include "corvantakiosk/core/config/api_http_overrides.h"
 #include "corvantakiosk/services/app_logger.h"
+#include "platform/async/reply_wait.h"
 #include "platform/channels/method_channel.h"
 #include "platform/clock/clock.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
-#include <QTimer>
-
-#include <QCoro/QCoroNetworkReply>
 
 namespace corvanta {
 
@@ -27,22 +23,12 @@ struct UploaderState
     bool inProgress = false;
     std::optional<QDateTime> lastStart;
     LogUploaderService::Durations durations;
-    QPointer<QNetworkAccessManager> network;
 };
 
 UploaderState &state()
 {
     static UploaderState s;
     return s;
-}
-
-QNetworkAccessManager *network()
-{
-    if (!state().network) {
-        // Owned by the application object, like every long-lived client of the process.
-        state().network = ApiHttpOverrides::createClient(QCoreApplication::instance()).release();
-    }
-    return state().network;
 }
 
 bool providersSet()
@@ -153,7 +139,7 @@ QCoro::Task<> LogUploaderService::send(QString url, qint64 tenantId, qint64 bran
     multipart->append(logPart);
 
     QNetworkRequest request {QUrl(url)};
-    QNetworkReply *reply = network()->post(request, multipart.get());
+    QNetworkReply *reply = ApiHttpOverrides::sharedClient()->post(request, multipart.get());
     multipart->setParent(reply);
     multipart.release();
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
@@ -163,11 +149,9 @@ QCoro::Task<> LogUploaderService::send(QString url, qint64 tenantId, qint64 bran
 
     // The reply's status and body are not examined; a server that never answers is cut
     // off at the deadline.
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
-    deadline.start(state().durations.deadline);
-    co_await reply;
+    platform::ReplyLimits limits;
+    limits.deadline = state().durations.deadline;
+    co_await platform::awaitReply(reply, limits);
 }
 
 QCoro::Task<bool> LogUploaderService::_hasNetworkConnection()

@@ -8,8 +8,6 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace corvanta {
 
 // Sends the active log file to the back-office as a multipart upload: at most once a

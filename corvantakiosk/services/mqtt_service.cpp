@@ -3,6 +3,7 @@
 #include "corvantakiosk/core/config/environment_config.h"
 #include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
+#include "platform/async/reply_wait.h"
 
 #include "core_package/json/json_value.h"
 #include "core_package/json/text_form.h"
@@ -72,7 +73,8 @@ MqttService::MqttService(ClientIdSource clientId, QObject *parent)
     m_connectTimeout.setSingleShot(true);
     m_retry.setSingleShot(true);
     QObject::connect(&m_housekeeping, &QTimer::timeout, this, &MqttService::onHousekeeping);
-    QObject::connect(&m_branchCheck, &QTimer::timeout, this, &MqttService::followBranch);
+    QObject::connect(&StoreInfoManager::notifier(), &StoreInfoNotifier::changed, this,
+        &MqttService::followBranch);
     QObject::connect(&m_connectTimeout, &QTimer::timeout, this, [this] {
         if (m_connecting)
             failAttempt(QStringLiteral("no answer from the broker in time"));
@@ -218,7 +220,6 @@ void MqttService::dropClient()
 {
     ++m_generation;
     m_housekeeping.stop();
-    m_branchCheck.stop();
     m_topic.clear();
     m_topicBranch = kNoBranchYet;
     m_subscribeMid = -1;
@@ -343,6 +344,13 @@ void MqttService::messageCallback(
     auto *service = static_cast<MqttService *>(self);
     if (!service || client != service->m_client || !message)
         return;
+    // A payload past the installation's limit is refused before a byte of it is copied.
+    if (const qint64 limit = platform::maxInputBytes(); message->payloadlen > limit) {
+        mqttDiag(QStringLiteral("payment message of %1 bytes refused (the limit is %2 bytes)")
+                     .arg(message->payloadlen)
+                     .arg(limit));
+        return;
+    }
     // The message is freed when the callback returns: copy it.
     const QString topic = QString::fromUtf8(message->topic);
     const QByteArray payload(static_cast<const char *>(message->payload), message->payloadlen);
@@ -376,7 +384,6 @@ void MqttService::onConnected(int reasonCode)
             mqttDiag(QStringLiteral("connected"));
             emit connectedChanged(true);
             followBranch();
-            m_branchCheck.start(m_durations.branchCheck);
         },
         Qt::QueuedConnection);
 }
@@ -460,7 +467,7 @@ void MqttService::subscribeToBranch(qint64 branchId)
     if (rc != MOSQ_ERR_SUCCESS) {
         mqttDiag(QStringLiteral("subscription to ") + topic + QStringLiteral(" failed: ")
             + errorText(rc));
-        m_topicBranch = kNoBranchYet; // try again at the next branch check
+        m_topicBranch = kNoBranchYet; // try again at the next change or connection
         syncNotifiers();
         return;
     }

@@ -55,7 +55,6 @@ public:
         std::chrono::milliseconds connectTimeout {30000}; // connect until the broker accepts
         std::chrono::seconds keepAlive {30};
         std::chrono::milliseconds housekeeping {500}; // keep-alive upkeep of the client
-        std::chrono::milliseconds branchCheck {5000}; // how soon a new branch is followed
     };
 
     using ClientIdSource = std::function<QString()>;
@@ -64,7 +63,8 @@ public:
 
     // `clientId` gives the device's identifier (empty: the broker assigns one). The branch
     // comes from the store information in force and the connection from the environment
-    // unless a test or tool sets other sources.
+    // unless a test or tool sets other sources. Whenever the store information changes, the
+    // branch is read again and the payment topic follows it.
     explicit MqttService(ClientIdSource clientId, QObject *parent = nullptr);
     ~MqttService() override;
 
@@ -134,7 +134,6 @@ private:
     QPointer<QSocketNotifier> m_readNotifier;
     QPointer<QSocketNotifier> m_writeNotifier;
     QTimer m_housekeeping;
-    QTimer m_branchCheck;
     QTimer m_connectTimeout;
     QTimer m_retry;
 };

@@ -118,24 +118,40 @@ void StoreInfoManager::setBranchSettingsLookup(BranchSettingsLookup lookup)
     caches().branchSettingsLookup = std::move(lookup);
 }
 
+StoreInfoNotifier &StoreInfoManager::notifier()
+{
+    // Never destroyed: watchers may outlive any owner we could give it.
+    static auto *shared = new StoreInfoNotifier;
+    return *shared;
+}
+
 void StoreInfoManager::clearCaches()
 {
+    const bool changed = caches().storeInfo || caches().branchSettings;
     caches().storeInfo.reset();
     caches().branchSettings.reset();
     caches().reportedKeys.clear();
     caches().lastSaveError.clear();
+    if (changed)
+        emit notifier().changed();
 }
 
 void StoreInfoManager::setCachedStoreInfo(std::optional<Json> map)
 {
+    const bool changed = caches().storeInfo != map;
     caches().storeInfo = std::move(map);
     caches().reportedKeys.clear();
+    if (changed)
+        emit notifier().changed();
 }
 
 void StoreInfoManager::setCachedBranchSettings(std::optional<Json> map)
 {
+    const bool changed = caches().branchSettings != map;
     caches().branchSettings = std::move(map);
     caches().reportedKeys.clear();
+    if (changed)
+        emit notifier().changed();
 }
 
 // ---- Diagnostics ----------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "core_package/json/json_value.h"
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,12 @@
 // Getters are synchronous, never wait for storage and never raise: a server value of the wrong
 // kind makes the getter return its default, and the first such read of each key writes one
 // diagnostic line (again after the cache is replaced).
+//
+// Whoever follows the store information (the payment-topic subscription, the screens) watches
+// notifier(): it says when either cache has been replaced by a different value, and screens read
+// the store information through its typed properties.
+class StoreInfoNotifier;
+
 class StoreInfoManager
 {
 public:
@@ -28,6 +35,9 @@ public:
     using BranchSettingsLookup = std::function<BranchSettingsSource *()>;
 
     StoreInfoManager() = delete;
+
+    // The one object that announces a change of the store information; lives for the process.
+    static StoreInfoNotifier &notifier();
 
     // ---- Loading and saving ---------------------------------------------------------------
     // Initialises secure storage, then loads the store record into the cache.
@@ -112,4 +122,76 @@ public:
     static QStringList seatScreens();
     static bool seatServiceEnabled();
     static std::optional<SeatRange> seatRangeFor(const QString &screen);
+};
+
+// Announces that the store information in force has changed (the record or the branch's POS
+// settings was replaced by a different value), and gives screens the store information as typed
+// properties that follow it. Every property reads the manager at the moment of the read.
+class StoreInfoNotifier : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(qint64 branchId READ branchId NOTIFY changed)
+    Q_PROPERTY(qint64 tenantId READ tenantId NOTIFY changed)
+    Q_PROPERTY(QString tenantName READ tenantName NOTIFY changed)
+    Q_PROPERTY(QString subdomain READ subdomain NOTIFY changed)
+    Q_PROPERTY(QString branchName READ branchName NOTIFY changed)
+    Q_PROPERTY(QString branchAddress READ branchAddress NOTIFY changed)
+    Q_PROPERTY(QString branchPhone READ branchPhone NOTIFY changed)
+    Q_PROPERTY(QString branchEmail READ branchEmail NOTIFY changed)
+    Q_PROPERTY(QString city READ city NOTIFY changed)
+    Q_PROPERTY(QString state READ state NOTIFY changed)
+    Q_PROPERTY(QString zipCode READ zipCode NOTIFY changed)
+    Q_PROPERTY(qint64 deviceId READ deviceId NOTIFY changed)
+    Q_PROPERTY(QString deviceType READ deviceType NOTIFY changed)
+    Q_PROPERTY(QString outletType READ outletType NOTIFY changed)
+    Q_PROPERTY(bool isRetailOutlet READ isRetailOutlet NOTIFY changed)
+    Q_PROPERTY(bool isFnB READ isFnB NOTIFY changed)
+    Q_PROPERTY(QString logoUrl READ logoUrl NOTIFY changed)
+    Q_PROPERTY(bool customerPhoneMandatory READ customerPhoneMandatory NOTIFY changed)
+    Q_PROPERTY(QStringList paymentModes READ paymentModes NOTIFY changed)
+    Q_PROPERTY(QString taxRegNumber READ taxRegNumber NOTIFY changed)
+    Q_PROPERTY(QString foodLicenseNumber READ foodLicenseNumber NOTIFY changed)
+    Q_PROPERTY(QString businessLicenseNumber READ businessLicenseNumber NOTIFY changed)
+    Q_PROPERTY(QString alcoholLicenseNumber READ alcoholLicenseNumber NOTIFY changed)
+    Q_PROPERTY(QStringList seatScreens READ seatScreens NOTIFY changed)
+    Q_PROPERTY(bool seatServiceEnabled READ seatServiceEnabled NOTIFY changed)
+public:
+    qint64 branchId() const { return StoreInfoManager::branchId(); }
+    qint64 tenantId() const { return StoreInfoManager::tenantId(); }
+    QString tenantName() const { return StoreInfoManager::tenantName(); }
+    QString subdomain() const { return StoreInfoManager::subdomain(); }
+    QString branchName() const { return StoreInfoManager::branchName(); }
+    QString branchAddress() const { return StoreInfoManager::branchAddress(); }
+    QString branchPhone() const { return StoreInfoManager::branchPhone(); }
+    QString branchEmail() const { return StoreInfoManager::branchEmail(); }
+    QString city() const { return StoreInfoManager::city(); }
+    QString state() const { return StoreInfoManager::state(); }
+    QString zipCode() const { return StoreInfoManager::zipCode(); }
+    qint64 deviceId() const { return StoreInfoManager::deviceId(); }
+    QString deviceType() const { return StoreInfoManager::deviceType(); }
+    QString outletType() const { return StoreInfoManager::outletType(); }
+    bool isRetailOutlet() const { return StoreInfoManager::isRetailOutlet(); }
+    bool isFnB() const { return StoreInfoManager::isFnB(); }
+    QString logoUrl() const { return StoreInfoManager::logoUrl(); }
+    bool customerPhoneMandatory() const { return StoreInfoManager::customerPhoneMandatory(); }
+    QStringList paymentModes() const { return StoreInfoManager::paymentModes(); }
+    QString taxRegNumber() const { return StoreInfoManager::taxRegNumber(); }
+    QString foodLicenseNumber() const { return StoreInfoManager::foodLicenseNumber(); }
+    QString businessLicenseNumber() const { return StoreInfoManager::businessLicenseNumber(); }
+    QString alcoholLicenseNumber() const { return StoreInfoManager::alcoholLicenseNumber(); }
+    QStringList seatScreens() const { return StoreInfoManager::seatScreens(); }
+    bool seatServiceEnabled() const { return StoreInfoManager::seatServiceEnabled(); }
+
+    Q_INVOKABLE bool isFilterEnabled(const QString &key) const
+    {
+        return StoreInfoManager::isFilterEnabled(key);
+    }
+
+signals:
+    // The record or the branch's POS settings now hold a different value.
+    void changed();
+
+private:
+    friend class StoreInfoManager;
+    StoreInfoNotifier() = default;
 };

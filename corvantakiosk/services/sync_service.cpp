@@ -327,7 +327,8 @@ QCoro::Task<> SyncService::syncSpecialGroups()
     }
 }
 
-QCoro::Task<PrefetchResult> SyncService::prefetchMenuDataWithRetry(StatusCallback status)
+QCoro::Task<PrefetchResult> SyncService::prefetchMenuDataWithRetry(
+    StatusCallback status, std::function<bool()> giveUp)
 {
     if (!fetchCategoriesFromApi || !fetchProductsFromApi) {
         PrefetchResult result;
@@ -349,6 +350,12 @@ QCoro::Task<PrefetchResult> SyncService::prefetchMenuDataWithRetry(StatusCallbac
         }
         if (!self)
             break;
+        if (giveUp && giveUp()) {
+            PrefetchResult result;
+            result.error
+                = QStringLiteral("Gave up after attempt %1: %2").arg(attempt).arg(lastError);
+            co_return result;
+        }
         if (attempt < kPrefetchAttempts) {
             auto waiting = QCoro::sleepFor(m_durations.retryStep * attempt);
             co_await std::move(waiting);

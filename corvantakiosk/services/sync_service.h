@@ -93,8 +93,10 @@ public:
     QCoro::Task<> syncSpecialGroups();
 
     // Fetches and stores the menu, trying three times (2 s, then 4 s apart). `status` gets a
-    // line for the screen at each stage.
-    QCoro::Task<PrefetchResult> prefetchMenuDataWithRetry(StatusCallback status);
+    // line for the screen at each stage. After a failed attempt, a `giveUp` that answers true
+    // ends the prefetch without the remaining attempts.
+    QCoro::Task<PrefetchResult> prefetchMenuDataWithRetry(
+        StatusCallback status, std::function<bool()> giveUp = {});
 
     bool isSyncing() const { return m_isSyncing; }
     const std::optional<QDateTime> &lastSyncTime() const { return m_lastSyncTime; }

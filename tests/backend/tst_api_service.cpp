@@ -8,10 +8,13 @@
 #include "corvantakiosk/services/store_info_manager.h"
 
 #include "core_package/json/json.h"
+#include "platform/async/reply_wait.h"
 #include "platform/env/dotenv.h"
 #include "support/fake_backoffice.h"
 #include "support/task_wait.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -62,6 +65,67 @@ Json parsedBody(const kiosktest::RecordedRequest &request)
     return Json::parse(request.body);
 }
 
+// A bare HTTP/1.1 peer on loopback for what the scripted server cannot do: it counts the
+// connections it is given, answers each GET with `body` on the same connection (keep-alive), or,
+// when `stream` is set, answers with no length announced and sends bytes until the client
+// goes or `stream` bytes have been sent.
+class BarePeer : public QObject
+{
+public:
+    explicit BarePeer(QByteArray body, qint64 stream = 0)
+        : m_body(std::move(body))
+        , m_stream(stream)
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                ++m_connections;
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
+                connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { feed(socket); });
+            }
+        });
+    }
+    QString baseUrl() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/api").arg(m_server.serverPort());
+    }
+    int connections() const { return m_connections; }
+    qint64 streamed() const { return m_streamed; }
+
+private:
+    void answer(QTcpSocket *socket)
+    {
+        QByteArray &pending = m_pending[socket];
+        pending += socket->readAll();
+        while (pending.contains("\r\n\r\n")) {
+            pending.remove(0, pending.indexOf("\r\n\r\n") + 4);
+            if (m_stream > 0) {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                              "Connection: close\r\n\r\n[");
+                feed(socket);
+                return;
+            }
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                + QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
+        }
+    }
+    void feed(QTcpSocket *socket)
+    {
+        if (m_stream <= 0 || m_streamed >= m_stream || socket->bytesToWrite() > 0)
+            return;
+        const QByteArray piece(64 * 1024, ' ');
+        m_streamed += socket->write(piece);
+    }
+
+    QTcpServer m_server;
+    QByteArray m_body;
+    qint64 m_stream = 0;
+    qint64 m_streamed = 0;
+    int m_connections = 0;
+    std::map<QTcpSocket *, QByteArray> m_pending;
+};
+
 } // namespace
 
 class TestApiService : public QObject
@@ -99,6 +163,7 @@ private slots:
 
     void cleanup()
     {
+        platform::setMaxInputBytes(platform::kDefaultMaxInputBytes);
         m_office.reset();
         StoreInfoManager::setCachedStoreInfo(std::nullopt);
     }
@@ -526,6 +591,58 @@ private slots:
         result = kiosktest::waitFor(m_api.checkInventoryAvailability(7, "1", 1), 5s);
         QVERIFY(core::json::toQString(result["message"]).startsWith("Error: "));
         QVERIFY(timer.elapsed() < 4000);
+    }
+
+    // The calls share one client: one connection carries request after request.
+    void callsReuseTheirConnection()
+    {
+        BarePeer peer(R"({"data": []})");
+        platform::DotEnv::instance().loadFromString(
+            QStringLiteral("API_BASE_URL=") + peer.baseUrl());
+        for (int call = 0; call < 3; ++call)
+            QVERIFY(kiosktest::waitFor(m_api.fetchCategories(), 5s).isEmpty());
+        QCOMPARE(peer.connections(), 1);
+    }
+
+    void oversizedRepliesAreRefusedUnread_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("length announced") << true;
+        QTest::newRow("no length, streamed") << false;
+    }
+
+    // A reply past the installation's byte limit is cut off and refused before it is parsed;
+    // a hundred megabytes used to be read whole and parsed.
+    void oversizedRepliesAreRefusedUnread()
+    {
+        QFETCH(bool, announced);
+        constexpr qint64 limit = 1024 * 1024;
+        constexpr qint64 hundredMegabytes = 100'000'000;
+        platform::setMaxInputBytes(limit);
+        std::unique_ptr<BarePeer> peer;
+        if (announced) {
+            QByteArray body = R"({"data": [)" + QByteArray(limit, ' ') + "]}";
+            m_office->setReply("GET", "/table/item-category", raw(200, body.toStdString()));
+        } else {
+            peer = std::make_unique<BarePeer>(QByteArray(), hundredMegabytes);
+            platform::DotEnv::instance().loadFromString(
+                QStringLiteral("API_BASE_URL=") + peer->baseUrl());
+        }
+        try {
+            kiosktest::waitFor(m_api.fetchCategories(), 20s);
+            QFAIL("an oversized reply was accepted");
+        } catch (const corvanta::ReplyTooLargeError &error) {
+            QVERIFY2(
+                QString::fromUtf8(error.what()).contains(QStringLiteral("larger than 1048576")),
+                error.what());
+        }
+        // The kiosk stopped reading long before the end.
+        if (peer)
+            QVERIFY(peer->streamed() < hundredMegabytes / 2);
+        // A reply within the limit still passes.
+        platform::setMaxInputBytes(platform::kDefaultMaxInputBytes);
+        if (announced)
+            QCOMPARE(kiosktest::waitFor(m_api.fetchCategories(), 20s).size(), 0);
     }
 
     void refusedConnection()

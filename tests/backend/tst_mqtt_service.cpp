@@ -1,5 +1,7 @@
 #include "corvantakiosk/services/mqtt_service.h"
+#include "corvantakiosk/services/store_info_manager.h"
 
+#include "platform/async/reply_wait.h"
 #include "support/mosquitto_broker.h"
 
 #include <QFile>
@@ -31,7 +33,6 @@ MqttService::Durations quickDurations()
     durations.retryDelay = std::chrono::milliseconds(100);
     durations.connectTimeout = std::chrono::milliseconds(2000);
     durations.housekeeping = std::chrono::milliseconds(50);
-    durations.branchCheck = std::chrono::milliseconds(50);
     return durations;
 }
 
@@ -58,7 +59,9 @@ std::unique_ptr<MqttService> makeService(const MosquittoBroker &broker, qint64 *
         }
         return connection;
     });
-    service->setBranchIdSource([branch] { return *branch; });
+    // Without a branch of its own the service follows the store information in force.
+    if (branch)
+        service->setBranchIdSource([branch] { return *branch; });
     service->setDurations(quickDurations());
     return service;
 }
@@ -138,6 +141,9 @@ private slots:
     void handlesEveryMessageOfABatch();
     void equalEventsNotifyEachTime();
     void followsTheBranchWhenItChanges();
+    void readsTheStoreInformationOnlyWhenItChanges();
+    void refusesAPayloadPastTheLimit_data();
+    void refusesAPayloadPastTheLimit();
     void reconnectsAndSubscribesAfterTheBrokerDropsTheConnection();
     void retriesWhileTheBrokerIsUnreachable();
     void givesUpAnAttemptThatGetsNoAnswer();
@@ -257,10 +263,14 @@ void MqttServiceTest::equalEventsNotifyEachTime()
 
 void MqttServiceTest::followsTheBranchWhenItChanges()
 {
-    qint64 branch = 0;
+    StoreInfoManager::clearCaches();
+    const auto useBranch = [](qint64 branch) {
+        StoreInfoManager::setCachedStoreInfo(
+            core::json::Json {{"branchId", branch}, {"branchName", "Harbour Street"}});
+    };
     // Also: an empty device id and the broker found by name.
     auto service
-        = makeService(*m_broker, &branch, std::nullopt, QString(), QStringLiteral("localhost"));
+        = makeService(*m_broker, nullptr, std::nullopt, QString(), QStringLiteral("localhost"));
     QSignalSpy connected(service.get(), &MqttService::connectedChanged);
     QSignalSpy subscribed(service.get(), &MqttService::subscribed);
     service->connect();
@@ -270,12 +280,16 @@ void MqttServiceTest::followsTheBranchWhenItChanges()
     QCOMPARE(service->subscribedTopic(), QString());
     QCOMPARE(subscribed.count(), 0);
 
-    branch = 7;
+    useBranch(7);
     QVERIFY(subscribed.wait(5000));
     QCOMPARE(subscribed.last().at(0).toString(), QStringLiteral("kiosk/rest-7/payment"));
 
-    branch = 8;
+    // A change that leaves the branch as it was subscribes nothing again.
+    StoreInfoManager::setCachedStoreInfo(
+        core::json::Json {{"branchId", 7}, {"branchName", "Renamed"}});
+    useBranch(8);
     QVERIFY(subscribed.wait(5000));
+    QCOMPARE(subscribed.count(), 2);
     QCOMPARE(service->subscribedTopic(), QStringLiteral("kiosk/rest-8/payment"));
 
     // The old branch's topic is no longer heard; the new one is. The shared service listens on
@@ -289,6 +303,74 @@ void MqttServiceTest::followsTheBranchWhenItChanges()
     QTest::qWait(50);
     QCOMPARE(log.events(),
         QStringList {R"({"event_type":"payment-confirmed","order_serial_no":"new"})"});
+}
+
+namespace {
+
+int g_cacheMisses = 0;
+
+void countCacheMisses(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (message.contains(QStringLiteral("Cache miss")))
+        ++g_cacheMisses;
+}
+
+} // namespace
+
+// Without a store record the service reads the branch when it connects and again only when the
+// store information changes: no read, and no cache-miss line, while nothing happens.
+void MqttServiceTest::readsTheStoreInformationOnlyWhenItChanges()
+{
+    StoreInfoManager::clearCaches();
+    g_cacheMisses = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(countCacheMisses);
+    auto service = makeService(*m_broker, nullptr);
+    QSignalSpy connected(service.get(), &MqttService::connectedChanged);
+    QSignalSpy subscribed(service.get(), &MqttService::subscribed);
+    service->connect();
+    const bool wasConnected = connected.wait(5000);
+    const int missesAtConnect = g_cacheMisses;
+    QTest::qWait(300); // several rounds of the client's upkeep
+    const int missesWhileIdle = g_cacheMisses - missesAtConnect;
+    StoreInfoManager::setCachedStoreInfo(core::json::Json {{"branchId", 12}});
+    const bool wasSubscribed = subscribed.wait(5000);
+    const QString topic = service->subscribedTopic();
+    qInstallMessageHandler(previous);
+    service.reset();
+    StoreInfoManager::clearCaches();
+
+    QVERIFY(wasConnected);
+    QCOMPARE(missesAtConnect, 1);
+    QCOMPARE(missesWhileIdle, 0);
+    QVERIFY(wasSubscribed);
+    QCOMPARE(topic, QStringLiteral("kiosk/rest-12/payment"));
+}
+
+void MqttServiceTest::refusesAPayloadPastTheLimit_data()
+{
+    QTest::addColumn<int>("padding");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("within the limit") << 1000 << true;
+    QTest::newRow("past the limit") << 8000 << false;
+}
+
+// A payload past the installation's limit is dropped before it is copied or parsed.
+void MqttServiceTest::refusesAPayloadPastTheLimit()
+{
+    QFETCH(int, padding);
+    QFETCH(bool, accepted);
+    platform::setMaxInputBytes(4096);
+    const QByteArray payload
+        = R"({"event_type":"payment-confirmed","data":{"order_serial_no":"big","pad":")"
+        + QByteArray(padding, 'x') + "\"}}";
+    EventLog log;
+    QVERIFY(m_broker->publish(m_service->subscribedTopic(), {payload, kSentinel}));
+    const bool arrived = log.waitForCount(accepted ? 2 : 1);
+    platform::setMaxInputBytes(platform::kDefaultMaxInputBytes);
+    QVERIFY(arrived);
+    QTest::qWait(20); // nothing further arrives
+    QCOMPARE(log.events().size(), accepted ? 2 : 1);
+    QCOMPARE(log.events().first().contains(QStringLiteral("\"big\"")), accepted);
 }
 
 void MqttServiceTest::reconnectsAndSubscribesAfterTheBrokerDropsTheConnection()

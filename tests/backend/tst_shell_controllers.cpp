@@ -85,7 +85,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("data"))));
         qputenv("HOME", QFile::encodeName(m_dir.path()));
-        InstallationSettings settings = InstallationSettings::defaults();
+        InstallationSettings settings = InstallationSettings::current();
         settings.secureStorageBackend = QStringLiteral("file");
         InstallationSettings::setCurrent(settings);
     }

@@ -3,6 +3,7 @@
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/core/theme/app_theme.h"
 #include "corvantakiosk/providers/printer_provider.h"
+#include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "platform/clock/clock.h"
@@ -357,6 +358,29 @@ private slots:
         // The engine never takes the registry's objects.
         QCOMPARE(registry.find<corvanta::CartController>(), cart);
         QCOMPARE(QQmlEngine::objectOwnership(cart), QQmlEngine::CppOwnership);
+    }
+
+    void screensReadTheStoreInformationAsItChanges()
+    {
+        StoreInfoManager::setCachedStoreInfo(
+            core::json::Json {{"branchName", "MG Road"}, {"outletType", "cafe_coffee_shop"}});
+        QQmlComponent component(m_engine->qmlEngine());
+        component.setData("import QtQuick\nimport Corvanta\nQtObject {"
+                          " property string branch: StoreInfo.branchName;"
+                          " property bool retail: StoreInfo.isRetailOutlet }",
+            QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QCOMPARE(object->property("branch").toString(), QStringLiteral("MG Road"));
+        QVERIFY(!object->property("retail").toBool());
+        StoreInfoManager::setCachedStoreInfo(
+            core::json::Json {{"branchName", "Harbour Street"}, {"outletType", "grocery_store"}});
+        QCOMPARE(object->property("branch").toString(), QStringLiteral("Harbour Street"));
+        QVERIFY(object->property("retail").toBool());
+        object.reset();
+        StoreInfoManager::clearCaches();
+        QCOMPARE(
+            QQmlEngine::objectOwnership(&StoreInfoManager::notifier()), QQmlEngine::CppOwnership);
     }
 
     void screenshot()

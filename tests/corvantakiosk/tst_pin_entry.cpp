@@ -74,7 +74,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         ScreenFixture::prepareProcess(m_dir);
-        auto settings = InstallationSettings::defaults();
+        auto settings = InstallationSettings::current();
         settings.staffFallbackPin = kFallbackPin;
         InstallationSettings::setCurrent(settings);
     }

@@ -27,6 +27,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -125,6 +126,7 @@ private slots:
     void cleanup()
     {
         platform::ServiceRegistry::instance().reset();
+        corvanta::BackendHttp::setDurations({});
         DatabaseService::resetForTests();
         SecureAppStorage::replaceInstance(nullptr);
         InstallationSettings::setAssetsFolder(QString());
@@ -253,6 +255,57 @@ private slots:
         QCOMPARE(platform::Navigator::instance().currentRoute(), QStringLiteral("/splash"));
         QVERIFY(m_office->requestsTo("/api/frontend/setting").empty());
         QVERIFY(m_office->requestsTo("/frontend/setting").empty());
+    }
+
+    void aSilentBackOfficeIsWaitedForOnceAndTheStartGoesOffline_data()
+    {
+        QTest::addColumn<bool>("silentFromTheStart");
+        QTest::newRow("silent from the first request") << true;
+        QTest::newRow("silent from the menu") << false;
+    }
+
+    // A back-office that takes connections and never answers: the first request that reaches
+    // its deadline makes the rest of the start go the offline way, with no further request.
+    void aSilentBackOfficeIsWaitedForOnceAndTheStartGoesOffline()
+    {
+        QFETCH(bool, silentFromTheStart);
+        corvanta::BackendHttp::setDurations(
+            {.requestDeadline = 200ms, .specialGroupsDeadline = 200ms});
+        QTcpServer silent;
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        if (silentFromTheStart) {
+            QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+            connect(&silent, &QTcpServer::newConnection, this, [&silent, &held] {
+                while (QTcpSocket *socket = silent.nextPendingConnection())
+                    held.emplace_back(socket);
+            });
+            platform::DotEnv::instance().loadFromString(
+                QStringLiteral("API_BASE_URL=http://127.0.0.1:%1/api").arg(silent.serverPort()));
+        } else {
+            m_office->serveOutlet(sampleOutlet());
+            kiosktest::ScriptedReply silent;
+            silent.hang = true;
+            m_office->setReply("GET", "/table/item-category", silent);
+        }
+        registerSync();
+        QStringList statuses;
+        auto controller = startController(&statuses);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            platform::Navigator::instance().currentRoute(), QStringLiteral("/home"), 10000);
+        auto &notices = platform::Notices::instance();
+        QTRY_COMPARE(notices.noticeTitle(), QStringLiteral("Offline Mode"));
+        QVERIFY(!controller->errorVisible());
+        QVERIFY(!statuses.contains(QStringLiteral("Retrying menu load (2/3)...")));
+        if (silentFromTheStart) {
+            // The branch request was the only one: no settings, no menu request followed.
+            QCOMPARE(held.size(), std::size_t(1));
+            QVERIFY(!statuses.contains(QStringLiteral("Preparing your environment...")));
+            QVERIFY(!statuses.contains(QStringLiteral("Fetching categories...")));
+        } else {
+            QCOMPARE(m_office->requestsTo("/table/item-category").size(), std::size_t(1));
+            QVERIFY(m_office->requestsTo("/frontend/item").empty());
+        }
+        held.clear();
     }
 
     void demoBuildClearsTheDeviceAndOpensTheSelector()

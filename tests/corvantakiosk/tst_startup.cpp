@@ -1,5 +1,6 @@
 #include "core_package/json/json_value.h"
 #include "corvantakiosk/common/error_guard.h"
+#include "corvantakiosk/core/config/installation_settings.h"
 #include "corvantakiosk/core/my_app.h"
 #include "corvantakiosk/core/qml_module.h"
 #include "corvantakiosk/core/routes/app_routes.h"
@@ -37,6 +38,8 @@
 #include <QTest>
 
 #include <QCoro/QCoroTimer>
+
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -275,6 +278,37 @@ private slots:
             qPrintable(log));
         QVERIFY(!AppMain::app());
         QVERIFY(!platform::ServiceRegistry::instance().isRegistered<corvanta::CartController>());
+    }
+
+    void anInstallationWithoutASecretEndsTheStartWithCodeOne_data()
+    {
+        QTest::addColumn<QString>("key");
+        for (const QString &key : InstallationSettings::requiredKeys())
+            QTest::newRow(qPrintable(key)) << key;
+    }
+
+    // The program has no value of its own for a secret: the start ends, and the log names the
+    // key the installation lacks.
+    void anInstallationWithoutASecretEndsTheStartWithCodeOne()
+    {
+        QFETCH(QString, key);
+        writeEnv(m_server->baseUrl() + QStringLiteral("/api"));
+        const QString file = m_dir.filePath(QStringLiteral("installation.json"));
+        const QByteArray headless = readAll(file).toUtf8();
+        auto installation = nlohmann::json::parse(headless.toStdString());
+        installation[key.toStdString()] = "";
+        writeText(file, QByteArray::fromStdString(installation.dump()));
+        InstallationSettings::reset();
+        runStartup(options());
+        writeText(file, headless);
+        InstallationSettings::reset();
+
+        QCOMPARE(m_exitCode, std::optional<int>(1));
+        const QString log = allLogs(m_support);
+        QVERIFY2(log.contains(QStringLiteral("[ERROR] [_appMain startup] ")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("Installation setting \"") + key + QLatin1Char('"')),
+            qPrintable(log));
+        QVERIFY(!AppMain::app());
     }
 
     void anEmptyEnvironmentFileEndsTheStartWithCodeOne()

@@ -37,7 +37,7 @@ void KeychainSecretStoreTest::initTestCase()
     QVERIFY(m_dir.isValid());
     // A service name of this run only, so parallel runs and earlier runs never meet.
     m_service = QStringLiteral("kiosk-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    InstallationSettings settings = InstallationSettings::defaults();
+    InstallationSettings settings = InstallationSettings::current();
     settings.keychainService = m_service;
     InstallationSettings::setCurrent(settings);
     qunsetenv("KIOSK_SECURE_STORAGE");

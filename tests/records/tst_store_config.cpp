@@ -48,6 +48,27 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// The installation file shipped with the program.
+Json shippedInstallationJson()
+{
+    QFile file(
+        qEnvironmentVariable("KIOSK_SOURCE_DIR") + QStringLiteral("/assets/installation.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return Json::object();
+    return parse(file.readAll());
+}
+
+InstallationSettings shippedInstallation()
+{
+    return InstallationSettings::merged(
+        InstallationSettings::defaults(), shippedInstallationJson());
+}
+
+QByteArray text(const Json &value)
+{
+    return QByteArray::fromStdString(value.dump());
+}
+
 class ReadOnlyStore : public SecretStore
 {
 public:
@@ -135,6 +156,8 @@ private slots:
     void authTokenIsAnInstallationSettingUntilSet();
     void installationFilesLayerKeyByKey();
     void installationFileWithWrongKindsKeepsDefaultsAndNeverLogsValues();
+    void aMissingSecretIsAnErrorNamingItsKey_data();
+    void aMissingSecretIsAnErrorNamingItsKey();
     void provisionedStoreConfigIsFoundAndRead();
     void secretStorageFallsBackToTheFileWithoutSecretService();
     void demoBuildFlag_data();
@@ -172,7 +195,7 @@ void StoreConfigTest::init()
         m_prefs.get());
     waitFor(storage->initialize());
     SecureAppStorage::replaceInstance(std::move(storage));
-    InstallationSettings::setCurrent(InstallationSettings::defaults());
+    InstallationSettings::setCurrent(shippedInstallation());
     InstallationSettings::setAssetsFolder(m_dir->filePath(QStringLiteral("assets")));
     AppConfig::restoreDefaults();
     StoreInfoManager::clearCaches();
@@ -246,7 +269,7 @@ void StoreConfigTest::apiBaseUrlFromFileIsVerbatimElseByEnvironmentAndRegion()
     QCOMPARE(EnvironmentConfig::apiBaseUrl(),
         QStringLiteral("https://staging-api.corvanta.example/api"));
 
-    InstallationSettings uk = InstallationSettings::defaults();
+    InstallationSettings uk = shippedInstallation();
     uk.regionDomain = QStringLiteral("co.uk");
     InstallationSettings::setCurrent(uk);
     EnvironmentConfig::setEnvironment(Environment::production);
@@ -365,7 +388,7 @@ void StoreConfigTest::appSettingsStayInForceWhenSavingFails()
 void StoreConfigTest::authTokenIsAnInstallationSettingUntilSet()
 {
     QCOMPARE(AppConfig::authToken(), QString());
-    InstallationSettings settings = InstallationSettings::defaults();
+    InstallationSettings settings = shippedInstallation();
     settings.authToken = QStringLiteral("install-token");
     InstallationSettings::setCurrent(settings);
     QCOMPARE(AppConfig::authToken(), QStringLiteral("install-token"));
@@ -378,8 +401,11 @@ void StoreConfigTest::installationFilesLayerKeyByKey()
 {
     InstallationSettings::reset();
     const QString assets = m_dir->filePath(QStringLiteral("assets"));
-    writeFile(assets + QStringLiteral("/installation.json"),
-        R"({"api_key": "from-assets", "region_domain": "co.uk", "support_phones": {"in": "1"}})");
+    Json shipped = shippedInstallationJson();
+    shipped["api_key"] = "from-assets";
+    shipped["region_domain"] = "co.uk";
+    shipped["support_phones"]["in"] = "1";
+    writeFile(assets + QStringLiteral("/installation.json"), text(shipped));
     const QStringList paths = InstallationSettings::searchPaths();
     QCOMPARE(paths.size(), 2);
     writeFile(paths[1], R"({"api_key": "from-support-folder"})");
@@ -399,10 +425,14 @@ void StoreConfigTest::installationFilesLayerKeyByKey()
 void StoreConfigTest::installationFileWithWrongKindsKeepsDefaultsAndNeverLogsValues()
 {
     InstallationSettings::reset();
-    writeFile(m_dir->filePath(QStringLiteral("assets/installation.json")),
-        R"({"api_key": 12345, "mqtt_fallback_password": "hidden-pw", "support_emails": {"in": 1}})");
+    Json shipped = shippedInstallationJson();
+    shipped["mqtt_fallback_password"] = "hidden-pw";
+    shipped["support_emails"]["in"] = 1;
+    shipped["region_domain"] = 12345;
+    writeFile(m_dir->filePath(QStringLiteral("assets/installation.json")), text(shipped));
     const InstallationSettings &settings = InstallationSettings::current();
-    QCOMPARE(settings.apiKey, InstallationSettings::defaults().apiKey);
+    QCOMPARE(settings.regionDomain, QStringLiteral("in"));
+    QCOMPARE(settings.supportEmails.value("in"), QStringLiteral("support.in@corvanta.example"));
     QCOMPARE(settings.mqttFallbackPassword, QStringLiteral("hidden-pw"));
     bool named = false;
     for (const QString &line : capturedLines()) {
@@ -410,14 +440,72 @@ void StoreConfigTest::installationFileWithWrongKindsKeepsDefaultsAndNeverLogsVal
             !line.contains(QStringLiteral("hidden-pw")) && !line.contains(QStringLiteral("12345")),
             qPrintable(line));
         named = named
-            || (line.contains(QStringLiteral("api_key"))
+            || (line.contains(QStringLiteral("region_domain"))
                 && line.contains(QStringLiteral("support_emails.in")));
     }
     QVERIFY(named);
 
+    // A file that does not parse gives no secret: the kiosk names every one it lacks.
     InstallationSettings::reset();
     writeFile(m_dir->filePath(QStringLiteral("assets/installation.json")), "{broken");
-    QCOMPARE(InstallationSettings::current().apiKey, InstallationSettings::defaults().apiKey);
+    try {
+        InstallationSettings::current();
+        QFAIL("an installation without its secrets was accepted");
+    } catch (const InstallationError &error) {
+        QCOMPARE(error.missingKeys(), InstallationSettings::requiredKeys());
+    }
+}
+
+void StoreConfigTest::aMissingSecretIsAnErrorNamingItsKey_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("form"); // how the file gives it: left out, empty, a number
+    for (const QString &key : InstallationSettings::requiredKeys()) {
+        for (const char *form : {"left out", "empty"})
+            QTest::newRow(qPrintable(key + QLatin1Char(' ') + QLatin1String(form)))
+                << key << QString::fromLatin1(form);
+    }
+    QTest::newRow("api_key a number") << QStringLiteral("api_key") << QStringLiteral("a number");
+}
+
+void StoreConfigTest::aMissingSecretIsAnErrorNamingItsKey()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, form);
+    const std::string name = key.toStdString();
+    Json shipped = shippedInstallationJson();
+    const std::string secret = shipped.at(name).get<std::string>();
+    if (form == QStringLiteral("a number"))
+        shipped[name] = 41;
+    else if (form == QStringLiteral("empty"))
+        shipped[name] = "";
+    else
+        shipped.erase(name);
+    InstallationSettings::reset();
+    writeFile(m_dir->filePath(QStringLiteral("assets/installation.json")), text(shipped));
+
+    // The program holds no value of its own to fall back on.
+    const InstallationSettings builtIn = InstallationSettings::defaults();
+    for (const QString &value : {builtIn.apiKey, builtIn.paymentUpdateToken,
+             builtIn.mqttFallbackUsername, builtIn.mqttFallbackPassword, builtIn.staffFallbackPin})
+        QVERIFY(value.isEmpty());
+    QCOMPARE(InstallationSettings::missingKeys(builtIn), InstallationSettings::requiredKeys());
+
+    try {
+        InstallationSettings::current();
+        QFAIL("an installation without a secret was accepted");
+    } catch (const InstallationError &error) {
+        QCOMPARE(error.missingKeys(), QStringList {key});
+        const QString message = QString::fromUtf8(error.what());
+        QVERIFY2(message.contains(QLatin1Char('"') + key + QLatin1Char('"')), qPrintable(message));
+        QVERIFY(message.contains(QStringLiteral("installation.json")));
+    }
+    // Every reader meets the same error until the file gives the key.
+    QVERIFY_THROWS_EXCEPTION(InstallationError, AppConfig::apiKey());
+    shipped[name] = secret;
+    writeFile(m_dir->filePath(QStringLiteral("assets/installation.json")), text(shipped));
+    InstallationSettings::reset();
+    QCOMPARE(InstallationSettings::missingKeys(InstallationSettings::current()), QStringList());
 }
 
 void StoreConfigTest::provisionedStoreConfigIsFoundAndRead()

@@ -7,8 +7,8 @@
 #include "core_package/json/json.h"
 #include "platform/prefs/preferences.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
-
 #include <QTest>
 #include <algorithm>
 
@@ -112,6 +112,7 @@ private slots:
     void initializeAndSaveGoThroughSecureStorage();
     void failedSaveKeepsTheRecordInMemoryAndReports();
     void summaryNeverShowsSecrets();
+    void theNotifierSaysWhenTheStoreInformationChanges();
 
 private:
     void useStorage(SecureAppStorage::StoreOpener opener);
@@ -438,6 +439,28 @@ void StoreInfoManagerTest::summaryNeverShowsSecrets()
         for (const char *secret : {"9911", "gw-secret-1", "rzp-key-2"})
             QVERIFY2(!line.contains(QLatin1String(secret)), qPrintable(line));
     }
+}
+
+void StoreInfoManagerTest::theNotifierSaysWhenTheStoreInformationChanges()
+{
+    StoreInfoNotifier &notifier = StoreInfoManager::notifier();
+    QSignalSpy changed(&notifier, &StoreInfoNotifier::changed);
+    StoreInfoManager::setCachedStoreInfo(record());
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(notifier.property("branchName").toString(), QStringLiteral("MG Road"));
+    QCOMPARE(notifier.property("branchId").toLongLong(), 7);
+    // The same record again, or the same POS settings again, is no change.
+    StoreInfoManager::setCachedStoreInfo(record());
+    QCOMPARE(changed.count(), 1);
+    const Json pos {{"seat_service_enabled", true}, {"seat_screens", {"Hall"}}};
+    StoreInfoManager::setCachedBranchSettings(pos);
+    StoreInfoManager::setCachedBranchSettings(pos);
+    QCOMPARE(changed.count(), 2);
+    QVERIFY(notifier.property("seatServiceEnabled").toBool());
+    StoreInfoManager::clearCaches();
+    StoreInfoManager::clearCaches();
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(notifier.property("branchName").toString(), QString());
 }
 
 QTEST_GUILESS_MAIN(StoreInfoManagerTest)

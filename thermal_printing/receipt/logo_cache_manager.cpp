@@ -8,16 +8,8 @@
 #include <QDebug>
 #include <QFile>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QSaveFile>
-#include <QUrl>
-
-#include <qcoro/qcoronetworkreply.h>
-
-#include <memory>
 
 namespace thermal_printing {
 
@@ -61,27 +53,13 @@ QCoro::Task<bool> LogoCacheManager::cacheLogo(QString url)
 
     m_isDownloading = true;
     QPointer<LogoCacheManager> self(this);
-    QNetworkAccessManager network;
-    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest {QUrl(url)}));
-    const bool finished = co_await qCoro(reply.get()).waitForFinished(m_durations.download);
+    auto downloading = receipt_images::downloadLogoImage(url, m_durations.download);
+    const std::optional<QImage> picture = co_await downloading;
     if (!self)
         co_return false;
     m_isDownloading = false;
-
-    if (!finished) {
-        reply->abort();
-        qDebug().noquote() << "Logo cache: download from" << url << "timed out";
-        co_return false;
-    }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status != 200) {
-        qDebug().noquote() << "Logo cache: download from" << url << "failed:" << status
-                           << reply->errorString();
-        co_return false;
-    }
-    const auto picture = receipt_images::decodeLogo(reply->readAll());
     if (!picture) {
-        qDebug().noquote() << "Logo cache: the logo from" << url << "is not a picture";
+        qDebug().noquote() << "Logo cache: no logo from" << url;
         co_return false;
     }
     m_logoImage = *picture;

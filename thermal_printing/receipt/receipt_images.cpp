@@ -1,12 +1,13 @@
 #include "thermal_printing/receipt/receipt_images.h"
 
+#include "platform/async/reply_wait.h"
+
 #include <QDebug>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
 
-#include <qcoro/qcoronetworkreply.h>
 #include <qrencode.h>
 
 #include <cerrno>
@@ -38,11 +39,12 @@ QCoro::Task<std::optional<QImage>> downloadLogoImage(
     QNetworkAccessManager network;
     QNetworkRequest request {QUrl(url)};
     std::unique_ptr<QNetworkReply> reply(network.get(request));
-    const bool finished = co_await qCoro(reply.get()).waitForFinished(deadline);
-    if (!finished) {
-        reply->abort();
-        qDebug().noquote() << "Logo download from" << url << "gave up after" << deadline.count()
-                           << "ms";
+    platform::ReplyLimits limits;
+    limits.deadline = deadline;
+    const platform::ReplyEnd end = co_await platform::awaitReply(reply.get(), limits);
+    if (end != platform::ReplyEnd::finished) {
+        qDebug().noquote() << "Logo download from" << url
+                           << "gave up:" << platform::describeReplyEnd(end, limits);
         co_return std::nullopt;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -24,9 +24,10 @@ QImage limitLogoWidth(const QImage &picture);
 // when they cannot be decoded.
 std::optional<QImage> decodeLogo(const QByteArray &bytes);
 
-// HTTP GET of `url` without extra headers. None for a status other than 200, bytes that
-// are not a picture, any error, or when `deadline` passes first (the request is then
-// aborted). Does not touch the logo cache.
+// HTTP GET of `url` without extra headers: the one logo download, of the receipt parser and
+// of the logo cache alike. None for a status other than 200, bytes that are not a picture,
+// any error, a reply past the process's byte limit, or when `deadline` passes first (the
+// request is then aborted). Does not touch the logo cache.
 QCoro::Task<std::optional<QImage>> downloadLogoImage(
     QString url, std::chrono::milliseconds deadline = std::chrono::seconds(5));
 

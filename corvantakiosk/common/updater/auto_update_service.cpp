@@ -7,12 +7,12 @@
 #include "corvantakiosk/core/config/installation_settings.h"
 #include "corvantakiosk/main/app_main.h"
 #include "corvantakiosk/utils/diagnostics.h"
+#include "platform/async/reply_wait.h"
 #include "platform/clock/clock.h"
 #include "platform/folders/app_folders.h"
 #include "platform/navigation/notices.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
 #include <QCryptographicHash>
 #include <QDir>
@@ -161,11 +161,14 @@ QCoro::Task<> AutoUpdateService::checkForUpdates()
         request.setRawHeader("User-Agent", "CorvantaPOS-Updater/1.0");
         request.setAttribute(
             QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-        request.setTransferTimeout(int(m_options.durations.feedTimeout.count()));
         std::unique_ptr<QNetworkReply> reply(m_network.get(request));
-        co_await qCoro(reply.get()).waitForFinished();
+        platform::ReplyLimits limits;
+        limits.deadline = m_options.durations.feedTimeout;
+        const platform::ReplyEnd end = co_await platform::awaitReply(reply.get(), limits);
         if (!self)
             co_return;
+        if (end != platform::ReplyEnd::finished)
+            throw UpdateError(platform::describeReplyEnd(end, limits).toStdString());
         const int status = statusOf(reply.get());
         if (status == 0 || status >= 500) {
             throw UpdateError(reply->error() != QNetworkReply::NoError
@@ -221,10 +224,11 @@ QCoro::Task<QString> AutoUpdateService::fetchReleaseNotes(std::optional<QString>
         co_return QStringLiteral("No release notes available.");
     try {
         QNetworkRequest request {QUrl(*url)};
-        request.setTransferTimeout(int(m_options.durations.releaseNotesTimeout.count()));
         std::unique_ptr<QNetworkReply> reply(m_network.get(request));
-        co_await qCoro(reply.get()).waitForFinished();
-        if (statusOf(reply.get()) != 200)
+        platform::ReplyLimits limits;
+        limits.deadline = m_options.durations.releaseNotesTimeout;
+        const platform::ReplyEnd end = co_await platform::awaitReply(reply.get(), limits);
+        if (end != platform::ReplyEnd::finished || statusOf(reply.get()) != 200)
             co_return QStringLiteral("Failed to load release notes.");
         const QString notes = plainNotes(QString::fromUtf8(reply->readAll()));
         co_return notes.isEmpty() ? QStringLiteral("No release notes available.") : notes;
@@ -306,7 +310,6 @@ QCoro::Task<> AutoUpdateService::downloadAndInstallUpdate(updater::AppcastItem i
         debugLog(QStringLiteral("File object created"));
 
         QNetworkRequest request {QUrl(url)};
-        request.setTransferTimeout(int(m_options.durations.downloadStallTimeout.count()));
         std::unique_ptr<QNetworkReply> reply(m_network.get(request));
         QNetworkReply *raw = reply.get();
         connect(raw, &QNetworkReply::readyRead, this, [this, raw, &content, &received] {
@@ -321,7 +324,12 @@ QCoro::Task<> AutoUpdateService::downloadAndInstallUpdate(updater::AppcastItem i
             if (expected > 0)
                 setProgress(double(content.size()) / double(expected));
         });
-        co_await qCoro(raw).waitForFinished();
+        // The installer is not read as data here but verified by its signature, so no byte
+        // limit applies; a download that stops moving fails.
+        platform::ReplyLimits limits;
+        limits.stall = m_options.durations.downloadStallTimeout;
+        limits.maxBytes = 0;
+        co_await platform::awaitReply(raw, limits);
         if (!self)
             co_return;
         const int status = statusOf(raw);

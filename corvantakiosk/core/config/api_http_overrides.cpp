@@ -1,5 +1,7 @@
 #include "corvantakiosk/core/config/api_http_overrides.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QSslSocket>
 
@@ -39,6 +41,14 @@ ApiHttpOverrides &ApiHttpOverrides::current()
 std::unique_ptr<QNetworkAccessManager> ApiHttpOverrides::createClient(QObject *parent)
 {
     return std::unique_ptr<QNetworkAccessManager>(current().create(parent));
+}
+
+QNetworkAccessManager *ApiHttpOverrides::sharedClient()
+{
+    static QPointer<QNetworkAccessManager> shared;
+    if (!shared)
+        shared = current().create(QCoreApplication::instance());
+    return shared;
 }
 
 QNetworkAccessManager *ApiHttpOverrides::create(QObject *parent)

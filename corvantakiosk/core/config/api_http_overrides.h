@@ -28,6 +28,10 @@ public:
 
     // A new client with the standard validation and the default deadline.
     static std::unique_ptr<QNetworkAccessManager> createClient(QObject *parent = nullptr);
+    // The one client of the back-office calls (REST, offers, special groups, log upload, demo
+    // session), so that they share its connections. Owned by the application object; made on
+    // first use, and again if it has gone.
+    static QNetworkAccessManager *sharedClient();
 
     QNetworkAccessManager *create(QObject *parent) override;
 };

@@ -3,6 +3,7 @@
 #include "corvantakiosk/services/records_diag.h"
 
 #include "core_package/json/json_cast.h"
+#include "platform/async/reply_wait.h"
 #include "platform/folders/app_folders.h"
 
 #include <QCoreApplication>
@@ -59,6 +60,17 @@ void mergeRegional(
     }
 }
 
+void mergeByteCount(qint64 &target, const Json &map, std::string_view key, QStringList *problems)
+{
+    const Json *value = valueOf(map, key);
+    if (!value)
+        return;
+    if (value->is_number_integer() && value->get<qint64>() > 0)
+        target = value->get<qint64>();
+    else if (problems)
+        problems->append(QString::fromUtf8(key.data(), qsizetype(key.size())));
+}
+
 std::optional<Json> readFile(const QString &path)
 {
     QFile file(path);
@@ -100,11 +112,6 @@ InstallationSettings InstallationSettings::defaults()
 {
     InstallationSettings s;
     s.regionDomain = QStringLiteral("in");
-    s.apiKey = QStringLiteral("k2m7tq4w-z9ad-5b1x-c8ve-n3pf6hj0ur2ls8gex");
-    s.paymentUpdateToken = QStringLiteral("80516|Qw3nVb7LkZp2Rx9TcYh4Jm6Fd1Gs8Ua5Wo0Ei3Nq7Bv2Ck9H");
-    s.mqttFallbackUsername = QStringLiteral("qelmon");
-    s.mqttFallbackPassword = QStringLiteral("Hq4Tz8mPw2Kd");
-    s.staffFallbackPin = QStringLiteral("2580");
     s.productionApiBaseUrls = {
         {QStringLiteral("in"), QStringLiteral("https://api.in.corvanta.example/api")},
         {QStringLiteral("co.uk"), QStringLiteral("https://api.uk.corvanta.example/api")},
@@ -128,6 +135,57 @@ InstallationSettings InstallationSettings::defaults()
     s.reachabilityLookupHost = QStringLiteral("example.com");
     return s;
 }
+
+const QStringList &InstallationSettings::requiredKeys()
+{
+    static const QStringList keys {
+        QStringLiteral("api_key"),
+        QStringLiteral("payment_update_token"),
+        QStringLiteral("mqtt_fallback_username"),
+        QStringLiteral("mqtt_fallback_password"),
+        QStringLiteral("staff_fallback_pin"),
+    };
+    return keys;
+}
+
+QStringList InstallationSettings::missingKeys(const InstallationSettings &settings)
+{
+    const QString *values[] = {
+        &settings.apiKey,
+        &settings.paymentUpdateToken,
+        &settings.mqttFallbackUsername,
+        &settings.mqttFallbackPassword,
+        &settings.staffFallbackPin,
+    };
+    QStringList missing;
+    for (qsizetype i = 0; i < requiredKeys().size(); ++i) {
+        if (values[i]->isEmpty())
+            missing.append(requiredKeys().at(i));
+    }
+    return missing;
+}
+
+namespace {
+
+QString missingKeysMessage(const QStringList &keys)
+{
+    QStringList quoted;
+    for (const QString &key : keys)
+        quoted.append(QLatin1Char('"') + key + QLatin1Char('"'));
+    return (keys.size() == 1 ? QStringLiteral("Installation setting ")
+                             : QStringLiteral("Installation settings "))
+        + quoted.join(QStringLiteral(", "))
+        + QStringLiteral(" missing or empty: the program has no value of its own; give ")
+        + (keys.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"))
+        + QStringLiteral(" in ") + QString::fromLatin1(InstallationSettings::kFileName);
+}
+
+} // namespace
+
+InstallationError::InstallationError(const QStringList &missingKeys)
+    : std::runtime_error(missingKeysMessage(missingKeys).toStdString())
+    , m_missing(missingKeys)
+{ }
 
 InstallationSettings InstallationSettings::merged(
     const InstallationSettings &base, const Json &map, QStringList *problems)
@@ -156,6 +214,7 @@ InstallationSettings InstallationSettings::merged(
     mergeText(s.reachabilityPrimaryEndpoint, map, "reachability_primary_endpoint", problems);
     mergeText(s.reachabilitySecondaryEndpoint, map, "reachability_secondary_endpoint", problems);
     mergeText(s.reachabilityLookupHost, map, "reachability_lookup_host", problems);
+    mergeByteCount(s.maxPayloadBytes, map, "max_payload_bytes", problems);
     return s;
 }
 
@@ -171,14 +230,19 @@ QString InstallationSettings::forRegion(
 const InstallationSettings &InstallationSettings::current()
 {
     auto &settings = settingsInForce();
-    if (!settings)
+    if (!settings) {
         settings = loadFromFiles();
+        platform::setMaxInputBytes(settings->maxPayloadBytes);
+    }
+    if (const QStringList missing = missingKeys(*settings); !missing.isEmpty())
+        throw InstallationError(missing);
     return *settings;
 }
 
 void InstallationSettings::setCurrent(const InstallationSettings &settings)
 {
     settingsInForce() = settings;
+    platform::setMaxInputBytes(settings.maxPayloadBytes);
 }
 
 void InstallationSettings::reset()

@@ -6,12 +6,29 @@
 #include <QString>
 #include <QStringList>
 
+#include <stdexcept>
+
+// An installation whose files lack a value that only the installation can give (a key or a
+// credential). The message names the missing keys and the file to add them to, never a value.
+class InstallationError : public std::runtime_error
+{
+public:
+    explicit InstallationError(const QStringList &missingKeys);
+    const QStringList &missingKeys() const { return m_missing; }
+
+private:
+    QStringList m_missing;
+};
+
 // Values that identify or authenticate this installation, or that point it at its servers.
 // They are settings of the installation, never built into the program: the shipped file
 // (data/app_assets/installation.json) holds the defaults, a file of the same name in the
 // application-support folder overrides them key by key, and KIOSK_INSTALLATION_FILE names a
 // last file on top (tools and tests). The result is read once per process and never logged;
 // diagnostics name files and keys, never values.
+//
+// The secrets (requiredKeys()) have no value in the program at all: when the files leave one of
+// them out or empty, current() raises InstallationError naming it, and start-up ends there.
 struct InstallationSettings
 {
     using Json = core::json::Json;
@@ -46,9 +63,16 @@ struct InstallationSettings
     QString reachabilityPrimaryEndpoint;
     QString reachabilitySecondaryEndpoint;
     QString reachabilityLookupHost;
+    // The most bytes a back-office reply or a pushed message may bring; larger ones are refused
+    // before anything reads them.
+    qint64 maxPayloadBytes = 64 * 1024 * 1024;
 
-    // The values shipped with the program.
+    // The program's own values: addresses and choices, never a secret (those stay empty).
     static InstallationSettings defaults();
+    // The keys that the installation files must give, with a value that is not empty.
+    static const QStringList &requiredKeys();
+    // The required keys that `settings` holds no value for, in the order of requiredKeys().
+    static QStringList missingKeys(const InstallationSettings &settings);
     // `base` with every key of `map` that holds a value of the right kind laid over it. Keys of
     // the wrong kind are skipped and named in `problems` (never their values).
     static InstallationSettings merged(
@@ -57,7 +81,8 @@ struct InstallationSettings
     // The region's entry of a per-region map; the "in" entry for a region not listed.
     static QString forRegion(const QMap<QString, QString> &byRegion, const QString &region);
 
-    // The settings in force, read from the files on first use.
+    // The settings in force, read from the files on first use. Raises InstallationError while
+    // a required key has no value.
     static const InstallationSettings &current();
     // Tests and tools: replace the settings in force, or forget them so the next current()
     // reads the files again.

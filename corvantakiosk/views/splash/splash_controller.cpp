@@ -5,6 +5,7 @@
 #include "corvantakiosk/core/config/provisioned_store_config.h"
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/services/api_service.h"
+#include "corvantakiosk/services/backend_http.h"
 #include "corvantakiosk/services/demo_mode_service.h"
 #include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/services/sync_service.h"
@@ -26,6 +27,8 @@ namespace corvanta {
 namespace {
 
 SplashController::Durations g_durations;
+
+const QString kSilentBackOffice = QStringLiteral("the back-office did not answer in time");
 
 QString errorText(const std::exception &error)
 {
@@ -77,7 +80,13 @@ void SplashController::start()
     if (m_started)
         return;
     m_started = true;
+    m_missedDeadlinesAtStart = BackendHttp::missedDeadlines();
     _checkAuthAndNavigate();
+}
+
+bool SplashController::backOfficeSilent() const
+{
+    return BackendHttp::missedDeadlines() != m_missedDeadlinesAtStart;
 }
 
 void SplashController::setStatus(const QString &status)
@@ -159,6 +168,8 @@ QCoro::Task<void> SplashController::_initializeApp()
 
         setStatus(QStringLiteral("Warming up the kitchen..."));
         try {
+            if (backOfficeSilent())
+                throw std::runtime_error(kSilentBackOffice.toStdString());
             auto api = m_api;
             auto fetch = api->fetchSettings();
             Settings settings = co_await fetch;
@@ -197,11 +208,18 @@ QCoro::Task<void> SplashController::_prefetchMenuDataWithRetry()
         auto api = m_api;
         SplashRowConversion::installMenuFetchHooks(*sync, api);
 
-        auto prefetch = sync->prefetchMenuDataWithRetry([self](const QString &text) {
-            if (self)
-                self->setStatus(text);
-        });
-        const PrefetchResult result = co_await prefetch;
+        PrefetchResult result;
+        if (backOfficeSilent()) {
+            result.error = kSilentBackOffice;
+        } else {
+            auto prefetch = sync->prefetchMenuDataWithRetry(
+                [self](const QString &text) {
+                    if (self)
+                        self->setStatus(text);
+                },
+                [self] { return !self || self->backOfficeSilent(); });
+            result = co_await prefetch;
+        }
         auto refresh = StoreInfoManager::refreshBranchSettingsFromStore();
         co_await refresh;
 

@@ -20,6 +20,11 @@ class SyncService;
 // The start-up sequence behind the start-up screen. The screen makes one and calls start()
 // once it is shown; the controller dies with the screen, which is how a running sequence learns
 // that the screen is gone: it then stops without changing the status or navigating.
+//
+// A back-office that takes connections and never answers must not hold the kiosk here for a
+// deadline per request: once one request of this start has gone unanswered until its deadline,
+// the rest of the start treats the back-office as down and goes the offline way (the stored
+// settings and menu, and the offline notice over the attract screen).
 class SplashController : public QObject
 {
     Q_OBJECT
@@ -59,6 +64,8 @@ private:
     QCoro::Task<void> _prefetchMenuDataWithRetry();
     void _handleInitializationError(const QString &error);
     void setStatus(const QString &status);
+    // True once a request of this start has gone unanswered until its deadline.
+    bool backOfficeSilent() const;
 
     QString m_status;
     QString m_errorMessage;
@@ -67,6 +74,7 @@ private:
     std::shared_ptr<ApiService> m_api;
     DatabaseService *m_database = nullptr;
     SyncService *m_sync = nullptr;
+    quint64 m_missedDeadlinesAtStart = 0;
 };
 
 } // namespace corvanta
