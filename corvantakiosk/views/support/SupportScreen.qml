@@ -13,88 +13,40 @@ Rectangle {
         id: contacts
     }
 
-    component ContactCard: Rectangle {
-        id: card
-        property string icon: ""
-        property string title: ""
-        property string value: ""
-        signal tapped()
-        width: parent ? parent.width : 400
-        height: 72
-        radius: 12
-        color: AppTheme.surface
-        border.color: Qt.rgba(0, 0, 0, 0.08)
-
-        Row {
-            anchors.fill: parent
-            anchors.margins: 16
-            spacing: 16
-            Text {
-                text: card.icon
-                font.pixelSize: 26
-                color: AppTheme.primary
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Column {
-                anchors.verticalCenter: parent.verticalCenter
-                Text {
-                    text: card.title
-                    font.pixelSize: 17
-                    font.bold: true
-                    color: AppTheme.onSurface
-                }
-                Text {
-                    objectName: card.objectName + "Value"
-                    text: card.value
-                    font.pixelSize: 14
-                    color: "grey"
-                }
-            }
-        }
-        Text {
-            text: "\u203A"
-            font.pixelSize: 30
-            color: "grey"
-            anchors.right: parent.right
-            anchors.rightMargin: 16
-            anchors.verticalCenter: parent.verticalCenter
-        }
-        MouseArea {
-            anchors.fill: parent
-            onClicked: card.tapped()
-        }
-    }
-
     Flickable {
         anchors.fill: parent
-        anchors.margins: 24
+        anchors.margins: AppTheme.spaceXl
         contentHeight: column.implicitHeight
         clip: true
 
         Column {
             id: column
             width: parent.width
-            spacing: 16
+            spacing: AppTheme.spaceLg
 
-            Text {
-                text: "How can we help you?"
-                font.pixelSize: 24
-                font.bold: true
-                color: AppTheme.onBackground
+            AppText {
+                text: qsTr("How can we help you?")
+                textStyle: "headline"
+                width: parent.width
+                wrapMode: Text.Wrap
             }
-            ContactCard {
+            ListRow {
                 objectName: "emailCard"
-                icon: "\u2709"
-                title: "Email Support"
+                width: parent.width
+                iconName: "email"
+                title: qsTr("Email Support")
                 value: contacts.supportEmail
-                onTapped: contacts.openEmail()
+                chevron: true
+                onClicked: contacts.openEmail()
             }
-            ContactCard {
+            ListRow {
                 objectName: "phoneCard"
-                icon: "\u260E"
-                title: "Phone Support"
+                width: parent.width
+                iconName: "phone"
+                title: qsTr("Phone Support")
                 value: contacts.supportPhone
-                onTapped: contacts.openPhone()
+                chevron: true
+                onClicked: contacts.openPhone()
             }
         }
     }
