@@ -16,7 +16,7 @@ Button {
 
     implicitHeight: AppTheme.touchTarget
     implicitWidth: Math.max(AppTheme.touchTarget * 2,
-                            label.implicitWidth + leftPadding + rightPadding)
+                            implicitContentWidth + leftPadding + rightPadding)
     leftPadding: AppTheme.spaceLg
     rightPadding: AppTheme.spaceLg
     font.family: AppTheme.bodyFont
@@ -24,11 +24,10 @@ Button {
     font.weight: Font.DemiBold
 
     contentItem: Item {
-        implicitWidth: label.implicitWidth
-        implicitHeight: label.implicitHeight
+        implicitWidth: childrenRect.width
+        implicitHeight: childrenRect.height
 
         Row {
-            id: label
             anchors.centerIn: parent
             spacing: AppTheme.spaceSm
 

@@ -33,3 +33,5 @@ list(APPEND CORVANTA_QML_FILES
     components/InfoNote.qml)
 set_source_files_properties(core/theme/icon_set.cpp PROPERTIES
     INCLUDE_DIRECTORIES ${CMAKE_CURRENT_BINARY_DIR}/generated)
+# The generated QML type registration includes the icon set's header by its file name.
+include_directories(${CMAKE_CURRENT_SOURCE_DIR}/core/theme)

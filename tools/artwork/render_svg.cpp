@@ -1,6 +1,7 @@
 // Renders an SVG file to a PNG of the SVG's own size:
 //   render_svg in.svg out.png
-// Build: g++ -std=c++20 -fPIC render_svg.cpp -o render_svg $(pkg-config --cflags --libs Qt6Svg Qt6Gui)
+// Build (see README.md):
+//   g++ -std=c++20 -fPIC render_svg.cpp -o render_svg $(pkg-config --cflags --libs Qt6Svg Qt6Gui)
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>

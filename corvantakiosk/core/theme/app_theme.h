@@ -177,7 +177,7 @@ class AppTheme : public QObject
     Q_PROPERTY(int dialogMinWidth MEMBER m_dialogMinWidth CONSTANT)
     // Sizes that individual screens name for their use.
     Q_PROPERTY(int splashLogoSize MEMBER m_splashLogoSize CONSTANT)
-    Q_PROPERTY(real splashStatusOpacity MEMBER m_splashStatusOpacity CONSTANT)
+    Q_PROPERTY(qreal splashStatusOpacity MEMBER m_splashStatusOpacity CONSTANT)
     Q_PROPERTY(int offlineIconSize MEMBER m_offlineIconSize CONSTANT)
     Q_PROPERTY(int contactBoxWidth MEMBER m_contactBoxWidth CONSTANT)
     Q_PROPERTY(int mediaSignSize MEMBER m_mediaSignSize CONSTANT)
@@ -188,7 +188,7 @@ class AppTheme : public QObject
     Q_PROPERTY(int demoCardMaxWidth MEMBER m_demoCardMaxWidth CONSTANT)
     Q_PROPERTY(int demoCardGap MEMBER m_demoCardGap CONSTANT)
     Q_PROPERTY(int demoOutletIconSize MEMBER m_demoOutletIconSize CONSTANT)
-    Q_PROPERTY(real demoDimmedOpacity MEMBER m_demoDimmedOpacity CONSTANT)
+    Q_PROPERTY(qreal demoDimmedOpacity MEMBER m_demoDimmedOpacity CONSTANT)
     Q_PROPERTY(int updateProgressWidth MEMBER m_updateProgressWidth CONSTANT)
     Q_PROPERTY(int updateProgressHeight MEMBER m_updateProgressHeight CONSTANT)
     Q_PROPERTY(int updateNotesMaxHeight MEMBER m_updateNotesMaxHeight CONSTANT)
