@@ -28,7 +28,7 @@ Rectangle {
         width: Math.min(parent.width - 2 * AppTheme.spaceXxl, AppTheme.contentMaxWidth)
         spacing: AppTheme.spaceMd
 
-        AppText {
+        Text {
             objectName: "screenTitle"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter

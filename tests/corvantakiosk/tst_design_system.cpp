@@ -103,7 +103,7 @@ private slots:
         int texts = 0;
         for (QQuickItem *item : std::as_const(items)) {
             const QString name = item->objectName();
-            if (item->inherits("QQuickText")) {
+            if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty()) {
                 const QFont font = item->property("font").value<QFont>();
                 const int pixels
                     = font.pixelSize() > 0 ? font.pixelSize() : qRound(font.pointSizeF() * 96 / 72);

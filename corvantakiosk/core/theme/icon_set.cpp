@@ -86,6 +86,8 @@ bool IconSet::has(const QString &name) const
 
 QString IconSet::glyph(const QString &name) const
 {
+    if (name.isEmpty())
+        return {}; // an icon not set yet draws nothing
     char32_t code = codePoint(name);
     if (code != 0 && available() && !QFontMetrics(QFont(family())).inFontUcs4(code))
         code = 0;

@@ -11,7 +11,8 @@ namespace corvanta {
 // The one icon set of the kiosk: the Material Icons face (bundled with the other fonts) and
 // its names. `glyph("arrow_back")` gives the character that draws the icon in that face. A
 // name the set does not hold, or a character the installed face lacks, writes a diagnostic
-// line once and gives the "help_outline" sign, so a wrong name stays visible on screen.
+// line once and gives the "help_outline" sign, so a wrong name stays visible on screen; an
+// empty name draws nothing.
 class IconSet : public QObject
 {
     Q_OBJECT

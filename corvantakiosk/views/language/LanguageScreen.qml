@@ -51,6 +51,8 @@ Rectangle {
                 readonly property string value: "English"
                 implicitWidth: AppTheme.touchTarget
                 implicitHeight: AppTheme.touchTarget
+                font.family: AppTheme.bodyFont
+                font.pixelSize: AppTheme.textBody
                 checked: screen.selectedLanguage === value
                 anchors.verticalCenter: parent.verticalCenter
                 onClicked: screen.selectedLanguage = value
