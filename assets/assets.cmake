@@ -17,10 +17,11 @@ set(KIOSK_FONT_FILES
     /usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf
     /usr/share/fonts/truetype/quicksand/Quicksand-Medium.ttf
     /usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf
-    /usr/share/fonts/truetype/inter-vf/Inter.var.ttf)
+    /usr/share/fonts/truetype/inter-vf/Inter.var.ttf
+    /usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf)
 foreach(font ${KIOSK_FONT_FILES})
     if(NOT EXISTS ${font})
-        message(FATAL_ERROR "Font ${font} is missing: run scripts/setup (fonts-quicksand, fonts-inter-variable)")
+        message(FATAL_ERROR "Font ${font} is missing: run scripts/setup (fonts-quicksand, fonts-inter-variable, fonts-material-design-icons-iconfont)")
     endif()
     get_filename_component(_name ${font} NAME)
     set(_out ${KIOSK_APP_ASSETS_DIR}/fonts/${_name})

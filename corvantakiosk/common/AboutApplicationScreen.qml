@@ -6,7 +6,7 @@ import Corvanta
 Rectangle {
     id: screen
     objectName: "AboutApplicationScreen"
-    color: "#F5F5F5"
+    color: AppTheme.aboutBackground
 
     AboutApplicationController {
         id: about
@@ -14,98 +14,58 @@ Rectangle {
 
     Component.onCompleted: about.start()
 
-    component Entry: Rectangle {
-        id: entry
-        property string icon: ""
-        property string title: ""
-        property string value: ""
-        property bool tappable: false
-        signal tapped()
-        width: parent ? parent.width : 400
-        height: 76
-        radius: 12
-        color: "white"
-        border.color: Qt.rgba(0, 0, 0, 0.06)
-
-        Row {
-            anchors.fill: parent
-            anchors.margins: 16
-            spacing: 16
-            Text {
-                text: entry.icon
-                font.pixelSize: 24
-                color: AppTheme.primary
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Column {
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 2
-                Text {
-                    text: entry.title
-                    font.pixelSize: 12
-                    font.bold: true
-                    color: "grey"
-                }
-                Text {
-                    objectName: entry.objectName + "Value"
-                    text: entry.value
-                    font.pixelSize: 17
-                    color: "#212121"
-                }
-            }
-        }
-        MouseArea {
-            anchors.fill: parent
-            enabled: entry.tappable
-            onClicked: entry.tapped()
-        }
+    // One entry: the title small and bold above the value, larger.
+    component Entry: ListRow {
+        width: parent ? parent.width : implicitWidth
+        titleStyle: "label"
+        valueStyle: "bodyLarge"
+        titleColor: AppTheme.mutedText
+        valueColor: AppTheme.onSurface
     }
 
     Flickable {
         anchors.fill: parent
-        anchors.margins: 24
+        anchors.margins: AppTheme.spaceXl
         contentHeight: column.implicitHeight
         clip: true
 
         Column {
             id: column
             width: parent.width
-            spacing: 12
+            spacing: AppTheme.spaceMd
 
-            Text {
-                text: "About"
-                font.pixelSize: 26
-                font.bold: true
-                color: "#212121"
+            AppText {
+                text: qsTr("About")
+                textStyle: "headline"
             }
             Entry {
                 objectName: "versionEntry"
-                icon: "\u2139"
-                title: "Version"
+                iconName: "info_outline"
+                title: qsTr("Version")
                 value: about.versionText
             }
             Entry {
                 objectName: "companyNameEntry"
-                icon: "\u2302"
-                title: "Company Name"
+                iconName: "business"
+                title: qsTr("Company Name")
                 value: about.nameText
             }
             Entry {
                 objectName: "companyEmailEntry"
-                icon: "\u2709"
-                title: "Company Email"
+                iconName: "email"
+                title: qsTr("Company Email")
                 value: about.emailText
                 tappable: true
-                onTapped: about.openEmail()
+                onClicked: about.openEmail()
             }
             Entry {
                 objectName: "websiteEntry"
                 visible: about.websiteText !== ""
-                icon: "\uD83C\uDF10"
-                title: "Website"
+                iconName: "public"
+                title: qsTr("Website")
                 value: about.websiteText
                 tappable: true
-                onTapped: about.openWebsite()
+                onClicked: about.openWebsite()
             }
         }
     }

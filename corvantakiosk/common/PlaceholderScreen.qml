@@ -2,21 +2,31 @@ import QtQuick
 import Corvanta
 
 // A screen whose own version arrives later: it names itself and its route, in the theme's
-// colours, so that every route of the kiosk can already be opened.
+// colours, with the header's way back to the attract screen, so that every route of the kiosk
+// can already be opened and left.
 Rectangle {
     id: root
 
     required property string screenName
     property string route: ""
-    property string note: "This screen arrives in a later version of the kiosk."
+    property string note: qsTr("This screen arrives in a later version of the kiosk.")
 
     objectName: screenName
     color: AppTheme.background
 
+    ScreenHeader {
+        id: header
+        objectName: "placeholderHeader"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        backButton.objectName: "placeholderBackButton"
+    }
+
     Column {
         anchors.centerIn: parent
-        width: Math.min(parent.width - 48, 640)
-        spacing: 12
+        anchors.verticalCenterOffset: header.height / 2
+        width: Math.min(parent.width - 2 * AppTheme.spaceXxl, AppTheme.contentMaxWidth)
+        spacing: AppTheme.spaceMd
 
         Text {
             objectName: "screenTitle"
@@ -29,25 +39,21 @@ Rectangle {
             font.weight: AppTheme.headlineWeight
             wrapMode: Text.Wrap
         }
-        Text {
+        AppText {
             objectName: "screenRoute"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: root.route
             visible: root.route.length > 0
-            color: AppTheme.onBackground
-            font.family: AppTheme.bodyFont
-            font.pointSize: 14
+            textStyle: "bodyLarge"
         }
-        Text {
+        AppText {
             objectName: "screenNote"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: root.note
-            color: AppTheme.onBackground
-            opacity: 0.7
-            font.family: AppTheme.bodyFont
-            font.pointSize: 14
+            color: AppTheme.mutedText
+            textStyle: "body"
             wrapMode: Text.Wrap
         }
     }

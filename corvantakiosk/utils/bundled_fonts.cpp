@@ -1,5 +1,6 @@
 #include "corvantakiosk/utils/bundled_fonts.h"
 
+#include "corvantakiosk/core/theme/app_theme.h"
 #include "corvantakiosk/utils/diagnostics.h"
 
 #include <QDir>
@@ -24,6 +25,7 @@ QStringList loadBundledFonts(const QString &assetsPath)
                 families << family;
         }
     }
+    AppTheme::applyFonts();
     return families;
 }
 

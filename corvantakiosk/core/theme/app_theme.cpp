@@ -1,7 +1,11 @@
 #include "corvantakiosk/core/theme/app_theme.h"
 
+#include "corvantakiosk/utils/diagnostics.h"
+
 #include <QEvent>
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QMetaProperty>
 #include <QPalette>
 
 namespace corvanta {
@@ -32,6 +36,12 @@ ThemeData common(bool dark)
     t.switchThumbOff = QColor(0x9E9E9E);
     t.switchTrackOn = QColor(kSecondary.red(), kSecondary.green(), kSecondary.blue(), 128);
     t.switchTrackOff = QColor(0xE0E0E0);
+    t.contactIcon = kSecondary;
+    t.contactBoxBackground = QColor(255, 193, 7, 20);
+    t.contactBoxBorder = QColor(255, 193, 7, 102);
+    t.infoNoteIcon = QColor(0xEF6C00);
+    t.alertBanner = QColor(0xD32F2F);
+    t.onAlertBanner = Qt::white;
     return t;
 }
 
@@ -49,6 +59,19 @@ ThemeData AppTheme::lightTheme()
     t.onBackground = Qt::black;
     t.icon = Qt::black;
     t.headline1 = AppTextStyles::lightHeadline1();
+    t.primaryContainer = QColor(0xFFE0B2);
+    t.onPrimaryContainer = QColor(0x4E2600);
+    t.card = Qt::white;
+    t.mutedText = QColor(0x5F6368);
+    t.outline = QColor(0xBDBDBD);
+    t.divider = QColor(0, 0, 0, 31);
+    t.scrim = QColor(0, 0, 0, 138);
+    t.pressedOverlay = QColor(0, 0, 0, 26);
+    t.aboutBackground = QColor(0xF5F5F5);
+    t.infoNoteBackground = QColor(0xFFF3E0);
+    t.infoNoteBorder = QColor(0xFFCC80);
+    t.infoNoteText = QColor(0x5D4037);
+    t.offlineIcon = QColor(0x757575);
     return t;
 }
 
@@ -64,6 +87,19 @@ ThemeData AppTheme::darkTheme()
     t.onBackground = Qt::white;
     t.icon = Qt::white;
     t.headline1 = AppTextStyles::darkHeadline1();
+    t.primaryContainer = QColor(0x4A2800);
+    t.onPrimaryContainer = QColor(0xFFDCBE);
+    t.card = QColor(0x2A2A2A);
+    t.mutedText = QColor(0xBDBDBD);
+    t.outline = QColor(0x5C5C5C);
+    t.divider = QColor(255, 255, 255, 31);
+    t.scrim = QColor(0, 0, 0, 168);
+    t.pressedOverlay = QColor(255, 255, 255, 31);
+    t.aboutBackground = QColor(0x1E1E1E);
+    t.infoNoteBackground = QColor(0x3A2A17);
+    t.infoNoteBorder = QColor(0x8D5A1E);
+    t.infoNoteText = QColor(0xFFE0B2);
+    t.offlineIcon = QColor(0x9E9E9E);
     return t;
 }
 
@@ -78,6 +114,77 @@ AppTheme *AppTheme::create(QQmlEngine *, QJSEngine *)
     AppTheme *theme = &instance();
     QJSEngine::setObjectOwnership(theme, QJSEngine::CppOwnership);
     return theme;
+}
+
+TypeStyle AppTheme::typeStyle(const QString &name)
+{
+    const AppTheme &t = instance();
+    const QString body = bodyFont();
+    if (name == QLatin1String("caption"))
+        return {body, t.m_textCaption, 400};
+    if (name == QLatin1String("label"))
+        return {body, t.m_textLabel, 600};
+    if (name == QLatin1String("body"))
+        return {body, t.m_textBody, 400};
+    if (name == QLatin1String("bodyStrong"))
+        return {body, t.m_textBody, 700};
+    if (name == QLatin1String("bodyLarge"))
+        return {body, t.m_textBodyLarge, 400};
+    if (name == QLatin1String("title"))
+        return {displayFont(), t.m_textTitle, 700};
+    if (name == QLatin1String("headline"))
+        return {displayFont(), t.m_textHeadline, 700};
+    if (name == QLatin1String("display"))
+        return {displayFont(), t.m_textDisplay, 700};
+    diag(QStringLiteral("Theme: no text style \"%1\"; using \"body\"").arg(name));
+    return {body, t.m_textBody, 400};
+}
+
+QVariantMap AppTheme::textStyle(const QString &name) const
+{
+    const TypeStyle style = typeStyle(name);
+    return {{QStringLiteral("family"), style.family},
+        {QStringLiteral("pixelSize"), style.pixelSize}, {QStringLiteral("weight"), style.weight}};
+}
+
+QVariant AppTheme::token(const QString &name, const QVariant &fallback) const
+{
+    const int index = metaObject()->indexOfProperty(name.toLatin1().constData());
+    if (index < 0 || name.isEmpty()) {
+        diag(QStringLiteral("Theme: no token \"%1\"; using %2")
+                 .arg(name, fallback.isValid() ? fallback.toString() : QStringLiteral("nothing")));
+        return fallback;
+    }
+    return metaObject()->property(index).read(this);
+}
+
+QStringList AppTheme::applyFonts()
+{
+    QStringList missing;
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return missing;
+    const QStringList installed = QFontDatabase::families();
+    for (const QString &family : {bodyFont(), displayFont(), iconFont(), tapToOrderFont()}) {
+        if (!installed.contains(family, Qt::CaseInsensitive))
+            missing << family;
+    }
+    static QStringList reported;
+    for (const QString &family : std::as_const(missing)) {
+        if (reported.contains(family))
+            continue;
+        reported << family;
+        diag(QStringLiteral("Theme: the font family \"%1\" is neither bundled nor installed; "
+                            "its texts use the default face")
+                 .arg(family));
+    }
+    if (!missing.contains(bodyFont())) {
+        QFont font = QGuiApplication::font();
+        if (font.family() != bodyFont()) {
+            font.setFamilies({bodyFont()});
+            QGuiApplication::setFont(font);
+        }
+    }
+    return missing;
 }
 
 AppTheme::AppTheme(QObject *parent)

@@ -6,6 +6,9 @@
 #include <QQmlEngine>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
 
 namespace corvanta {
 
@@ -44,6 +47,35 @@ struct ThemeData
     QColor switchThumbOff;
     QColor switchTrackOn;
     QColor switchTrackOff;
+
+    // Roles the shared components use beyond the base table.
+    QColor primaryContainer; // tinted fills: selected rows, filled PIN boxes, badges
+    QColor onPrimaryContainer;
+    QColor card; // cards and dialogs on the screen background
+    QColor mutedText; // second lines, hints
+    QColor outline; // borders of cards, boxes and secondary buttons
+    QColor divider; // the line under a header, separators
+    QColor scrim; // what dims the screen under a sheet
+    QColor pressedOverlay; // laid over a control while a finger is on it
+    QColor aboutBackground; // the about page's light grey
+    QColor infoNoteBackground; // the light orange information note
+    QColor infoNoteBorder;
+    QColor infoNoteIcon;
+    QColor infoNoteText;
+    QColor offlineIcon; // the internet-status page's grey icon and line
+    QColor contactIcon; // amber telephone and mail icons of the contact box
+    QColor contactBoxBackground;
+    QColor contactBoxBorder;
+    QColor alertBanner; // the start-up screen's red failure band
+    QColor onAlertBanner;
+};
+
+// A text style of the type scale as QML reads it.
+struct TypeStyle
+{
+    QString family;
+    int pixelSize = 0;
+    int weight = 400;
 };
 
 // The application's theme: the light and the dark theme, and which one is in force. The
@@ -77,6 +109,93 @@ class AppTheme : public QObject
     Q_PROPERTY(QColor switchTrackOff READ switchTrackOff NOTIFY themeChanged)
     Q_PROPERTY(QString bodyFont READ bodyFont CONSTANT)
     Q_PROPERTY(QString displayFont READ displayFont CONSTANT)
+    Q_PROPERTY(QString iconFont READ iconFont CONSTANT)
+    Q_PROPERTY(QString emojiFont READ emojiFont CONSTANT)
+    Q_PROPERTY(QString tapToOrderFont READ tapToOrderFont CONSTANT)
+
+    // Colour roles of the shared components and the values the screens name for their use.
+    Q_PROPERTY(QColor primaryContainer READ primaryContainer NOTIFY themeChanged)
+    Q_PROPERTY(QColor onPrimaryContainer READ onPrimaryContainer NOTIFY themeChanged)
+    Q_PROPERTY(QColor card READ card NOTIFY themeChanged)
+    Q_PROPERTY(QColor mutedText READ mutedText NOTIFY themeChanged)
+    Q_PROPERTY(QColor outline READ outline NOTIFY themeChanged)
+    Q_PROPERTY(QColor divider READ divider NOTIFY themeChanged)
+    Q_PROPERTY(QColor scrim READ scrim NOTIFY themeChanged)
+    Q_PROPERTY(QColor pressedOverlay READ pressedOverlay NOTIFY themeChanged)
+    Q_PROPERTY(QColor aboutBackground READ aboutBackground NOTIFY themeChanged)
+    Q_PROPERTY(QColor infoNoteBackground READ infoNoteBackground NOTIFY themeChanged)
+    Q_PROPERTY(QColor infoNoteBorder READ infoNoteBorder NOTIFY themeChanged)
+    Q_PROPERTY(QColor infoNoteIcon READ infoNoteIcon NOTIFY themeChanged)
+    Q_PROPERTY(QColor infoNoteText READ infoNoteText NOTIFY themeChanged)
+    Q_PROPERTY(QColor offlineIcon READ offlineIcon NOTIFY themeChanged)
+    Q_PROPERTY(QColor contactIcon READ contactIcon NOTIFY themeChanged)
+    Q_PROPERTY(QColor contactBoxBackground READ contactBoxBackground NOTIFY themeChanged)
+    Q_PROPERTY(QColor contactBoxBorder READ contactBoxBorder NOTIFY themeChanged)
+    Q_PROPERTY(QColor alertBanner READ alertBanner NOTIFY themeChanged)
+    Q_PROPERTY(QColor onAlertBanner READ onAlertBanner NOTIFY themeChanged)
+    // The attract screen's own colours: a white page, the bar on the brand orange, media
+    // signs and position marks in white over a dark shade.
+    Q_PROPERTY(QColor attractBackground READ attractBackground CONSTANT)
+    Q_PROPERTY(QColor tapToOrderBackground READ tapToOrderBackground CONSTANT)
+    Q_PROPERTY(QColor tapToOrderText READ tapToOrderText CONSTANT)
+    Q_PROPERTY(QColor tapToOrderRipple READ tapToOrderRipple CONSTANT)
+    Q_PROPERTY(QColor bannerShade READ bannerShade CONSTANT)
+    Q_PROPERTY(QColor slideShade READ slideShade CONSTANT)
+    Q_PROPERTY(QColor slideMarkCurrent READ slideMarkCurrent CONSTANT)
+    Q_PROPERTY(QColor slideMarkOther READ slideMarkOther CONSTANT)
+    Q_PROPERTY(QColor mediaSign READ mediaSign CONSTANT)
+    Q_PROPERTY(QColor mediaSpinner READ mediaSpinner CONSTANT)
+    Q_PROPERTY(QColor videoError READ videoError CONSTANT)
+
+    // Type scale, in pixels at the kiosk's full-HD scale.
+    Q_PROPERTY(int textCaption MEMBER m_textCaption CONSTANT)
+    Q_PROPERTY(int textLabel MEMBER m_textLabel CONSTANT)
+    Q_PROPERTY(int textBody MEMBER m_textBody CONSTANT)
+    Q_PROPERTY(int textBodyLarge MEMBER m_textBodyLarge CONSTANT)
+    Q_PROPERTY(int textTitle MEMBER m_textTitle CONSTANT)
+    Q_PROPERTY(int textHeadline MEMBER m_textHeadline CONSTANT)
+    Q_PROPERTY(int textDisplay MEMBER m_textDisplay CONSTANT)
+    Q_PROPERTY(int tapToOrderPointSize MEMBER m_tapToOrderPointSize CONSTANT)
+    // Spacing, radii, elevation (Material levels) and touch targets.
+    Q_PROPERTY(int spaceXs MEMBER m_spaceXs CONSTANT)
+    Q_PROPERTY(int spaceSm MEMBER m_spaceSm CONSTANT)
+    Q_PROPERTY(int spaceMd MEMBER m_spaceMd CONSTANT)
+    Q_PROPERTY(int spaceLg MEMBER m_spaceLg CONSTANT)
+    Q_PROPERTY(int spaceXl MEMBER m_spaceXl CONSTANT)
+    Q_PROPERTY(int spaceXxl MEMBER m_spaceXxl CONSTANT)
+    Q_PROPERTY(int radiusSm MEMBER m_radiusSm CONSTANT)
+    Q_PROPERTY(int radiusMd MEMBER m_radiusMd CONSTANT)
+    Q_PROPERTY(int radiusLg MEMBER m_radiusLg CONSTANT)
+    Q_PROPERTY(int elevationCard MEMBER m_elevationCard CONSTANT)
+    Q_PROPERTY(int elevationDialog MEMBER m_elevationDialog CONSTANT)
+    Q_PROPERTY(int elevationSheet MEMBER m_elevationSheet CONSTANT)
+    Q_PROPERTY(int touchTargetMin MEMBER m_touchTargetMin CONSTANT)
+    Q_PROPERTY(int touchTarget MEMBER m_touchTarget CONSTANT)
+    Q_PROPERTY(int headerHeight MEMBER m_headerHeight CONSTANT)
+    Q_PROPERTY(int contentMaxWidth MEMBER m_contentMaxWidth CONSTANT)
+    Q_PROPERTY(int iconSm MEMBER m_iconSm CONSTANT)
+    Q_PROPERTY(int iconMd MEMBER m_iconMd CONSTANT)
+    Q_PROPERTY(int iconLg MEMBER m_iconLg CONSTANT)
+    Q_PROPERTY(int keypadKeyWidth MEMBER m_keypadKeyWidth CONSTANT)
+    Q_PROPERTY(int keypadKeyHeight MEMBER m_keypadKeyHeight CONSTANT)
+    Q_PROPERTY(int dialogMinWidth MEMBER m_dialogMinWidth CONSTANT)
+    // Sizes that individual screens name for their use.
+    Q_PROPERTY(int splashLogoSize MEMBER m_splashLogoSize CONSTANT)
+    Q_PROPERTY(qreal splashStatusOpacity MEMBER m_splashStatusOpacity CONSTANT)
+    Q_PROPERTY(int offlineIconSize MEMBER m_offlineIconSize CONSTANT)
+    Q_PROPERTY(int contactBoxWidth MEMBER m_contactBoxWidth CONSTANT)
+    Q_PROPERTY(int mediaSignSize MEMBER m_mediaSignSize CONSTANT)
+    Q_PROPERTY(int slideMarkHeight MEMBER m_slideMarkHeight CONSTANT)
+    Q_PROPERTY(int slideMarkCurrentWidth MEMBER m_slideMarkCurrentWidth CONSTANT)
+    Q_PROPERTY(int demoLogoWidth MEMBER m_demoLogoWidth CONSTANT)
+    Q_PROPERTY(int demoLogoHeight MEMBER m_demoLogoHeight CONSTANT)
+    Q_PROPERTY(int demoCardMaxWidth MEMBER m_demoCardMaxWidth CONSTANT)
+    Q_PROPERTY(int demoCardGap MEMBER m_demoCardGap CONSTANT)
+    Q_PROPERTY(int demoOutletIconSize MEMBER m_demoOutletIconSize CONSTANT)
+    Q_PROPERTY(qreal demoDimmedOpacity MEMBER m_demoDimmedOpacity CONSTANT)
+    Q_PROPERTY(int updateProgressWidth MEMBER m_updateProgressWidth CONSTANT)
+    Q_PROPERTY(int updateProgressHeight MEMBER m_updateProgressHeight CONSTANT)
+    Q_PROPERTY(int updateNotesMaxHeight MEMBER m_updateNotesMaxHeight CONSTANT)
 public:
     enum class Mode { system, light, dark };
 
@@ -124,6 +243,55 @@ public:
     QColor switchTrackOff() const { return m_current.switchTrackOff; }
     static QString bodyFont() { return QStringLiteral("Inter"); }
     static QString displayFont() { return QStringLiteral("Quicksand"); }
+    static QString iconFont() { return QStringLiteral("Material Icons"); }
+    static QString emojiFont() { return QStringLiteral("Noto Color Emoji"); }
+    static QString tapToOrderFont() { return QStringLiteral("Alfa Slab One"); }
+
+    QColor primaryContainer() const { return m_current.primaryContainer; }
+    QColor onPrimaryContainer() const { return m_current.onPrimaryContainer; }
+    QColor card() const { return m_current.card; }
+    QColor mutedText() const { return m_current.mutedText; }
+    QColor outline() const { return m_current.outline; }
+    QColor divider() const { return m_current.divider; }
+    QColor scrim() const { return m_current.scrim; }
+    QColor pressedOverlay() const { return m_current.pressedOverlay; }
+    QColor aboutBackground() const { return m_current.aboutBackground; }
+    QColor infoNoteBackground() const { return m_current.infoNoteBackground; }
+    QColor infoNoteBorder() const { return m_current.infoNoteBorder; }
+    QColor infoNoteIcon() const { return m_current.infoNoteIcon; }
+    QColor infoNoteText() const { return m_current.infoNoteText; }
+    QColor offlineIcon() const { return m_current.offlineIcon; }
+    QColor contactIcon() const { return m_current.contactIcon; }
+    QColor contactBoxBackground() const { return m_current.contactBoxBackground; }
+    QColor contactBoxBorder() const { return m_current.contactBoxBorder; }
+    QColor alertBanner() const { return m_current.alertBanner; }
+    QColor onAlertBanner() const { return m_current.onAlertBanner; }
+    static QColor attractBackground() { return Qt::white; }
+    static QColor tapToOrderBackground() { return QColor(0xFF6F00); }
+    static QColor tapToOrderText() { return Qt::white; }
+    static QColor tapToOrderRipple() { return QColor(255, 255, 255, 61); }
+    static QColor bannerShade() { return QColor(0, 0, 0, 26); }
+    static QColor slideShade() { return QColor(0, 0, 0, 0xAA); }
+    static QColor slideMarkCurrent() { return Qt::white; }
+    static QColor slideMarkOther() { return QColor(255, 255, 255, 128); }
+    static QColor mediaSign() { return QColor(255, 255, 255, 138); }
+    static QColor mediaSpinner() { return Qt::white; }
+    static QColor videoError() { return QColor(0xF44336); }
+
+    // The text styles of the type scale by name ("caption", "label", "body", "bodyStrong",
+    // "bodyLarge", "title", "headline", "display"). An unknown name writes a diagnostic line
+    // and gives the body style, so a typo never leaves a text blank.
+    static TypeStyle typeStyle(const QString &name);
+    Q_INVOKABLE QVariantMap textStyle(const QString &name) const;
+    // Any token by its property name, for components that take a token name. An unknown
+    // name writes a diagnostic line and gives `fallback`.
+    Q_INVOKABLE QVariant token(const QString &name, const QVariant &fallback = {}) const;
+
+    // Checks that the families the theme names are installed or bundled and makes the body
+    // face the application's default, so that no text falls back to the system face. A
+    // missing family writes a diagnostic line once; its texts then use the default face.
+    // Returns the missing families.
+    static QStringList applyFonts();
 
 signals:
     void themeChanged();
@@ -136,6 +304,53 @@ private:
 
     Mode m_mode = Mode::system;
     ThemeData m_current;
+
+    int m_textCaption = 20;
+    int m_textLabel = 24;
+    int m_textBody = 26;
+    int m_textBodyLarge = 30;
+    int m_textTitle = 34;
+    int m_textHeadline = 44;
+    int m_textDisplay = 60;
+    int m_tapToOrderPointSize = 50;
+    int m_spaceXs = 8;
+    int m_spaceSm = 12;
+    int m_spaceMd = 16;
+    int m_spaceLg = 24;
+    int m_spaceXl = 32;
+    int m_spaceXxl = 48;
+    int m_radiusSm = 8;
+    int m_radiusMd = 16;
+    int m_radiusLg = 24;
+    int m_elevationCard = 2;
+    int m_elevationDialog = 8;
+    int m_elevationSheet = 12;
+    int m_touchTargetMin = 48;
+    int m_touchTarget = 72;
+    int m_headerHeight = 96;
+    int m_contentMaxWidth = 1200;
+    int m_iconSm = 28;
+    int m_iconMd = 36;
+    int m_iconLg = 48;
+    int m_keypadKeyWidth = 112;
+    int m_keypadKeyHeight = 80;
+    int m_dialogMinWidth = 480;
+    int m_splashLogoSize = 240;
+    qreal m_splashStatusOpacity = 0.7;
+    int m_offlineIconSize = 80;
+    int m_contactBoxWidth = 400;
+    int m_mediaSignSize = 48;
+    int m_slideMarkHeight = 8;
+    int m_slideMarkCurrentWidth = 32;
+    int m_demoLogoWidth = 160;
+    int m_demoLogoHeight = 55;
+    int m_demoCardMaxWidth = 280;
+    int m_demoCardGap = 16;
+    int m_demoOutletIconSize = 42;
+    qreal m_demoDimmedOpacity = 0.4;
+    int m_updateProgressWidth = 300;
+    int m_updateProgressHeight = 12;
+    int m_updateNotesMaxHeight = 250;
 };
 
 } // namespace corvanta

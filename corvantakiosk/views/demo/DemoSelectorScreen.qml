@@ -22,70 +22,46 @@ Rectangle {
         id: flick
         anchors.fill: parent
         contentWidth: width
-        contentHeight: content.implicitHeight + 48
+        contentHeight: content.implicitHeight + 2 * AppTheme.spaceLg
         clip: true
 
         Column {
             id: content
-            x: 24
-            y: 24
-            width: flick.width - 48
-            spacing: 16
+            x: AppTheme.spaceLg
+            y: AppTheme.spaceLg
+            width: flick.width - 2 * AppTheme.spaceLg
+            spacing: AppTheme.spaceMd
 
             Image {
                 objectName: "demoLogo"
                 source: controller.logoUrl
-                width: 160
-                height: 55
+                width: AppTheme.demoLogoWidth
+                height: AppTheme.demoLogoHeight
                 fillMode: Image.PreserveAspectFit
                 anchors.horizontalCenter: parent.horizontalCenter
             }
 
-            Rectangle {
+            Badge {
                 objectName: "demoBadge"
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: badgeRow.implicitWidth + 24
-                height: badgeRow.implicitHeight + 10
-                radius: height / 2
-                color: Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.12)
-                Row {
-                    id: badgeRow
-                    anchors.centerIn: parent
-                    spacing: 6
-                    Text {
-                        text: "\u25B6"
-                        font.pixelSize: 12
-                        color: AppTheme.primary
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    Text {
-                        text: "DEMO MODE"
-                        font.pixelSize: 12
-                        font.bold: true
-                        font.letterSpacing: 1.2
-                        color: AppTheme.primary
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                }
+                iconName: "play_arrow"
+                text: qsTr("DEMO MODE")
             }
 
-            Text {
+            AppText {
                 objectName: "demoHeading"
-                text: "Select Outlet Type"
+                text: qsTr("Select Outlet Type")
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                font.pixelSize: 26
-                font.bold: true
-                color: AppTheme.onBackground
+                textStyle: "headline"
             }
 
-            Text {
-                text: "Touch an outlet type to start the demo"
+            AppText {
+                text: qsTr("Touch an outlet type to start the demo")
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                font.pixelSize: 15
-                color: Qt.rgba(AppTheme.onBackground.r, AppTheme.onBackground.g,
-                               AppTheme.onBackground.b, 0.6)
+                textStyle: "bodyLarge"
+                color: AppTheme.mutedText
             }
 
             Rectangle {
@@ -93,28 +69,27 @@ Rectangle {
                 objectName: "demoErrorBox"
                 visible: controller.errorText !== ""
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: Math.min(parent.width, 560)
-                height: errorRow.implicitHeight + 24
-                radius: 10
+                width: Math.min(parent.width, AppTheme.contentMaxWidth / 2)
+                height: errorRow.implicitHeight + 2 * AppTheme.spaceMd
+                radius: AppTheme.radiusMd
                 color: Qt.rgba(AppTheme.error.r, AppTheme.error.g, AppTheme.error.b, 0.1)
                 border.color: Qt.rgba(AppTheme.error.r, AppTheme.error.g, AppTheme.error.b, 0.4)
                 Row {
                     id: errorRow
                     anchors.centerIn: parent
-                    width: parent.width - 24
-                    spacing: 10
-                    Text {
+                    width: parent.width - 2 * AppTheme.spaceMd
+                    spacing: AppTheme.spaceSm
+                    Icon {
                         id: errorIcon
-                        text: "\u26A0"
-                        font.pixelSize: 20
+                        name: "error_outline"
+                        size: AppTheme.iconMd
                         color: AppTheme.error
                     }
-                    Text {
+                    AppText {
                         objectName: "demoErrorText"
                         text: controller.errorText
                         width: parent.width - errorIcon.width - parent.spacing
                         wrapMode: Text.Wrap
-                        font.pixelSize: 14
                         color: AppTheme.error
                         anchors.verticalCenter: parent.verticalCenter
                     }
@@ -125,19 +100,17 @@ Rectangle {
                 objectName: "demoStatusRow"
                 visible: controller.preparing && controller.statusText !== ""
                 anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 10
+                spacing: AppTheme.spaceSm
                 BusyIndicator {
-                    width: 20
-                    height: 20
+                    width: AppTheme.iconMd
+                    height: AppTheme.iconMd
                     running: parent.visible
                     Material.accent: AppTheme.primary
                     anchors.verticalCenter: parent.verticalCenter
                 }
-                Text {
+                AppText {
                     objectName: "demoStatusText"
                     text: controller.statusText
-                    font.pixelSize: 14
-                    color: AppTheme.onBackground
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }
@@ -145,9 +118,9 @@ Rectangle {
             Grid {
                 id: grid
                 objectName: "demoOutletGrid"
-                readonly property int gap: 16
-                // As many cards to a row as fit at no more than 280 wide each.
-                columns: Math.max(1, Math.ceil((width + gap) / (280 + gap)))
+                readonly property int gap: AppTheme.demoCardGap
+                // As many cards to a row as fit at no more than the card width each.
+                columns: Math.max(1, Math.ceil((width + gap) / (AppTheme.demoCardMaxWidth + gap)))
                 readonly property real cardWidth: (width - gap * (columns - 1)) / columns
                 width: parent.width
                 spacing: gap
@@ -167,28 +140,29 @@ Rectangle {
                         readonly property bool dimmed: controller.preparing && !selected
                         width: grid.cardWidth
                         height: width / 1.1
-                        radius: 16
+                        radius: AppTheme.radiusMd
                         color: AppTheme.surface
                         border.width: selected ? 1.5 : 1
-                        border.color: selected ? AppTheme.primary : Qt.rgba(0, 0, 0, 0.12)
-                        opacity: dimmed ? 0.4 : 1
+                        border.color: selected ? AppTheme.primary : AppTheme.divider
+                        opacity: dimmed ? AppTheme.demoDimmedOpacity : 1
                         Behavior on opacity { NumberAnimation { duration: 200 } }
 
                         Column {
                             anchors.centerIn: parent
-                            width: parent.width - 24
-                            spacing: 8
+                            width: parent.width - 2 * AppTheme.spaceSm
+                            spacing: AppTheme.spaceXs
 
                             Item {
-                                width: 52
-                                height: 52
+                                width: AppTheme.demoOutletIconSize + AppTheme.spaceSm
+                                height: width
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 Text {
                                     objectName: "outletIcon"
                                     visible: !card.selected
                                     anchors.centerIn: parent
                                     text: card.icon
-                                    font.pixelSize: 42
+                                    font.family: AppTheme.emojiFont
+                                    font.pixelSize: AppTheme.demoOutletIconSize
                                 }
                                 BusyIndicator {
                                     objectName: "outletProgress"
@@ -198,25 +172,23 @@ Rectangle {
                                     Material.accent: AppTheme.primary
                                 }
                             }
-                            Text {
+                            AppText {
                                 text: card.title
                                 width: parent.width
                                 horizontalAlignment: Text.AlignHCenter
                                 elide: Text.ElideRight
-                                font.pixelSize: 17
-                                font.bold: true
+                                textStyle: "bodyStrong"
                                 color: AppTheme.onSurface
                             }
-                            Text {
+                            AppText {
                                 text: card.description
                                 width: parent.width
                                 horizontalAlignment: Text.AlignHCenter
                                 wrapMode: Text.Wrap
                                 maximumLineCount: 2
                                 elide: Text.ElideRight
-                                font.pixelSize: 13
-                                color: Qt.rgba(AppTheme.onSurface.r, AppTheme.onSurface.g,
-                                               AppTheme.onSurface.b, 0.6)
+                                textStyle: "caption"
+                                color: AppTheme.mutedText
                             }
                         }
 
@@ -229,13 +201,12 @@ Rectangle {
                 }
             }
 
-            Text {
-                text: "Powered by Tavoni"
+            AppText {
+                text: qsTr("Powered by Tavoni")
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                font.pixelSize: 12
-                color: Qt.rgba(AppTheme.onBackground.r, AppTheme.onBackground.g,
-                               AppTheme.onBackground.b, 0.5)
+                textStyle: "caption"
+                color: AppTheme.mutedText
             }
         }
     }

@@ -194,8 +194,8 @@ Item {
         anchors.bottom: parent.bottom
         height: 60 + 8 + 24
         gradient: Gradient {
-            GradientStop { position: 0.0; color: "#00000000" }
-            GradientStop { position: 1.0; color: "#AA000000" }
+            GradientStop { position: 0.0; color: "transparent" }
+            GradientStop { position: 1.0; color: AppTheme.slideShade }
         }
 
         Row {
@@ -216,10 +216,10 @@ Item {
                         id: mark
                         objectName: "positionMark"
                         x: 5
-                        height: 8
-                        radius: 4
-                        width: parent.current ? 32 : 8
-                        color: parent.current ? "white" : Qt.rgba(1, 1, 1, 0.5)
+                        height: AppTheme.slideMarkHeight
+                        radius: height / 2
+                        width: parent.current ? AppTheme.slideMarkCurrentWidth : AppTheme.slideMarkHeight
+                        color: parent.current ? AppTheme.slideMarkCurrent : AppTheme.slideMarkOther
                         property bool current: parent.current
 
                         Behavior on width {

@@ -55,39 +55,16 @@ Item {
         anchors.centerIn: parent
         visible: !videoItem.hasError
         running: visible
-        Material.accent: "white"
+        Material.accent: AppTheme.mediaSpinner
     }
 
-    // A red error outline: a ring with an exclamation mark, 48 units.
-    Item {
+    // A red error outline, 48 units.
+    Icon {
         objectName: "videoErrorIcon"
         anchors.centerIn: parent
-        width: 48
-        height: 48
+        name: "error_outline"
+        size: AppTheme.mediaSignSize
+        color: AppTheme.videoError
         visible: videoItem.hasError
-
-        Rectangle {
-            anchors.centerIn: parent
-            width: 40
-            height: 40
-            radius: 20
-            color: "transparent"
-            border.width: 4
-            border.color: "#F44336"
-        }
-        Rectangle {
-            x: 22
-            y: 12
-            width: 4
-            height: 15
-            color: "#F44336"
-        }
-        Rectangle {
-            x: 22
-            y: 31
-            width: 4
-            height: 4
-            color: "#F44336"
-        }
     }
 }

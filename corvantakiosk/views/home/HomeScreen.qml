@@ -11,7 +11,7 @@ import Corvanta
 Rectangle {
     id: root
     objectName: "HomeScreen"
-    color: "white"
+    color: AppTheme.attractBackground
 
     // Taps counted towards the staff gesture.
     property int tapCount: 0
@@ -96,14 +96,16 @@ Rectangle {
         Item {
             objectName: "builtInBanner"
             Image {
+                objectName: "builtInBannerImage"
                 anchors.fill: parent
-                source: HomeScreenSupport.builtInBanner
+                // The drawing for the screen's orientation, at the screen's full size.
+                source: HomeScreenSupport.builtInBannerFor(root.width, root.height)
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: true
             }
             Rectangle {
                 anchors.fill: parent
-                color: Qt.rgba(0, 0, 0, 0.1)
+                color: AppTheme.bannerShade
             }
         }
     }
@@ -115,7 +117,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         height: root.height / 10
-        color: "#FF6F00"
+        color: AppTheme.tapToOrderBackground
         clip: true
 
         Ripple {
@@ -124,16 +126,16 @@ Rectangle {
             pressed: orderArea.pressed
             anchor: orderArea
             active: orderArea.pressed
-            color: Qt.rgba(1, 1, 1, 0.24)
+            color: AppTheme.tapToOrderRipple
         }
 
         Text {
             objectName: "tapToOrderText"
             anchors.centerIn: parent
-            text: "Tap to Order"
-            color: "white"
-            font.family: "Alfa Slab One"
-            font.pointSize: 50
+            text: qsTr("Tap to Order")
+            color: AppTheme.tapToOrderText
+            font.family: AppTheme.tapToOrderFont
+            font.pointSize: AppTheme.tapToOrderPointSize
         }
 
         MouseArea {

@@ -1,26 +1,10 @@
 import QtQuick
+import Corvanta
 
-// The sign for a picture that cannot be read: a frame crossed out, 48 units, white at 54%.
-Item {
+// The sign for a picture that cannot be read: a crossed-out picture, 48 units, white at 54%.
+Icon {
     objectName: "unsupportedImageIcon"
-    width: 48
-    height: 48
-    readonly property color tint: Qt.rgba(1, 1, 1, 0.54)
-
-    Rectangle {
-        anchors.centerIn: parent
-        width: 40
-        height: 32
-        radius: 3
-        color: "transparent"
-        border.width: 3
-        border.color: parent.tint
-    }
-    Rectangle {
-        anchors.centerIn: parent
-        width: 54
-        height: 3
-        rotation: -45
-        color: parent.tint
-    }
+    name: "image_not_supported"
+    size: AppTheme.mediaSignSize
+    color: AppTheme.mediaSign
 }

@@ -23,9 +23,16 @@ void HomeScreenSupport::setDurations(Durations durations)
     emit durationsChanged();
 }
 
-QUrl HomeScreenSupport::builtInBanner()
+QUrl HomeScreenSupport::builtInBanner(Qt::Orientation orientation)
 {
-    return appAssetUrl(QStringLiteral("images/burger-banner.png"));
+    return appAssetUrl(orientation == Qt::Vertical
+            ? QStringLiteral("images/burger-banner-portrait.png")
+            : QStringLiteral("images/burger-banner.png"));
+}
+
+QUrl HomeScreenSupport::builtInBannerFor(qreal width, qreal height)
+{
+    return builtInBanner(height > width ? Qt::Vertical : Qt::Horizontal);
 }
 
 QUrl HomeScreenSupport::fileUrl(const QString &path)

@@ -45,8 +45,13 @@ public:
     int markAnimationMs() const { return int(m_durations.markAnimation.count()); }
     int secondMs() const { return int(m_durations.second.count()); }
 
-    // The built-in picture shown when no banner media is set, from the application's assets.
-    static QUrl builtInBanner();
+    // The built-in picture shown when no banner media is set, from the application's assets:
+    // drawn for a landscape screen (the file name that banner settings store) or for a
+    // portrait one.
+    static QUrl builtInBanner(Qt::Orientation orientation = Qt::Horizontal);
+    // The built-in picture for an area of this size: the portrait drawing when it is taller
+    // than wide.
+    Q_INVOKABLE static QUrl builtInBannerFor(qreal width, qreal height);
 
     // The URL QML needs to read a file at an absolute path (any character allowed).
     Q_INVOKABLE static QUrl fileUrl(const QString &path);

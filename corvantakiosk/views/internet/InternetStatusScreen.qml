@@ -13,68 +13,85 @@ Rectangle {
 
     Column {
         anchors.centerIn: parent
-        spacing: 16
+        width: Math.min(parent.width - 2 * AppTheme.spaceXl, AppTheme.contentMaxWidth)
+        spacing: AppTheme.spaceLg
 
-        Text {
-            // A broken link standing for the lost connection.
-            text: "\u26D3"
-            font.pixelSize: 80
-            color: "grey"
+        // The lost connection.
+        Icon {
+            objectName: "offlineIcon"
+            name: "wifi_off"
+            size: AppTheme.offlineIconSize
+            color: AppTheme.offlineIcon
             anchors.horizontalCenter: parent.horizontalCenter
         }
-        Text {
-            text: "No Internet Connection"
-            font.pixelSize: 26
-            font.bold: true
-            color: AppTheme.onBackground
-            anchors.horizontalCenter: parent.horizontalCenter
-        }
-        Text {
-            text: "Please check your internet connection and try again"
-            font.pixelSize: 16
-            color: "grey"
+        AppText {
+            text: qsTr("No Internet Connection")
+            textStyle: "headline"
+            width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            anchors.horizontalCenter: parent.horizontalCenter
+            wrapMode: Text.Wrap
+        }
+        AppText {
+            text: qsTr("Please check your internet connection and try again")
+            textStyle: "bodyLarge"
+            color: AppTheme.offlineIcon
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
         }
 
         // The support contacts of the region.
         Rectangle {
             objectName: "supportContactsBox"
-            width: 400
-            height: contactColumn.implicitHeight + 32
-            radius: 12
-            color: Qt.rgba(1, 0.76, 0.03, 0.08)
-            border.color: Qt.rgba(1, 0.76, 0.03, 0.4)
+            width: AppTheme.contactBoxWidth
+            height: contactColumn.implicitHeight + 2 * AppTheme.spaceMd
+            radius: AppTheme.radiusMd
+            color: AppTheme.contactBoxBackground
+            border.color: AppTheme.contactBoxBorder
             anchors.horizontalCenter: parent.horizontalCenter
 
             Column {
                 id: contactColumn
                 anchors.fill: parent
-                anchors.margins: 16
-                spacing: 10
-                Text {
-                    text: "For support and assistance, please contact:"
-                    font.pixelSize: 14
-                    color: AppTheme.onBackground
+                anchors.margins: AppTheme.spaceMd
+                spacing: AppTheme.spaceSm
+
+                AppText {
+                    text: qsTr("For support and assistance, please contact:")
+                    textStyle: "caption"
+                    width: parent.width
+                    wrapMode: Text.Wrap
                 }
                 Row {
-                    spacing: 10
-                    Text { text: "\u260E"; color: "#FFB300"; font.pixelSize: 18 }
-                    Text {
+                    spacing: AppTheme.spaceSm
+                    Icon {
+                        name: "phone"
+                        size: AppTheme.iconSm
+                        color: AppTheme.contactIcon
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    AppText {
                         objectName: "supportPhoneText"
                         text: contacts.supportPhone
-                        font.pixelSize: 15
-                        color: AppTheme.onBackground
+                        textStyle: "caption"
+                        font.weight: Font.DemiBold
+                        anchors.verticalCenter: parent.verticalCenter
                     }
                 }
                 Row {
-                    spacing: 10
-                    Text { text: "\u2709"; color: "#FFB300"; font.pixelSize: 18 }
-                    Text {
+                    spacing: AppTheme.spaceSm
+                    Icon {
+                        name: "email"
+                        size: AppTheme.iconSm
+                        color: AppTheme.contactIcon
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    AppText {
                         objectName: "supportEmailText"
                         text: contacts.supportEmail
-                        font.pixelSize: 15
-                        color: AppTheme.onBackground
+                        textStyle: "caption"
+                        font.weight: Font.DemiBold
+                        anchors.verticalCenter: parent.verticalCenter
                     }
                 }
             }

@@ -18,34 +18,34 @@ Rectangle {
 
     Column {
         anchors.centerIn: parent
-        spacing: 24
+        spacing: AppTheme.spaceLg
 
         // The kiosk's own artwork: a ring drawn around the wordmark, breathing and turning
         // for as long as the screen is shown.
         Item {
             id: logo
             objectName: "splashLogo"
-            width: 240
-            height: 240
+            width: AppTheme.splashLogoSize
+            height: AppTheme.splashLogoSize
             anchors.horizontalCenter: parent.horizontalCenter
 
             Rectangle {
                 id: ring
                 anchors.centerIn: parent
-                width: 200
-                height: 200
+                width: logo.width * 5 / 6
+                height: width
                 radius: width / 2
                 color: "transparent"
-                border.width: 10
+                border.width: width / 20
                 border.color: AppTheme.primary
 
                 Rectangle {
-                    width: 28
-                    height: 28
-                    radius: 14
+                    width: ring.border.width * 2.8
+                    height: width
+                    radius: width / 2
                     color: AppTheme.secondary
                     anchors.horizontalCenter: parent.horizontalCenter
-                    y: -9
+                    y: (ring.border.width - height) / 2
                 }
 
                 RotationAnimation on rotation {
@@ -60,9 +60,9 @@ Rectangle {
             Text {
                 id: wordmark
                 anchors.centerIn: parent
-                text: "Corvanta"
+                text: qsTr("Corvanta")
                 font.family: AppTheme.displayFont
-                font.pixelSize: 34
+                font.pixelSize: AppTheme.textTitle
                 font.bold: true
                 color: AppTheme.primary
 
@@ -76,12 +76,12 @@ Rectangle {
         }
 
         Row {
-            spacing: 12
+            spacing: AppTheme.spaceSm
             anchors.horizontalCenter: parent.horizontalCenter
 
             BusyIndicator {
-                width: 24
-                height: 24
+                width: AppTheme.iconMd
+                height: AppTheme.iconMd
                 running: true
                 Material.accent: AppTheme.primary
                 anchors.verticalCenter: parent.verticalCenter
@@ -91,9 +91,9 @@ Rectangle {
                 objectName: "splashStatus"
                 text: controller.status
                 font.family: AppTheme.displayFont
-                font.pixelSize: 16
+                font.pixelSize: AppTheme.textBody
                 color: AppTheme.onBackground
-                opacity: 0.7
+                opacity: AppTheme.splashStatusOpacity
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
@@ -103,23 +103,24 @@ Rectangle {
     Rectangle {
         objectName: "initErrorBanner"
         visible: controller.errorVisible
-        color: "#D32F2F"
+        color: AppTheme.alertBanner
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 16
-        height: errorText.implicitHeight + 24
-        radius: 8
+        anchors.margins: AppTheme.spaceMd
+        height: errorText.implicitHeight + 2 * AppTheme.spaceMd
+        radius: AppTheme.radiusSm
 
         Text {
             id: errorText
             objectName: "initErrorText"
             text: controller.errorMessage
-            color: "white"
+            color: AppTheme.onAlertBanner
             wrapMode: Text.Wrap
-            font.pixelSize: 15
+            font.family: AppTheme.bodyFont
+            font.pixelSize: AppTheme.textBody
             anchors.fill: parent
-            anchors.margins: 12
+            anchors.margins: AppTheme.spaceMd
             verticalAlignment: Text.AlignVCenter
         }
     }

@@ -6,27 +6,43 @@ Rectangle {
     objectName: "AutoSms"
     color: AppTheme.background
 
+    // The title bar: the title on the primary colour.
     Rectangle {
         id: titleBar
         anchors.left: parent.left
         anchors.right: parent.right
-        height: 56
+        height: AppTheme.headerHeight
         color: AppTheme.primary
-        Text {
-            text: "SMS Autofill"
+
+        AppText {
+            text: qsTr("SMS Autofill")
+            textStyle: "title"
             color: AppTheme.onPrimary
-            font.pixelSize: 20
             anchors.verticalCenter: parent.verticalCenter
             anchors.left: parent.left
-            anchors.leftMargin: 16
+            anchors.leftMargin: AppTheme.spaceXl
         }
     }
 
-    Text {
-        objectName: "autoSmsText"
+    Column {
         anchors.centerIn: parent
-        text: "SMS autofill is not available on this device."
-        font.pixelSize: 16
-        color: AppTheme.onBackground
+        anchors.verticalCenterOffset: titleBar.height / 2
+        width: Math.min(parent.width - 2 * AppTheme.spaceXl, AppTheme.contentMaxWidth)
+        spacing: AppTheme.spaceLg
+
+        Icon {
+            name: "sms_failed"
+            size: AppTheme.offlineIconSize
+            color: AppTheme.offlineIcon
+            anchors.horizontalCenter: parent.horizontalCenter
+        }
+        AppText {
+            objectName: "autoSmsText"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: qsTr("SMS autofill is not available on this device.")
+            textStyle: "bodyLarge"
+        }
     }
 }

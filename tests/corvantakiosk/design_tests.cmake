@@ -1,0 +1,3 @@
+# The design system: theme tokens, the icon set and the shared components on the rebuilt screens.
+kiosk_add_test(tst_design_system SOURCES tst_design_system.cpp test_folders.h
+    LIBS corvanta_shell kiosk_test_support)
