@@ -60,6 +60,9 @@ Engine::Engine(EngineProject project, QObject *parent)
 
 Engine::~Engine()
 {
+    // The application's items belong to this engine's QML engine and view: it lets go of
+    // them before either is destroyed, never later in the process's static destructors.
+    emit stopping();
     // Plugins go first: they hold handlers on the messenger and pointers to the view.
     m_pluginObjects.clear();
     if (currentEngine == this)
