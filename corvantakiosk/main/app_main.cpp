@@ -148,7 +148,20 @@ void AppMain::main(Options options)
     setOptions(std::move(options));
     linkQmlModule();
     _installErrorGuard();
+    if (platform::Engine *engine = state().options.engine)
+        QObject::connect(engine, &platform::Engine::stopping, engine, [] { shutDown(); });
     runInBackground(_appMain());
+}
+
+void AppMain::shutDown()
+{
+    AppLogger::log(QString::fromLatin1(kShutdownLine));
+    state().timers.clear();
+    // The root's items belong to the engine's view; the services outlive the screens.
+    state().app.reset();
+    platform::ServiceRegistry::instance().reset();
+    std::fflush(stdout);
+    std::fflush(stderr);
 }
 
 void AppMain::_installErrorGuard()

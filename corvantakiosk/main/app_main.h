@@ -92,6 +92,11 @@ public:
     static AppVersion buildVersion();
     // Ends the process with a code after flushing the console and the log.
     [[noreturn]] static void endProcess(int code);
+    // The window has closed and the engine is being released: logs the end, stops the
+    // process-wide timers, takes down the app root and then the registry's services, all
+    // before the engine's QML engine and view go.
+    static void shutDown();
+    static constexpr const char *kShutdownLine = "Window closed - shutting down";
 
     // Tests: sets the options without running the entry, and forgets the process-wide state
     // (lock, signature, timers, app root) afterwards.

@@ -60,6 +60,9 @@ Engine::Engine(EngineProject project, QObject *parent)
 
 Engine::~Engine()
 {
+    // The application's items belong to this engine's QML engine and view: it lets go of
+    // them before either is destroyed, never later in the process's static destructors.
+    emit stopping();
     // Plugins go first: they hold handlers on the messenger and pointers to the view.
     m_pluginObjects.clear();
     if (currentEngine == this)
@@ -107,6 +110,7 @@ bool Engine::createView(QSize size)
         Qt::QueuedConnection);
     watchContent();
     RouteTrace::installFromEnvironment(Navigator::instance(), m_view.get());
+    RouteOpener::installFromEnvironment(Navigator::instance(), m_view.get());
     return true;
 }
 

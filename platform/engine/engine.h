@@ -124,6 +124,9 @@ public:
 signals:
     void firstFrameDrawn();
     void systemFontsReloaded();
+    // The engine is being released (its window has closed): the application ends its work
+    // now, while the QML engine and the view still exist.
+    void stopping();
 
 private:
     void watchContent();

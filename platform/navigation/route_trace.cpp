@@ -58,4 +58,32 @@ void RouteTrace::append(const QString &text)
     file.write(QByteArray::number(qint64(now.count())) + ' ' + text.toUtf8() + '\n');
 }
 
+void RouteOpener::installFromEnvironment(Navigator &navigator, QObject *parent)
+{
+    const QString route = qEnvironmentVariable(kVariable);
+    if (route.isEmpty() || !parent)
+        return;
+    new RouteOpener(route, navigator, parent);
+}
+
+RouteOpener::RouteOpener(QString route, Navigator &navigator, QObject *parent)
+    : QObject(parent)
+    , m_route(std::move(route))
+    , m_navigator(&navigator)
+{
+    connect(&navigator, &Navigator::currentRouteChanged, this, [this] {
+        if (!m_navigator || m_navigator->currentRoute() != QLatin1String("/home"))
+            return;
+        disconnect(m_navigator, nullptr, this, nullptr);
+        // After the attract screen's own arrival has been handled.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_navigator)
+                    m_navigator->pushNamed(m_route);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 } // namespace platform

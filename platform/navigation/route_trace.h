@@ -38,4 +38,24 @@ private:
     bool m_frameDue = false;
 };
 
+// A development aid for pictures of screens that no tap reaches yet: once the kiosk first
+// shows the attract screen ("/home"), the route named by the environment variable
+// KIOSK_OPEN_ROUTE is pushed on top of it. Off unless the variable is set.
+class RouteOpener : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kVariable = "KIOSK_OPEN_ROUTE";
+
+    // Opens the route of KIOSK_OPEN_ROUTE once, as a child of `parent`; does nothing when
+    // the variable is empty.
+    static void installFromEnvironment(Navigator &navigator, QObject *parent);
+
+    RouteOpener(QString route, Navigator &navigator, QObject *parent);
+
+private:
+    QString m_route;
+    QPointer<Navigator> m_navigator;
+};
+
 } // namespace platform

@@ -5,8 +5,12 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <unistd.h>
 
 using namespace win32layer;
 
@@ -47,7 +51,63 @@ void wake()
     }
 }
 
+// What Qt's X11 platform plugin says just before it ends the process, on its own, when its
+// connection to the display has broken.
+constexpr QLatin1String kDisplayBroke("The X11 connection broke");
+
+bool watchingForDisplayLoss = false;
+std::atomic<QtMessageHandler> nextHandler {nullptr};
+thread_local bool inDisplayWatch = false;
+
+[[noreturn]] void endForLostDisplay()
+{
+    LayerState &state = LayerState::instance();
+    trace({{"call", "DisplayLost"}});
+    // As at the end of a Windows session: each window gets its WM_DESTROY, so the program
+    // releases its engine and the application ends its work.
+    for (HWND window : state.topLevelWindows())
+        DestroyWindow(window);
+    const int code = state.quitCode.value_or(0);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(code);
+}
+
+void displayWatch(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    // A handler installed after this one may hand messages back to it: each goes on once.
+    if (inDisplayWatch)
+        return;
+    inDisplayWatch = true;
+    if (QtMessageHandler next = nextHandler.load())
+        next(type, context, message);
+    inDisplayWatch = false;
+    if (type == QtWarningMsg && message.startsWith(kDisplayBroke) && QCoreApplication::instance()
+        && QThread::currentThread() == QCoreApplication::instance()->thread())
+        endForLostDisplay();
+}
+
+// Keeps the watch first in line, whichever handler was installed since the last wait.
+void keepDisplayWatch()
+{
+    if (!watchingForDisplayLoss)
+        return;
+    const QtMessageHandler current = qInstallMessageHandler(displayWatch);
+    if (current != displayWatch)
+        nextHandler.store(current);
+}
+
 } // namespace
+
+namespace win32qt {
+
+void endWithTheProgramWhenTheDisplayGoes()
+{
+    watchingForDisplayLoss = true;
+    keepDisplayWatch();
+}
+
+} // namespace win32qt
 
 extern "C" {
 
@@ -88,6 +148,7 @@ BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
             lpMsg->time = tickCount();
             return FALSE;
         }
+        keepDisplayWatch();
         QEventLoop loop;
         state.waitingLoop = &loop;
         state.wokenByPost = false;

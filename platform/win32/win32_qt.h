@@ -38,6 +38,11 @@ void setCommandLine(const std::vector<std::string> &arguments);
 // the message loop waited, if it did.
 std::optional<int> applicationExitCode();
 
+// From now on, when the display goes away (the X server ends), the program's windows are
+// destroyed as they are when a Windows session ends, and the process ends with the code
+// the program posted (0 when it posted none) instead of Qt's own abrupt exit. For main().
+void endWithTheProgramWhenTheDisplayGoes();
+
 // Values the program set on a window.
 std::optional<std::vector<BYTE>> windowAttribute(HWND window, DWORD attribute);
 bool nonClientDpiScalingEnabled(HWND window);

@@ -16,6 +16,8 @@ int main(int, char **)
     // Windows end a program only through its message loop: closing the last window must
     // not end Qt's event processing behind the program's back.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // A display that goes away ends the program through its windows, as on Windows.
+    win32qt::endWithTheProgramWhenTheDisplayGoes();
 
     const int result
         = wWinMain(GetModuleHandleW(nullptr), nullptr, GetCommandLineW(), SW_SHOWDEFAULT);
