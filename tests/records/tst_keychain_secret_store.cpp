@@ -39,6 +39,7 @@ void KeychainSecretStoreTest::initTestCase()
     m_service = QStringLiteral("kiosk-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     InstallationSettings settings = InstallationSettings::current();
     settings.keychainService = m_service;
+    settings.secureStorageBackend = QStringLiteral("auto");
     InstallationSettings::setCurrent(settings);
     qunsetenv("KIOSK_SECURE_STORAGE");
 }
