@@ -2,6 +2,7 @@
 // held by the cache and a QR code drawn for every receipt, parsed and turned into ESC/POS
 // bytes. The aim is well under 5 ms a receipt.
 
+#include "support/task_wait.h"
 #include "thermal_printing/receipt/escpos_receipt_generator.h"
 #include "thermal_printing/receipt/logo_cache_manager.h"
 #include "thermal_printing/receipt/receipt_template_parser.h"
@@ -101,7 +102,7 @@ void parseAndGenerate(benchmark::State &state)
     Fixture f;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        PrintElementList elements = QCoro::waitFor(f.parser.parseTemplate(f.data));
+        PrintElementList elements = kiosktest::waitFor(f.parser.parseTemplate(f.data));
         const QByteArray out
             = ReceiptGenerator::receiptBytes(elements, std::nullopt, PaperSize::mm80);
         bytes = std::size_t(out.size());
@@ -117,7 +118,7 @@ void parseOnly(benchmark::State &state)
 {
     Fixture f;
     for (auto _ : state) {
-        PrintElementList elements = QCoro::waitFor(f.parser.parseTemplate(f.data));
+        PrintElementList elements = kiosktest::waitFor(f.parser.parseTemplate(f.data));
         benchmark::DoNotOptimize(elements.data());
     }
     state.counters["receipts_per_s"]
@@ -128,7 +129,7 @@ BENCHMARK(parseOnly)->Unit(benchmark::kMicrosecond);
 void generateOnly(benchmark::State &state)
 {
     Fixture f;
-    const PrintElementList elements = QCoro::waitFor(f.parser.parseTemplate(f.data));
+    const PrintElementList elements = kiosktest::waitFor(f.parser.parseTemplate(f.data));
     for (auto _ : state) {
         const QByteArray out
             = ReceiptGenerator::receiptBytes(elements, std::nullopt, PaperSize::mm80);

@@ -329,7 +329,8 @@ private slots:
         QCOMPARE(capture.lines().size(), 2);
         QVERIFY(capture.lines().at(0).endsWith(
             QStringLiteral("caf") + mark + u' ' + mark + u'!' + mark + u'.'));
-        QCOMPARE(capture.lines().at(1), QStringLiteral("kiosk: raw ") + mark + u" bytes");
+        QCOMPARE(
+            capture.lines().at(1), QStringLiteral("kiosk: raw ") + mark + QStringLiteral(" bytes"));
         QFile file(*AppLogger::logFilePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();

@@ -1,5 +1,3 @@
 #pragma once
 
 #include "support/task_wait.h"
-
-using kiosktest::waitFor;

@@ -46,7 +46,7 @@ void KeychainSecretStoreTest::initTestCase()
 
 void KeychainSecretStoreTest::secretServiceIsReachable()
 {
-    QVERIFY2(waitFor(KeychainSecretStore::isAvailable(m_service)),
+    QVERIFY2(kiosktest::waitFor(KeychainSecretStore::isAvailable(m_service)),
         "no Secret Service: run under tests/support/with-secret-service.sh");
 }
 
@@ -54,23 +54,23 @@ void KeychainSecretStoreTest::roundTripsRemovesAndListsKnownKeys()
 {
     KeychainSecretStore store(
         m_service, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
-    QVERIFY(!waitFor(store.read(QStringLiteral("a"))));
-    waitFor(store.write(QStringLiteral("a"), QStringLiteral("value ₹ 1")));
-    waitFor(store.write(QStringLiteral("c"), QStringLiteral("3")));
-    QCOMPARE(*waitFor(store.read(QStringLiteral("a"))), QStringLiteral("value ₹ 1"));
-    QCOMPARE(waitFor(store.keys()), QStringList({"a", "c"}));
-    waitFor(store.write(QStringLiteral("a"), QStringLiteral("replaced")));
-    QCOMPARE(*waitFor(store.read(QStringLiteral("a"))), QStringLiteral("replaced"));
-    waitFor(store.remove(QStringLiteral("a")));
-    waitFor(store.remove(QStringLiteral("never-there")));
-    QVERIFY(!waitFor(store.read(QStringLiteral("a"))));
-    QCOMPARE(waitFor(store.keys()), QStringList({"c"}));
+    QVERIFY(!kiosktest::waitFor(store.read(QStringLiteral("a"))));
+    kiosktest::waitFor(store.write(QStringLiteral("a"), QStringLiteral("value ₹ 1")));
+    kiosktest::waitFor(store.write(QStringLiteral("c"), QStringLiteral("3")));
+    QCOMPARE(*kiosktest::waitFor(store.read(QStringLiteral("a"))), QStringLiteral("value ₹ 1"));
+    QCOMPARE(kiosktest::waitFor(store.keys()), QStringList({"a", "c"}));
+    kiosktest::waitFor(store.write(QStringLiteral("a"), QStringLiteral("replaced")));
+    QCOMPARE(*kiosktest::waitFor(store.read(QStringLiteral("a"))), QStringLiteral("replaced"));
+    kiosktest::waitFor(store.remove(QStringLiteral("a")));
+    kiosktest::waitFor(store.remove(QStringLiteral("never-there")));
+    QVERIFY(!kiosktest::waitFor(store.read(QStringLiteral("a"))));
+    QCOMPARE(kiosktest::waitFor(store.keys()), QStringList({"c"}));
 }
 
 void KeychainSecretStoreTest::automaticChoiceTakesTheSecretService()
 {
     QCOMPARE(configuredSecretBackend(), SecretBackendChoice::automatic);
-    const auto store = waitFor(openDefaultSecretStore({}));
+    const auto store = kiosktest::waitFor(openDefaultSecretStore({}));
     QCOMPARE(store->backendName(), QStringLiteral("keychain"));
 }
 
@@ -81,16 +81,17 @@ void KeychainSecretStoreTest::secureAppStorageMigratesIntoTheKeyring()
         QStringLiteral("store_info"), QStringLiteral(R"({"branchId": 9, "api_key": "x"})")));
     QVERIFY(prefs.setString(QStringLiteral("auth_token"), QStringLiteral("tok")));
     SecureAppStorage storage({}, &prefs);
-    waitFor(storage.initialize());
+    kiosktest::waitFor(storage.initialize());
     QCOMPARE(storage.backendName(), QStringLiteral("keychain"));
-    QCOMPARE(waitFor(storage.getStoreInfo())["branchId"].get<int>(), 9);
-    QCOMPARE(*waitFor(storage.getAuthToken()), QStringLiteral("tok"));
+    QCOMPARE(kiosktest::waitFor(storage.getStoreInfo())["branchId"].get<int>(), 9);
+    QCOMPARE(*kiosktest::waitFor(storage.getAuthToken()), QStringLiteral("tok"));
     QCOMPARE(*prefs.getString(QStringLiteral("store_info")), QStringLiteral(R"({"branchId":9})"));
 
     KeychainSecretStore direct(m_service, {});
-    QCOMPARE(*waitFor(direct.read(QStringLiteral("migration_completed"))), QStringLiteral("true"));
+    QCOMPARE(*kiosktest::waitFor(direct.read(QStringLiteral("migration_completed"))),
+        QStringLiteral("true"));
     for (const char *key : {"secure_store_info", "secure_auth_token", "migration_completed"})
-        waitFor(direct.remove(QString::fromLatin1(key)));
+        kiosktest::waitFor(direct.remove(QString::fromLatin1(key)));
 }
 
 QTEST_GUILESS_MAIN(KeychainSecretStoreTest)

@@ -45,12 +45,6 @@ int modeOf(const QString &path)
     return int(info.st_mode & 0777);
 }
 
-template<class T>
-T run(QCoro::Task<T> &&task)
-{
-    return waitFor(std::move(task));
-}
-
 // Secure storage that fails every call, as a locked or missing keyring does.
 class FailingStore : public SecretStore
 {
@@ -161,15 +155,16 @@ std::unique_ptr<SecureAppStorage> SecureAppStorageTest::makeStorage()
 QString SecureAppStorageTest::secretValue(const char *key)
 {
     FileSecretStore store(secretFile());
-    return run(store.read(QString::fromLatin1(key))).value_or(QStringLiteral("<none>"));
+    return kiosktest::waitFor(store.read(QString::fromLatin1(key)))
+        .value_or(QStringLiteral("<none>"));
 }
 
 void SecureAppStorageTest::fileStoreCreatesOwnerOnlyFileEvenWithOpenUmask()
 {
     const mode_t previous = ::umask(0);
     FileSecretStore store(secretFile());
-    run(store.write(QStringLiteral("a"), QStringLiteral("1")));
-    run(store.write(QStringLiteral("b"), QStringLiteral("2")));
+    kiosktest::waitFor(store.write(QStringLiteral("a"), QStringLiteral("1")));
+    kiosktest::waitFor(store.write(QStringLiteral("b"), QStringLiteral("2")));
     ::umask(previous);
     QCOMPARE(modeOf(secretFile()), 0600);
     // Only the file itself is left: no temporary copies.
@@ -180,9 +175,10 @@ void SecureAppStorageTest::fileStoreCreatesOwnerOnlyFileEvenWithOpenUmask()
 void SecureAppStorageTest::fileStoreTightensAFileOthersCouldRead()
 {
     FileSecretStore store(secretFile());
-    run(store.write(QStringLiteral("a"), QStringLiteral("1")));
+    kiosktest::waitFor(store.write(QStringLiteral("a"), QStringLiteral("1")));
     QVERIFY(::chmod(QFile::encodeName(secretFile()).constData(), 0644) == 0);
-    QCOMPARE(run(store.read(QStringLiteral("a"))).value_or(QString()), QStringLiteral("1"));
+    QCOMPARE(kiosktest::waitFor(store.read(QStringLiteral("a"))).value_or(QString()),
+        QStringLiteral("1"));
     QCOMPARE(modeOf(secretFile()), 0600);
 }
 
@@ -193,27 +189,30 @@ void SecureAppStorageTest::fileStoreSetsADamagedFileAsideBeforeWriting()
     damaged.write("{not json");
     damaged.close();
     FileSecretStore store(secretFile());
-    QVERIFY_THROWS_EXCEPTION(SecureStorageError, run(store.read(QStringLiteral("a"))));
-    run(store.write(QStringLiteral("a"), QStringLiteral("1")));
+    QVERIFY_THROWS_EXCEPTION(
+        SecureStorageError, kiosktest::waitFor(store.read(QStringLiteral("a"))));
+    kiosktest::waitFor(store.write(QStringLiteral("a"), QStringLiteral("1")));
     QFile aside(secretFile() + QStringLiteral(".damaged"));
     QVERIFY(aside.open(QIODevice::ReadOnly));
     QCOMPARE(aside.readAll(), QByteArray("{not json"));
-    QCOMPARE(run(store.read(QStringLiteral("a"))).value_or(QString()), QStringLiteral("1"));
+    QCOMPARE(kiosktest::waitFor(store.read(QStringLiteral("a"))).value_or(QString()),
+        QStringLiteral("1"));
     QCOMPARE(modeOf(secretFile()), 0600);
 }
 
 void SecureAppStorageTest::fileStoreRoundTripsRemovesAndLists()
 {
     FileSecretStore store(secretFile());
-    QVERIFY(!run(store.read(QStringLiteral("missing"))));
-    QVERIFY(run(store.keys()).isEmpty());
-    run(store.write(QStringLiteral("k1"), QStringLiteral("v1 ₹ \"quoted\"")));
-    run(store.write(QStringLiteral("k2"), QStringLiteral("v2")));
-    QCOMPARE(*run(store.read(QStringLiteral("k1"))), QStringLiteral("v1 ₹ \"quoted\""));
-    QCOMPARE(run(store.keys()), QStringList({"k1", "k2"}));
-    run(store.remove(QStringLiteral("k1")));
-    run(store.remove(QStringLiteral("never-there")));
-    QCOMPARE(run(store.keys()), QStringList({"k2"}));
+    QVERIFY(!kiosktest::waitFor(store.read(QStringLiteral("missing"))));
+    QVERIFY(kiosktest::waitFor(store.keys()).isEmpty());
+    kiosktest::waitFor(store.write(QStringLiteral("k1"), QStringLiteral("v1 ₹ \"quoted\"")));
+    kiosktest::waitFor(store.write(QStringLiteral("k2"), QStringLiteral("v2")));
+    QCOMPARE(
+        *kiosktest::waitFor(store.read(QStringLiteral("k1"))), QStringLiteral("v1 ₹ \"quoted\""));
+    QCOMPARE(kiosktest::waitFor(store.keys()), QStringList({"k1", "k2"}));
+    kiosktest::waitFor(store.remove(QStringLiteral("k1")));
+    kiosktest::waitFor(store.remove(QStringLiteral("never-there")));
+    QCOMPARE(kiosktest::waitFor(store.keys()), QStringList({"k2"}));
 }
 
 void SecureAppStorageTest::firstStartMigratesStoreInfoUnchangedAndScrubsThePreferencesCopy()
@@ -221,12 +220,12 @@ void SecureAppStorageTest::firstStartMigratesStoreInfoUnchangedAndScrubsThePrefe
     const QString original = QString::fromUtf8(kSecretStoreInfo);
     QVERIFY(m_prefs->setString(QStringLiteral("store_info"), original));
     auto storage = makeStorage();
-    run(storage->initialize());
+    kiosktest::waitFor(storage->initialize());
     QVERIFY(storage->isInitialized());
 
     QCOMPARE(secretValue("secure_store_info"), original);
     QCOMPARE(secretValue("migration_completed"), QStringLiteral("true"));
-    const Json stored = run(storage->getStoreInfo());
+    const Json stored = kiosktest::waitFor(storage->getStoreInfo());
     QCOMPARE(stored["branchId"].get<int>(), 7);
 
     const Json prefsCopy = parse(*m_prefs->getString(QStringLiteral("store_info")));
@@ -243,11 +242,11 @@ void SecureAppStorageTest::firstStartMigratesStoreInfoUnchangedAndScrubsThePrefe
 void SecureAppStorageTest::secondStartMigratesNothing()
 {
     QVERIFY(m_prefs->setString(QStringLiteral("store_info"), QStringLiteral(R"({"branchId": 1})")));
-    run(makeStorage()->initialize());
+    kiosktest::waitFor(makeStorage()->initialize());
     QVERIFY(m_prefs->setString(QStringLiteral("store_info"), QStringLiteral(R"({"branchId": 2})")));
     auto second = makeStorage();
-    run(second->initialize());
-    QCOMPARE(run(second->getStoreInfo())["branchId"].get<int>(), 1);
+    kiosktest::waitFor(second->initialize());
+    QCOMPARE(kiosktest::waitFor(second->getStoreInfo())["branchId"].get<int>(), 1);
     QVERIFY(capturedLines().contains(
         QStringLiteral("[SecureAppStorage] Migration already completed - skipping")));
 }
@@ -271,7 +270,7 @@ void SecureAppStorageTest::scrubHandlesPreferencesCopy()
     QFETCH(bool, kept);
     QFETCH(QString, after);
     QVERIFY(m_prefs->setString(QStringLiteral("store_info"), stored));
-    run(makeStorage()->initialize());
+    kiosktest::waitFor(makeStorage()->initialize());
     QCOMPARE(m_prefs->contains(QStringLiteral("store_info")), kept);
     if (kept)
         QCOMPARE(*m_prefs->getString(QStringLiteral("store_info")), after);
@@ -308,9 +307,9 @@ void SecureAppStorageTest::scrubMovesTheAuthToken()
         QVERIFY(m_prefs->setString(QStringLiteral("auth_token"), prefsToken));
     if (secureToken != QLatin1String("<none>")) {
         FileSecretStore store(secretFile());
-        run(store.write(QStringLiteral("secure_auth_token"), secureToken));
+        kiosktest::waitFor(store.write(QStringLiteral("secure_auth_token"), secureToken));
     }
-    run(makeStorage()->initialize());
+    kiosktest::waitFor(makeStorage()->initialize());
     QVERIFY(!m_prefs->contains(QStringLiteral("auth_token")));
     QCOMPARE(secretValue("secure_auth_token"), expectedSecure);
 }
@@ -353,10 +352,12 @@ void SecureAppStorageTest::stripSecretsAtEveryDepth()
 void SecureAppStorageTest::readersGiveEmptyMapsBeforeInitializeAndWritersRaise()
 {
     auto storage = makeStorage();
-    QVERIFY(run(storage->getStoreInfo()).empty());
-    QVERIFY(run(storage->getAppSettings()).empty());
-    QVERIFY_THROWS_EXCEPTION(SecureStorageError, run(storage->saveStoreInfo(Json::object())));
-    QVERIFY_THROWS_EXCEPTION(SecureStorageError, run(storage->saveAppSettings(Json::object())));
+    QVERIFY(kiosktest::waitFor(storage->getStoreInfo()).empty());
+    QVERIFY(kiosktest::waitFor(storage->getAppSettings()).empty());
+    QVERIFY_THROWS_EXCEPTION(
+        SecureStorageError, kiosktest::waitFor(storage->saveStoreInfo(Json::object())));
+    QVERIFY_THROWS_EXCEPTION(
+        SecureStorageError, kiosktest::waitFor(storage->saveAppSettings(Json::object())));
     QVERIFY(!QFile::exists(secretFile()));
 }
 
@@ -373,37 +374,37 @@ void SecureAppStorageTest::readersGiveEmptyMapsForBadContent()
 {
     QFETCH(QString, text);
     auto storage = makeStorage();
-    run(storage->initialize());
+    kiosktest::waitFor(storage->initialize());
     FileSecretStore store(secretFile());
-    run(store.write(QStringLiteral("secure_store_info"), text));
-    run(store.write(QStringLiteral("secure_app_settings"), text));
-    QVERIFY(run(storage->getStoreInfo()).empty());
-    QVERIFY(run(storage->getAppSettings()).empty());
+    kiosktest::waitFor(store.write(QStringLiteral("secure_store_info"), text));
+    kiosktest::waitFor(store.write(QStringLiteral("secure_app_settings"), text));
+    QVERIFY(kiosktest::waitFor(storage->getStoreInfo()).empty());
+    QVERIFY(kiosktest::waitFor(storage->getAppSettings()).empty());
 }
 
 void SecureAppStorageTest::appSettingsRoundTrip()
 {
     auto storage = makeStorage();
-    run(storage->initialize());
+    kiosktest::waitFor(storage->initialize());
     const Json settings
         = Json::parse(R"({"currencySymbol": "₹", "phoneVerification": 0, "roundingMethod": "up"})");
-    run(storage->saveAppSettings(settings));
-    QVERIFY(run(storage->getAppSettings()) == settings);
-    run(storage->saveStoreInfo(Json::parse(R"({"branchId": 3})")));
-    QCOMPARE(run(storage->getStoreInfo())["branchId"].get<int>(), 3);
+    kiosktest::waitFor(storage->saveAppSettings(settings));
+    QVERIFY(kiosktest::waitFor(storage->getAppSettings()) == settings);
+    kiosktest::waitFor(storage->saveStoreInfo(Json::parse(R"({"branchId": 3})")));
+    QCOMPARE(kiosktest::waitFor(storage->getStoreInfo())["branchId"].get<int>(), 3);
 }
 
 void SecureAppStorageTest::emptyTokenReadsAsNone()
 {
     FileSecretStore store(secretFile());
-    run(store.write(QStringLiteral("secure_auth_token"), QString()));
+    kiosktest::waitFor(store.write(QStringLiteral("secure_auth_token"), QString()));
     auto storage = makeStorage();
-    QVERIFY(!run(storage->getAuthToken())); // initialises by itself
+    QVERIFY(!kiosktest::waitFor(storage->getAuthToken())); // initialises by itself
     QVERIFY(storage->isInitialized());
-    run(store.write(QStringLiteral("secure_auth_token"), QStringLiteral("t")));
-    QCOMPARE(*run(storage->getAuthToken()), QStringLiteral("t"));
-    run(storage->clearAuthToken());
-    QVERIFY(!run(storage->getAuthToken()));
+    kiosktest::waitFor(store.write(QStringLiteral("secure_auth_token"), QStringLiteral("t")));
+    QCOMPARE(*kiosktest::waitFor(storage->getAuthToken()), QStringLiteral("t"));
+    kiosktest::waitFor(storage->clearAuthToken());
+    QVERIFY(!kiosktest::waitFor(storage->getAuthToken()));
 }
 
 void SecureAppStorageTest::secondInitializeWaitsForTheFirst()
@@ -432,7 +433,7 @@ void SecureAppStorageTest::secondInitializeWaitsForTheFirst()
         co_await firstRun;
         co_await secondRun;
     };
-    run(both());
+    kiosktest::waitFor(both());
     QCOMPARE(opened, 1);
     QVERIFY(secondSawInitialized);
 }
@@ -447,7 +448,7 @@ void SecureAppStorageTest::failingStorageNeverStopsInitializeAndWritersRaise()
             co_return std::make_unique<FailingStore>();
         },
         m_prefs.get());
-    run(storage.initialize());
+    kiosktest::waitFor(storage.initialize());
     QVERIFY(storage.isInitialized());
     QVERIFY(capturedLines().contains(
         QStringLiteral("[SecureAppStorage] Could not list existing keys: storage unavailable")));
@@ -455,9 +456,10 @@ void SecureAppStorageTest::failingStorageNeverStopsInitializeAndWritersRaise()
         QStringLiteral("[SecureAppStorage] Migration error: storage unavailable")));
     // The preferences copy is still scrubbed before the token step fails.
     QCOMPARE(*m_prefs->getString(QStringLiteral("store_info")), QStringLiteral(R"({"a":1})"));
-    QVERIFY(run(storage.getStoreInfo()).empty());
-    QVERIFY(!run(storage.getAuthToken()));
-    QVERIFY_THROWS_EXCEPTION(SecureStorageError, run(storage.saveStoreInfo(Json::object())));
+    QVERIFY(kiosktest::waitFor(storage.getStoreInfo()).empty());
+    QVERIFY(!kiosktest::waitFor(storage.getAuthToken()));
+    QVERIFY_THROWS_EXCEPTION(
+        SecureStorageError, kiosktest::waitFor(storage.saveStoreInfo(Json::object())));
 }
 
 void SecureAppStorageTest::noSecretReachesTheDiagnosticOutput()
@@ -465,9 +467,9 @@ void SecureAppStorageTest::noSecretReachesTheDiagnosticOutput()
     QVERIFY(m_prefs->setString(QStringLiteral("store_info"), QString::fromUtf8(kSecretStoreInfo)));
     QVERIFY(m_prefs->setString(QStringLiteral("auth_token"), QStringLiteral("auth-secret-5")));
     auto storage = makeStorage();
-    run(storage->initialize());
-    run(storage->saveAppSettings(Json::parse(R"({"companyEmail": "x"})")));
-    run(storage->getStoreInfo());
+    kiosktest::waitFor(storage->initialize());
+    kiosktest::waitFor(storage->saveAppSettings(Json::parse(R"({"companyEmail": "x"})")));
+    kiosktest::waitFor(storage->getStoreInfo());
     QVERIFY(!capturedLines().isEmpty());
     for (const QString &line : capturedLines()) {
         for (const char *secret :

@@ -193,7 +193,7 @@ void StoreConfigTest::init()
             co_return std::make_unique<FileSecretStore>(path);
         },
         m_prefs.get());
-    waitFor(storage->initialize());
+    kiosktest::waitFor(storage->initialize());
     SecureAppStorage::replaceInstance(std::move(storage));
     InstallationSettings::setCurrent(shippedInstallation());
     InstallationSettings::setAssetsFolder(m_dir->filePath(QStringLiteral("assets")));
@@ -336,7 +336,7 @@ void StoreConfigTest::appSettingsSaveAndLoad()
     const Settings settings = Settings::fromJson(Json::parse(
         R"({"company_name": "Chai Co", "company_email": "c@example.test", "site_phone_verification": "2",
                 "site_rounding_method": "up"})"));
-    waitFor(AppConfig::initializeSettings(settings));
+    kiosktest::waitFor(AppConfig::initializeSettings(settings));
     QCOMPARE(AppConfig::currencySymbol(), QString()); // the reply had none
     QCOMPARE(AppConfig::roundingMethod(), QStringLiteral("up"));
     QCOMPARE(AppConfig::phoneVerification(), 2);
@@ -344,7 +344,7 @@ void StoreConfigTest::appSettingsSaveAndLoad()
 
     AppConfig::restoreDefaults();
     QCOMPARE(AppConfig::currencySymbol(), QStringLiteral("₹"));
-    waitFor(AppConfig::loadSettings());
+    kiosktest::waitFor(AppConfig::loadSettings());
     QCOMPARE(AppConfig::companyName(), QStringLiteral("Chai Co"));
     QCOMPARE(AppConfig::companyEmail(), QStringLiteral("c@example.test"));
     QCOMPARE(AppConfig::currencySymbol(), QString());
@@ -354,20 +354,20 @@ void StoreConfigTest::appSettingsSaveAndLoad()
 
 void StoreConfigTest::appSettingsLoadKeepsMissingKeysAtDefaultAndStopsAtWrongKind()
 {
-    waitFor(SecureAppStorage::instance().saveAppSettings(
+    kiosktest::waitFor(SecureAppStorage::instance().saveAppSettings(
         Json::parse(R"({"companyName": "A", "currencySymbol": "£", "roundingMethod": null})")));
-    waitFor(AppConfig::loadSettings());
+    kiosktest::waitFor(AppConfig::loadSettings());
     QCOMPARE(AppConfig::currencySymbol(), QStringLiteral("£"));
     QCOMPARE(AppConfig::roundingMethod(), QStringLiteral("none"));
 
-    waitFor(SecureAppStorage::instance().saveAppSettings(
+    kiosktest::waitFor(SecureAppStorage::instance().saveAppSettings(
         Json::parse(R"({"companyName": "B", "companyEmail": 5, "currencySymbol": "$"})")));
-    waitFor(AppConfig::loadSettings());
+    kiosktest::waitFor(AppConfig::loadSettings());
     QCOMPARE(AppConfig::companyName(), QStringLiteral("B")); // before the bad value
     QCOMPARE(AppConfig::currencySymbol(), QStringLiteral("£")); // after it: unchanged
 
-    waitFor(SecureAppStorage::instance().saveAppSettings(Json::object()));
-    waitFor(AppConfig::loadSettings());
+    kiosktest::waitFor(SecureAppStorage::instance().saveAppSettings(Json::object()));
+    kiosktest::waitFor(AppConfig::loadSettings());
     QCOMPARE(AppConfig::companyName(), QStringLiteral("B")); // empty map: values stay
 }
 
@@ -378,9 +378,9 @@ void StoreConfigTest::appSettingsStayInForceWhenSavingFails()
             co_return std::make_unique<ReadOnlyStore>();
         },
         m_prefs.get());
-    waitFor(locked->initialize());
+    kiosktest::waitFor(locked->initialize());
     SecureAppStorage::replaceInstance(std::move(locked));
-    waitFor(AppConfig::initializeSettings(
+    kiosktest::waitFor(AppConfig::initializeSettings(
         Settings::fromJson(Json::parse(R"({"site_default_currency_symbol": "€"})"))));
     QCOMPARE(AppConfig::currencySymbol(), QStringLiteral("€"));
 }
@@ -531,7 +531,7 @@ void StoreConfigTest::secretStorageFallsBackToTheFileWithoutSecretService()
 {
     // The test runs without a session bus (its environment points at none).
     QCOMPARE(configuredSecretBackend(), SecretBackendChoice::automatic);
-    const auto store = waitFor(openDefaultSecretStore({}));
+    const auto store = kiosktest::waitFor(openDefaultSecretStore({}));
     QCOMPARE(store->backendName(), QStringLiteral("file"));
     QCOMPARE(static_cast<FileSecretStore *>(store.get())->filePath(), defaultSecretFilePath());
     qputenv("KIOSK_SECURE_STORAGE", "file");
@@ -576,11 +576,12 @@ void StoreConfigTest::resetForDemoRunsCleanupFirstThenRemovesKeys()
         keysSeenByCleanup = m_prefs->keys();
         co_return;
     };
-    waitFor(DemoModeService::resetForDemo(cleanupStep, m_prefs.get()));
+    kiosktest::waitFor(DemoModeService::resetForDemo(cleanupStep, m_prefs.get()));
     QCOMPARE(keysSeenByCleanup.size(), 5);
     QCOMPARE(m_prefs->keys(),
         QStringList {QStringLiteral("cart_data")}); // "user_mobile" was absent: no error
-    waitFor(DemoModeService::saveSelectedOutletType(QStringLiteral("salon"), m_prefs.get()));
+    kiosktest::waitFor(
+        DemoModeService::saveSelectedOutletType(QStringLiteral("salon"), m_prefs.get()));
     QCOMPARE(
         *m_prefs->getString(QStringLiteral("demo_selected_outlet_type")), QStringLiteral("salon"));
 }
@@ -592,8 +593,8 @@ void StoreConfigTest::resetForDemoStopsWhenCleanupFails()
         throw std::runtime_error("boxes locked");
         co_return;
     };
-    QVERIFY_THROWS_EXCEPTION(
-        std::runtime_error, waitFor(DemoModeService::resetForDemo(failingCleanup, m_prefs.get())));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+        kiosktest::waitFor(DemoModeService::resetForDemo(failingCleanup, m_prefs.get())));
     QVERIFY(m_prefs->contains(QStringLiteral("auth_token")));
 }
 
@@ -611,7 +612,7 @@ void StoreConfigTest::httpClientsRefuseUntrustedCertificates()
     QCOMPARE(client->transferTimeout(), int(ApiHttpOverrides::kDefaultTransferTimeout.count()));
     const QUrl url(QStringLiteral("https://127.0.0.1:%1/").arg(server.serverPort()));
 
-    const ReplyOutcome refused = waitFor(fetch(client.get(), QNetworkRequest(url)));
+    const ReplyOutcome refused = kiosktest::waitFor(fetch(client.get(), QNetworkRequest(url)));
     QCOMPARE(refused.error, QNetworkReply::SslHandshakeFailedError);
 
     // The same server is accepted once its certificate is trusted: the validation is the
@@ -621,7 +622,7 @@ void StoreConfigTest::httpClientsRefuseUntrustedCertificates()
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.addCaCertificate(server.certificate);
     trusted.setSslConfiguration(tls);
-    const ReplyOutcome accepted = waitFor(fetch(client.get(), trusted));
+    const ReplyOutcome accepted = kiosktest::waitFor(fetch(client.get(), trusted));
     QVERIFY2(accepted.error == QNetworkReply::NoError, qPrintable(accepted.errorText));
     QCOMPARE(accepted.body, QByteArray("ok"));
 }

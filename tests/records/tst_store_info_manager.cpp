@@ -373,41 +373,42 @@ void StoreInfoManagerTest::refreshBranchSettingsOnlyWithLocalStoreAndBranch()
     BranchSettingsStub local;
     local.settings = Json::parse(R"({"packaging_charge_type": "percent"})");
     StoreInfoManager::setCachedStoreInfo(record(R"({"branchId": 0})"));
-    waitFor(StoreInfoManager::refreshBranchSettingsFromStore()); // no local store registered
+    kiosktest::waitFor(
+        StoreInfoManager::refreshBranchSettingsFromStore()); // no local store registered
     StoreInfoManager::setBranchSettingsLookup(
         [&local]() -> BranchSettingsSource * { return &local; });
-    waitFor(StoreInfoManager::refreshBranchSettingsFromStore()); // branch 0
+    kiosktest::waitFor(StoreInfoManager::refreshBranchSettingsFromStore()); // branch 0
     QCOMPARE(local.askedFor, -1);
     QCOMPARE(StoreInfoManager::packagingChargeType(), QStringLiteral("none"));
 
     StoreInfoManager::setCachedStoreInfo(record());
-    waitFor(StoreInfoManager::refreshBranchSettingsFromStore());
+    kiosktest::waitFor(StoreInfoManager::refreshBranchSettingsFromStore());
     QCOMPARE(local.askedFor, 7);
     QCOMPARE(StoreInfoManager::packagingChargeType(), QStringLiteral("percent"));
 
     local.fail = true;
-    waitFor(StoreInfoManager::refreshBranchSettingsFromStore());
+    kiosktest::waitFor(StoreInfoManager::refreshBranchSettingsFromStore());
     QCOMPARE(StoreInfoManager::packagingChargeType(), QStringLiteral("percent")); // unchanged
     QCOMPARE(
         linesContaining(QStringLiteral("Could not refresh branch settings: box is damaged")), 1);
 
     local.fail = false;
     local.settings.reset();
-    waitFor(StoreInfoManager::refreshBranchSettingsFromStore());
+    kiosktest::waitFor(StoreInfoManager::refreshBranchSettingsFromStore());
     QCOMPARE(StoreInfoManager::packagingChargeType(), QStringLiteral("none"));
 }
 
 void StoreInfoManagerTest::initializeAndSaveGoThroughSecureStorage()
 {
-    waitFor(StoreInfoManager::initialize());
+    kiosktest::waitFor(StoreInfoManager::initialize());
     QCOMPARE(StoreInfoManager::branchId(), 0);
     QVERIFY(
         linesContaining(QStringLiteral("[StoreInfoManager] Initialized with secure storage")) == 1);
-    QVERIFY(waitFor(StoreInfoManager::saveStoreInfo(record())));
+    QVERIFY(kiosktest::waitFor(StoreInfoManager::saveStoreInfo(record())));
     QCOMPARE(StoreInfoManager::branchId(), 7);
     QVERIFY(StoreInfoManager::lastSaveError().isEmpty());
     StoreInfoManager::clearCaches();
-    waitFor(StoreInfoManager::refreshStoreInfo());
+    kiosktest::waitFor(StoreInfoManager::refreshStoreInfo());
     QCOMPARE(StoreInfoManager::branchId(), 7);
 }
 
@@ -416,8 +417,8 @@ void StoreInfoManagerTest::failedSaveKeepsTheRecordInMemoryAndReports()
     useStorage([]() -> QCoro::Task<std::unique_ptr<SecretStore>> {
         co_return std::make_unique<ReadOnlyStore>();
     });
-    waitFor(StoreInfoManager::initialize());
-    QVERIFY(!waitFor(StoreInfoManager::saveStoreInfo(record())));
+    kiosktest::waitFor(StoreInfoManager::initialize());
+    QVERIFY(!kiosktest::waitFor(StoreInfoManager::saveStoreInfo(record())));
     QCOMPARE(StoreInfoManager::branchId(), 7);
     QCOMPARE(StoreInfoManager::tenantId(), 3);
     QVERIFY(StoreInfoManager::lastSaveError().contains(QStringLiteral("keyring is locked")));
@@ -430,8 +431,8 @@ void StoreInfoManagerTest::failedSaveKeepsTheRecordInMemoryAndReports()
 
 void StoreInfoManagerTest::summaryNeverShowsSecrets()
 {
-    waitFor(StoreInfoManager::initialize());
-    QVERIFY(waitFor(StoreInfoManager::saveStoreInfo(record())));
+    kiosktest::waitFor(StoreInfoManager::initialize());
+    QVERIFY(kiosktest::waitFor(StoreInfoManager::saveStoreInfo(record())));
     const QStringList summary = StoreInfoManager::describeStoreInfo();
     QVERIFY(summary.join('\n').contains(QStringLiteral("slug: cashfree, name: Cashfree, id: 1")));
     QVERIFY(summary.join('\n').contains(QStringLiteral("Admin PIN: set")));

@@ -32,15 +32,13 @@ using Json = nlohmann::ordered_json;
 using thermal_printing::PrintElementList;
 using thermal_printing::ReceiptTemplateParser;
 
-using kiosktest::waitFor;
-
 // Parses outside a coroutine; the test's event loop runs while pictures are fetched.
 inline PrintElementList parse(const Json &templateList, const Json &data,
     thermal_printing::ReceiptParserDurations durations = {},
     thermal_printing::LogoCacheManager *cache = nullptr)
 {
     ReceiptTemplateParser parser(templateList, durations, cache);
-    return waitFor(parser.parseTemplate(data));
+    return kiosktest::waitFor(parser.parseTemplate(data));
 }
 
 // The JSON fields of the parsed elements, pictures left aside.

@@ -1,4 +1,5 @@
 #include "platform/clock/clock.h"
+#include "support/task_wait.h"
 #include "thermal_printing/platform/escpos_builder.h"
 #include "thermal_printing/receipt/escpos_receipt_generator.h"
 
@@ -422,7 +423,7 @@ void TestEscPosGenerator::buildsTheTestPage()
 void TestEscPosGenerator::generatesFromTheEventLoop()
 {
     auto list = elements(Json::parse(R"([{"text": "a"}])"));
-    const QByteArray bytes = QCoro::waitFor(
+    const QByteArray bytes = kiosktest::waitFor(
         ReceiptGenerator::generateReceiptBytes(list, std::nullopt, PaperSize::mm80));
     QCOMPARE(bytes, ReceiptGenerator::receiptBytes(list, std::nullopt, PaperSize::mm80));
     // The error reaches whoever awaits the generation.
@@ -435,7 +436,7 @@ void TestEscPosGenerator::generatesFromTheEventLoop()
         }
         co_return QString();
     };
-    const QString message = QCoro::waitFor(errorOf(elements(Json::parse(R"([{"items": 1}])"))));
+    const QString message = kiosktest::waitFor(errorOf(elements(Json::parse(R"([{"items": 1}])"))));
     QCOMPARE(message, "Error generating receipt bytes: \"items\" must be a list, got number");
 }
 

@@ -1,4 +1,5 @@
 #include "escpos_loopback_server.h"
+#include "support/task_wait.h"
 #include "thermal_printing/receipt/logo_cache_manager.h"
 #include "thermal_printing/receipt/receipt_images.h"
 
@@ -24,12 +25,6 @@ QByteArray png(int width, int height, QColor colour = Qt::black)
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
     return bytes;
-}
-
-template<typename T>
-T run(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
 }
 
 } // namespace
@@ -79,7 +74,7 @@ void TestLogoCache::cachesALogoInMemoryAndOnDisk()
     LogoCacheManager cache;
     const QString url = m_server.url("/small.png");
     const int before = m_server.hits("/small.png");
-    QVERIFY(run(cache.cacheLogo(url)));
+    QVERIFY(kiosktest::waitFor(cache.cacheLogo(url)));
     QCOMPARE(cache.logoUrl(), url);
     QCOMPARE(cache.logoImage()->size(), QSize(150, 40));
     QVERIFY(!cache.isDownloading());
@@ -88,14 +83,14 @@ void TestLogoCache::cachesALogoInMemoryAndOnDisk()
     QVERIFY(LogoCacheManager::cacheFilePath().endsWith("/restaurant_logo.png"));
 
     // The same address again is answered from memory.
-    QVERIFY(run(cache.cacheLogo(url)));
+    QVERIFY(kiosktest::waitFor(cache.cacheLogo(url)));
     QCOMPARE(m_server.hits("/small.png"), before + 1);
 }
 
 void TestLogoCache::scalesWideLogosTo200Pixels()
 {
     LogoCacheManager cache;
-    QVERIFY(run(cache.cacheLogo(m_server.url("/logo.png"))));
+    QVERIFY(kiosktest::waitFor(cache.cacheLogo(m_server.url("/logo.png"))));
     QCOMPARE(cache.logoImage()->size(), QSize(200, 100));
     QCOMPARE(QImage(LogoCacheManager::cacheFilePath()).size(), QSize(200, 100));
 }
@@ -103,20 +98,20 @@ void TestLogoCache::scalesWideLogosTo200Pixels()
 void TestLogoCache::refusesEmptyAddressesWithoutARequest()
 {
     LogoCacheManager cache;
-    QVERIFY(!run(cache.cacheLogo(QString())));
+    QVERIFY(!kiosktest::waitFor(cache.cacheLogo(QString())));
     QVERIFY(!cache.logoImage());
 }
 
 void TestLogoCache::leavesTheCacheAloneOnFailures()
 {
     LogoCacheManager cache;
-    QVERIFY(run(cache.cacheLogo(m_server.url("/small.png"))));
+    QVERIFY(kiosktest::waitFor(cache.cacheLogo(m_server.url("/small.png"))));
     const int before = m_server.hits("/missing.png");
-    QVERIFY(!run(cache.cacheLogo(m_server.url("/missing.png"))));
-    QVERIFY(!run(cache.cacheLogo(m_server.url("/missing.png"))));
+    QVERIFY(!kiosktest::waitFor(cache.cacheLogo(m_server.url("/missing.png"))));
+    QVERIFY(!kiosktest::waitFor(cache.cacheLogo(m_server.url("/missing.png"))));
     QCOMPARE(m_server.hits("/missing.png"), before + 2); // a failure does not block the next try
-    QVERIFY(!run(cache.cacheLogo(m_server.url("/text"))));
-    QVERIFY(!run(cache.cacheLogo(QStringLiteral("http://127.0.0.1:1/refused.png"))));
+    QVERIFY(!kiosktest::waitFor(cache.cacheLogo(m_server.url("/text"))));
+    QVERIFY(!kiosktest::waitFor(cache.cacheLogo(QStringLiteral("http://127.0.0.1:1/refused.png"))));
     QCOMPARE(cache.logoUrl(), m_server.url("/small.png"));
     QCOMPARE(cache.logoImage()->size(), QSize(150, 40));
     QVERIFY(!cache.isDownloading());
@@ -127,7 +122,7 @@ void TestLogoCache::givesUpAtItsDeadline()
     LogoCacheManager cache(LogoCacheDurations {200ms});
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(!run(cache.cacheLogo(m_server.url("/slow.png"))));
+    QVERIFY(!kiosktest::waitFor(cache.cacheLogo(m_server.url("/slow.png"))));
     QVERIFY(timer.elapsed() < 5000);
     QVERIFY(!cache.isDownloading());
     QVERIFY(!cache.logoImage());
@@ -139,9 +134,9 @@ void TestLogoCache::refusesASecondDownloadWhileOneRuns()
     auto first = cache.cacheLogo(m_server.url("/slow.png"));
     QVERIFY(cache.isDownloading());
     const int before = m_server.hits("/small.png");
-    QVERIFY(!run(cache.cacheLogo(m_server.url("/small.png"))));
+    QVERIFY(!kiosktest::waitFor(cache.cacheLogo(m_server.url("/small.png"))));
     QCOMPARE(m_server.hits("/small.png"), before);
-    QVERIFY(!run(std::move(first)));
+    QVERIFY(!kiosktest::waitFor(std::move(first)));
     QVERIFY(!cache.isDownloading());
 }
 
@@ -150,22 +145,22 @@ void TestLogoCache::restoresTheStoredLogoAfterARestart()
     const QString url = m_server.url("/logo.png");
     {
         LogoCacheManager first;
-        QVERIFY(run(first.cacheLogo(url)));
+        QVERIFY(kiosktest::waitFor(first.cacheLogo(url)));
     }
     LogoCacheManager restarted;
-    QVERIFY(run(restarted.initializeFromDisk()));
+    QVERIFY(kiosktest::waitFor(restarted.initializeFromDisk()));
     QCOMPARE(restarted.logoImage()->size(), QSize(200, 100));
     QCOMPARE(restarted.logoUrl(), url);
 
     LogoCacheManager empty;
     QFile::remove(LogoCacheManager::cacheFilePath());
-    QVERIFY(!run(empty.initializeFromDisk()));
+    QVERIFY(!kiosktest::waitFor(empty.initializeFromDisk()));
 
     QFile damaged(LogoCacheManager::cacheFilePath());
     QVERIFY(damaged.open(QIODevice::WriteOnly));
     damaged.write("not a png");
     damaged.close();
-    QVERIFY(!run(empty.initializeFromDisk()));
+    QVERIFY(!kiosktest::waitFor(empty.initializeFromDisk()));
     QVERIFY(!empty.logoImage());
 }
 
@@ -174,45 +169,46 @@ void TestLogoCache::handsOutALogoOnlyForItsOwnAddress()
     const QString url = m_server.url("/logo.png");
     const QString otherUrl = m_server.url("/other.png");
     LogoCacheManager cache;
-    QVERIFY(run(cache.cacheLogo(url)));
+    QVERIFY(kiosktest::waitFor(cache.cacheLogo(url)));
     // Handing the picture out leaves it in the cache for the next receipt.
     for (int i = 0; i < 2; ++i) {
-        const auto logo = run(cache.logoFor(url));
+        const auto logo = kiosktest::waitFor(cache.logoFor(url));
         QVERIFY(logo);
         QCOMPARE(logo->size(), QSize(200, 100));
     }
     QCOMPARE(cache.logoImage()->size(), QSize(200, 100));
     // Another outlet's address never gets this picture, from memory or from the stored file.
-    QVERIFY(!run(cache.logoFor(otherUrl)));
+    QVERIFY(!kiosktest::waitFor(cache.logoFor(otherUrl)));
     LogoCacheManager restarted;
-    QVERIFY(!run(restarted.logoFor(otherUrl)));
-    const auto stored = run(restarted.logoFor(url));
+    QVERIFY(!kiosktest::waitFor(restarted.logoFor(otherUrl)));
+    const auto stored = kiosktest::waitFor(restarted.logoFor(url));
     QVERIFY(stored);
     QCOMPARE(stored->size(), QSize(200, 100));
 
     // A new address replaces the picture and the stored copy.
-    QVERIFY(run(cache.cacheLogo(otherUrl)));
+    QVERIFY(kiosktest::waitFor(cache.cacheLogo(otherUrl)));
     QCOMPARE(cache.logoImage()->pixelColor(0, 0), QColor(Qt::red));
     LogoCacheManager third;
-    QVERIFY(!run(third.logoFor(url)));
-    QVERIFY(run(third.logoFor(otherUrl)));
+    QVERIFY(!kiosktest::waitFor(third.logoFor(url)));
+    QVERIFY(kiosktest::waitFor(third.logoFor(otherUrl)));
 
     // A stored picture that records no address serves no address.
     QImage(10, 10, QImage::Format_RGB32).save(LogoCacheManager::cacheFilePath(), "PNG");
     LogoCacheManager anonymous;
-    QVERIFY(!run(anonymous.logoFor(url)));
+    QVERIFY(!kiosktest::waitFor(anonymous.logoFor(url)));
 }
 
 void TestLogoCache::downloadsLogosForTheParser()
 {
-    auto wide = run(receipt_images::downloadLogoImage(m_server.url("/logo.png")));
+    auto wide = kiosktest::waitFor(receipt_images::downloadLogoImage(m_server.url("/logo.png")));
     QVERIFY(wide);
     QCOMPARE(wide->size(), QSize(200, 100));
-    QVERIFY(!run(receipt_images::downloadLogoImage(m_server.url("/missing.png"))));
-    QVERIFY(!run(receipt_images::downloadLogoImage(m_server.url("/text"))));
+    QVERIFY(!kiosktest::waitFor(receipt_images::downloadLogoImage(m_server.url("/missing.png"))));
+    QVERIFY(!kiosktest::waitFor(receipt_images::downloadLogoImage(m_server.url("/text"))));
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(!run(receipt_images::downloadLogoImage(m_server.url("/slow.png"), 200ms)));
+    QVERIFY(
+        !kiosktest::waitFor(receipt_images::downloadLogoImage(m_server.url("/slow.png"), 200ms)));
     QVERIFY(timer.elapsed() < 5000);
     QVERIFY(!QFile::exists(LogoCacheManager::cacheFilePath())); // the cache is not touched
 }

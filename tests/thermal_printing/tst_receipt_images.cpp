@@ -1,3 +1,4 @@
+#include "support/task_wait.h"
 #include "thermal_printing/receipt/escpos_receipt_generator.h"
 #include "thermal_printing/receipt/receipt_images.h"
 
@@ -87,7 +88,7 @@ void TestReceiptImages::drawsQrCodesThatDecodeBack_data()
 void TestReceiptImages::drawsQrCodesThatDecodeBack()
 {
     QFETCH(QString, text);
-    const auto picture = QCoro::waitFor(receipt_images::generateQRImage(text));
+    const auto picture = kiosktest::waitFor(receipt_images::generateQRImage(text));
     QVERIFY(picture);
     QCOMPARE(picture->size(), QSize(250, 250));
     QCOMPARE(decodeQr(*picture), text);
@@ -107,8 +108,8 @@ void TestReceiptImages::printsAQrCodeThatStillDecodes()
 
 void TestReceiptImages::refusesTextsThatMakeNoQrCode()
 {
-    QVERIFY(!QCoro::waitFor(receipt_images::generateQRImage(QString())));
-    QVERIFY(!QCoro::waitFor(receipt_images::generateQRImage(QString(3000, u'x'))));
+    QVERIFY(!kiosktest::waitFor(receipt_images::generateQRImage(QString())));
+    QVERIFY(!kiosktest::waitFor(receipt_images::generateQRImage(QString(3000, u'x'))));
 }
 
 void TestReceiptImages::limitsLogoWidth()

@@ -526,8 +526,8 @@ void TestReceiptTemplateParser::neverChangesTemplateOrData()
     const Json dataBefore = data;
     ReceiptTemplateParser parser(tpl);
     tpl[0]["text"] = "changed after the parser was made";
-    const PrintElementList first = waitFor(parser.parseTemplate(data));
-    const PrintElementList second = waitFor(parser.parseTemplate(data));
+    const PrintElementList first = kiosktest::waitFor(parser.parseTemplate(data));
+    const PrintElementList second = kiosktest::waitFor(parser.parseTemplate(data));
     QCOMPARE(data, dataBefore);
     QCOMPARE(parser.templateList(), tplBefore);
     QCOMPARE(fields(first), fields(second));
