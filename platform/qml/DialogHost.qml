@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import Kiosk.Platform
@@ -47,6 +45,7 @@ Item {
             }
 
             contentItem: Loader {
+                id: loader
                 objectName: "dialogContent"
             }
 
@@ -54,6 +53,10 @@ Item {
                 if (!closedByService)
                     Platform.notices.closeDialog(dialogId)
                 destroy()
+            }
+
+            function load(url, properties) {
+                loader.setSource(url, properties)
             }
         }
     }
@@ -68,7 +71,7 @@ Item {
                 dismissible: barrierDismissible,
                 barrierColor: barrierColor
             })
-            ((popup as Popup).contentItem as Loader).setSource(component, properties)
+            popup.load(component, properties)
             root._open[id] = popup
             popup.open()
         }

@@ -58,6 +58,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         ScreenFixture::prepareProcess(m_dir);
+        QVERIFY(m_fx.openView(QSize(800, 900)));
         platform::MethodChannel(QStringLiteral("url_launcher"))
             .setMethodCallHandler([this](platform::MethodCall call) -> QCoro::Task<QVariant> {
                 const QString url = call.arguments.toMap().value(QStringLiteral("url")).toString();

@@ -13,13 +13,13 @@
 #include "corvantakiosk/views/demo/demo_selector_controller.h"
 #include "menu_services_fixture.h"
 #include "platform/engine/engine.h"
-#include "support/screen_fixture.h"
 #include "platform/env/dotenv.h"
 #include "platform/navigation/navigator.h"
 #include "platform/prefs/preferences.h"
 #include "platform/registry/service_registry.h"
 #include "support/fake_backoffice.h"
 #include "support/quick_items.h"
+#include "support/screen_fixture.h"
 #include "support/task_wait.h"
 #include "test_folders.h"
 
@@ -391,8 +391,8 @@ private slots:
         platform::EngineProject project;
         project.assetsPath = qEnvironmentVariable("KIOSK_SOURCE_DIR") + QStringLiteral("/assets");
         ScreenFixture screen;
-        QQuickItem *root
-            = screen.load(QStringLiteral("views/demo/DemoSelectorScreen.qml"), {1280, 900}, project);
+        QQuickItem *root = screen.load(
+            QStringLiteral("views/demo/DemoSelectorScreen.qml"), {1280, 900}, project);
         QVERIFY(root);
         QQuickWindow *view = screen.window();
 

@@ -61,7 +61,7 @@ private slots:
         SlideshowModel model;
         model.setPaths({QStringLiteral("/a.png")});
         QVERIFY(!model.data(model.index(5), SlideshowModel::PathRole).isValid());
-        QVERIFY(!model.data(model.createIndex(-1, 0), SlideshowModel::SourceRole).isValid());
+        QVERIFY(!model.data(QModelIndex(), SlideshowModel::SourceRole).isValid());
         QVERIFY(model.sourceAt(1).isEmpty());
         QVERIFY(model.sourceAt(-1).isEmpty());
     }

@@ -59,6 +59,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         ScreenFixture::prepareProcess(m_dir);
+        QVERIFY(m_fx.openView());
         platform::Navigator::instance().setRoutes(corvanta::AppRoutes::pages());
         // The platform's URL launcher, as far as these pages use it.
         platform::MethodChannel(QStringLiteral("url_launcher"))

@@ -61,15 +61,23 @@ public:
         QVERIFY(QTest::qWaitForWindowExposed(engine->view()));
     }
 
+    // The engine and the view that load() shows pages in; made by the first load() when not
+    // before. Make them first where a test installs platform channels (the engine sets up its
+    // own).
+    bool openView(QSize size = QSize(800, 600), const platform::EngineProject &project = {})
+    {
+        if (engine)
+            return true;
+        engine = std::make_unique<platform::Engine>(project);
+        return engine->createView(size);
+    }
+
     // One page on its own, in a view of the given size; null when it does not load.
     QQuickItem *load(const QString &file, QSize size = QSize(800, 600),
         const platform::EngineProject &project = {})
     {
-        if (!engine) {
-            engine = std::make_unique<platform::Engine>(project);
-            if (!engine->createView(size))
-                return nullptr;
-        }
+        if (!openView(size, project))
+            return nullptr;
         auto *view = qobject_cast<QQuickView *>(engine->view());
         view->resize(size);
         view->setSource(corvanta::AppRoutes::screenUrl(file));

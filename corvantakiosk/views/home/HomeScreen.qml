@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -79,15 +77,15 @@ Rectangle {
     Component {
         id: videoMedia
         EnhancedVideoPlayer {
-            videoPath: root.settings ? root.settings.bannerVideo : ""
+            videoPath: SettingsController ? SettingsController.bannerVideo : ""
         }
     }
 
     Component {
         id: slideshowMedia
         EnhancedImageSlideshow {
-            images: root.settings ? root.settings.bannerImages : []
-            slideDuration: root.settings ? root.settings.slideDuration : 5
+            images: SettingsController ? SettingsController.bannerImages : []
+            slideDuration: SettingsController ? SettingsController.slideDuration : 5
         }
     }
 
