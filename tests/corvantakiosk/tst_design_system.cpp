@@ -123,6 +123,12 @@ private slots:
             }
         }
         QVERIFY(texts > 0);
+        // KIOSK_SCREENSHOT_DIR=<folder> saves each screen's picture for a look by eye.
+        if (qEnvironmentVariableIsSet("KIOSK_SCREENSHOT_DIR")) {
+            view()->grabWindow().save(qEnvironmentVariable("KIOSK_SCREENSHOT_DIR")
+                + QLatin1Char('/') + QString(file).replace(QLatin1Char('/'), QLatin1Char('_'))
+                + QStringLiteral(".png"));
+        }
     }
 
     void placeholdersLeadBackHome()
