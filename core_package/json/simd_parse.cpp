@@ -63,7 +63,8 @@ simdjson::simdjson_result<simdjson::ondemand::document> SimdText::iterate()
 {
     if (m_tooLarge)
         return simdjson::CAPACITY;
-    // Sized here, not by iterate itself, so that the depth limit holds for every size of text.
+    // Sized here, not by iterate itself, so that the parser's own depth setting holds for every
+    // size of text.
     const std::size_t needed = std::max<std::size_t>(m_text.size(), 64);
     if (m_parser->capacity() < needed || m_parser->max_depth() != jsonMaxDepth) {
         if (const simdjson::error_code error = m_parser->allocate(needed, jsonMaxDepth))
@@ -75,6 +76,11 @@ simdjson::simdjson_result<simdjson::ondemand::document> SimdText::iterate()
 bool SimdText::atEnd(simdjson::ondemand::document &document)
 {
     return document.current_location().error() == simdjson::OUT_OF_BOUNDS;
+}
+
+bool SimdText::tooDeep(const simdjson::ondemand::value &value)
+{
+    return std::size_t(std::max(value.current_depth(), 0)) > jsonMaxDepth;
 }
 
 std::size_t SimdText::offsetOf(const char *at) const

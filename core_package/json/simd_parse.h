@@ -19,9 +19,14 @@ inline constexpr std::size_t jsonMaxDepth = 512;
 inline constexpr std::size_t jsonMaxTextBytes = std::size_t(1) << 30;
 
 // One JSON text prepared for simdjson's on-demand parser: the bytes copied with the padding
-// that simdjson reads past the end, a leading byte order mark left out, and a parser that
-// keeps to the limits above. The document and every value taken from it live as long as this
-// object; texts and raw JSON views taken from them point into its copy.
+// that simdjson reads past the end, a leading byte order mark left out, and a parser sized for
+// it. The document and every value taken from it live as long as this object; texts and raw
+// JSON views taken from them point into its copy.
+//
+// simdjson's on-demand walk does not stop at any depth by itself. A walk that follows nested
+// values recursively refuses those deeper than jsonMaxDepth (see tooDeep); a walk over known
+// keys that skips or keeps as raw text whatever else it meets needs no check (skipping is not
+// recursive, and raw text is read later through readJsonText, which keeps the limit).
 //
 // Each thread reuses one parser; a text read while another is still open on the same thread
 // gets a parser of its own, so nested reads never disturb each other.
@@ -38,8 +43,12 @@ public:
     // checks atEnd() afterwards: simdjson does not look past the value by itself.
     simdjson::simdjson_result<simdjson::ondemand::document> iterate();
 
-    // True when nothing but white space follows the value just walked.
+    // True when nothing but white space follows the value just walked. A document that is a
+    // single number or literal is left to readJsonText: simdjson does not look past those.
     static bool atEnd(simdjson::ondemand::document &document);
+
+    // Whether a value lies deeper than jsonMaxDepth (the document's value is at depth 1).
+    static bool tooDeep(const simdjson::ondemand::value &value);
 
     // The byte offset in the caller's text (byte order mark included) of a position in the copy.
     std::size_t offsetOf(const char *at) const;
