@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include "core_package/json/simd_parse.h"
 
 #include <QTest>
 
