@@ -1,9 +1,18 @@
 #include "core_package/json/iso_date_time.h"
 
 #include "core_package/json/json_errors.h"
+#include "core_package/json/local_time_zone.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
+
+#include <chrono>
+#include <ctime>
+
+#if defined(__GLIBC__)
+#include <cstdlib>
+#include <sys/stat.h>
+#endif
 
 namespace core::json {
 
@@ -23,7 +32,81 @@ const QRegularExpression &isoPattern()
     return pattern;
 }
 
+#if defined(__GLIBC__)
+// The zone file the C library reads when TZ is unset, and the value of TZ that names it (the
+// one value that Qt's own time zone code also takes for the system's zone).
+constexpr const char *zoneFile = "/etc/localtime";
+constexpr const char *zoneFileSetting = ":/etc/localtime";
+
+struct ZoneFileState
+{
+    bool following = false; // TZ was unset and now names the zone file
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified {};
+    std::chrono::steady_clock::time_point nextLook {};
+};
+
+ZoneFileState &zoneFileState()
+{
+    static ZoneFileState state;
+    return state;
+}
+
+// Whether the zone file differs from the one seen last (stat follows a re-pointed link).
+bool zoneFileChanged(ZoneFileState &state)
+{
+    struct stat info = {};
+    const bool exists = ::stat(zoneFile, &info) == 0;
+    const bool changed = exists != state.known
+        || (exists
+            && (info.st_dev != state.device || info.st_ino != state.inode
+                || info.st_size != state.size || info.st_mtim.tv_sec != state.modified.tv_sec
+                || info.st_mtim.tv_nsec != state.modified.tv_nsec));
+    state.known = exists;
+    state.device = info.st_dev;
+    state.inode = info.st_ino;
+    state.size = info.st_size;
+    state.modified = info.st_mtim;
+    return changed;
+}
+#endif
+
 } // namespace
+
+void followSystemTimeZone()
+{
+#if defined(__GLIBC__)
+    static bool decided = false;
+    ZoneFileState &state = zoneFileState();
+    if (!decided) {
+        decided = true;
+        if (std::getenv("TZ"))
+            return; // set from outside: the C library reads it once already
+        zoneFileChanged(state);
+        ::setenv("TZ", zoneFileSetting, 1);
+        ::tzset();
+        state.following = true;
+        state.nextLook = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        return;
+    }
+    if (!state.following)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < state.nextLook)
+        return;
+    state.nextLook = now + std::chrono::seconds(1);
+    if (!zoneFileChanged(state))
+        return;
+    // The C library reads the file again only when TZ changes: pass through UTC and back.
+    ::setenv("TZ", "UTC0", 1);
+    ::tzset();
+    ::setenv("TZ", zoneFileSetting, 1);
+    ::tzset();
+#endif
+}
 
 QString isoText(const QDateTime &dateTime, int microsecond)
 {
@@ -86,8 +169,10 @@ std::optional<DateTimeValue> parseIsoDateTime(QStringView text)
         return std::nullopt;
 
     const QStringView zone = match.capturedView(8);
-    if (zone.isEmpty())
+    if (zone.isEmpty()) {
+        followSystemTimeZone();
         return DateTimeValue(QDateTime(date, time, Qt::LocalTime), microsecond);
+    }
 
     QDateTime utc(date, time, Qt::UTC);
     if (!match.capturedView(9).isEmpty()) {

@@ -1,7 +1,6 @@
 #include "core_package/json/json_value.h"
 
 #include "core_package/json/json_errors.h"
-#include "core_package/json/json_reader.h"
 
 #include <string_view>
 
@@ -94,22 +93,15 @@ QString textOf(const Json &textValue)
 
 Json parse(const QByteArray &utf8)
 {
-    const std::string_view text(utf8.constData(), std::size_t(utf8.size()));
-    std::size_t stoppedAt = 0;
-    if (std::optional<Json> value = readJsonText(text, &stoppedAt))
-        return std::move(*value);
-    // The layer's reader declined: the general reader gives the value (deep nesting) or the
-    // fault. The byte position is enough to find the fault; the text itself may hold secrets.
-    try {
-        return readJsonTextGeneral(text);
-    } catch (const Json::parse_error &error) {
+    std::size_t faultByte = 0;
+    std::optional<Json> value
+        = readJsonText(std::string_view(utf8.constData(), std::size_t(utf8.size())), &faultByte);
+    if (!value) {
+        // The byte position is enough to find the fault; the text itself may hold secrets.
         throw JsonFormatError(
-            QStringLiteral("not valid JSON (byte %1)").arg(qulonglong(error.byte)), {});
-    } catch (const Json::out_of_range &) {
-        // A number beyond a double's range: as much a fault of the text as any other.
-        throw JsonFormatError(
-            QStringLiteral("not valid JSON (byte %1)").arg(qulonglong(stoppedAt)), {});
+            QStringLiteral("not valid JSON (byte %1)").arg(qulonglong(faultByte)), {});
     }
+    return std::move(*value);
 }
 
 Json parse(const QString &text)
@@ -119,13 +111,7 @@ Json parse(const QString &text)
 
 std::optional<Json> tryParse(const QByteArray &utf8)
 {
-    const std::string_view text(utf8.constData(), std::size_t(utf8.size()));
-    if (std::optional<Json> value = readJsonText(text))
-        return value;
-    Json value = Json::parse(text.data(), text.data() + text.size(), nullptr, false);
-    if (value.is_discarded())
-        return std::nullopt;
-    return value;
+    return readJsonText(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
 std::optional<Json> tryParse(const QString &text)

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <nlohmann/json.hpp>
+#include "core_package/json/json_text.h"
 
 #include <optional>
 #include <string>
@@ -12,9 +12,9 @@
 
 namespace core::json {
 
-// Every record, wire and stored form is an ordered JSON value: integers and decimals stay
-// apart (250.0 is written as 250.0), and maps keep the order in which keys were written.
-using Json = nlohmann::ordered_json;
+// Every record, wire and stored form is an ordered JSON value (Json, declared with the reading
+// of JSON text): integers and decimals stay apart (250.0 is written as 250.0), and maps keep
+// the order in which keys were written.
 
 // The kind of a value as records name it in their errors: "null", "bool", "integer",
 // "decimal", "text", "map", "list" (and "binary", which no record uses).
@@ -36,7 +36,8 @@ Json toJson(const QStringList &texts); // a list of texts
 // The text of a JSON text value (the caller has checked the kind).
 QString textOf(const Json &textValue);
 
-// Decodes JSON text; raises JsonFormatError (without echoing the input) when it does not parse.
+// Decodes JSON text (readJsonText); raises JsonFormatError (without echoing the input) when it
+// does not parse.
 Json parse(const QByteArray &utf8);
 Json parse(const QString &text);
 std::optional<Json> tryParse(const QByteArray &utf8);

@@ -1,7 +1,7 @@
 #include "core_package/services/database_service.h"
 
 #include "core_package/json/iso_date_time.h"
-#include "core_package/json/json_reader.h"
+#include "core_package/json/json_text.h"
 #include "core_package/json/text_form.h"
 #include "core_package/json/text_order.h"
 #include "platform/boxstore/box_cipher.h"
@@ -121,14 +121,7 @@ QString ownerText(const platform::BoxKey &key)
 
 std::optional<core::json::Json> readStoredValue(std::string_view text)
 {
-    if (auto value = core::json::readJsonText(text))
-        return value;
-    // The rare texts the fast reader leaves aside (very deep nesting, huge numbers).
-    try {
-        return core::json::readJsonTextGeneral(text);
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
+    return core::json::readJsonText(text);
 }
 
 } // namespace

@@ -332,8 +332,10 @@ void AppMain::_recoverCorruptedPreferencesFile()
             return;
         QString parseError;
         try {
-            core::json::parse(content);
-            return;
+            // The store is one map of keys; any other value is as damaged as broken text.
+            if (core::json::parse(content).is_object())
+                return;
+            parseError = QStringLiteral("format error: not a JSON map");
         } catch (const core::json::JsonFormatError &e) {
             // The message gives the position only, never the file's text.
             parseError = text(e);

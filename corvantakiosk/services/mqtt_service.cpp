@@ -479,24 +479,24 @@ void MqttService::subscribeToBranch(qint64 branchId)
 void MqttService::handlePaymentMessage(const QString &text)
 {
     try {
-        const Json message = core::json::parse(text);
+        Json message = core::json::parse(text);
         if (!message.is_object())
             throw std::runtime_error("the payment message is not a JSON object");
         QString type;
         if (const auto it = message.find("event_type"); it != message.end() && !it->is_null())
             type = core::json::textForm(*it);
-        Json data = Json::object();
-        if (const auto it = message.find("data"); it != message.end() && !it->is_null()) {
-            if (!it->is_object())
-                throw std::runtime_error("the payment message's data is not a JSON object");
-            data = *it;
-        }
+        const auto dataEntry = message.find("data");
+        const bool hasData = dataEntry != message.end() && !dataEntry->is_null();
+        if (hasData && !dataEntry->is_object())
+            throw std::runtime_error("the payment message's data is not a JSON object");
         if (type != kConfirmed && type != kFailed) {
             // The type comes from outside: shown shortened, never as a whole payload.
             mqttDiag(QStringLiteral("payment message of type \"") + type.left(64)
                 + QStringLiteral("\" ignored"));
             return;
         }
+        // Only an event of an accepted type takes its data, and moves rather than copies it.
+        Json data = hasData ? std::move(*dataEntry) : Json::object();
         Json event = Json::object();
         event["event_type"] = core::json::toJson(type);
         for (auto it = data.begin(); it != data.end(); ++it)

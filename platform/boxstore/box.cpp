@@ -3,6 +3,8 @@
 #include "platform/boxstore/box_cipher.h"
 #include "platform/boxstore/box_errors.h"
 
+#include "core_package/json/json_text.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
@@ -117,10 +119,7 @@ const char *kindName(BoxValueType type)
 
 std::optional<Box::Json> libraryReader(std::string_view text)
 {
-    Box::Json value = Box::Json::parse(text.begin(), text.end(), nullptr, false);
-    if (value.is_discarded())
-        return std::nullopt;
-    return value;
+    return core::json::readJsonText(text);
 }
 
 Box::ValueReader g_valueReader = &libraryReader;

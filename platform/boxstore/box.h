@@ -63,8 +63,9 @@ public:
     void flush();
 
     // Reads a stored value's JSON text; none when the text is not JSON. Every value read
-    // goes through it; by default the JSON library's reader. A faster reader that gives the
-    // same values may be installed once, before boxes are read.
+    // goes through it; by default the kiosk's one reading of JSON text (readJsonText, with its
+    // depth limit). Another reader that gives the same values may be installed once, before
+    // boxes are read.
     using ValueReader = std::optional<Json> (*)(std::string_view text);
     static void setValueReader(ValueReader reader);
 

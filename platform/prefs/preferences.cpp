@@ -2,6 +2,8 @@
 
 #include "platform/folders/app_folders.h"
 
+#include "core_package/json/json_text.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -53,13 +55,14 @@ void Preferences::reload()
     if (text.trimmed().isEmpty())
         return;
     // The values are never echoed: the store holds device settings that may be private.
-    Json parsed = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
+    std::optional<Json> parsed
+        = core::json::readJsonText(std::string_view(text.constData(), std::size_t(text.size())));
+    if (!parsed || !parsed->is_object()) {
         qWarning().noquote() << "Preferences:" << m_filePath
                              << "does not hold a JSON object; starting empty";
         return;
     }
-    m_values = std::move(parsed);
+    m_values = std::move(*parsed);
 }
 
 bool Preferences::contains(const QString &key) const

@@ -272,6 +272,15 @@ private slots:
             << QStringLiteral("item");
         ScriptedReply html = raw(200, "<html>oops</html>", "text/html");
         QTest::newRow("a body that is not JSON") << QList<ScriptedReply> {html} << QString();
+        const std::string deep = R"({"data":[{"id":1,"name":)" + std::string(100'000, '[')
+            + std::string(100'000, ']') + "}]}";
+        QTest::newRow("a body nested 100,000 levels")
+            << QList<ScriptedReply> {raw(200, deep, "application/json")}
+            << QStringLiteral("format error: not valid JSON (byte %1)").arg(24 + 510);
+        const std::string afterNul = std::string(R"({"data":[]})") + '\0' + "garbage";
+        QTest::newRow("a body with garbage after a NUL")
+            << QList<ScriptedReply> {raw(200, afterNul, "application/json")}
+            << QStringLiteral("format error: not valid JSON (byte 12)");
     }
 
     void productsFailures()

@@ -1,6 +1,7 @@
 #include "core_package/services/database_service.h"
 
 #include "core_package/json/iso_date_time.h"
+#include "core_package/json/simd_parse.h"
 #include "platform/boxstore/box.h"
 #include "platform/boxstore/box_errors.h"
 #include "platform/boxstore/box_store.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
 #include <QTest>
 
 #include <map>
@@ -339,9 +341,10 @@ private slots:
     {
         auto service = makeService();
         waitForInit(*service);
-        // Deeper nesting than the fast reader follows itself.
-        std::string deep(600, '[');
-        deep += std::string(600, ']');
+        // As deep as any JSON text may nest (the settings map is the first level).
+        const std::size_t levels = core::json::jsonMaxDepth - 1;
+        std::string deep(levels, '[');
+        deep += std::string(levels, ']');
         const Json settings {{"deep", Json::parse(deep)}, {"big", 1e300}, {"n", 12345678901234LL}};
         kiosktest::waitFor(service->saveBranchSettings(9, settings));
         QCOMPARE(dumped(kiosktest::waitFor(service->getBranchSettings(9))), dumped(settings));

@@ -217,6 +217,16 @@ void MqttServiceTest::turnsPaymentMessagesIntoEvents_data()
     QTest::newRow("empty payload") << QByteArray() << QStringList {};
     QTest::newRow("invalid UTF-8")
         << QByteArray("{\"event_type\":\"payment-\xff\"}") << QStringList {};
+    QTest::newRow("garbage after a NUL")
+        << QByteArray("{\"event_type\":\"payment-confirmed\"}\0garbage", 42) << QStringList {};
+    QTest::newRow("data nested 100,000 levels")
+        << QByteArray(R"({"event_type":"payment-confirmed","data":{"a":)")
+            + QByteArray(100'000, '[') + QByteArray(100'000, ']') + "}}"
+        << QStringList {};
+    QTest::newRow("ignored type with data nested 100,000 levels")
+        << QByteArray(R"({"event_type":"refund","data":)") + QByteArray(100'000, '[')
+            + QByteArray(100'000, ']') + "}"
+        << QStringList {};
 }
 
 void MqttServiceTest::turnsPaymentMessagesIntoEvents()

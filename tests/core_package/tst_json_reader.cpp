@@ -1,10 +1,12 @@
-// The layer's own JSON reader against the JSON library's general reader: for every text both
-// must give the same value (kinds, key order and the bits of every decimal included) or both
-// refuse it, and parse must raise the same errors as when it used the general reader alone.
+// The layer's reading of JSON text (simdjson underneath) against the JSON library's own reader:
+// for every text both must give the same value (kinds, key order and the bits of every decimal
+// included) or both refuse it, with the same error, except where the layer is deliberately
+// stricter (nesting beyond its limit, bytes after a NUL that ends the library's reading).
 
 #include "core_package/json/json_errors.h"
-#include "core_package/json/json_reader.h"
+#include "core_package/json/json_text.h"
 #include "core_package/json/json_value.h"
+#include "core_package/json/simd_parse.h"
 
 #include <QTest>
 
@@ -21,7 +23,7 @@ namespace {
 
 enum class Outcome {
     Accepted, // both readers give the value
-    LeftToGeneral, // the layer's reader declines; the general reader gives the value
+    RefusedHere, // the library's reader gives a value; the layer refuses the text
     Refused, // neither reader gives a value
 };
 
@@ -61,7 +63,7 @@ std::string_view viewOf(const QByteArray &text)
     return std::string_view(text.constData(), std::size_t(text.size()));
 }
 
-// The general reader's answer: the value, or the message parse gave for it before.
+// The library's own reader's answer: the value, or the message parse gives for its fault.
 struct GeneralAnswer
 {
     std::optional<Json> value;
@@ -71,7 +73,7 @@ struct GeneralAnswer
 GeneralAnswer generalAnswer(const QByteArray &text)
 {
     try {
-        return {core::json::readJsonTextGeneral(viewOf(text)), {}};
+        return {Json::parse(text.constBegin(), text.constEnd()), {}};
     } catch (const Json::parse_error &error) {
         return {std::nullopt,
             QStringLiteral("format error: not valid JSON (byte %1)").arg(qulonglong(error.byte))};
@@ -91,24 +93,27 @@ QString parseMessage(const QByteArray &text)
 }
 
 // Checks one text against every promise; returns the first broken one (empty when none).
+// Texts the layer refuses on purpose (too deep, a NUL after the value) are for the tables.
 QString differences(const QByteArray &text)
 {
     const GeneralAnswer general = generalAnswer(text);
     const std::optional<Json> own = core::json::readJsonText(viewOf(text));
+    if (!own && general.value)
+        return QStringLiteral("the layer refuses what the library's reader accepts");
     if (own && !general.value)
-        return QStringLiteral("the layer's reader accepts what the general reader refuses");
+        return QStringLiteral("the layer accepts what the library's reader refuses");
     if (own && !identical(*own, *general.value))
         return QStringLiteral("the readers differ: %1 / %2")
             .arg(
                 QString::fromStdString(own->dump()), QString::fromStdString(general.value->dump()));
 
     const std::optional<Json> tried = core::json::tryParse(text);
-    if (tried.has_value() != general.value.has_value())
+    if (tried.has_value() != own.has_value())
         return QStringLiteral("tryParse disagrees about validity");
-    if (general.value) {
+    if (own) {
         const Json parsed = core::json::parse(text);
         if (!identical(parsed, *general.value) || !identical(*tried, *general.value))
-            return QStringLiteral("parse differs from the general reader");
+            return QStringLiteral("parse differs from the library's reader");
     } else if (general.message != QLatin1String("(out of range)")) {
         const QString message = parseMessage(text);
         if (message != general.message)
@@ -255,18 +260,28 @@ private slots:
     void laterDuplicateKeyWinsInFirstPlace();
     void keepsIntegerKinds();
     void randomDocumentsReadAlike();
+    void shortTextsReadAlike();
+    void hostileTextsAreFormatErrors_data();
+    void hostileTextsAreFormatErrors();
+    void simdTextsKeepTheLimits();
+    void simdTextsOpenAtOnceOnOneThread();
 };
 
 void JsonReaderTest::agreesWithGeneralReader_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<Outcome>("outcome");
-    const auto row = [](const char *name, QByteArray text, Outcome outcome) {
-        QTest::newRow(name) << text << outcome;
+    // The error when it is the layer's own (else parse raises what the library's reader says).
+    QTest::addColumn<QString>("ownError");
+    const auto row = [](const char *name, QByteArray text, Outcome outcome, QString ownError = {}) {
+        QTest::newRow(name) << text << outcome << ownError;
+    };
+    const auto atByte = [](int byte) {
+        return QStringLiteral("format error: not valid JSON (byte %1)").arg(byte);
     };
     const auto accepted = Outcome::Accepted;
     const auto refused = Outcome::Refused;
-    const auto general = Outcome::LeftToGeneral;
+    const auto refusedHere = Outcome::RefusedHere;
 
     // Structure and spaces.
     row("empty map", "{}", accepted);
@@ -333,7 +348,14 @@ void JsonReaderTest::agreesWithGeneralReader_data()
         "-99999999999999999999999]",
         accepted);
     row("long mantissa", "0.12345678901234567890123456789", accepted);
-    row("too small for a double", "[1e-400,-1e-400]", general);
+    row("long mantissas in a list",
+        "[0.12345678901234567890123456789,-98765432109876543210.5,1."
+        "00000000000000011102230246251565404236316680908203125,"
+        "9007199254740993.0000000000000000001]",
+        accepted);
+    row("too small without an exponent", "0." + QByteArray(400, '0') + "1", accepted);
+    row("too large without an exponent", "1" + QByteArray(400, '0') + ".5", refused);
+    row("too small for a double", "[1e-400,-1e-400]", accepted);
     row("too large for a double", "1e400", refused);
     row("too large negative", "[1,-1e400]", refused);
     row("just beyond the largest double", "1.7976931348623159e308", refused);
@@ -382,34 +404,51 @@ void JsonReaderTest::agreesWithGeneralReader_data()
     row("two documents", "{} {}", refused);
     row("truncated literal", "tru", refused);
     row("literal with tail", "nulls", refused);
+    row("literal with a tail in a list", "[falsee]", refused);
+    row("number with a tail", "12x", refused);
+    row("two numbers", "0 1", refused);
+    row("text with a tail", "\"x\"y", refused);
     row("capital literal", "True", refused);
     row("comment", "/* note */ 1", refused);
     row("line comment", "// note\n1", refused);
     row("stray byte outside text", "[1,\x80]", refused);
-    row("nul after the value", QByteArray("[1]\0x", 5), general);
+    row("nul after the value", QByteArray("[1]\0x", 5), refusedHere, atByte(4));
+    row("nul after a text", QByteArray("\"x\"\0", 4), refusedHere, atByte(4));
     row("nul inside a list", QByteArray("[1,\0]", 5), refused);
 
     // Nesting.
-    const int deepest = core::json::jsonReaderMaxDepth;
+    const int deepest = int(core::json::jsonMaxDepth);
     row("deepest lists read alike", nested(deepest, "[", "1", "]"), accepted);
     row("deepest maps read alike", nested(deepest, "{\"a\":", "1", "}"), accepted);
-    row("deeper lists left to the general reader", nested(deepest + 1, "[", "", "]"), general);
-    row("much deeper maps", nested(2000, "{\"a\":", "[]", "}"), general);
-    row("deep and unclosed", nested(3000, "[", "", ""), refused);
-    row("deep and broken", nested(600, "[", "1,", "]"), refused);
+    row("one list too deep", nested(deepest + 1, "[", "", "]"), refusedHere, atByte(deepest + 1));
+    row("much deeper maps", nested(2000, "{\"a\":", "[]", "}"), refusedHere,
+        atByte(5 * deepest + 1));
+    row("deep and unclosed", nested(3000, "[", "", ""), refused, atByte(deepest + 1));
+    row("deep and broken", nested(600, "[", "1,", "]"), refused, atByte(deepest + 1));
+    row("too deep after a byte order mark", "\xEF\xBB\xBF" + nested(deepest + 1, "[", "", "]"),
+        refusedHere, atByte(deepest + 4));
+    row("too deep inside a text", "[\"[[[\"," + nested(deepest, "[", "", "]") + "]", refusedHere,
+        atByte(7 + deepest));
 }
 
 void JsonReaderTest::agreesWithGeneralReader()
 {
     QFETCH(QByteArray, text);
     QFETCH(Outcome, outcome);
+    QFETCH(QString, ownError);
 
     const GeneralAnswer general = generalAnswer(text);
     QCOMPARE(general.value.has_value(), outcome != Outcome::Refused);
     const std::optional<Json> own = core::json::readJsonText(viewOf(text));
     QCOMPARE(own.has_value(), outcome == Outcome::Accepted);
-    if (outcome == Outcome::Refused)
+    if (outcome != Outcome::Accepted) {
         QVERIFY_THROWS_EXCEPTION(JsonFormatError, core::json::parse(text));
+        QVERIFY(!core::json::tryParse(text));
+    }
+    if (!ownError.isEmpty()) {
+        QCOMPARE(parseMessage(text), ownError);
+        return;
+    }
     const QString broken = differences(text);
     QVERIFY2(broken.isEmpty(), qPrintable(broken));
 }
@@ -451,12 +490,13 @@ void JsonReaderTest::keepsIntegerKinds()
 }
 
 // Random documents in their compact, indented and ASCII-only forms, then each with one byte
-// changed, dropped or added: both readers must agree on every one.
+// changed, dropped or added: both readers must agree on every one. FUZZ_SEED=<n> in the
+// environment runs a longer search from another seed.
 void JsonReaderTest::randomDocumentsReadAlike()
 {
-    DocumentMaker maker(20261214);
+    DocumentMaker maker(qEnvironmentVariableIntValue("FUZZ_SEED") + 20261214);
     const char changes[] = "{}[]:,\"\\0123456789.eE+-tfnu \x01\x80\xC3\xE2\xF0\xFF";
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < (qEnvironmentVariableIsSet("FUZZ_SEED") ? 20000 : 400); ++round) {
         const Json document = maker.value(5);
         const std::string forms[] = {document.dump(), document.dump(2),
             document.dump(-1, ' ', true), document.dump(1, '\t', true)};
@@ -464,7 +504,7 @@ void JsonReaderTest::randomDocumentsReadAlike()
             const QByteArray text(form.data(), qsizetype(form.size()));
             const std::optional<Json> own = core::json::readJsonText(viewOf(text));
             QVERIFY2(own && own->dump() == document.dump(), text.constData());
-            QVERIFY(identical(*own, core::json::readJsonTextGeneral(viewOf(text))));
+            QVERIFY(identical(*own, Json::parse(form)));
 
             QByteArray changed = text;
             const qsizetype at = maker.pick(int(changed.size()));
@@ -484,6 +524,119 @@ void JsonReaderTest::randomDocumentsReadAlike()
                 qPrintable(broken + QStringLiteral(" for ") + QString::fromLatin1(changed)));
         }
     }
+}
+
+// Short texts from JSON's own bytes: where a value stands alone, simdjson leaves the checks of
+// its end to the layer.
+void JsonReaderTest::shortTextsReadAlike()
+{
+    DocumentMaker maker(qEnvironmentVariableIntValue("FUZZ_SEED") + 7);
+    const char alphabet[] = "{}[]:,\"\\0123456789.eE+-truefalsn \t\n\x01\x80";
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray text;
+        for (int i = 1 + maker.pick(7); i > 0; --i)
+            text += alphabet[maker.pick(int(sizeof alphabet) - 1)];
+        const QString broken = differences(text);
+        QVERIFY2(broken.isEmpty(),
+            qPrintable(broken + QStringLiteral(" for ") + QString::fromLatin1(text)));
+    }
+}
+
+// Texts that once crashed the kiosk or were taken for valid: each is a format error now, with
+// the position of its fault and nothing of its text.
+void JsonReaderTest::hostileTextsAreFormatErrors_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("error");
+    const auto atByte = [](qsizetype byte) {
+        return QStringLiteral("format error: not valid JSON (byte %1)").arg(byte);
+    };
+    const int limit = int(core::json::jsonMaxDepth);
+    const QByteArray lists = QByteArray(100'000, '[') + QByteArray(100'000, ']');
+    QTest::newRow("lists nested 100,000 levels") << lists << atByte(limit + 1);
+    QByteArray maps;
+    for (int i = 0; i < 100'000; ++i)
+        maps += "{\"a\":";
+    maps += "1" + QByteArray(100'000, '}');
+    QTest::newRow("maps nested 100,000 levels") << maps << atByte(5 * limit + 1);
+    const QByteArray reply = R"({"success":true,"data":[{"id":"7","variations":)";
+    QTest::newRow("a reply with a product nested 100,000 levels")
+        << reply + lists + "}]}" << atByte(reply.size() + limit - 2);
+    const QByteArray payment
+        = R"({"event_type":"payment-confirmed","data":{"order_serial_no":"K-1"}})";
+    QTest::newRow("a payment message with garbage after a NUL")
+        << payment + QByteArray("\0garbage", 8) << atByte(payment.size() + 1);
+    QTest::newRow("a NUL and nothing more") << QByteArray("{}\0", 3) << atByte(3);
+    QTest::newRow("text after the value") << QByteArray("{\"a\":1} trailing") << atByte(11);
+}
+
+void JsonReaderTest::hostileTextsAreFormatErrors()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, error);
+    QCOMPARE(parseMessage(text), error);
+    QVERIFY(!core::json::tryParse(text));
+}
+
+// A walk over simdjson's on-demand values with the shared set-up: the depth it may follow, a
+// byte order mark left out, offsets in the caller's text.
+void JsonReaderTest::simdTextsKeepTheLimits()
+{
+    namespace ondemand = simdjson::ondemand;
+    const int limit = int(core::json::jsonMaxDepth);
+    for (const int depth : {limit, limit + 1}) {
+        const QByteArray text = "\xEF\xBB\xBF" + nested(depth, "[", "", "]");
+        core::json::SimdText simd(viewOf(text));
+        QCOMPARE(simd.text().size(), std::size_t(2 * depth));
+        ondemand::document document;
+        QCOMPARE(simd.iterate().get(document), simdjson::SUCCESS);
+        ondemand::value value;
+        QCOMPARE(document.get_value().get(value), simdjson::SUCCESS);
+        int reached = 1;
+        bool refused = core::json::SimdText::tooDeep(value);
+        while (!refused) {
+            ondemand::array items;
+            QCOMPARE(value.get_array().get(items), simdjson::SUCCESS);
+            auto first = items.begin();
+            if (first == items.end())
+                break;
+            QCOMPARE((*first).get(value), simdjson::SUCCESS);
+            ++reached;
+            refused = core::json::SimdText::tooDeep(value);
+        }
+        QCOMPARE(refused, depth > limit);
+        QCOMPARE(reached, refused ? limit + 1 : limit);
+        if (refused) // the list too deep, counted in the caller's text
+            QCOMPARE(simd.offsetOf(value.raw_json_token().data()), std::size_t(3 + limit));
+    }
+}
+
+// A text read while another is open on the same thread (a stored value decoded in the middle
+// of a walk) leaves the first walk undisturbed.
+void JsonReaderTest::simdTextsOpenAtOnceOnOneThread()
+{
+    namespace ondemand = simdjson::ondemand;
+    core::json::SimdText outer(std::string_view(R"({"a":"first","nested":"{\"b\":[1,2]}","c":3})"));
+    ondemand::document document;
+    QCOMPARE(outer.iterate().get(document), simdjson::SUCCESS);
+    ondemand::object fields;
+    QCOMPARE(document.get_object().get(fields), simdjson::SUCCESS);
+    QStringList seen;
+    for (auto result : fields) {
+        ondemand::field field;
+        QCOMPARE(std::move(result).get(field), simdjson::SUCCESS);
+        std::string_view key = field.unescaped_key().value_unsafe();
+        if (key == "nested") {
+            const std::string inner(field.value().get_string().value_unsafe());
+            const std::optional<Json> decoded = core::json::readJsonText(inner);
+            QVERIFY(decoded);
+            seen << QString::fromStdString(decoded->dump());
+        } else {
+            seen << QString::fromStdString(std::string(field.value().raw_json_token()));
+        }
+    }
+    QVERIFY(core::json::SimdText::atEnd(document));
+    QCOMPARE(seen, QStringList({"\"first\"", "{\"b\":[1,2]}", "3"}));
 }
 
 QTEST_GUILESS_MAIN(JsonReaderTest)

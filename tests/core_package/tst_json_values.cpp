@@ -1,6 +1,7 @@
 #include "core_package/json/json.h"
 
 #include <QTest>
+#include <QTimeZone>
 
 #include <cmath>
 #include <limits>
@@ -36,6 +37,7 @@ private slots:
     void readsIsoDateTimes();
     void rejectsBadIsoDateTimes_data();
     void rejectsBadIsoDateTimes();
+    void localTimesReadTheSystemZoneOnce();
     void ordersTextsByUtf16CodeUnits_data();
     void ordersTextsByUtf16CodeUnits();
     void jsonTextKeepsKindsAndKeyOrder();
@@ -423,6 +425,21 @@ void JsonValuesTest::rejectsBadIsoDateTimes()
     QFETCH(QString, text);
     QVERIFY(!parseIsoDateTime(text));
     QVERIFY_THROWS_EXCEPTION(JsonFormatError, parseIsoDateTimeOrThrow(text, "updated_at"));
+}
+
+void JsonValuesTest::localTimesReadTheSystemZoneOnce()
+{
+    const bool setOutside = qEnvironmentVariableIsSet("TZ");
+    const QByteArray outside = qgetenv("TZ");
+    const auto value = parseIsoDateTime(u"2024-07-01T10:20:30");
+    QVERIFY(value);
+    // The C library is pointed at the zone file, which it then reads once rather than at every
+    // conversion; a zone set from outside stays as it is.
+    QCOMPARE(qgetenv("TZ"), setOutside ? outside : QByteArray(":/etc/localtime"));
+    // The wall-clock time still reads as the system's zone has it.
+    const QDateTime inZone(QDate(2024, 7, 1), QTime(10, 20, 30), QTimeZone::systemTimeZone());
+    QCOMPARE(value->dateTime.toMSecsSinceEpoch(), inZone.toMSecsSinceEpoch());
+    QCOMPARE(value->dateTime.timeSpec(), Qt::LocalTime);
 }
 
 void JsonValuesTest::ordersTextsByUtf16CodeUnits_data()

@@ -344,6 +344,13 @@ private slots:
         QTest::newRow("truncated object") << QByteArray("{\"cart_data\":\"[") << true;
         QTest::newRow("not JSON") << QByteArray("garbage") << true;
         QTest::newRow("blank") << QByteArray("   ") << true;
+        QTest::newRow("valid JSON list") << QByteArray(R"(["kiosk_category_order"])") << true;
+        QTest::newRow("valid JSON text") << QByteArray(R"("x")") << true;
+        QTest::newRow("null") << QByteArray("null") << true;
+        QTest::newRow("garbage after a NUL") << QByteArray("{\"a\":1}\0garbage", 15) << true;
+        QTest::newRow("nested 100,000 levels")
+            << QByteArray("{\"a\":") + QByteArray(100'000, '[') + QByteArray(100'000, ']') + "}"
+            << true;
     }
 
     void quarantineCases()

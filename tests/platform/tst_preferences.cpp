@@ -118,6 +118,9 @@ private slots:
         QTest::newRow("array") << QByteArray("[1,2]");
         QTest::newRow("empty") << QByteArray("");
         QTest::newRow("blank") << QByteArray("  \n");
+        QTest::newRow("garbage after a NUL") << QByteArray("{\"a\":1}\0garbage", 15);
+        QTest::newRow("nested 100,000 levels")
+            << QByteArray("{\"a\":") + QByteArray(100'000, '[') + QByteArray(100'000, ']') + "}";
     }
 
     void damagedFileLoadsEmptyAndIsKeptUntilASet()

@@ -2,6 +2,9 @@
 
 #include "platform/clock/clock.h"
 
+#include "core_package/json/json_errors.h"
+#include "core_package/json/json_value.h"
+
 #include <QDebug>
 #include <QHashFunctions>
 
@@ -200,8 +203,8 @@ ThermalPrinter ThermalPrinter::fromJsonString(const QString &text)
 {
     Json json;
     try {
-        json = Json::parse(text.toStdString());
-    } catch (const Json::parse_error &error) {
+        json = core::json::parse(text);
+    } catch (const core::json::JsonFormatError &error) {
         throw PrinterRecordError(std::string("printer record is not JSON: ") + error.what());
     }
     return fromJson(json);
