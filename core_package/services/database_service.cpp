@@ -216,6 +216,11 @@ DatabaseService::DatabaseService(
     , m_store(store ? store : &platform::BoxStore::instance())
 { }
 
+DatabaseService::~DatabaseService()
+{
+    *m_alive = false;
+}
+
 bool DatabaseService::isInitialized()
 {
     return g_initialized;
@@ -472,16 +477,26 @@ QCoro::Task<void> DatabaseService::checkBoxesInBackground()
     if (g_checking)
         co_return;
     g_checking = true;
+    const std::shared_ptr<bool> alive = m_alive;
     try {
         co_await _ensureInitialized();
         for (const BoxSpec &spec : kBoxes) {
             // One box a turn: input and drawing go on between them.
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            if (!*alive) {
+                g_checking = false;
+                co_return;
+            }
             const QString name = QString::fromLatin1(spec.name);
-            if (name == QLatin1String(kCredentials))
+            if (name == QLatin1String(kCredentials)) {
                 co_await _openCredentialsBox();
-            else
+                if (!*alive) {
+                    g_checking = false;
+                    co_return;
+                }
+            } else {
                 _openBoxSafe(name, spec.valueType);
+            }
             if (!m_store->isBoxOpen(name) || g_checked.contains(name))
                 continue;
             platform::Box &box = m_store->box(name);
@@ -658,6 +673,8 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
         QString name;
     };
     std::vector<Taken> taken;
+    taken.reserve(size_t(boxes.products.size()));
+    product_rows::Reader reader;
     boxes.products.forEachRaw([&](const platform::Box::RawRow &stored) {
         if (product_rows::isNull(stored.value))
             return;
@@ -666,7 +683,7 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
         entry.id = stored.integerKey;
         if (stored.textKey)
             entry.key = textKeyOf(stored.textKeyBytes);
-        if (auto product = product_rows::readProduct(stored.value)) {
+        if (auto product = reader.product(stored.value)) {
             if (!product->isAvailable)
                 return;
             entry.sortOrder = product->sortOrder;
@@ -688,7 +705,13 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
         entry.row = std::move(row);
         taken.push_back(std::move(entry));
     });
-    std::stable_sort(taken.begin(), taken.end(), [](const Taken &a, const Taken &b) {
+    // The order of the result, sorted without moving the records.
+    std::vector<quint32> order(taken.size());
+    for (size_t i = 0; i < taken.size(); ++i)
+        order[i] = quint32(i);
+    std::stable_sort(order.begin(), order.end(), [&taken](quint32 x, quint32 y) {
+        const Taken &a = taken[x];
+        const Taken &b = taken[y];
         if (a.sortOrder != b.sortOrder)
             return a.sortOrder < b.sortOrder;
         return core::json::codeUnitLess(a.name, b.name);
@@ -753,7 +776,7 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
     });
 
     result.reserve(qsizetype(taken.size()));
-    for (size_t i = 0; i < taken.size(); ++i) {
+    for (const quint32 i : order) {
         try {
             core::Product product = taken[i].product ? std::move(*taken[i].product)
                                                      : core::Product::fromDatabase(taken[i].row);

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -57,6 +58,7 @@ public:
     // `supportFolder` empty: the application-support folder. `store` null: the process's.
     explicit DatabaseService(KeyStorage keyStorage = {}, QString supportFolder = {},
         platform::BoxStore *store = nullptr);
+    ~DatabaseService() override;
 
     // Does nothing once it has completed in this process. Raises only when the data folder
     // cannot be found or made; a box that cannot be opened stays closed.
@@ -116,4 +118,6 @@ private:
     KeyStorage m_keyStorage;
     QString m_supportFolder;
     platform::BoxStore *m_store;
+    // False once the service is gone: a background pass waiting between two boxes stops.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -402,7 +402,7 @@ bool orderTypesOf(Cursor &cursor, const Token &token, std::optional<QList<qint64
     return true;
 }
 
-bool asideOf(Cursor &cursor, std::optional<DateTimeValue> &out)
+bool asideOf(Cursor &cursor, std::optional<Reader::Moment> &out)
 {
     Token token;
     if (!cursor.next(token))
@@ -416,9 +416,7 @@ bool asideOf(Cursor &cursor, std::optional<DateTimeValue> &out)
         || !cursor.next(utc) || utc.kind != Kind::boolean || !cursor.next(micro)
         || micro.kind != Kind::integer)
         return false;
-    out = DateTimeValue(
-        QDateTime::fromMSecsSinceEpoch(ms.integer, utc.boolean ? Qt::UTC : Qt::LocalTime),
-        int(micro.integer));
+    out = Reader::Moment {ms.integer, utc.boolean, int(micro.integer)};
     return true;
 }
 
@@ -588,6 +586,23 @@ bool isNull(std::string_view stored)
 }
 
 std::optional<core::Product> readProduct(std::string_view stored)
+{
+    Reader reader;
+    return reader.product(stored);
+}
+
+const DateTimeValue &Reader::dateTime(const Moment &moment, int slot)
+{
+    if (m_moments[slot] != moment) {
+        m_moments[slot] = moment;
+        m_values[slot] = DateTimeValue(
+            QDateTime::fromMSecsSinceEpoch(moment.msecs, moment.utc ? Qt::UTC : Qt::LocalTime),
+            moment.microsecond);
+    }
+    return m_values[slot];
+}
+
+std::optional<core::Product> Reader::product(std::string_view stored)
 {
     const auto *begin = reinterpret_cast<const std::uint8_t *>(stored.data());
     Cursor cursor(begin, begin + stored.size());
@@ -783,9 +798,15 @@ std::optional<core::Product> readProduct(std::string_view stored)
     std::optional<DateTimeValue> synced;
     if (!cursor.atEnd()) {
         Token aside;
+        std::optional<Moment> createdMoment;
+        std::optional<Moment> syncedMoment;
         if (!cursor.next(aside) || aside.kind != Kind::list || aside.count != 2
-            || !asideOf(cursor, created) || !asideOf(cursor, synced) || !cursor.atEnd())
+            || !asideOf(cursor, createdMoment) || !asideOf(cursor, syncedMoment) || !cursor.atEnd())
             return std::nullopt;
+        if (createdMoment)
+            created = dateTime(*createdMoment, 0);
+        if (syncedMoment)
+            synced = dateTime(*syncedMoment, 1);
     }
     if (!created)
         created = parsedDate(createdText);

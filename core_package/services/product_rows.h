@@ -56,6 +56,28 @@ private:
 // kind of value in a field, a missing or extra entry): the caller reads such a row through
 // its JSON form, which raises what the record's reader raises.
 std::optional<core::Product> readProduct(std::string_view stored);
+
+// Reads many product rows: rows written together share their date-times, which are made
+// once (a local date-time costs a look at the system's time zone).
+class Reader
+{
+public:
+    std::optional<core::Product> product(std::string_view stored);
+
+    struct Moment
+    {
+        qint64 msecs = 0;
+        bool utc = false;
+        int microsecond = 0;
+        friend bool operator==(const Moment &, const Moment &) = default;
+    };
+
+private:
+    const core::json::DateTimeValue &dateTime(const Moment &moment, int slot);
+
+    std::array<std::optional<Moment>, 2> m_moments;
+    std::array<core::json::DateTimeValue, 2> m_values;
+};
 std::optional<core::ProductVariation> readVariation(std::string_view stored);
 std::optional<core::ProductAddon> readAddon(std::string_view stored);
 

@@ -4,6 +4,7 @@
 #include "platform/boxstore/box_store.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -351,22 +352,37 @@ private slots:
     void aKilledRewriteLeavesOneFormOrTheOther()
     {
         const int rows = 20000;
+        // One rewrite's time here, so that the kills spread over the child's rewrite.
+        writeJsonTextBox(QStringLiteral("timed"), rows);
+        QElapsedTimer timer;
+        timer.start();
+        m_store->openBox(QStringLiteral("timed"), BoxValueType::map);
+        const qint64 rewriteMs = std::max<qint64>(timer.elapsed(), 5);
         int sawOld = 0;
         int sawNew = 0;
         for (int round = 0; round < 4; ++round) {
             const QString name = QStringLiteral("big%1").arg(round);
             writeJsonTextBox(name, rows);
+            int ready[2];
+            QCOMPARE(::pipe(ready), 0);
             const pid_t child = fork();
             QVERIFY(child >= 0);
             if (child == 0) {
+                ::close(ready[0]);
                 BoxStore store;
                 store.init(m_dir->path());
+                [[maybe_unused]] const auto written = ::write(ready[1], "r", 1);
                 try {
                     store.openBox(name, BoxValueType::map);
                 } catch (...) { }
                 _exit(0);
             }
-            QThread::usleep(quint64(QRandomGenerator::global()->bounded(2000, 400000)));
+            ::close(ready[1]);
+            char signal = 0;
+            QCOMPARE(::read(ready[0], &signal, 1), ssize_t(1));
+            ::close(ready[0]);
+            QThread::usleep(
+                quint64(QRandomGenerator::global()->bounded(qint64(0), rewriteMs * 2000)));
             ::kill(child, SIGKILL);
             int status = 0;
             ::waitpid(child, &status, 0);

@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -709,25 +710,40 @@ private slots:
     void aMenuSaveKilledAnywhereLeavesOneWholeMenu()
     {
         const int count = 3000;
+        // One save's time here, so that the kills spread over the child's first saves.
+        qint64 saveMs = 0;
         {
             auto service = makeService();
+            kiosktest::waitFor(service->saveProducts(lettered(u'B', count)));
+            QElapsedTimer timer;
+            timer.start();
             kiosktest::waitFor(service->saveProducts(lettered(u'A', count)));
+            saveMs = std::max<qint64>(timer.elapsed(), 5);
         }
         restart();
         int menusA = 0;
         int menusB = 0;
         for (int round = 0; round < 5; ++round) {
+            int ready[2];
+            QCOMPARE(::pipe(ready), 0);
             const pid_t child = fork();
             QVERIFY(child >= 0);
             if (child == 0) {
                 // Saves the two menus in turn until it is killed.
+                ::close(ready[0]);
                 DatabaseService service({}, m_dir->path());
                 const auto a = lettered(u'A', count);
                 const auto b = lettered(u'B', count);
+                kiosktest::waitFor(service.initialize());
+                [[maybe_unused]] const auto written = ::write(ready[1], "r", 1);
                 for (int i = 0;; ++i)
                     kiosktest::waitFor(service.saveProducts(i % 2 ? a : b));
             }
-            QThread::usleep(quint64(QRandomGenerator::global()->bounded(20000, 400000)));
+            ::close(ready[1]);
+            char signal = 0;
+            QCOMPARE(::read(ready[0], &signal, 1), ssize_t(1));
+            ::close(ready[0]);
+            QThread::usleep(quint64(QRandomGenerator::global()->bounded(qint64(0), saveMs * 2500)));
             ::kill(child, SIGKILL);
             int status = 0;
             ::waitpid(child, &status, 0);
