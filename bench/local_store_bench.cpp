@@ -4,18 +4,24 @@
 // Reported per benchmark: products per second (items_per_second) and stored rows per second
 // (rows_per_second: product, variation, add-on and index rows). The offline menu load reads
 // the categories and then the products, as the menu does when the server cannot be reached.
-// Aims: 20,000 products read back in under 200 ms; a 5,000-product save in under 500 ms.
+// Aims: 20,000 products read back in under 60 ms, reported beside a plain SQLite scan of the
+// same rows (the floor: ratio_to_scan); a 5,000-product save in under 500 ms. Every benchmark
+// runs repeatedly and reports its median (median_ms).
 
 #include "core_package/services/database_service.h"
 #include "platform/boxstore/box_store.h"
 #include "support/task_wait.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -23,7 +29,7 @@ constexpr int kVariationsPerProduct = 2;
 constexpr int kAddonsPerProduct = 2;
 constexpr int kIndexRowsPerProduct = 2;
 
-QList<core::Product> makeMenu(int count)
+QList<core::Product> makeMenu(int count, double priceShift = 0.0)
 {
     QList<core::Product> products;
     products.reserve(count);
@@ -33,7 +39,7 @@ QList<core::Product> makeMenu(int count)
         p.categoryId = 1 + i % 40;
         p.name = QStringLiteral("Product %1 with a name of usual length").arg(i);
         p.description = QStringLiteral("A short description of the dish, as menus carry one.");
-        p.basePrice = 100.0 + i % 250;
+        p.basePrice = 100.0 + i % 250 + priceShift;
         p.imageUrl = QStringLiteral("https://images.example.invalid/items/%1.png").arg(i);
         p.isAvailable = true;
         p.isVeg = i % 2 == 0;
@@ -93,14 +99,89 @@ void setRates(benchmark::State &state, int products)
         double(state.iterations()) * products * rowsPerProduct, benchmark::Counter::kIsRate);
 }
 
+// Times each run of `work` and reports the median in milliseconds.
+class Medians
+{
+public:
+    template<typename Work>
+    void time(Work work)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        m_ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    double median()
+    {
+        if (m_ms.empty())
+            return 0.0;
+        std::sort(m_ms.begin(), m_ms.end());
+        return m_ms[m_ms.size() / 2];
+    }
+
+private:
+    std::vector<double> m_ms;
+};
+
+// A plain SQLite scan of the rows the menu read reads (products, variations and add-ons):
+// every key and value touched, nothing decoded.
+double scanMilliseconds(const QString &folder)
+{
+    Medians medians;
+    for (int run = 0; run < 7; ++run) {
+        medians.time([&] {
+            qint64 bytes = 0;
+            for (const char *name : {"products", "product_variations", "product_addons"}) {
+                sqlite3 *db = nullptr;
+                const QByteArray path
+                    = QFile::encodeName(folder + QStringLiteral("/corvanta/") + name + ".sqlite");
+                sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+                sqlite3_stmt *all = nullptr;
+                sqlite3_prepare_v2(db,
+                    "SELECT kind, ikey, tkey, value FROM kv ORDER BY kind, ikey, tkey", -1, &all,
+                    nullptr);
+                while (sqlite3_step(all) == SQLITE_ROW) {
+                    bytes += sqlite3_column_int64(all, 1) + sqlite3_column_bytes(all, 2);
+                    const auto *value = static_cast<const char *>(sqlite3_column_blob(all, 3));
+                    bytes += sqlite3_column_bytes(all, 3) + (value ? value[0] : 0);
+                }
+                sqlite3_finalize(all);
+                sqlite3_close(db);
+            }
+            benchmark::DoNotOptimize(bytes);
+        });
+    }
+    return medians.median();
+}
+
+// A changed menu each time (the price of every product moves), as a sync that finds changes.
 void BM_SaveProducts(benchmark::State &state)
 {
     const int count = int(state.range(0));
     const auto menu = makeMenu(count);
+    const auto changed = makeMenu(count, 1.0);
     Store store;
+    Medians medians;
+    int run = 0;
     for (auto _ : state)
-        kiosktest::waitFor(store.service->saveProducts(menu));
+        medians.time(
+            [&] { kiosktest::waitFor(store.service->saveProducts(run++ % 2 ? changed : menu)); });
     setRates(state, count);
+    state.counters["median_ms"] = medians.median();
+}
+
+// A restart whose store holds the menu the server sends again: nothing is written.
+void BM_SaveSameMenu(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const auto menu = makeMenu(count);
+    Store store;
+    kiosktest::waitFor(store.service->saveProducts(menu));
+    Medians medians;
+    for (auto _ : state)
+        medians.time([&] { kiosktest::waitFor(store.service->saveProducts(menu)); });
+    setRates(state, count);
+    state.counters["median_ms"] = medians.median();
 }
 
 void BM_GetProducts(benchmark::State &state)
@@ -108,13 +189,21 @@ void BM_GetProducts(benchmark::State &state)
     const int count = int(state.range(0));
     Store store;
     kiosktest::waitFor(store.service->saveProducts(makeMenu(count)));
+    const double scan = scanMilliseconds(store.dir.path());
+    Medians medians;
     for (auto _ : state) {
-        auto products = kiosktest::waitFor(store.service->getProducts());
-        if (products.size() != count)
-            state.SkipWithError("not every product was read back");
-        benchmark::DoNotOptimize(products);
+        medians.time([&] {
+            auto products = kiosktest::waitFor(store.service->getProducts());
+            if (products.size() != count)
+                state.SkipWithError("not every product was read back");
+            benchmark::DoNotOptimize(products);
+        });
     }
     setRates(state, count);
+    const double median = medians.median();
+    state.counters["median_ms"] = median;
+    state.counters["scan_ms"] = scan;
+    state.counters["ratio_to_scan"] = scan > 0 ? median / scan : 0.0;
 }
 
 void BM_OfflineMenuLoad(benchmark::State &state)
@@ -167,9 +256,10 @@ void BM_ProductFromRow(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_SaveProducts)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetProducts)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OfflineMenuLoad)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveProducts)->Arg(5000)->Arg(20000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSameMenu)->Arg(5000)->MinTime(1.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetProducts)->Arg(5000)->Arg(20000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OfflineMenuLoad)->Arg(20000)->MinTime(1.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkProductBox)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductFromRow)->Arg(20000)->Unit(benchmark::kMillisecond);
 

@@ -14,19 +14,30 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace platform {
+class Box;
 class BoxStore;
-}
+} // namespace platform
 
 // The kiosk's local store: the menu kept for offline use (product, variation, add-on and
 // category rows with the barcode and PLU indexes), the times of the last syncs, the branch's
 // POS settings and the special-groups snapshot, over the process's box store.
 //
-// Every operation first makes sure `initialize` has completed. Writes raise the box store's
-// errors unchanged; a box that failed to open makes every operation touching it fail with
-// platform::BoxNotOpenError. Results are the caller's own copies.
+// Every operation first makes sure `initialize` has completed. `initialize` opens only the
+// box that start-up reads before its first frame (the branch settings); every other box opens
+// on first use, and checkBoxesInBackground opens and checks the rest after the first frame.
+// Writes raise the box store's errors unchanged; a box that failed to open makes every
+// operation touching it fail with platform::BoxNotOpenError. Results are the caller's own
+// copies.
+//
+// The menu's five boxes (products, variations, add-ons and the two indexes) change together:
+// a save stages every box's new rows, then makes them the products box's in one transaction
+// (its generation, the point from which the new menu stands), then in the others. A save cut
+// short before that point leaves the old menu; one cut short after it is finished when the
+// boxes are next opened. A save of the menu the store already holds writes nothing.
 class DatabaseService : public BranchSettingsSource
 {
 public:
@@ -47,6 +58,7 @@ public:
     // `supportFolder` empty: the application-support folder. `store` null: the process's.
     explicit DatabaseService(KeyStorage keyStorage = {}, QString supportFolder = {},
         platform::BoxStore *store = nullptr);
+    ~DatabaseService() override;
 
     // Does nothing once it has completed in this process. Raises only when the data folder
     // cannot be found or made; a box that cannot be opened stays closed.
@@ -54,6 +66,11 @@ public:
     static bool isInitialized();
     // Tests: forget the process-wide flag and close every box of the process's store.
     static void resetForTests();
+
+    // Opens every box not yet open and runs the integrity check of each not yet checked in
+    // this run, one box per turn of the event loop; a damaged box is replaced by an empty one
+    // as at open. Never raises; a second call while one runs returns at once.
+    QCoro::Task<void> checkBoxesInBackground();
 
     QCoro::Task<void> saveProducts(QList<core::Product> products);
     // Available products, by sort order and then name (code units), each with its variation
@@ -91,10 +108,16 @@ private:
     void _openBoxSafe(
         const QString &name, platform::BoxValueType valueType, const QByteArray *key = nullptr);
     QCoro::Task<QByteArray> _getOrCreateEncryptionKey();
-    void _deleteProductRows(const QString &boxName, const QSet<qint64> &productIds);
+    platform::Box &_box(const char *name);
+    struct MenuBoxes;
+    MenuBoxes _menuBoxes();
+    QCoro::Task<void> _openCredentialsBox();
+    void _replaceDamagedBox(const QString &name, platform::BoxValueType valueType);
     QCoro::Task<void> clearBoxes(const QStringList &names);
 
     KeyStorage m_keyStorage;
     QString m_supportFolder;
     platform::BoxStore *m_store;
+    // False once the service is gone: a background pass waiting between two boxes stops.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -1,4 +1,6 @@
 #include "corvantakiosk/core/my_app.h"
+#include "core_package/services/database_service.h"
+#include "corvantakiosk/common/error_guard.h"
 
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/core/theme/app_theme.h"
@@ -125,6 +127,11 @@ void MyApp::_afterFirstFrame()
 {
     m_idle->startTracking();
     _checkPrinterStatus();
+    // The local store's boxes that start-up did not need open and are checked now, a box a
+    // turn, rather than before the first frame.
+    auto &registry = platform::ServiceRegistry::instance();
+    if (registry.isRegistered<DatabaseService>())
+        runInBackground(registry.find<DatabaseService>()->checkBoxesInBackground());
     emit firstFrameShown();
 }
 

@@ -23,6 +23,10 @@ constexpr int textKind = 1;
 // is caught at open rather than at its first read.
 constexpr const char *cipherCheckName = "cipher_check";
 constexpr const char *cipherCheckText = "box-cipher-check";
+// The meta entries of the stored form, the committed generation and a staged one.
+constexpr const char *encodingName = "encoding";
+constexpr const char *generationName = "generation";
+constexpr const char *stagedGenerationName = "staged_generation";
 
 // Text keys are kept as UTF-16 big-endian bytes: SQLite compares BLOBs byte by byte, which
 // for that encoding is the order of the code units.
@@ -166,11 +170,14 @@ Box::Box(
 { }
 
 std::unique_ptr<Box> Box::open(const QString &folder, const QString &name, BoxValueType valueType,
-    std::shared_ptr<const BoxCipher> cipher)
+    std::shared_ptr<const BoxCipher> cipher, Check check)
 {
     if (!isValidName(name))
         throw BoxStoreError("Invalid box name: only letters, digits, '_' and '-' (1 to 64)");
     std::unique_ptr<Box> box(new Box(folder, name, valueType, std::move(cipher)));
+    // A closed box leaves neither its lock file nor its write-ahead log behind.
+    const bool unclean = QFileInfo::exists(box->lockPath())
+        || QFileInfo::exists(box->filePath() + QStringLiteral("-wal"));
     box->m_lock = std::make_unique<QLockFile>(box->lockPath());
     // A lock is stale only when the process that took it is gone (a crashed run); a live
     // holder keeps it however long it has held it.
@@ -194,11 +201,11 @@ std::unique_ptr<Box> Box::open(const QString &folder, const QString &name, BoxVa
                 "Box \"" + name.toStdString() + "\" is locked by another running process");
         throw BoxStoreError("Box \"" + name.toStdString() + "\" cannot take its lock file");
     }
-    box->openFile();
+    box->openFile(check == Check::atOpen || unclean);
     return box;
 }
 
-void Box::openFile()
+void Box::openFile(bool check)
 {
     const QByteArray path = QFile::encodeName(filePath());
     const int opened = sqlite3_open_v2(
@@ -225,41 +232,162 @@ void Box::openFile()
     }
     exec("PRAGMA synchronous=NORMAL");
     exec("PRAGMA busy_timeout=2000");
-    {
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(m_db, "PRAGMA quick_check", -1, &statement, nullptr) != SQLITE_OK)
-            fail(QStringLiteral("cannot be checked"));
-        const int step = sqlite3_step(statement);
-        const QByteArray verdict = step == SQLITE_ROW
-            ? QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)))
-            : QByteArray();
-        sqlite3_finalize(statement);
-        if (step != SQLITE_ROW)
-            fail(QStringLiteral("cannot be checked"));
-        if (verdict != "ok")
-            throw BoxStoreError("Box \"" + m_name.toStdString()
-                + "\" is damaged: " + verdict.left(200).toStdString());
+    if (check) {
+        checkIntegrity();
+        m_checkedAtOpen = true;
     }
     exec("CREATE TABLE IF NOT EXISTS kv(kind INTEGER NOT NULL, ikey INTEGER NOT NULL, "
          "tkey BLOB NOT NULL, value BLOB NOT NULL, PRIMARY KEY(kind, ikey, tkey)) WITHOUT ROWID");
     exec("CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value BLOB NOT NULL)");
     prepareStatements();
     checkCipher();
+    checkEncoding();
+}
+
+void Box::checkIntegrity()
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA quick_check", -1, &statement, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("cannot be checked"));
+    const int step = sqlite3_step(statement);
+    const QByteArray verdict = step == SQLITE_ROW
+        ? QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)))
+        : QByteArray();
+    sqlite3_finalize(statement);
+    if (step != SQLITE_ROW)
+        fail(QStringLiteral("cannot be checked"));
+    if (verdict != "ok")
+        throw BoxStoreError(
+            "Box \"" + m_name.toStdString() + "\" is damaged: " + verdict.left(200).toStdString());
+}
+
+std::optional<QByteArray> Box::meta(const char *name) const
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, "SELECT value FROM meta WHERE name=?1", -1, &statement, nullptr)
+        != SQLITE_OK)
+        fail(QStringLiteral("cannot read its settings"));
+    sqlite3_bind_text(statement, 1, name, -1, SQLITE_STATIC);
+    const int step = sqlite3_step(statement);
+    std::optional<QByteArray> value;
+    if (step == SQLITE_ROW)
+        value = QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(statement, 0)),
+            sqlite3_column_bytes(statement, 0));
+    sqlite3_finalize(statement);
+    if (step != SQLITE_ROW && step != SQLITE_DONE)
+        fail(QStringLiteral("cannot read its settings"));
+    return value;
+}
+
+void Box::setMeta(const char *name, const QByteArray &value)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(m_db,
+            "INSERT INTO meta(name, value) VALUES(?1, ?2) "
+            "ON CONFLICT(name) DO UPDATE SET value=excluded.value",
+            -1, &statement, nullptr)
+        != SQLITE_OK)
+        fail(QStringLiteral("cannot write its settings"));
+    sqlite3_bind_text(statement, 1, name, -1, SQLITE_STATIC);
+    bindBlob(statement, 2, value);
+    const int written = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    if (written != SQLITE_DONE)
+        fail(QStringLiteral("cannot write its settings"));
+}
+
+void Box::checkEncoding()
+{
+    const std::optional<QByteArray> stored = meta(encodingName);
+    bool known = false;
+    const int encoding = stored ? stored->toInt(&known) : 0;
+    if (!stored) {
+        // A box without the entry is a new one, or one written before the entry existed,
+        // whose values are JSON text.
+        if (size() == 0)
+            setMeta(encodingName, QByteArray::number(kCompactEncoding));
+        else
+            migrateFromJsonText();
+        return;
+    }
+    if (known && encoding == kCompactEncoding)
+        return;
+    if (known && encoding == kJsonTextEncoding) {
+        migrateFromJsonText();
+        return;
+    }
+    throw BoxVersionError("Box \"" + m_name.toStdString() + "\" is stored in form \""
+        + stored->left(40).toStdString()
+        + "\", which this version cannot read; its files are kept");
+}
+
+void Box::migrateFromJsonText()
+{
+    struct Row
+    {
+        BoxKey key;
+        QByteArray stored;
+    };
+    std::vector<Row> rows;
+    {
+        StatementUse use(m_all);
+        int step;
+        while ((step = sqlite3_step(m_all)) == SQLITE_ROW) {
+            rows.push_back({keyOfRow(m_all),
+                QByteArray(static_cast<const char *>(sqlite3_column_blob(m_all, 3)),
+                    sqlite3_column_bytes(m_all, 3))});
+        }
+        if (step != SQLITE_DONE)
+            fail(QStringLiteral("cannot be read"));
+    }
+    // All rows and the new form's name change in one transaction.
+    inTransaction([&] {
+        for (Row &row : rows) {
+            std::optional<Json> value;
+            try {
+                const QByteArray text
+                    = m_cipher ? m_cipher->open(row.stored, sealContext(row.key)) : row.stored;
+                value = g_valueReader(std::string_view(text.constData(), size_t(text.size())));
+            } catch (const BoxStoreError &) { }
+            // A value that cannot be read stays as it was: reading it fails as it did.
+            if (!value)
+                continue;
+            const QByteArray stored = encode(row.key, *value);
+            StatementUse use(m_put);
+            bindKey(m_put, row.key);
+            bindBlob(m_put, 4, stored);
+            if (sqlite3_step(m_put) != SQLITE_DONE)
+                fail(QStringLiteral("cannot be written"));
+        }
+        setMeta(encodingName, QByteArray::number(kCompactEncoding));
+    });
 }
 
 void Box::prepareStatements()
 {
-    const auto prepare = [this](const char *sql, sqlite3_stmt **statement) {
-        if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr)
+    const auto prepare = [this](const QByteArray &sql, sqlite3_stmt **statement) {
+        if (sqlite3_prepare_v3(
+                m_db, sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr)
             != SQLITE_OK)
             fail(QStringLiteral("cannot prepare its statements"));
     };
-    prepare("SELECT value FROM kv WHERE kind=?1 AND ikey=?2 AND tkey=?3", &m_get);
-    prepare("INSERT INTO kv(kind, ikey, tkey, value) VALUES(?1, ?2, ?3, ?4) "
-            "ON CONFLICT(kind, ikey, tkey) DO UPDATE SET value=excluded.value",
+    const QByteArray table(m_table);
+    prepare("SELECT value FROM " + table + " WHERE kind=?1 AND ikey=?2 AND tkey=?3", &m_get);
+    prepare("INSERT INTO " + table
+            + "(kind, ikey, tkey, value) VALUES(?1, ?2, ?3, ?4) "
+              "ON CONFLICT(kind, ikey, tkey) DO UPDATE SET value=excluded.value",
         &m_put);
-    prepare("DELETE FROM kv WHERE kind=?1 AND ikey=?2 AND tkey=?3", &m_remove);
-    prepare("SELECT kind, ikey, tkey, value FROM kv ORDER BY kind, ikey, tkey", &m_all);
+    prepare("DELETE FROM " + table + " WHERE kind=?1 AND ikey=?2 AND tkey=?3", &m_remove);
+    prepare("SELECT kind, ikey, tkey, value FROM " + table + " ORDER BY kind, ikey, tkey", &m_all);
+    prepare("SELECT count(*) FROM " + table, &m_count);
+}
+
+void Box::finalizeStatements()
+{
+    for (sqlite3_stmt **statement : {&m_get, &m_put, &m_remove, &m_all, &m_count}) {
+        sqlite3_finalize(*statement);
+        *statement = nullptr;
+    }
 }
 
 void Box::checkCipher()
@@ -310,8 +438,7 @@ void Box::checkCipher()
 
 Box::~Box()
 {
-    for (sqlite3_stmt *statement : {m_get, m_put, m_remove, m_all})
-        sqlite3_finalize(statement);
+    finalizeStatements();
     if (m_db)
         sqlite3_close_v2(m_db);
     if (m_lock)
@@ -352,26 +479,35 @@ void Box::checkKind(const Json &value) const
             + " values, not " + value.type_name());
 }
 
+QByteArray Box::seal(const BoxKey &key, QByteArray bytes) const
+{
+    return m_cipher ? m_cipher->seal(bytes, sealContext(key)) : bytes;
+}
+
 QByteArray Box::encode(const BoxKey &key, const Json &value) const
 {
-    const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    QByteArray bytes(text.data(), qsizetype(text.size()));
-    return m_cipher ? m_cipher->seal(bytes, sealContext(key)) : bytes;
+    std::vector<std::uint8_t> cbor;
+    Json::to_cbor(value, cbor);
+    return seal(
+        key, QByteArray(reinterpret_cast<const char *>(cbor.data()), qsizetype(cbor.size())));
 }
 
 Box::Json Box::decode(const BoxKey &key, const void *data, int size) const
 {
-    const char *begin = static_cast<const char *>(data);
+    const auto *begin = static_cast<const std::uint8_t *>(data);
     QByteArray opened;
     if (m_cipher) {
-        opened = m_cipher->open(QByteArray(begin, size), sealContext(key));
-        begin = opened.constData();
+        opened
+            = m_cipher->open(QByteArray(static_cast<const char *>(data), size), sealContext(key));
+        begin = reinterpret_cast<const std::uint8_t *>(opened.constData());
         size = int(opened.size());
     }
-    std::optional<Json> value = g_valueReader(std::string_view(begin, size_t(size)));
-    if (!value)
-        throw BoxStoreError("Box \"" + m_name.toStdString() + "\" holds a value that is not JSON");
-    return std::move(*value);
+    // Further items after the value are notes for particular readers (see product rows).
+    Json value = Json::from_cbor(begin, begin + size, false, false);
+    if (value.is_discarded())
+        throw BoxStoreError(
+            "Box \"" + m_name.toStdString() + "\" holds a value that cannot be read");
+    return value;
 }
 
 std::optional<Box::Json> Box::get(const BoxKey &key) const
@@ -417,17 +553,14 @@ void Box::remove(const BoxKey &key)
 
 void Box::clear()
 {
-    exec("DELETE FROM kv");
+    exec(("DELETE FROM " + QByteArray(m_table)).constData());
 }
 
 qint64 Box::size() const
 {
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(m_db, "SELECT count(*) FROM kv", -1, &statement, nullptr) != SQLITE_OK)
-        fail(QStringLiteral("cannot be read"));
-    const int step = sqlite3_step(statement);
-    const qint64 count = step == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
-    sqlite3_finalize(statement);
+    StatementUse use(m_count);
+    const int step = sqlite3_step(m_count);
+    const qint64 count = step == SQLITE_ROW ? sqlite3_column_int64(m_count, 0) : -1;
     if (count < 0)
         fail(QStringLiteral("cannot be read"));
     return count;
@@ -456,6 +589,115 @@ void Box::forEach(const Visitor &visit) const
     }
     if (step != SQLITE_DONE)
         fail(QStringLiteral("cannot be read"));
+}
+
+void Box::forEachRaw(const RawVisitor &visit) const
+{
+    StatementUse use(m_all);
+    int step;
+    RawRow row;
+    QByteArray opened;
+    while ((step = sqlite3_step(m_all)) == SQLITE_ROW) {
+        row.textKey = sqlite3_column_int(m_all, 0) != integerKind;
+        row.integerKey = sqlite3_column_int64(m_all, 1);
+        row.textKeyBytes
+            = std::string_view(static_cast<const char *>(sqlite3_column_blob(m_all, 2)),
+                size_t(sqlite3_column_bytes(m_all, 2)));
+        const auto *value = static_cast<const char *>(sqlite3_column_blob(m_all, 3));
+        const int size = sqlite3_column_bytes(m_all, 3);
+        if (m_cipher) {
+            opened = m_cipher->open(QByteArray(value, size), sealContext(keyOfRow(m_all)));
+            row.value = std::string_view(opened.constData(), size_t(opened.size()));
+        } else {
+            row.value = std::string_view(value, size_t(size));
+        }
+        visit(row);
+    }
+    if (step != SQLITE_DONE)
+        fail(QStringLiteral("cannot be read"));
+}
+
+void Box::putEncoded(const BoxKey &key, std::string_view cbor)
+{
+    const QByteArray stored = seal(key, QByteArray(cbor.data(), qsizetype(cbor.size())));
+    StatementUse use(m_put);
+    bindKey(m_put, key);
+    bindBlob(m_put, 4, stored);
+    if (sqlite3_step(m_put) != SQLITE_DONE)
+        fail(QStringLiteral("cannot be written"));
+}
+
+void Box::stage(qint64 generation, bool fromEmpty, const std::function<void()> &work)
+{
+    if (m_transactionDepth > 0 || qstrcmp(m_table, "kv") != 0)
+        throw BoxStoreError(
+            "Box \"" + m_name.toStdString() + "\" cannot stage inside a transaction");
+    inTransaction([&] {
+        exec("DROP TABLE IF EXISTS kv_next");
+        exec("CREATE TABLE kv_next(kind INTEGER NOT NULL, ikey INTEGER NOT NULL, "
+             "tkey BLOB NOT NULL, value BLOB NOT NULL, PRIMARY KEY(kind, ikey, tkey)) "
+             "WITHOUT ROWID");
+        if (!fromEmpty)
+            exec("INSERT INTO kv_next SELECT kind, ikey, tkey, value FROM kv");
+        setMeta(stagedGenerationName, QByteArray::number(generation));
+        finalizeStatements();
+        m_table = "kv_next";
+        struct Restore
+        {
+            Box *box;
+            ~Restore()
+            {
+                box->finalizeStatements();
+                box->m_table = "kv";
+                box->prepareStatements();
+            }
+        } restore {this};
+        prepareStatements();
+        work();
+    });
+}
+
+std::optional<qint64> Box::stagedGeneration() const
+{
+    const std::optional<QByteArray> stored = meta(stagedGenerationName);
+    bool ok = false;
+    const qint64 value = stored ? stored->toLongLong(&ok) : 0;
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+qint64 Box::generation() const
+{
+    const std::optional<QByteArray> stored = meta(generationName);
+    return stored ? stored->toLongLong() : 0;
+}
+
+void Box::commitStaged(const std::function<void()> &alsoInTransaction)
+{
+    const std::optional<qint64> staged = stagedGeneration();
+    if (!staged)
+        return;
+    finalizeStatements();
+    struct Restore
+    {
+        Box *box;
+        ~Restore() { box->prepareStatements(); }
+    } restore {this};
+    inTransaction([&] {
+        exec("DROP TABLE kv");
+        exec("ALTER TABLE kv_next RENAME TO kv");
+        setMeta(generationName, QByteArray::number(*staged));
+        exec("DELETE FROM meta WHERE name='staged_generation'");
+        if (alsoInTransaction)
+            alsoInTransaction();
+    });
+}
+
+void Box::dropStaged()
+{
+    inTransaction([&] {
+        exec("DROP TABLE IF EXISTS kv_next");
+        exec("DELETE FROM meta WHERE name='staged_generation'");
+    });
 }
 
 void Box::inTransaction(const std::function<void()> &work)

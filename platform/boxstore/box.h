@@ -21,8 +21,11 @@ namespace platform {
 class BoxCipher;
 
 // One named box: one SQLite file ("<name>.sqlite" in WAL mode) and our lock file
-// ("<name>.lock", held while the box is open). Values are kept in their JSON text form,
-// sealed with AES-256-GCM when the box has a cipher. Every call is synchronous and raises
+// ("<name>.lock", held while the box is open). Values are kept in CBOR, the compact binary
+// form of the same JSON value, sealed with AES-256-GCM when the box has a cipher (encoded
+// first, then sealed). The stored form is named in the box's meta table ("encoding"): a box
+// still in the older JSON-text form is rewritten in one transaction when it is opened, so a
+// crash leaves it wholly in one form or the other. Every call is synchronous and raises
 // BoxStoreError on failure.
 class Box
 {
@@ -30,12 +33,35 @@ public:
     using Json = nlohmann::ordered_json;
     // The visitor may keep the value (it is its own); it must not write to the box it walks.
     using Visitor = std::function<void(const BoxKey &key, Json &&value)>;
+    // A stored row as it lies: the key's parts (an integer key, or a text key as UTF-16
+    // big-endian bytes) and the value's CBOR bytes, unsealed. Valid only during the call.
+    struct RawRow
+    {
+        bool textKey = false;
+        qint64 integerKey = 0;
+        std::string_view textKeyBytes;
+        std::string_view value;
+    };
+    using RawVisitor = std::function<void(const RawRow &row)>;
 
-    // Opens (creating when missing) and checks the file. Raises BoxLockedError when another
-    // live process holds the lock, BoxStoreError when the file is damaged, is not a database,
-    // or was sealed with another key (or none).
+    // The stored forms of values: JSON text (older boxes) and CBOR.
+    static constexpr int kJsonTextEncoding = 1;
+    static constexpr int kCompactEncoding = 2;
+
+    // Opens (creating when missing) the file and checks it. With Check::whenUnclean the full
+    // integrity check runs at open only when the last run did not close the box (its lock or
+    // its write-ahead log was left behind); otherwise checkIntegrity does it later. Raises
+    // BoxLockedError when another live process holds the lock, BoxVersionError when the box is in a
+    // stored form this build does not know, BoxStoreError when the file is damaged, is not a
+    // database, or was sealed with another key (or none).
+    enum class Check { atOpen, whenUnclean };
     static std::unique_ptr<Box> open(const QString &folder, const QString &name,
-        BoxValueType valueType, std::shared_ptr<const BoxCipher> cipher);
+        BoxValueType valueType, std::shared_ptr<const BoxCipher> cipher,
+        Check check = Check::atOpen);
+    // True when open ran the integrity check (the last run stopped uncleanly).
+    bool checkedAtOpen() const { return m_checkedAtOpen; }
+    // Runs SQLite's quick check; raises BoxStoreError when the file is damaged.
+    void checkIntegrity();
     ~Box();
     Box(const Box &) = delete;
     Box &operator=(const Box &) = delete;
@@ -55,6 +81,28 @@ public:
     QList<BoxKey> keys() const;
     // Every entry in key order.
     void forEach(const Visitor &visit) const;
+    // Every entry in key order, undecoded.
+    void forEachRaw(const RawVisitor &visit) const;
+    // Writes a value already in CBOR (the caller vouches for its kind).
+    void putEncoded(const BoxKey &key, std::string_view cbor);
+
+    // Entries of the box's meta table beyond its own (a generation, a signature).
+    std::optional<QByteArray> meta(const char *name) const;
+    void setMeta(const char *name, const QByteArray &value);
+
+    // Staged replacement, for data kept in several boxes that must change together. stage
+    // runs `work` against a staged copy of the rows (every read and write of the box during
+    // `work` sees the copy), kept in the same file and noted with `generation`, in one
+    // transaction; the rows others read stay as they were. commitStaged puts the staged rows
+    // in their place and makes `generation` the box's in one transaction; dropStaged forgets
+    // them.
+    // `fromEmpty`: the staged copy starts with no rows rather than the box's.
+    void stage(qint64 generation, bool fromEmpty, const std::function<void()> &work);
+    std::optional<qint64> stagedGeneration() const;
+    qint64 generation() const;
+    // `alsoInTransaction` runs in the same transaction (to note what the new rows are).
+    void commitStaged(const std::function<void()> &alsoInTransaction = {});
+    void dropStaged();
 
     // Runs `work` in one transaction: all of its writes land, or (when it raises) none.
     // Nested calls join the outer transaction.
@@ -62,10 +110,10 @@ public:
     // Moves committed writes from the write-ahead log into the box file.
     void flush();
 
-    // Reads a stored value's JSON text; none when the text is not JSON. Every value read
-    // goes through it; by default the kiosk's one reading of JSON text (readJsonText, with its
-    // depth limit). Another reader that gives the same values may be installed once, before
-    // boxes are read.
+    // Reads a value in the older JSON-text form (while a box is rewritten); none when the text is
+    // not JSON. Every such value goes through it; by default the kiosk's one reading of JSON
+    // text (readJsonText, with its depth limit). Another reader that gives the same values may
+    // be installed once, before boxes are read.
     using ValueReader = std::optional<Json> (*)(std::string_view text);
     static void setValueReader(ValueReader reader);
 
@@ -76,11 +124,15 @@ public:
 private:
     Box(QString folder, QString name, BoxValueType valueType,
         std::shared_ptr<const BoxCipher> cipher);
-    void openFile();
+    void openFile(bool check);
     void checkCipher();
+    void checkEncoding();
+    void migrateFromJsonText();
     void prepareStatements();
+    void finalizeStatements();
     void exec(const char *sql);
     QByteArray encode(const BoxKey &key, const Json &value) const;
+    QByteArray seal(const BoxKey &key, QByteArray bytes) const;
     Json decode(const BoxKey &key, const void *data, int size) const;
     void checkKind(const Json &value) const;
     [[noreturn]] void fail(const QString &what) const;
@@ -95,7 +147,11 @@ private:
     sqlite3_stmt *m_put = nullptr;
     sqlite3_stmt *m_remove = nullptr;
     sqlite3_stmt *m_all = nullptr;
+    sqlite3_stmt *m_count = nullptr;
+    // "kv", or "kv_next" while a stage runs.
+    const char *m_table = "kv";
     int m_transactionDepth = 0;
+    bool m_checkedAtOpen = false;
 };
 
 } // namespace platform

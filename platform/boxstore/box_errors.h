@@ -27,4 +27,12 @@ public:
     using BoxStoreError::BoxStoreError;
 };
 
+// The box's stored form is one this build does not know (written by a newer build, say). Its
+// files are kept as they are: they are not damaged, and replacing them would lose their data.
+class BoxVersionError : public BoxStoreError
+{
+public:
+    using BoxStoreError::BoxStoreError;
+};
+
 } // namespace platform

@@ -21,14 +21,14 @@ void BoxStore::init(const QString &folder)
     m_folder = QDir::cleanPath(folder);
 }
 
-Box &BoxStore::openBox(
-    const QString &name, BoxValueType valueType, std::shared_ptr<const BoxCipher> cipher)
+Box &BoxStore::openBox(const QString &name, BoxValueType valueType,
+    std::shared_ptr<const BoxCipher> cipher, Box::Check check)
 {
     if (auto found = m_boxes.find(name); found != m_boxes.end())
         return *found->second;
     if (m_folder.isEmpty())
         throw BoxStoreError("The box store has no folder: call init first");
-    auto box = Box::open(m_folder, name, valueType, std::move(cipher));
+    auto box = Box::open(m_folder, name, valueType, std::move(cipher), check);
     Box &opened = *box;
     m_boxes.emplace(name, std::move(box));
     return opened;

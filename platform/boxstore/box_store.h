@@ -31,7 +31,7 @@ public:
 
     // Opening an open box does nothing.
     Box &openBox(const QString &name, BoxValueType valueType = BoxValueType::any,
-        std::shared_ptr<const BoxCipher> cipher = {});
+        std::shared_ptr<const BoxCipher> cipher = {}, Box::Check check = Box::Check::atOpen);
     bool isBoxOpen(const QString &name) const;
     Box &box(const QString &name);
     void closeBox(const QString &name);

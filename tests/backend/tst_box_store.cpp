@@ -4,16 +4,23 @@
 #include "platform/boxstore/box_store.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QtEndian>
 
 #include <memory>
 
+#include <csignal>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // Json values compare through their text: QCOMPARE cannot take them directly.
 [[maybe_unused]] static QString dumped(const std::optional<nlohmann::ordered_json> &value)
@@ -227,6 +234,273 @@ private slots:
         QCOMPARE(fresh.size(), 0);
         fresh.put(qint64(1), Json::object());
         QCOMPARE(fresh.size(), 1);
+    }
+
+    // ---- Stored form ----------------------------------------------------------------------
+
+    // A box as the earlier versions wrote it: values as JSON text, no "encoding" entry.
+    void writeJsonTextBox(const QString &name, int rows, const BoxCipher *cipher = nullptr,
+        const QByteArray &extraText = {})
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(
+            sqlite3_open(QFile::encodeName(Box::filePath(m_dir->path(), name)), &db), SQLITE_OK);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db,
+            "CREATE TABLE kv(kind INTEGER NOT NULL, ikey INTEGER NOT NULL, tkey BLOB NOT NULL, "
+            "value BLOB NOT NULL, PRIMARY KEY(kind, ikey, tkey)) WITHOUT ROWID;"
+            "CREATE TABLE meta(name TEXT PRIMARY KEY, value BLOB NOT NULL); BEGIN",
+            nullptr, nullptr, nullptr);
+        sqlite3_stmt *put = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO kv VALUES(0, ?1, x'', ?2)", -1, &put, nullptr);
+        const auto insert = [&](qint64 key, const QByteArray &text) {
+            QByteArray stored = text;
+            if (cipher) {
+                QByteArray context(9, '\0');
+                qToBigEndian<qint64>(key, context.data() + 1);
+                stored = cipher->seal(text, context);
+            }
+            sqlite3_bind_int64(put, 1, key);
+            sqlite3_bind_blob(put, 2, stored.constData(), int(stored.size()), SQLITE_TRANSIENT);
+            QCOMPARE(sqlite3_step(put), SQLITE_DONE);
+            sqlite3_reset(put);
+        };
+        for (qint64 i = 1; i <= rows; ++i)
+            insert(i, oldRow(i).dump().c_str());
+        if (!extraText.isNull())
+            insert(rows + 1, extraText);
+        sqlite3_finalize(put);
+        if (cipher) {
+            const QByteArray check = cipher->seal("box-cipher-check", "cipher_check");
+            sqlite3_prepare_v2(
+                db, "INSERT INTO meta VALUES('cipher_check', ?1)", -1, &put, nullptr);
+            sqlite3_bind_blob(put, 1, check.constData(), int(check.size()), SQLITE_TRANSIENT);
+            sqlite3_step(put);
+            sqlite3_finalize(put);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+
+    static Json oldRow(qint64 i)
+    {
+        return Json {{"id", i}, {"name", "Row " + std::to_string(i)}, {"price", 2.5 * double(i)},
+            {"tags", Json::array({"a", 1, nullptr, true})}, {"nested", {{"z", 1}, {"a", 2}}}};
+    }
+
+    // What the box file holds, read past the box: its "encoding" entry and whether each row
+    // is JSON text (true) or not.
+    std::pair<QByteArray, QList<bool>> storedForm(const QString &name)
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(Box::filePath(m_dir->path(), name)), &db,
+            SQLITE_OPEN_READONLY, nullptr);
+        QByteArray encoding;
+        QList<bool> texts;
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM meta WHERE name='encoding'", -1, &s, nullptr)
+            == SQLITE_OK) {
+            if (sqlite3_step(s) == SQLITE_ROW)
+                encoding = QByteArray(static_cast<const char *>(sqlite3_column_blob(s, 0)),
+                    sqlite3_column_bytes(s, 0));
+            sqlite3_finalize(s);
+        }
+        sqlite3_prepare_v2(db, "SELECT value FROM kv ORDER BY ikey", -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const QByteArray value(
+                static_cast<const char *>(sqlite3_column_blob(s, 0)), sqlite3_column_bytes(s, 0));
+            texts.append(!Json::parse(value.constData(), nullptr, false).is_discarded());
+        }
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return {encoding, texts};
+    }
+
+    void aJsonTextBoxIsRewrittenWhenOpened_data()
+    {
+        QTest::addColumn<bool>("encrypted");
+        QTest::newRow("plain") << false;
+        QTest::newRow("encrypted") << true;
+    }
+
+    void aJsonTextBoxIsRewrittenWhenOpened()
+    {
+        QFETCH(bool, encrypted);
+        const auto cipher
+            = encrypted ? std::make_shared<const BoxCipher>(BoxCipher::randomKey()) : nullptr;
+        // The last row is in neither form: it stays as it is, and reading it fails as before.
+        writeJsonTextBox(QStringLiteral("old"), 50, cipher.get(), "{not json");
+        Box &box = m_store->openBox(QStringLiteral("old"), BoxValueType::map, cipher);
+        QCOMPARE(box.meta("encoding").value_or(QByteArray()), QByteArray("2"));
+        for (qint64 i = 1; i <= 50; ++i)
+            QCOMPARE(dumped(box.get(i)), dumped(oldRow(i)));
+        QVERIFY_THROWS_EXCEPTION(platform::BoxStoreError, box.get(qint64(51)));
+        QCOMPARE(box.size(), 51);
+        m_store->closeBox(QStringLiteral("old"));
+        if (!encrypted) {
+            const auto [encoding, texts] = storedForm(QStringLiteral("old"));
+            QCOMPARE(encoding, QByteArray("2"));
+            QCOMPARE(texts.count(true), 0);
+        }
+        // Opened again it is read as it is.
+        QCOMPARE(
+            dumped(
+                m_store->openBox(QStringLiteral("old"), BoxValueType::map, cipher).get(qint64(7))),
+            dumped(oldRow(7)));
+    }
+
+    void aKilledRewriteLeavesOneFormOrTheOther()
+    {
+        const int rows = 20000;
+        // One rewrite's time here, so that the kills spread over the child's rewrite.
+        writeJsonTextBox(QStringLiteral("timed"), rows);
+        QElapsedTimer timer;
+        timer.start();
+        m_store->openBox(QStringLiteral("timed"), BoxValueType::map);
+        const qint64 rewriteMs = std::max<qint64>(timer.elapsed(), 5);
+        int sawOld = 0;
+        int sawNew = 0;
+        for (int round = 0; round < 4; ++round) {
+            const QString name = QStringLiteral("big%1").arg(round);
+            writeJsonTextBox(name, rows);
+            int ready[2];
+            QCOMPARE(::pipe(ready), 0);
+            const pid_t child = fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                ::close(ready[0]);
+                BoxStore store;
+                store.init(m_dir->path());
+                [[maybe_unused]] const auto written = ::write(ready[1], "r", 1);
+                try {
+                    store.openBox(name, BoxValueType::map);
+                } catch (...) { }
+                _exit(0);
+            }
+            ::close(ready[1]);
+            char signal = 0;
+            QCOMPARE(::read(ready[0], &signal, 1), ssize_t(1));
+            ::close(ready[0]);
+            QThread::usleep(
+                quint64(QRandomGenerator::global()->bounded(qint64(0), rewriteMs * 2000)));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            const auto [encoding, texts] = storedForm(name);
+            QCOMPARE(texts.size(), rows);
+            if (encoding == "2") {
+                QCOMPARE(texts.count(true), 0);
+                ++sawNew;
+            } else {
+                QVERIFY(encoding.isEmpty());
+                QCOMPARE(texts.count(false), 0);
+                ++sawOld;
+            }
+            Box &box = m_store->openBox(name, BoxValueType::map);
+            QCOMPARE(box.size(), rows);
+            QCOMPARE(dumped(box.get(qint64(rows))), dumped(oldRow(rows)));
+            QCOMPARE(box.meta("encoding").value_or(QByteArray()), QByteArray("2"));
+        }
+        qInfo() << "killed rewrites found old:" << sawOld << "new:" << sawNew;
+    }
+
+    void aBoxInAnUnknownFormIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::newRow("later") << QByteArray("3");
+        QTest::newRow("garbage") << QByteArray("cbor?");
+    }
+
+    void aBoxInAnUnknownFormIsKept()
+    {
+        QFETCH(QByteArray, encoding);
+        makeBoxWithRows(QStringLiteral("later"));
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(Box::filePath(m_dir->path(), QStringLiteral("later"))), &db);
+        const QByteArray sql = "UPDATE meta SET value='" + encoding + "' WHERE name='encoding'";
+        QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        QVERIFY_THROWS_EXCEPTION(
+            platform::BoxVersionError, m_store->openBox(QStringLiteral("later")));
+        QVERIFY(!m_store->isBoxOpen(QStringLiteral("later")));
+        // Nothing was changed.
+        QCOMPARE(storedForm(QStringLiteral("later")).first, encoding);
+        QCOMPARE(storedForm(QStringLiteral("later")).second.size(), 200);
+    }
+
+    void aValueInNeitherFormFailsOnlyItsRead()
+    {
+        makeBoxWithRows(QStringLiteral("mixed"));
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(Box::filePath(m_dir->path(), QStringLiteral("mixed"))), &db);
+        QCOMPARE(sqlite3_exec(
+                     db, "UPDATE kv SET value=x'ff00ff' WHERE ikey=5", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(db);
+        Box &box = m_store->openBox(QStringLiteral("mixed"), BoxValueType::map);
+        QVERIFY_THROWS_EXCEPTION(platform::BoxStoreError, box.get(qint64(5)));
+        QVERIFY(box.get(qint64(6)).value()["id"] == 6);
+        QCOMPARE(box.size(), 200);
+    }
+
+    void aBoxLeftOpenByACrashIsCheckedAndKeepsWhatWasCommitted()
+    {
+        const QString name = QStringLiteral("crashed");
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            BoxStore store;
+            store.init(m_dir->path());
+            Box &box = store.openBox(name, BoxValueType::map);
+            box.inTransaction([&] {
+                for (qint64 i = 1; i <= 100; ++i)
+                    box.put(i, Json {{"id", i}});
+            });
+            // Half a transaction, then the process dies with the box open.
+            try {
+                box.inTransaction([&] {
+                    for (qint64 i = 101; i <= 200; ++i)
+                        box.put(i, Json {{"id", i}});
+                    ::kill(::getpid(), SIGKILL);
+                });
+            } catch (...) { }
+            _exit(1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QVERIFY(WIFSIGNALED(status));
+        QVERIFY(QFile::exists(Box::lockPath(m_dir->path(), name)));
+        Box &box = m_store->openBox(name, BoxValueType::map, nullptr, Box::Check::whenUnclean);
+        QVERIFY(box.checkedAtOpen());
+        QCOMPARE(box.size(), 100);
+        QVERIFY(box.get(qint64(100)).value()["id"] == 100);
+        m_store->closeBox(name);
+        // Closed cleanly, it is not checked at the next open.
+        QVERIFY(!m_store->openBox(name, BoxValueType::map, nullptr, Box::Check::whenUnclean)
+                     .checkedAtOpen());
+    }
+
+    void aStagedReplacementShowsOnlyWhenCommitted()
+    {
+        Box &box = m_store->openBox(QStringLiteral("staged"), BoxValueType::map);
+        box.put(qint64(1), Json {{"v", "old"}});
+        box.stage(7, false, [&] {
+            QVERIFY(box.get(qint64(1)).value()["v"] == "old");
+            box.put(qint64(1), Json {{"v", "new"}});
+            box.put(qint64(2), Json {{"v", "new"}});
+        });
+        QVERIFY(box.get(qint64(1)).value()["v"] == "old");
+        QCOMPARE(box.size(), 1);
+        QVERIFY(box.stagedGeneration() == std::optional<qint64>(7));
+        box.commitStaged();
+        QVERIFY(box.get(qint64(1)).value()["v"] == "new");
+        QCOMPARE(box.size(), 2);
+        QCOMPARE(box.generation(), 7);
+        QVERIFY(!box.stagedGeneration());
+        box.stage(8, true, [&] { box.put(qint64(3), Json::object()); });
+        box.dropStaged();
+        QCOMPARE(box.size(), 2);
+        QCOMPARE(box.generation(), 7);
     }
 
     void anEmptyFileIsAnEmptyBox()

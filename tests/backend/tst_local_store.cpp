@@ -10,14 +10,20 @@
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <QTest>
+#include <QThread>
 
+#include <csignal>
 #include <map>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // Json values compare through their text: QCOMPARE cannot take them directly.
 [[maybe_unused]] static QString dumped(const std::optional<nlohmann::ordered_json> &value)
@@ -107,9 +113,13 @@ private:
         return std::make_unique<DatabaseService>(m_secrets.storage(), m_dir->path());
     }
     QString dataFolder() const { return m_dir->path() + QStringLiteral("/corvanta"); }
+    // A box of the store; one not yet open is opened as after the first frame.
     platform::Box &box(const char *name)
     {
-        return platform::BoxStore::instance().box(QString::fromLatin1(name));
+        auto &store = platform::BoxStore::instance();
+        if (!store.isBoxOpen(QString::fromLatin1(name)))
+            kiosktest::waitFor(makeService()->checkBoxesInBackground());
+        return store.box(QString::fromLatin1(name));
     }
     // A new start of the process: the boxes close and the store forgets it was initialised.
     void restart() { DatabaseService::resetForTests(); }
@@ -136,6 +146,8 @@ private slots:
         QVERIFY(!DatabaseService::isInitialized());
         kiosktest::waitFor(service->initialize());
         QVERIFY(DatabaseService::isInitialized());
+        // The rest of the boxes open after the first frame.
+        kiosktest::waitFor(service->checkBoxesInBackground());
         const QStringList files
             = QDir(dataFolder()).entryList({QStringLiteral("*.sqlite")}, QDir::Files);
         QCOMPARE(files.size(), 27);
@@ -172,8 +184,10 @@ private slots:
             }};
         DatabaseService first(slow, m_dir->path());
         DatabaseService second(slow, m_dir->path());
-        auto one = first.initialize();
-        auto two = second.getCategories();
+        // The key is made when the credentials box first opens, after the first frame or at
+        // a clear, whichever comes first.
+        auto one = first.checkBoxesInBackground();
+        auto two = second.clearAllData();
         kiosktest::waitFor(std::move(one));
         kiosktest::waitFor(std::move(two));
         QCOMPARE(writes, 1);
@@ -205,6 +219,7 @@ private slots:
         QVERIFY(QFile::exists(dataFolder() + QStringLiteral("/old.lock.txt")));
 
         // An hour later the locks of the open boxes are old, but this process holds them.
+        kiosktest::waitFor(service->getProducts());
         clock.advance(std::chrono::hours(1));
         DatabaseService::_clearStaleLockFiles(dataFolder(), platform::BoxStore::instance());
         QVERIFY(QFile::exists(dataFolder() + QStringLiteral("/products.lock")));
@@ -506,6 +521,255 @@ private slots:
 
         kiosktest::waitFor(service->clearAllData());
         QCOMPARE(box("offline_orders").size(), 0);
+    }
+
+    void opensOnlyWhatStartUpNeedsAndTheRestAfterTheFirstFrame()
+    {
+        auto service = makeService();
+        kiosktest::waitFor(service->initialize());
+        auto &store = platform::BoxStore::instance();
+        QVERIFY(store.isBoxOpen(QStringLiteral("branch_settings")));
+        QVERIFY(!store.isBoxOpen(QStringLiteral("products")));
+        QVERIFY(m_secrets.entries.empty());
+        // First use opens a box.
+        QCOMPARE(kiosktest::waitFor(service->getCategories()).size(), 0);
+        QVERIFY(store.isBoxOpen(QStringLiteral("categories")));
+        kiosktest::waitFor(service->checkBoxesInBackground());
+        QCOMPARE(
+            QDir(dataFolder()).entryList({QStringLiteral("*.sqlite")}, QDir::Files).size(), 27);
+        for (const char *name : {"products", "special_groups", "cached_employee_credentials"})
+            QVERIFY2(store.isBoxOpen(QString::fromLatin1(name)), name);
+    }
+
+    void aDamagedBoxIsFoundAfterTheFirstFrameAndReplaced()
+    {
+        auto service = makeService();
+        kiosktest::waitFor(service->saveCategories({category(1, QStringLiteral("Drinks"), 1)}));
+        QList<core::Product> many;
+        for (int i = 1; i <= 300; ++i)
+            many.append(product(i, QStringLiteral("Product %1").arg(i)));
+        kiosktest::waitFor(service->saveProducts(many));
+        restart();
+        // Pages in the middle of the file overwritten: opening does not see it.
+        QFile file(dataFolder() + QStringLiteral("/products.sqlite"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.size() >= 8 * 4096);
+        file.seek(3 * 4096);
+        file.write(QByteArray(3 * 4096, '\x5a'));
+        file.close();
+
+        auto again = makeService();
+        kiosktest::waitFor(again->initialize());
+        kiosktest::waitFor(again->checkBoxesInBackground());
+        QCOMPARE(kiosktest::waitFor(again->getProducts()).size(), 0);
+        QCOMPARE(kiosktest::waitFor(again->getCategories()).size(), 1);
+        kiosktest::waitFor(again->saveProducts({product(2, QStringLiteral("Coffee"))}));
+        QCOMPARE(ids(kiosktest::waitFor(again->getProducts())),
+            QStringList {QStringLiteral("2:Coffee")});
+    }
+
+    void aBoxInAFormOfALaterVersionIsKeptClosed()
+    {
+        auto service = makeService();
+        kiosktest::waitFor(service->saveCategories({category(1, QStringLiteral("Drinks"), 1)}));
+        box("categories").setMeta("encoding", "3");
+        restart();
+        auto again = makeService();
+        QVERIFY_THROWS_EXCEPTION(
+            platform::BoxNotOpenError, kiosktest::waitFor(again->getCategories()));
+        kiosktest::waitFor(again->checkBoxesInBackground());
+        QVERIFY(!platform::BoxStore::instance().isBoxOpen(QStringLiteral("categories")));
+        QVERIFY(QFile::exists(dataFolder() + QStringLiteral("/categories.sqlite")));
+    }
+
+    // Every field of the record, set and unset, read back from its stored row as the record's
+    // own reader reads the row's JSON value.
+    void storedRowsReadBackAsTheRecordsReaderReadsThem()
+    {
+        core::Product full = product(7, QStringLiteral("Thali \u00e9 \U0001F35B"), -3);
+        full.description = QStringLiteral("d");
+        full.basePrice = 12.75;
+        full.imageUrl = QStringLiteral("u");
+        full.isVeg = true;
+        full.isWeightBased = true;
+        full.unitType = 4;
+        full.defaultWeight = 0.5;
+        full.weightUnit = QStringLiteral("kg");
+        full.createdAt = core::json::DateTimeValue(
+            QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30, 456), Qt::UTC), 789);
+        full.isOpenItemPlaceholder = true;
+        full.extrasJson = Json {{"spice", 2}, {"tags", {"a", "b"}}};
+        full.modifierGroupsJson = Json {{"data", Json::array({{{"id", 1}}})}};
+        full.itemAttributesJson = Json::object();
+        full.variationsJson = Json {{"x", nullptr}};
+        full.addonsJson = Json {{"y", 1.5}};
+        full.kitchenId = 3;
+        full.kitchenName = QStringLiteral("Hot");
+        full.barcode = QStringLiteral("b");
+        full.hsnSacCode = QStringLiteral("h");
+        full.shortCode = QStringLiteral("s");
+        full.pluCode = QStringLiteral("p");
+        full.sku = QStringLiteral("k");
+        full.taxType = QStringLiteral("inclusive");
+        full.taxGroup = Json {{"id", 9}, {"rate", 5.0}};
+        full.onlinePrice = 14.0;
+        full.itemNature = 2;
+        full.genderCompatibility = QStringLiteral("any");
+        full.ageGroup = QStringLiteral("adult");
+        full.brand = QStringLiteral("B");
+        full.color = QStringLiteral("red");
+        full.trackInventory = true;
+        full.availableStock = -1;
+        full.isLowStock = false;
+        full.serviceDuration = 30;
+        full.itemSubCategoryId = 8;
+        full.caution = QStringLiteral("hot");
+        full.orderTypes = QList<qint64> {10, 20};
+        full.sectionPrices = Json {{"1", 10}};
+        full.outletPrices = Json {{"2", 11.5}};
+        full.isCombo = true;
+        full.comboGroupsJson = Json {{"data", Json::array()}};
+        full.comboComponentsJson = Json {{"data", 1}};
+        full.variations = QList<core::ProductVariation> {
+            {1, 7, QStringLiteral("S"), -2.5, true}, {2, 7, QStringLiteral("L"), 3.0, false}};
+        full.addons = QList<core::ProductAddon> {{3, 7, QStringLiteral("Ice"), 0.0, true}};
+        core::Product local = product(8, QStringLiteral("Local"));
+        local.createdAt = core::json::DateTimeValue(
+            QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 6), Qt::LocalTime), 0);
+        local.variations = QList<core::ProductVariation> {};
+        local.addons = QList<core::ProductAddon> {};
+
+        auto service = makeService();
+        kiosktest::waitFor(service->saveProducts({full, local}));
+        const auto read = kiosktest::waitFor(service->getProducts());
+        QCOMPARE(read.size(), 2);
+        for (const core::Product &record : read) {
+            core::Product expected
+                = core::Product::fromDatabase(box("products").get(record.id).value());
+            expected.variations = record.variations;
+            expected.addons = record.addons;
+            QVERIFY2(record == expected, qPrintable(QString::number(record.id)));
+            const core::Product &original = record.id == 7 ? full : local;
+            QVERIFY(record.createdAt == original.createdAt);
+            QCOMPARE(record.createdAt.dateTime.timeSpec(), original.createdAt.dateTime.timeSpec());
+            QVERIFY(record.variations == original.variations);
+            QVERIFY(record.addons == original.addons);
+            QVERIFY(record.lastSyncedAt.has_value());
+        }
+        QCOMPARE(read[0].id, 7);
+        QVERIFY(read[0].taxGroup == full.taxGroup);
+        QVERIFY(read[0].extrasJson == full.extrasJson);
+    }
+
+    void theSameMenuIsNotWrittenAgain()
+    {
+        platform::ManualClock clock(QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
+        platform::ScopedClock scoped(&clock);
+        core::Product a = product(1, QStringLiteral("A"));
+        a.variations = QList<core::ProductVariation> {{10, 1, QStringLiteral("S"), 0.0, true}};
+        auto service = makeService();
+        kiosktest::waitFor(service->saveCategories({category(1, QStringLiteral("C"), 0)}));
+        kiosktest::waitFor(service->saveProducts({a}));
+        const qint64 generation = box("products").generation();
+        const auto firstSync = kiosktest::waitFor(service->getProducts()).first().lastSyncedAt;
+        restart();
+        clock.advance(std::chrono::minutes(5));
+        auto again = makeService();
+        kiosktest::waitFor(again->saveCategories({category(1, QStringLiteral("C"), 0)}));
+        kiosktest::waitFor(again->saveProducts({a}));
+        QCOMPARE(box("products").generation(), generation);
+        QVERIFY(kiosktest::waitFor(again->getProducts()).first().lastSyncedAt == firstSync);
+        QVERIFY(box("categories").get(qint64(1)).value()["last_synced_at"]
+            == core::json::isoText(
+                core::json::DateTimeValue(QDateTime(QDate(2026, 1, 1), QTime(9, 0))))
+                   .toStdString());
+        // A changed menu is written; and so is the same menu after the store was cleared.
+        a.variations->first().name = QStringLiteral("M");
+        kiosktest::waitFor(again->saveProducts({a}));
+        QCOMPARE(box("products").generation(), generation + 1);
+        kiosktest::waitFor(again->clearAllData());
+        kiosktest::waitFor(again->saveProducts({a}));
+        kiosktest::waitFor(again->saveCategories({category(1, QStringLiteral("C"), 0)}));
+        QCOMPARE(kiosktest::waitFor(again->getProducts()).size(), 1);
+        QCOMPARE(kiosktest::waitFor(again->getCategories()).size(), 1);
+    }
+
+    // A menu whose every name says which of two menus it belongs to.
+    static QList<core::Product> lettered(QChar letter, int count)
+    {
+        QList<core::Product> products;
+        for (int i = 1; i <= count; ++i) {
+            core::Product p = product(i, QStringLiteral("%1 product %2").arg(letter).arg(i));
+            p.barcode = QStringLiteral("%1%2").arg(letter).arg(i);
+            p.variations = QList<core::ProductVariation> {
+                {i * 10, i, QStringLiteral("%1 size").arg(letter), 1.0, true}};
+            p.addons = QList<core::ProductAddon> {
+                {i * 10 + 1, i, QStringLiteral("%1 extra").arg(letter), 2.0, true}};
+            products.append(std::move(p));
+        }
+        return products;
+    }
+
+    void aMenuSaveKilledAnywhereLeavesOneWholeMenu()
+    {
+        const int count = 3000;
+        // One save's time here, so that the kills spread over the child's first saves.
+        qint64 saveMs = 0;
+        {
+            auto service = makeService();
+            kiosktest::waitFor(service->saveProducts(lettered(u'B', count)));
+            QElapsedTimer timer;
+            timer.start();
+            kiosktest::waitFor(service->saveProducts(lettered(u'A', count)));
+            saveMs = std::max<qint64>(timer.elapsed(), 5);
+        }
+        restart();
+        int menusA = 0;
+        int menusB = 0;
+        for (int round = 0; round < 5; ++round) {
+            int ready[2];
+            QCOMPARE(::pipe(ready), 0);
+            const pid_t child = fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                // Saves the two menus in turn until it is killed.
+                ::close(ready[0]);
+                DatabaseService service({}, m_dir->path());
+                const auto a = lettered(u'A', count);
+                const auto b = lettered(u'B', count);
+                kiosktest::waitFor(service.initialize());
+                [[maybe_unused]] const auto written = ::write(ready[1], "r", 1);
+                for (int i = 0;; ++i)
+                    kiosktest::waitFor(service.saveProducts(i % 2 ? a : b));
+            }
+            ::close(ready[1]);
+            char signal = 0;
+            QCOMPARE(::read(ready[0], &signal, 1), ssize_t(1));
+            ::close(ready[0]);
+            QThread::usleep(quint64(QRandomGenerator::global()->bounded(qint64(0), saveMs * 2500)));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            QVERIFY(WIFSIGNALED(status));
+
+            auto service = makeService();
+            const auto products = kiosktest::waitFor(service->getProducts());
+            QCOMPARE(products.size(), count);
+            const QChar letter = products.first().name.front();
+            for (const core::Product &p : products) {
+                QCOMPARE(p.name.front(), letter);
+                QCOMPARE(p.variations->size(), 1);
+                QCOMPARE(p.variations->first().name.front(), letter);
+                QCOMPARE(p.addons->size(), 1);
+                QCOMPARE(p.addons->first().name.front(), letter);
+            }
+            QCOMPARE(box("product_barcode_index").size(), count);
+            QVERIFY(box("product_barcode_index")
+                        .containsKey(QStringLiteral("%1%2").arg(letter).arg(count)));
+            ++(letter == u'A' ? menusA : menusB);
+            restart();
+        }
+        qInfo() << "menus found after the kills: A" << menusA << "B" << menusB;
     }
 
     void aFileInPlaceOfTheFolderFailsInitialisation()

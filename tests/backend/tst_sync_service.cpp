@@ -43,9 +43,11 @@ core::Product product(qint64 id, const QString &name)
     return p;
 }
 
+// The local store opens its boxes on first use: one no sync has touched yet is opened here.
 std::optional<Json> metadata(const QString &key)
 {
-    return platform::BoxStore::instance().box(QStringLiteral("sync_metadata")).get(key);
+    auto &store = platform::BoxStore::instance();
+    return store.openBox(QStringLiteral("sync_metadata"), platform::BoxValueType::text).get(key);
 }
 
 } // namespace

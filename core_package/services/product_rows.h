@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core_package/models/product.h"
+
+#include <QByteArray>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The stored form of the menu's rows in the local store: each row is the CBOR of the same map
+// that the records' toDatabase gives (the 48-entry product row, the variation and add-on rows),
+// written straight from the record without a JSON tree, and read straight into the record.
+//
+// A product row is followed by a second CBOR item with its two date-times as they were read
+// from their texts when the row was written, so that reading the row converts no local time.
+// Readers of the row as JSON (the box's own reader, the box printer) take the first item only.
+namespace product_rows {
+
+// Writes the rows. `lastSyncedText` and `lastSynced` are the time of the save, once for all.
+class Writer
+{
+public:
+    Writer();
+    void product(const core::Product &product, std::string &out);
+    void variation(const core::ProductVariation &variation, std::string &out);
+    void addon(const core::ProductAddon &addon, std::string &out);
+    // The text of "last_synced_at" in every row this writer makes.
+    const QString &lastSyncedText() const { return m_lastSyncedText; }
+    // The parts of the last product row that are the same whenever the same menu item is
+    // written: all but the values of "last_synced_at" and "created_at" (records made from a
+    // server reply are created when they are read) and the notes after the row.
+    std::array<std::string_view, 3> lastingParts(const std::string &row) const
+    {
+        return {std::string_view(row).substr(0, m_syncedBegin),
+            std::string_view(row).substr(m_syncedEnd, m_createdBegin - m_syncedEnd),
+            std::string_view(row).substr(m_createdEnd, m_notesBegin - m_createdEnd)};
+    }
+
+private:
+    QString m_lastSyncedText;
+    QByteArray m_lastSyncedUtf8;
+    std::optional<core::json::DateTimeValue> m_lastSynced;
+    // The last "created_at" read, as menus give most products one creation time.
+    size_t m_syncedBegin = 0;
+    size_t m_syncedEnd = 0;
+    size_t m_createdBegin = 0;
+    size_t m_createdEnd = 0;
+    size_t m_notesBegin = 0;
+    QString m_createdText;
+    std::optional<core::json::DateTimeValue> m_created;
+};
+
+// The records of stored rows. None when the row is not in the form the writer gives (another
+// kind of value in a field, a missing or extra entry): the caller reads such a row through
+// its JSON form, which raises what the record's reader raises.
+std::optional<core::Product> readProduct(std::string_view stored);
+
+// Reads many product rows: rows written together share their date-times, which are made
+// once (a local date-time costs a look at the system's time zone).
+class Reader
+{
+public:
+    std::optional<core::Product> product(std::string_view stored);
+
+    struct Moment
+    {
+        qint64 msecs = 0;
+        bool utc = false;
+        int microsecond = 0;
+        friend bool operator==(const Moment &, const Moment &) = default;
+    };
+
+private:
+    const core::json::DateTimeValue &dateTime(const Moment &moment, int slot);
+
+    std::array<std::optional<Moment>, 2> m_moments;
+    std::array<core::json::DateTimeValue, 2> m_values;
+};
+std::optional<core::ProductVariation> readVariation(std::string_view stored);
+std::optional<core::ProductAddon> readAddon(std::string_view stored);
+
+// Whether the stored value is the null value.
+bool isNull(std::string_view stored);
+
+} // namespace product_rows
