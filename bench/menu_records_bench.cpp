@@ -4,9 +4,16 @@
 // Reported per benchmark: products per second (items_per_second), the peak heap held while
 // one pass runs (peak_heap_MiB, counted by the allocation hooks below) and the process's
 // peak resident memory (max_rss_MiB).
+//
+// replyBytesToRecords is the way the menu load takes (the reply reader, straight from the text
+// into records); parseMenuReply the way through the JSON tree, which the reader leaves unusual
+// replies to. Both report the median of their passes beside simdjson's plain parse of the same
+// bytes, timed in the same passes (median_ms, simdjson_parse_median_ms, ratio_to_simdjson), and
+// the heap the 5,000 records hold once made (record_bytes_per_product).
 
 #include "corvantakiosk/models/catalogue_row_conversion.h"
 #include "corvantakiosk/models/category.h"
+#include "corvantakiosk/models/menu_reply_reader.h"
 #include "corvantakiosk/models/product.h"
 
 #include "core_package/json/json.h"
@@ -15,10 +22,13 @@
 #include "generated_menu.h"
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -138,23 +148,108 @@ void reportMemory(benchmark::State &state, long long heapBefore)
     state.counters["reply_MiB"] = double(menuReply().size()) / mebibyte;
 }
 
-// ---- Benchmarks -------------------------------------------------------------------------
+// The records of the reply read straight from its text, as the menu load reads each page.
+std::vector<Product> readReply(const QByteArray &reply)
+{
+    MenuReplyReader reader;
+    std::optional<MenuReplyReader::ProductPage> page = reader.readProductPage(reply);
+    std::vector<Product> products;
+    if (!page)
+        return products;
+    products.reserve(page->items.size());
+    for (MenuReplyReader::ProductItem &item : page->items)
+        products.push_back(std::move(item.product));
+    return products;
+}
 
-// The whole way from the reply's bytes to the records: the figure the menu load waits for.
-void parseMenuReply(benchmark::State &state)
+using Clock = std::chrono::steady_clock;
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double median(std::vector<double> samples)
+{
+    if (samples.empty())
+        return 0.0;
+    std::sort(samples.begin(), samples.end());
+    const std::size_t middle = samples.size() / 2;
+    return samples.size() % 2 ? samples[middle] : (samples[middle - 1] + samples[middle]) / 2.0;
+}
+
+// Times `toRecords` on the reply, each pass beside simdjson's plain parse of the same bytes.
+template<typename ToRecords>
+void timeReplyToRecords(benchmark::State &state, ToRecords toRecords)
 {
     const QByteArray &reply = menuReply();
+    const simdjson::padded_string padded(reply.constData(), std::size_t(reply.size()));
+    simdjson::dom::parser plain;
+    simdjson::dom::element root;
+    if (plain.parse(padded).get(root)) { // sizes the parser outside the figures
+        state.SkipWithError("simdjson refused the reply");
+        return;
+    }
+    std::vector<double> ours;
+    std::vector<double> simd;
     const long long before = heapInUse;
     startMemoryCount();
     for (auto _ : state) {
-        std::vector<Product> products = parseReply(reply);
+        const Clock::time_point start = Clock::now();
+        const bool parsed = !plain.parse(padded).get(root);
+        const Clock::time_point parsedAt = Clock::now();
+        std::vector<Product> products = toRecords(reply);
+        const Clock::time_point done = Clock::now();
         benchmark::DoNotOptimize(products.data());
-        if (products.size() != menuSize)
+        if (!parsed || products.size() != menuSize)
             state.SkipWithError("the reply did not give every product");
+        simd.push_back(millisecondsBetween(start, parsedAt));
+        ours.push_back(millisecondsBetween(parsedAt, done));
+        state.SetIterationTime(ours.back() / 1000.0);
     }
     state.SetItemsProcessed(state.iterations() * menuSize);
     state.SetBytesProcessed(state.iterations() * reply.size());
     reportMemory(state, before);
+    state.counters["median_ms"] = median(ours);
+    state.counters["simdjson_parse_median_ms"] = median(simd);
+    state.counters["ratio_to_simdjson"] = median(ours) / median(simd);
+    state.counters["peak_heap_bytes_per_product"] = double(heapPeak - before) / menuSize;
+    const long long held = heapInUse;
+    const std::vector<Product> kept = toRecords(reply);
+    state.counters["record_bytes_per_product"] = double(heapInUse - held) / double(kept.size());
+}
+
+// ---- Benchmarks -------------------------------------------------------------------------
+
+// The whole way from the reply's bytes to the records: the figure the menu load waits for.
+void replyBytesToRecords(benchmark::State &state)
+{
+    timeReplyToRecords(state, readReply);
+}
+
+// The same through the JSON tree (the way the reader leaves unusual replies to).
+void parseMenuReply(benchmark::State &state)
+{
+    timeReplyToRecords(state, parseReply);
+}
+
+// Opening every product once the records are made: its nested data decoded on first read.
+void openEveryProduct(benchmark::State &state)
+{
+    const QByteArray &reply = menuReply();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<Product> products = readReply(reply);
+        state.ResumeTiming();
+        std::size_t customizable = 0;
+        for (const Product &product : products)
+            customizable += product.isCustomizable() && product.getEffectivePrice(20) >= 0.0;
+        benchmark::DoNotOptimize(customizable);
+        state.PauseTiming();
+        products.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * menuSize);
 }
 
 // Its first half: the JSON text decoded into the ordered JSON value.
@@ -219,7 +314,9 @@ void productsToStoredRowsAndBack(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(parseMenuReply)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(replyBytesToRecords)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+BENCHMARK(parseMenuReply)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+BENCHMARK(openEveryProduct)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(decodeMenuReply)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(buildProductRecords)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(productsToStoredRowsAndBack)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -16,6 +16,8 @@ list(APPEND CORE_PACKAGE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/local_time_zone.h
     ${CMAKE_CURRENT_LIST_DIR}/text_order.h
     ${CMAKE_CURRENT_LIST_DIR}/text_order.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/lazy_json.h
+    ${CMAKE_CURRENT_LIST_DIR}/lazy_json.cpp
 )
 
 # The reading of JSON text on its own, without Qt, so that the platform layer (preferences) reads

@@ -172,9 +172,11 @@ core::Product CatalogueRowConversion::toStoredProduct(
     row.taxType = product.taxType ? product.taxType
         : owner && owner->taxType ? owner->taxType
                                   : std::optional<QString>(QStringLiteral("inclusive"));
-    row.taxGroup = product.taxGroup ? product.taxGroup : owner ? owner->taxGroup : std::nullopt;
-    row.sectionPrices = product.sectionPrices;
-    row.outletPrices = product.outletPrices;
+    row.taxGroup = product.taxGroup ? product.taxGroup.toOptional()
+        : owner                     ? owner->taxGroup.toOptional()
+                                    : std::nullopt;
+    row.sectionPrices = product.sectionPrices.toOptional();
+    row.outletPrices = product.outletPrices.toOptional();
     row.itemNature = product.itemNature;
     row.genderCompatibility = product.genderCompatibility;
     row.ageGroup = product.ageGroup;

@@ -3,6 +3,7 @@
 #include "corvantakiosk/models/sub_category_info.h"
 
 #include "core_package/json/json_value.h"
+#include "core_package/json/lazy_json.h"
 
 #include <QList>
 #include <QString>
@@ -20,7 +21,7 @@ struct Category
     QString thumb;
     QString status;
     std::optional<QString> taxType;
-    std::optional<core::json::Json> taxGroup;
+    core::json::OptionalLazyJson taxGroup;
     int displayOrder = 0;
     QList<SubCategoryInfo> subCategories;
 

@@ -7,6 +7,10 @@ list(APPEND CORVANTA_RECORDS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/item_attribute.cpp
     ${CMAKE_CURRENT_LIST_DIR}/product.h
     ${CMAKE_CURRENT_LIST_DIR}/product.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/product_fields.h
+    ${CMAKE_CURRENT_LIST_DIR}/product_fields.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/menu_reply_reader.h
+    ${CMAKE_CURRENT_LIST_DIR}/menu_reply_reader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sub_category_info.h
     ${CMAKE_CURRENT_LIST_DIR}/sub_category_info.cpp
     ${CMAKE_CURRENT_LIST_DIR}/category.h

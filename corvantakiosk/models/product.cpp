@@ -1,6 +1,7 @@
 #include "corvantakiosk/models/product.h"
 
 #include "corvantakiosk/models/order_type.h"
+#include "corvantakiosk/models/product_fields.h"
 
 #include "core_package/json/json_cast.h"
 #include "core_package/json/number_parse.h"
@@ -19,13 +20,6 @@ bool isNumberOne(const Json &value)
     return value.is_number() && value.get<double>() == 1.0;
 }
 
-// true or the number 1; anything else (absence included) is false.
-bool isTrueOrOne(const Json &map, std::string_view key)
-{
-    const Json *value = valueOf(map, key);
-    return value && ((value->is_boolean() && value->get<bool>()) || isNumberOne(*value));
-}
-
 // A number cut to its whole part, kept inside the range of qint64.
 qint64 wholePart(double value)
 {
@@ -35,19 +29,7 @@ qint64 wholePart(double value)
     return qint64(std::trunc(std::clamp(value, -limit, limit)));
 }
 
-// An integer as it is, else its text form read as an integer.
-std::optional<qint64> integerOrParsed(const Json &value)
-{
-    if (value.is_number_unsigned()) {
-        const quint64 number = value.get<quint64>();
-        if (number <= quint64(std::numeric_limits<qint64>::max()))
-            return qint64(number);
-        return std::nullopt;
-    }
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    return parseInteger(textForm(value));
-}
+using productfields::integerOrParsed;
 
 // The subtrees the record keeps (lists, maps) are copied out of a borrowed item, and moved out
 // of one that the caller handed over, so that a large menu reply is not copied a second time.
@@ -121,47 +103,6 @@ QList<ItemAttribute> readItemAttributes(const Json &map)
     return attributes;
 }
 
-QList<int> readOrderTypes(const Json &map)
-{
-    QList<int> codes;
-    const Json *value = find(map, "order_types");
-    if (!value || !value->is_array())
-        return codes;
-    for (const Json &element : *value) {
-        const qint64 code = integerOrParsed(element).value_or(0);
-        if (code > 0 && code <= std::numeric_limits<int>::max())
-            codes.append(int(code));
-    }
-    return codes;
-}
-
-bool readLowStock(const Json &map)
-{
-    const Json *value = valueOf(map, "is_low_stock");
-    if (!value)
-        return false;
-    if (value->is_boolean())
-        return value->get<bool>();
-    return textForm(*value).toLower() == QLatin1String("true");
-}
-
-bool readAvailable(const Json &map)
-{
-    const Json *value = valueOf(map, "is_available");
-    if (!value)
-        return true;
-    return (value->is_boolean() && value->get<bool>()) || isNumberOne(*value);
-}
-
-bool readHalfHalf(const Json &map)
-{
-    const Json *value = valueOf(map, "allow_half_half");
-    if (!value)
-        return false;
-    return (value->is_boolean() && value->get<bool>()) || isNumberOne(*value)
-        || textForm(*value) == QLatin1String("1");
-}
-
 // A price entry: a number as it is, else its text read as a number, else the fallback.
 double priceFrom(const Json &value, double fallback)
 {
@@ -213,30 +154,31 @@ Product Product::readItem(const Json &map, bool handedOver)
     product.flatPrice = textFormOr(map, "flat_price");
     product.currencyPrice = textOr(map, "currency_price");
     product.status = textFormOr(map, "status");
-    product.isAvailable = readAvailable(map);
+    product.isAvailable = productfields::available(valueOf(map, "is_available"));
     product.itemType = textFormOr(map, "item_type");
     product.addons = subtrees.listOr("addons");
     product.extras = subtrees.listOr("extras");
     product.modifierGroups = subtrees.listOr("modifierGroups");
     product.variations = subtrees.variations();
     product.itemAttributes = readItemAttributes(map);
-    product.orderTypes = readOrderTypes(map);
+    product.orderTypes = productfields::orderTypes(find(map, "order_types"));
     product.shortCode = textFormOf(map, "short_code");
     product.unitTypeName = textOr(map, "unit_type_name");
     if (const Json *track = valueOf(map, "track_inventory"))
         product.trackInventory = _asFlag(*track);
-    product.isLowStock = readLowStock(map);
+    product.isLowStock = productfields::lowStock(valueOf(map, "is_low_stock"));
     if (const Json *stock = valueOf(map, "available_stock"))
         product.availableStock = integerOrParsed(*stock).value_or(0);
     product.weightConfig = subtrees.optionalMap("weight_config");
-    product.isOpenItemPlaceholder = isTrueOrOne(map, "is_open_item_placeholder");
+    product.isOpenItemPlaceholder
+        = productfields::trueOrOne(valueOf(map, "is_open_item_placeholder"));
     if (const Json *category = firstValueOf(map, "category_id", "item_category_id"))
         product.categoryId = textForm(*category);
     product.itemSubCategoryId = textFormOf(map, "item_sub_category_id");
     product.taxType = textFormOf(map, "tax_type");
     product.unit = textFormOf(map, "unit");
     product.taxGroup = subtrees.optionalMap("tax_group");
-    product.isCombo = isTrueOrOne(map, "is_combo");
+    product.isCombo = productfields::trueOrOne(valueOf(map, "is_combo"));
     product.comboGroups = subtrees.listIfList("combo_groups");
     product.sectionPrices = subtrees.mapIfMap("section_prices");
     product.outletPrices = subtrees.mapIfMap("outlet_prices");
@@ -250,7 +192,7 @@ Product Product::readItem(const Json &map, bool handedOver)
     product.spiceLevel = parseSpice(spice ? *spice : nullJson());
     const Json *choice = valueOf(map, "price_by_choice");
     product.priceByChoice = parsePriceByChoiceFlag(choice ? *choice : nullJson());
-    product.allowHalfHalf = readHalfHalf(map);
+    product.allowHalfHalf = productfields::halfHalf(valueOf(map, "allow_half_half"));
     return product;
 }
 
@@ -328,7 +270,7 @@ Product::Json Product::variantWeights() const
 
 namespace {
 
-bool weightFlag(const std::optional<Json> &config, std::string_view key, std::string_view field)
+bool weightFlag(const OptionalLazyJson &config, std::string_view key, std::string_view field)
 {
     if (!config)
         return false;

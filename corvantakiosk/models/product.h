@@ -3,6 +3,7 @@
 #include "corvantakiosk/models/item_attribute.h"
 
 #include "core_package/json/json_value.h"
+#include "core_package/json/lazy_json.h"
 
 #include <QList>
 #include <QString>
@@ -16,6 +17,12 @@
 // Lists of maps are JSON lists (always a list, never null); `variations` is always a JSON map
 // whose every value is a list; optional maps hold JSON maps. Prices stay in the text the server
 // wrote (`flatPrice`) and are read as numbers where they are used.
+//
+// The nested data that the menu grid does not show (variations, modifier groups, add-ons,
+// extras, weight configuration, combo groups, tax group, channel prices) is kept as its JSON
+// text when the record comes from a reply and decoded once, on first read, when the product is
+// opened or priced; the texts that repeat across a menu (tax groups, category ids, units, tax
+// types) are shared between records.
 struct Product
 {
     using Json = core::json::Json;
@@ -31,10 +38,11 @@ struct Product
     QString status; // "5": active
     bool isAvailable = true;
     QString itemType; // "5": vegetarian
-    Json addons = Json::array();
-    Json extras = Json::array();
-    Json modifierGroups = Json::array();
-    Json variations = Json::object(); // group name -> list of variation entries
+    core::json::LazyJson addons = core::json::LazyJson::emptyList();
+    core::json::LazyJson extras = core::json::LazyJson::emptyList();
+    core::json::LazyJson modifierGroups = core::json::LazyJson::emptyList();
+    core::json::LazyJson variations
+        = core::json::LazyJson::emptyMap(); // group name -> list of variation entries
     QList<ItemAttribute> itemAttributes;
     QList<int> orderTypes; // empty: offered for every order type
     std::optional<QString> shortCode;
@@ -42,17 +50,17 @@ struct Product
     std::optional<bool> trackInventory;
     bool isLowStock = false;
     qint64 availableStock = 0;
-    std::optional<Json> weightConfig;
+    core::json::OptionalLazyJson weightConfig;
     bool isOpenItemPlaceholder = false;
     std::optional<QString> categoryId;
     std::optional<QString> itemSubCategoryId;
     std::optional<QString> taxType;
     std::optional<QString> unit;
-    std::optional<Json> taxGroup;
+    core::json::OptionalLazyJson taxGroup;
     bool isCombo = false;
-    Json comboGroups = Json::array();
-    std::optional<Json> sectionPrices; // keyed by price channel
-    std::optional<Json> outletPrices; // keyed by "0:" + price channel + ":0"
+    core::json::LazyJson comboGroups = core::json::LazyJson::emptyList();
+    core::json::OptionalLazyJson sectionPrices; // keyed by price channel
+    core::json::OptionalLazyJson outletPrices; // keyed by "0:" + price channel + ":0"
     std::optional<qint64> itemNature;
     std::optional<QString> genderCompatibility;
     std::optional<QString> ageGroup;

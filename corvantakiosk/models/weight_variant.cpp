@@ -26,7 +26,7 @@ QList<Json> weightChoices(const Json &customizations)
     return choices;
 }
 
-const Json *listUnder(const std::optional<Json> &map, std::string_view key)
+const Json *listUnder(const core::json::OptionalLazyJson &map, std::string_view key)
 {
     if (!map)
         return nullptr;

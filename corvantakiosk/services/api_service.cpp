@@ -3,6 +3,7 @@
 #include "corvantakiosk/common/error_guard.h"
 #include "corvantakiosk/common/stack_trace.h"
 #include "corvantakiosk/core/config/environment_config.h"
+#include "corvantakiosk/models/menu_reply_reader.h"
 #include "corvantakiosk/services/backend_http.h"
 #include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <set>
+#include <variant>
 
 namespace corvanta {
 
@@ -151,8 +153,11 @@ QCoro::Task<QList<Product>> ApiService::fetchProducts()
     addStoreIds(baseQuery);
     const AppConfig::Headers headers = AppConfig::API_HEADERS();
 
-    std::vector<Json> collected;
+    // Items in reply order: records read straight from the text, or items of a page that the
+    // reader left to the tree (made records once every page is in, as before).
+    std::vector<std::variant<Product, Json>> collected;
     std::set<QString> seen;
+    MenuReplyReader reader;
     for (int page = 1; page <= kMaxPages; ++page) {
         BackendHttp::Query query = baseQuery;
         query.append({QStringLiteral("paginate"), QStringLiteral("1")});
@@ -166,6 +171,22 @@ QCoro::Task<QList<Product>> ApiService::fetchProducts()
                                         .arg(reply.status);
             reportFailure(QStringLiteral("products"), message);
             throw ApiError(message);
+        }
+        // The reader takes the text that decode() reads (the body by its charset) as UTF-8.
+        if (std::optional<MenuReplyReader::ProductPage> read
+            = reader.readProductPage(reply.text.toUtf8())) {
+            std::size_t kept = 0;
+            for (MenuReplyReader::ProductItem &item : read->items) {
+                if (!seen.insert(item.key).second)
+                    continue;
+                collected.emplace_back(std::move(item.product));
+                ++kept;
+            }
+            if (kept == 0 || read->items.size() < std::size_t(kPageSize))
+                break;
+            if (read->lastPage && page >= *read->lastPage)
+                break;
+            continue;
         }
         Json body = decode(reply);
         Json items = Json::array();
@@ -198,7 +219,12 @@ QCoro::Task<QList<Product>> ApiService::fetchProducts()
 
     QList<Product> products;
     products.reserve(qsizetype(collected.size()));
-    for (Json &item : collected) {
+    for (auto &entry : collected) {
+        if (Product *read = std::get_if<Product>(&entry)) {
+            products.append(std::move(*read));
+            continue;
+        }
+        Json &item = std::get<Json>(entry);
         cj::requireMap(item, "item");
         products.append(Product::fromJson(std::move(item)));
     }
@@ -217,6 +243,8 @@ QCoro::Task<QList<Category>> ApiService::fetchCategories()
         reportFailure(QStringLiteral("categories"), statusDetail(reply));
         throw ApiError(QStringLiteral("Failed to load categories"));
     }
+    if (std::optional<QList<Category>> read = MenuReplyReader().readCategories(reply.text.toUtf8()))
+        co_return std::move(*read);
     const Json body = decode(reply);
     QList<Category> categories;
     for (const Json &element : cj::asList(requireData(body, "list"), "data"))

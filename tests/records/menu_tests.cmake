@@ -9,3 +9,5 @@ kiosk_add_test(tst_stored_catalogue_rows SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_s
 kiosk_add_test(tst_special_groups SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_special_groups.cpp
     LIBS core_package)
 kiosk_add_test(tst_cart_item SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_cart_item.cpp LIBS corvanta_records)
+kiosk_add_test(tst_menu_reply_reader SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_menu_reply_reader.cpp
+    ${PROJECT_SOURCE_DIR}/bench/generated_menu.cpp LIBS corvanta_records)

@@ -81,7 +81,7 @@ core::Product SplashRowConversion::toStoredProduct(const Product &product)
     row.isAvailable = product.status == QLatin1String("5") && product.isAvailable;
     row.isVeg = product.itemType == QLatin1String("5");
     row.taxType = product.taxType;
-    row.taxGroup = product.taxGroup;
+    row.taxGroup = product.taxGroup.toOptional();
     row.isCombo = product.isCombo;
     if (product.comboGroups.is_array() && !product.comboGroups.empty())
         row.comboGroupsJson = core::json::Json::object({{"data", product.comboGroups}});
