@@ -3,4 +3,6 @@
 if(benchmark_FOUND AND TARGET thermal_printing)
     add_executable(receipt_bench ${CMAKE_CURRENT_LIST_DIR}/receipt_bench.cpp)
     target_link_libraries(receipt_bench PRIVATE thermal_printing benchmark::benchmark)
+    # Runs its tasks through the tests' one waitFor.
+    target_include_directories(receipt_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endif()

@@ -1,4 +1,4 @@
-#include "corvantakiosk/core/qml_types.h"
+#include "corvantakiosk/core/qml_module.h"
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/core/theme/app_theme.h"
 #include "corvantakiosk/core/theme/icon_set.h"
