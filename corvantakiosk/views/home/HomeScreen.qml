@@ -97,7 +97,7 @@ Rectangle {
                 objectName: "builtInBannerImage"
                 anchors.fill: parent
                 // The drawing for the screen's orientation, at the screen's full size.
-                source: HomeScreenSupport.builtInBannerFor(root.width, root.height)
+                source: HomeScreenSupport.builtInBannerFor(width, height)
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: true
             }
