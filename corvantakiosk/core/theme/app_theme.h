@@ -5,10 +5,10 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 namespace corvanta {
 
