@@ -1,5 +1,4 @@
 #include "corvantakiosk/core/my_app.h"
-#include "corvantakiosk/core/qml_module.h"
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/core/theme/app_theme.h"
 #include "corvantakiosk/providers/printer_provider.h"
@@ -7,11 +6,10 @@
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "platform/clock/clock.h"
-#include "platform/engine/engine.h"
 #include "platform/navigation/navigator.h"
 #include "platform/registry/service_registry.h"
+#include "support/screen_fixture.h"
 #include "support/task_wait.h"
-#include "test_folders.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -25,7 +23,6 @@
 
 using corvanta::AppRoutes;
 using corvanta::AppTheme;
-using corvanta::MyApp;
 using namespace std::chrono_literals;
 
 namespace {
@@ -60,12 +57,11 @@ class TestAppRoot : public QObject
 private:
     QTemporaryDir m_dir;
     platform::ManualClock m_clock {QDateTime(QDate(2026, 3, 7), QTime(9, 0))};
-    std::unique_ptr<platform::Engine> m_engine;
-    std::unique_ptr<MyApp> m_app;
+    ScreenFixture m_fx;
 
     QQuickItem *pageHost() const
     {
-        return m_app->rootItem()->findChild<QQuickItem *>(QStringLiteral("pageHost"));
+        return m_fx.app->rootItem()->findChild<QQuickItem *>(QStringLiteral("pageHost"));
     }
 
     QQuickItem *currentPage() const
@@ -84,29 +80,23 @@ private:
         return QTest::qWaitFor([this] { return !pageHost()->property("busy").toBool(); }, 3000);
     }
 
+    // The root alone on what the registry holds, with a short idle timer.
     void startApp()
     {
-        m_engine = std::make_unique<platform::Engine>(platform::EngineProject {});
-        QVERIFY(m_engine->createView(QSize(800, 600)));
-        m_app = std::make_unique<MyApp>(m_engine.get(),
-            MyApp::Options {
-                corvanta::IdleTimeManager::Durations {50ms}, QStringLiteral("/splash")});
-        m_app->show();
-        m_engine->view()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_engine->view()));
+        m_fx.openApp(QStringLiteral("/splash"), corvanta::IdleTimeManager::Durations {50ms});
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE(currentScreen(), QStringLiteral("SplashScreen"));
     }
 
-    QImage grab() const { return m_engine->view()->grabWindow(); }
+    QImage grab() const { return m_fx.window()->grabWindow(); }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        useTemporaryAppFolders(m_dir);
         // Several engines in one process: the controls style is chosen once, here.
-        qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
-        corvanta::linkQmlModule();
+        ScreenFixture::prepareProcess(m_dir);
         platform::Clock::install(&m_clock);
     }
 
@@ -119,11 +109,7 @@ private slots:
         startApp();
     }
 
-    void cleanup()
-    {
-        m_app.reset();
-        m_engine.reset();
-    }
+    void cleanup() { m_fx.close(); }
 
     void theRouteTableHasNineteenRoutesInOrder()
     {
@@ -146,7 +132,8 @@ private slots:
 
     void theRootNamesTheKioskAndStartsOnTheSplashScreen()
     {
-        QCOMPARE(m_app->rootItem()->property("title").toString(), QStringLiteral("Corvanta Kiosk"));
+        QCOMPARE(
+            m_fx.app->rootItem()->property("title").toString(), QStringLiteral("Corvanta Kiosk"));
         QCOMPARE(platform::Navigator::instance().currentRoute(), QStringLiteral("/splash"));
         QCOMPARE(platform::Navigator::instance().depth(), 1);
         QCOMPARE(QLocale().name(), QStringLiteral("en_US"));
@@ -222,7 +209,7 @@ private slots:
     void theLightThemeAppliesUnderTheLightSetting()
     {
         QVERIFY(!AppTheme::instance().isDark());
-        QCOMPARE(m_app->rootItem()->property("color").value<QColor>(), QColor(Qt::white));
+        QCOMPARE(m_fx.app->rootItem()->property("color").value<QColor>(), QColor(Qt::white));
         QTRY_VERIFY(waitForStack());
         QCOMPARE(grab().pixelColor(2, 2), QColor(Qt::white));
     }
@@ -234,7 +221,7 @@ private slots:
         QVERIFY(AppTheme::instance().isDark());
         startApp();
         QCOMPARE(AppTheme::instance().background(), QColor(0x121212));
-        QCOMPARE(m_app->rootItem()->property("color").value<QColor>(), QColor(0x121212));
+        QCOMPARE(m_fx.app->rootItem()->property("color").value<QColor>(), QColor(0x121212));
         QVERIFY(waitForStack());
         QCOMPARE(grab().pixelColor(2, 2), QColor(0x121212));
         QGuiApplication::setPalette(QPalette());
@@ -265,23 +252,23 @@ private slots:
 
     void theIdleTimerStartsAfterTheFirstFrame()
     {
-        QTRY_VERIFY(m_app->idleTimeManager()->isTracking());
+        QTRY_VERIFY(m_fx.app->idleTimeManager()->isTracking());
     }
 
     void pressesAndMovesResetTheIdleTimerAndStillReachTheScreens()
     {
         // Something on the screen that must still see the touches.
-        QQmlComponent component(m_engine->qmlEngine());
+        QQmlComponent component(m_fx.engine->qmlEngine());
         component.setData("import QtQuick\nMouseArea { anchors.fill: parent; z: 10;"
                           " property int presses: 0; property int moves: 0;"
                           " onPressed: presses++; onPositionChanged: moves++ }",
             QUrl());
         std::unique_ptr<QQuickItem> area(qobject_cast<QQuickItem *>(component.create()));
         QVERIFY2(area, qPrintable(component.errorString()));
-        area->setParentItem(m_app->rootItem());
+        area->setParentItem(m_fx.app->rootItem());
 
-        QQuickWindow *window = m_engine->view();
-        auto *idle = m_app->idleTimeManager();
+        QQuickWindow *window = m_fx.window();
+        auto *idle = m_fx.app->idleTimeManager();
         const QPoint point(100, 100);
 
         m_clock.advance(100s);
@@ -319,16 +306,16 @@ private slots:
         auto *provider = platform::ServiceRegistry::instance().put(
             std::make_unique<corvanta::PrinterProvider>(), false);
         startApp();
-        const int before = m_app->rootItem()->property("printerRevision").toInt();
+        const int before = m_fx.app->rootItem()->property("printerRevision").toInt();
         emit provider->changed();
-        QCOMPARE(m_app->rootItem()->property("printerRevision").toInt(), before + 1);
+        QCOMPARE(m_fx.app->rootItem()->property("printerRevision").toInt(), before + 1);
     }
 
     void disposingTheRootStopsTheIdleTimer()
     {
-        QPointer<corvanta::IdleTimeManager> idle = m_app->idleTimeManager();
+        QPointer<corvanta::IdleTimeManager> idle = m_fx.app->idleTimeManager();
         QTRY_VERIFY(idle->isTracking());
-        m_app.reset();
+        m_fx.app.reset();
         QVERIFY(!idle); // it goes with the root
     }
 
@@ -339,7 +326,7 @@ private slots:
             = registry.put(std::make_unique<corvanta::ServiceSelectionController>(nullptr), true);
         auto *cart = registry.put(std::make_unique<corvanta::CartController>(nullptr), true);
         selection->selectService(QStringLiteral("DINEIN"));
-        QQmlComponent component(m_engine->qmlEngine());
+        QQmlComponent component(m_fx.engine->qmlEngine());
         component.setData("import QtQuick\nimport Corvanta\nQtObject {"
                           " property string label: ServiceSelectionController.orderTypeLabel;"
                           " property int quantity: CartController.totalQuantity;"
@@ -364,7 +351,7 @@ private slots:
     {
         StoreInfoManager::setCachedStoreInfo(
             core::json::Json {{"branchName", "MG Road"}, {"outletType", "cafe_coffee_shop"}});
-        QQmlComponent component(m_engine->qmlEngine());
+        QQmlComponent component(m_fx.engine->qmlEngine());
         component.setData("import QtQuick\nimport Corvanta\nQtObject {"
                           " property string branch: StoreInfo.branchName;"
                           " property bool retail: StoreInfo.isRetailOutlet }",

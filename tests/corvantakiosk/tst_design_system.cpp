@@ -1,15 +1,11 @@
-#include "corvantakiosk/core/qml_module.h"
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/core/theme/app_theme.h"
 #include "corvantakiosk/core/theme/icon_set.h"
-#include "platform/engine/engine.h"
 #include "platform/navigation/navigator.h"
-#include "support/quick_items.h"
-#include "test_folders.h"
+#include "support/screen_fixture.h"
 
 #include <QFontInfo>
 #include <QQuickItem>
-#include <QQuickView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,21 +20,19 @@ class TestDesignSystem : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<platform::Engine> m_engine;
+    // A kiosk's portrait screen.
+    static constexpr QSize kViewSize {1080, 1920};
 
-    QQuickView *view() const { return qobject_cast<QQuickView *>(m_engine->view()); }
+    QTemporaryDir m_dir;
+    ScreenFixture m_fx;
 
     QQuickItem *load(const QString &file)
     {
-        view()->setSource(corvanta::AppRoutes::screenUrl(file));
-        if (view()->status() != QQuickView::Ready)
-            return nullptr;
-        view()->show();
-        if (!QTest::qWaitForWindowExposed(view()))
+        QQuickItem *root = m_fx.load(file, kViewSize);
+        if (!root)
             return nullptr;
         QTest::qWait(50);
-        return view()->rootObject();
+        return root;
     }
 
     static void collect(QQuickItem *from, QList<QQuickItem *> &items)
@@ -54,20 +48,13 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        useTemporaryAppFolders(m_dir);
-        qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
-        corvanta::linkQmlModule();
-        m_engine = std::make_unique<platform::Engine>(platform::EngineProject {});
-        QVERIFY(m_engine->createView(QSize(1080, 1920)));
+        ScreenFixture::prepareProcess(m_dir);
+        QVERIFY(m_fx.openView(kViewSize));
         platform::Navigator::instance().setRoutes(corvanta::AppRoutes::pages());
         AppTheme::applyFonts();
     }
 
-    void cleanupTestCase()
-    {
-        view()->setSource(QUrl());
-        m_engine.reset();
-    }
+    void cleanupTestCase() { m_fx.stop(); }
 
     void unknownNamesFallBack()
     {
@@ -125,7 +112,7 @@ private slots:
         QVERIFY(texts > 0);
         // KIOSK_SCREENSHOT_DIR=<folder> saves each screen's picture for a look by eye.
         if (qEnvironmentVariableIsSet("KIOSK_SCREENSHOT_DIR")) {
-            view()->grabWindow().save(qEnvironmentVariable("KIOSK_SCREENSHOT_DIR")
+            m_fx.window()->grabWindow().save(qEnvironmentVariable("KIOSK_SCREENSHOT_DIR")
                 + QLatin1Char('/') + QString(file).replace(QLatin1Char('/'), QLatin1Char('_'))
                 + QStringLiteral(".png"));
         }
@@ -138,10 +125,9 @@ private slots:
         navigator.pushNamed(QStringLiteral("/menu"));
         QQuickItem *root = load(QStringLiteral("views/menu/MenuScreen.qml"));
         QVERIFY(root);
-        QQuickItem *back = kiosktest::findItem(root, QStringLiteral("placeholderBackButton"), true);
+        QQuickItem *back = m_fx.item(root, QStringLiteral("placeholderBackButton"), true);
         QVERIFY(back);
-        QTest::mouseClick(view(), Qt::LeftButton, {},
-            back->mapToScene(QPointF(back->width() / 2, back->height() / 2)).toPoint());
+        m_fx.click(back);
         QTRY_COMPARE(navigator.currentRoute(), QStringLiteral("/home"));
     }
 };

@@ -1,14 +1,8 @@
 #include "corvantakiosk/common/updater/auto_update_service.h"
-#include "corvantakiosk/core/qml_module.h"
-#include "platform/engine/engine.h"
 #include "platform/navigation/notices.h"
-#include "support/quick_items.h"
-#include "test_folders.h"
+#include "support/screen_fixture.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,26 +35,18 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        useTemporaryAppFolders(m_dir);
-        qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
-        corvanta::linkQmlModule();
-        m_engine = std::make_unique<platform::Engine>(platform::EngineProject {});
-        QVERIFY(m_engine->createView(QSize(800, 600)));
-        QQmlComponent component(m_engine->qmlEngine());
-        component.setData(
+        ScreenFixture::prepareProcess(m_dir);
+        QString error;
+        m_root = m_fx.overlay(
             "import QtQuick\nimport Kiosk.Platform\nItem { anchors.fill: parent; DialogHost {} }",
-            QUrl());
-        m_root.reset(qobject_cast<QQuickItem *>(component.create()));
-        QVERIFY2(m_root, qPrintable(component.errorString()));
-        m_root->setParentItem(m_engine->view()->contentItem());
-        m_engine->view()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_engine->view()));
+            &error);
+        QVERIFY2(m_root, qPrintable(error));
     }
 
     void cleanupTestCase()
     {
         m_root.reset();
-        m_engine.reset();
+        m_fx.stop();
     }
 
     void downloadingDialogFollowsTheProgress()
@@ -76,7 +62,7 @@ private slots:
         QCOMPARE(text("updateProgressText"), QStringLiteral("0%"));
         progress.set(0.426);
         QTRY_COMPARE(text("updateProgressText"), QStringLiteral("42%"));
-        auto *bar = kiosktest::findItem(dialog, QStringLiteral("updateProgressBar"), true);
+        auto *bar = m_fx.item(dialog, QStringLiteral("updateProgressBar"), true);
         QVERIFY(bar);
         QTRY_COMPARE(qRound(bar->width()), qRound(300 * 0.426));
         progress.set(1.0);
@@ -96,13 +82,10 @@ private slots:
         QTRY_VERIFY(findDialog());
         QCOMPARE(text("updateDialogTitle"), QStringLiteral("Update Available"));
         QCOMPARE(text("updateDialogText"), QStringLiteral("Version 1.3.0"));
-        auto *accept
-            = kiosktest::findItem(findDialog(), QStringLiteral("updateAcceptButton"), true);
+        auto *accept = m_fx.item(findDialog(), QStringLiteral("updateAcceptButton"), true);
         QVERIFY(accept && accept->isVisible());
         QTRY_VERIFY(accept->width() > 0);
-        const QPointF centre
-            = accept->mapToScene(QPointF(accept->width() / 2, accept->height() / 2));
-        QTest::mouseClick(m_engine->view(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        m_fx.click(accept);
         QTRY_VERIFY(asking.isReady());
         disconnect(watch);
         QCOMPARE(answer.toString(), QStringLiteral("update"));
@@ -110,20 +93,16 @@ private slots:
     }
 
 private:
-    QQuickItem *findDialog() const
-    {
-        return kiosktest::findItem(
-            m_engine->view()->contentItem(), QStringLiteral("updateDialog"), true);
-    }
+    QQuickItem *findDialog() const { return m_fx.item(QStringLiteral("updateDialog"), true); }
     QString text(const char *name) const
     {
         QQuickItem *dialog = findDialog();
-        auto *item = kiosktest::findItem(dialog, QString::fromLatin1(name), true);
+        auto *item = m_fx.item(dialog, QString::fromLatin1(name), true);
         return item ? item->property("text").toString() : QString();
     }
 
     QTemporaryDir m_dir;
-    std::unique_ptr<platform::Engine> m_engine;
+    ScreenFixture m_fx;
     std::unique_ptr<QQuickItem> m_root;
 };
 

@@ -16,6 +16,7 @@
 #include "platform/registry/service_registry.h"
 #include "support/quick_items.h"
 
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
@@ -52,10 +53,16 @@ public:
         pins = registry().put(std::make_unique<corvanta::PinEntryController>(
                                   corvanta::PinEntryController::Durations {150ms}),
             true);
+        openApp(route);
+    }
+
+    // The application root alone on the route, on whatever the registry holds now.
+    void openApp(const QString &route, corvanta::IdleTimeManager::Durations idle = {})
+    {
         engine = std::make_unique<platform::Engine>(platform::EngineProject {});
         QVERIFY(engine->createView(QSize(800, 600)));
-        app = std::make_unique<corvanta::MyApp>(engine.get(),
-            corvanta::MyApp::Options {corvanta::IdleTimeManager::Durations {}, route});
+        app = std::make_unique<corvanta::MyApp>(
+            engine.get(), corvanta::MyApp::Options {idle, route});
         app->show();
         engine->view()->show();
         QVERIFY(QTest::qWaitForWindowExposed(engine->view()));
@@ -89,12 +96,31 @@ public:
         return view->rootObject();
     }
 
-    ~ScreenFixture()
+    // An item made from QML text over the view's content, the view shown; null (with the
+    // component's errors in `error`) when it does not build. The caller owns the item.
+    std::unique_ptr<QQuickItem> overlay(const QByteArray &qml, QString *error = nullptr)
     {
-        app.reset();
-        unload();
-        engine.reset();
+        if (!openView())
+            return {};
+        QQmlComponent component(engine->qmlEngine());
+        component.setData(qml, QUrl());
+        std::unique_ptr<QQuickItem> made(qobject_cast<QQuickItem *>(component.create()));
+        if (!made) {
+            if (error)
+                *error = component.errorString();
+            return {};
+        }
+        made->setParentItem(window()->contentItem());
+        window()->show();
+        if (!QTest::qWaitForWindowExposed(window())) {
+            if (error)
+                *error = QStringLiteral("the view was not shown");
+            return {};
+        }
+        return made;
     }
+
+    ~ScreenFixture() { close(); }
 
     // Takes the page that load() showed away.
     void unload()
@@ -103,20 +129,27 @@ public:
             view->setSource(QUrl());
     }
 
-    void stop()
+    // Takes the root, the page and the view away; the registry keeps what it holds.
+    void close()
     {
         app.reset();
         unload();
         engine.reset();
+    }
+
+    void stop()
+    {
+        close();
         registry().reset();
         StoreInfoManager::setCachedStoreInfo(std::nullopt);
     }
 
     QQuickWindow *window() const { return engine->view(); }
 
-    QQuickItem *item(const QString &name) const
+    // With `visibleOnly`, hidden branches are skipped.
+    QQuickItem *item(const QString &name, bool visibleOnly = false) const
     {
-        return kiosktest::findItem(window()->contentItem(), name);
+        return kiosktest::findItem(window()->contentItem(), name, visibleOnly);
     }
 
     QList<QQuickItem *> items(const QString &name) const
@@ -126,9 +159,9 @@ public:
         return found;
     }
 
-    QQuickItem *item(QQuickItem *from, const QString &name) const
+    QQuickItem *item(QQuickItem *from, const QString &name, bool visibleOnly = false) const
     {
-        return kiosktest::findItem(from, name);
+        return kiosktest::findItem(from, name, visibleOnly);
     }
 
     void click(QQuickItem *target, QPointF at = {}) const
