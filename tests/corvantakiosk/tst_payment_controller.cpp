@@ -1,19 +1,9 @@
 #include "core_package/json/json_value.h"
 #include "corvantakiosk/providers/printer_provider.h"
-#include "corvantakiosk/services/order_session.h"
-#include "corvantakiosk/services/printer_service.h"
-#include "corvantakiosk/services/store_info_manager.h"
-#include "corvantakiosk/utils/with_timeout.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/contact_controller.h"
-#include "corvantakiosk/view_models/offers_controller.h"
 #include "corvantakiosk/view_models/payment_controller.h"
-#include "corvantakiosk/view_models/pin_entry_controller.h"
-#include "corvantakiosk/view_models/service_selection_controller.h"
-#include "corvantakiosk/view_models/settings_controller.h"
-#include "platform/prefs/preferences.h"
-#include "platform/registry/service_registry.h"
-#include "support/task_wait.h"
+#include "support/registry_test.h"
 #include "test_folders.h"
 
 #include <QElapsedTimer>
@@ -27,19 +17,8 @@
 using namespace corvanta;
 using Json = core::json::Json;
 
-namespace {
-
-platform::Preferences &prefs()
-{
-    return platform::Preferences::instance();
-}
-
-platform::ServiceRegistry &registry()
-{
-    return platform::ServiceRegistry::instance();
-}
-
-} // namespace
+using kiosktest::prefs;
+using kiosktest::registry;
 
 // The payment controller: what it needs and the state it keeps.
 class TestPaymentController : public QObject
