@@ -204,10 +204,15 @@ private slots:
         QVERIFY(drawFrame());
         QVERIFY(lines().isEmpty()); // nothing happens before the first route
 
+        // The next-frame callback can be answered by a frame swapped just before it was asked
+        // for, so each route's frame line is awaited in the trace itself.
         navigator.offAllNamed("/splash");
-        QVERIFY(drawFrame());
+        engine.forceRedraw();
+        QTRY_COMPARE(lines().size(), 2);
         navigator.offAllNamed("/home");
         navigator.pushNamed("/menu");
+        engine.forceRedraw();
+        QTRY_COMPARE(lines().size(), 5);
         QVERIFY(drawFrame());
         QVERIFY(drawFrame());
 
