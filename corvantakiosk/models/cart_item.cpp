@@ -60,6 +60,9 @@ CartItem CartItem::fromProduct(const Product &product, std::optional<double> pri
     item.variations = product.variations;
     item.shortCode = product.shortCode;
     item.spiceLevel = product.spiceLevel;
+    item.taxType = product.taxType;
+    if (product.taxGroup)
+        item.taxGroup = *product.taxGroup;
     return item;
 }
 
@@ -124,13 +127,15 @@ CartItem CartItem::fromJson(const Json &map)
         throw JsonTypeError(QStringLiteral("quantity"), QStringLiteral("integer"),
             QStringLiteral("integer out of range"));
     item.quantity = int(quantity);
+    item.taxType = optionalText(map, "tax_type");
+    item.taxGroup = mapIfMap(map, "tax_group");
     return item;
 }
 
 CartItem::Json CartItem::toJson() const
 {
     using core::json::toJson;
-    return Json::object({
+    Json stored = Json::object({
         {"id", toJson(id)},
         {"name", toJson(name)},
         {"description", toJson(description)},
@@ -149,6 +154,11 @@ CartItem::Json CartItem::toJson() const
         {"shortCode", toJson(shortCode)},
         {"spiceLevel", spiceLevel},
     });
+    if (taxType)
+        stored["tax_type"] = toJson(*taxType);
+    if (taxGroup)
+        stored["tax_group"] = *taxGroup;
+    return stored;
 }
 
 double CartItem::numericPrice() const

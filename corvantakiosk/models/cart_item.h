@@ -35,6 +35,11 @@ struct CartItem
     std::optional<double> weightedPrice; // a weighed line's price for its weight
     std::optional<QString> shortCode;
     int spiceLevel = 0; // 0 to 5
+    // The product's tax type and tax group when the line was added (stored as "tax_type" and
+    // "tax_group"), so that a restored cart, or a line whose product left the menu, keeps its
+    // tax.
+    std::optional<QString> taxType;
+    std::optional<Json> taxGroup;
 
     // A plain line: `flatPrice` is `price` with two decimals when given, else the product's
     // flat price text unchanged.

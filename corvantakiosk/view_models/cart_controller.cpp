@@ -2,16 +2,88 @@
 
 #include "corvantakiosk/core/qml_module.h"
 
-#include "core_package/json/json_value.h"
+#include "core_package/json/json_cast.h"
+#include "core_package/json/number_parse.h"
+#include "core_package/json/text_form.h"
 #include "corvantakiosk/common/error_guard.h"
+#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/models/price_by_choice.h"
+#include "corvantakiosk/models/weight_variant.h"
+#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/services/tax_calculator_service.h"
 #include "corvantakiosk/utils/diagnostics.h"
+#include "corvantakiosk/utils/money_rounding.h"
 #include "corvantakiosk/view_models/offers_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
+#include "platform/navigation/notices.h"
 #include "platform/prefs/preferences.h"
 
+#include <QTimer>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace corvanta {
+
+using core::json::Json;
+using Kind = platform::Notices::Kind;
+
+namespace {
+
+void notice(Kind kind, const QString &title, const QString &message, int durationMs = 3000)
+{
+    platform::Notices::instance().showNotice(kind, title, message, durationMs);
+}
+
+// Values equal by value: maps in any key order, lists element by element, numbers by value.
+bool sameValue(const Json &a, const Json &b)
+{
+    if (a.is_object() && b.is_object()) {
+        if (a.size() != b.size())
+            return false;
+        for (const auto &[key, value] : a.items()) {
+            const auto other = b.find(key);
+            if (other == b.end() || !sameValue(value, *other))
+                return false;
+        }
+        return true;
+    }
+    if (a.is_array() && b.is_array()) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (!sameValue(a[i], b[i]))
+                return false;
+        }
+        return true;
+    }
+    return a == b;
+}
+
+bool containsValue(const Json &list, const Json &element)
+{
+    return std::any_of(list.begin(), list.end(),
+        [&](const Json &candidate) { return sameValue(candidate, element); });
+}
+
+bool isTrue(const Json &map, std::string_view key)
+{
+    const Json *value = core::json::find(map, key);
+    return value && value->is_boolean() && value->get<bool>();
+}
+
+QString textUnder(const Json &map, std::string_view key)
+{
+    const Json *value = core::json::valueOf(map, key);
+    return value && value->is_string() ? core::json::textOf(*value) : QString();
+}
+
+bool isEmptyMap(const Json &map)
+{
+    return !map.is_object() || map.empty();
+}
+
+} // namespace
 
 CartController *CartController::create(QQmlEngine *, QJSEngine *)
 {
@@ -19,7 +91,12 @@ CartController *CartController::create(QQmlEngine *, QJSEngine *)
 }
 
 CartController::CartController(QObject *parent)
+    : CartController(parent, Durations {})
+{ }
+
+CartController::CartController(QObject *parent, Durations durations)
     : QObject(parent)
+    , m_durations(durations)
     , m_selection(platform::ServiceRegistry::instance().tryFind<ServiceSelectionController>())
 { }
 
@@ -35,7 +112,7 @@ void CartController::followServiceSelection(ServiceSelectionController *selectio
 
 void CartController::onInit()
 {
-    // The watcher is in place before the load completes, so the loaded list reaches it.
+    // The watchers are in place before the load completes, so the loaded list reaches them.
     connect(this, &CartController::itemsChanged, this, &CartController::_onItemsChanged);
     runInBackground(loadCartFromStorage());
 }
@@ -47,11 +124,16 @@ void CartController::_onItemsChanged()
         recalculatePackagingCharge(m_selection->orderTypeLabel());
 }
 
+void CartController::_listChanged()
+{
+    emit itemsChanged();
+    emit cartChanged();
+}
+
 void CartController::setItems(QList<CartItem> items)
 {
     m_items = std::move(items);
-    emit itemsChanged();
-    emit cartChanged();
+    _listChanged();
 }
 
 int CartController::getItemQuantity(const QString &itemId) const
@@ -72,21 +154,300 @@ int CartController::totalQuantity() const
     return quantity;
 }
 
-double CartController::totalAmount() const
+// ---- Order type ---------------------------------------------------------------------------
+
+std::optional<int> CartController::_orderTypeCode() const
 {
-    double total = 0.0;
-    for (const CartItem &item : m_items)
-        total += item.totalPrice();
-    return total;
+    const std::optional<QString> service
+        = m_selection ? m_selection->selectedService() : std::nullopt;
+    if (!service || *service == QLatin1String("TAKEAWAY"))
+        return 10;
+    if (*service == QLatin1String("DELIVERY"))
+        return 5;
+    if (*service == QLatin1String("POS"))
+        return 15;
+    if (*service == QLatin1String("DINEIN"))
+        return 20;
+    return std::nullopt;
 }
 
-void CartController::setCookingInstruction(const QString &text)
+QString CartController::_orderTypeName() const
 {
-    if (text == m_cookingInstruction)
-        return;
-    m_cookingInstruction = text;
+    const std::optional<QString> service
+        = m_selection ? m_selection->selectedService() : std::nullopt;
+    if (service == QStringLiteral("DELIVERY"))
+        return QStringLiteral("Delivery");
+    if (service == QStringLiteral("POS"))
+        return QStringLiteral("POS");
+    if (service == QStringLiteral("DINEIN"))
+        return QStringLiteral("Dine-In");
+    return QStringLiteral("Takeaway");
+}
+
+bool CartController::_isProductAvailableForCurrentOrderType(const Product &product) const
+{
+    if (product.orderTypes.isEmpty() || !m_selection)
+        return true;
+    const int wanted = m_selection->selectedService() == QStringLiteral("DINEIN") ? 20 : 10;
+    return product.orderTypes.contains(wanted);
+}
+
+bool CartController::_isStockSufficientForProduct(const Product &product) const
+{
+    if (product.trackInventory != true)
+        return true;
+    const qint64 stock = product.availableStock;
+    if (stock >= qint64(getItemQuantity(product.id)) + 1)
+        return true;
+    notice(Kind::Error, QStringLiteral("Out of Stock"),
+        product.name + QStringLiteral(" is out of stock."));
+    return false;
+}
+
+// ---- Comparing customisations --------------------------------------------------------------
+
+bool CartController::_compareCustomizations(const Json &a, const Json &b)
+{
+    const bool aEmpty = isEmptyMap(a);
+    const bool bEmpty = isEmptyMap(b);
+    if (aEmpty || bEmpty)
+        return aEmpty && bEmpty;
+    if (a.size() != b.size())
+        return false;
+    for (const auto &[key, value] : a.items()) {
+        const auto other = b.find(key);
+        if (other == b.end())
+            return false;
+        if (value.is_array() && other->is_array()) {
+            if (value.size() != other->size())
+                return false;
+            for (const Json &element : value) {
+                if (!containsValue(*other, element))
+                    return false;
+            }
+        } else if (!sameValue(value, *other)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CartController::isOfferLine(const CartItem &item)
+{
+    if (isTrue(item.customizations, "isRewardItem"))
+        return true;
+    return core::json::valueOf(item.customizations, "offerName") != nullptr;
+}
+
+int CartController::_findLine(const QString &itemId, const Json &customizations) const
+{
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].id == itemId
+            && _compareCustomizations(m_items[i].customizations, customizations))
+            return i;
+    }
+    return -1;
+}
+
+// ---- Adding and removing -------------------------------------------------------------------
+
+void CartController::addToCart(const Product &product, std::optional<double> weight)
+{
+    try {
+        if (!weight && !product.modifierGroups.empty()
+            && (PriceByChoice::isChoicePriced(product)
+                || PriceByChoice::choiceListUnavailable(product))) {
+            notice(Kind::Warning, QStringLiteral("Please choose your options"),
+                QStringLiteral("Tap ") + product.name
+                    + QStringLiteral(" on the menu to choose your options."));
+            return;
+        }
+        if (!_isProductAvailableForCurrentOrderType(product)) {
+            notice(Kind::Warning, QStringLiteral("Item Not Available"),
+                product.name + QStringLiteral(" is not available for ") + _orderTypeName()
+                    + QStringLiteral(" orders."));
+            return;
+        }
+        if (!_isStockSufficientForProduct(product))
+            return;
+
+        const QString unitType = product.unitTypeName.toLower();
+        const bool soldByMeasure = !unitType.isEmpty()
+            && (unitType.contains(QLatin1String("weight")) || unitType.contains(QLatin1String("kg"))
+                || unitType.contains(QLatin1String("volume"))
+                || unitType.contains(QLatin1String("lt")));
+        if (weight && *weight > 0 && soldByMeasure) {
+            m_items.append(CartItem::fromProductWithWeight(product, *weight));
+            _listChanged();
+        } else {
+            const int existing = _findLine(product.id, Json::object());
+            if (existing >= 0) {
+                m_items[existing].quantity += 1;
+                _listChanged();
+            } else {
+                std::optional<double> override;
+                if (m_selection) {
+                    const double effective = product.getEffectivePrice(_orderTypeCode());
+                    if (effective != product.price())
+                        override = effective;
+                }
+                m_items.append(CartItem::fromProduct(product, override));
+                _listChanged();
+            }
+        }
+        _finishChange();
+    } catch (const std::exception &e) {
+        diag(QStringLiteral("Error adding to cart: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void CartController::addToCartWithCustomizations(
+    const Product &product, Json customizations, const QString &unitPrice)
+{
+    try {
+        if (!_isProductAvailableForCurrentOrderType(product)) {
+            notice(Kind::Warning, QStringLiteral("Item Not Available"),
+                product.name + QStringLiteral(" is not available for ") + _orderTypeName()
+                    + QStringLiteral(" orders."));
+            return;
+        }
+        const std::optional<double> price = core::json::parseDecimal(unitPrice.trimmed());
+        if (!price) {
+            diag(QStringLiteral("Error adding customised item: the price is not a number: ")
+                + unitPrice);
+            return;
+        }
+        const QString priceText = core::json::twoDecimals(*price);
+        if (!customizations.is_object())
+            customizations = Json::object();
+        if (!isWeightVariantFromCustomizations(product, customizations)) {
+            const int existing = _findLine(product.id, customizations);
+            if (existing >= 0) {
+                m_items[existing].quantity += 1;
+                _listChanged();
+                _finishChange();
+                return;
+            }
+        }
+        m_items.append(
+            CartItem::fromProductWithCustomizations(product, std::move(customizations), priceText));
+        _listChanged();
+        _finishChange();
+    } catch (const std::exception &e) {
+        diag(
+            QStringLiteral("Error adding customised item to cart: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void CartController::removeFromCart(const QString &itemId)
+{
+    removeFromCart(itemId, std::nullopt);
+}
+
+void CartController::removeFromCart(
+    const QString &itemId, const std::optional<Json> &customizations)
+{
+    try {
+        int index = -1;
+        if (customizations) {
+            index = _findLine(itemId, *customizations);
+        } else {
+            index = _findLine(itemId, Json::object());
+            for (int i = 0; index < 0 && i < m_items.size(); ++i) {
+                if (m_items[i].id == itemId)
+                    index = i;
+            }
+        }
+        if (index < 0) {
+            diag(QStringLiteral("removeFromCart: no line of item ") + itemId);
+            return;
+        }
+        if (m_items[index].quantity < 2)
+            m_items.removeAt(index);
+        else
+            m_items[index].quantity -= 1;
+        _listChanged();
+        _finishChange();
+    } catch (const std::exception &e) {
+        diag(QStringLiteral("Error removing from cart: ") + QString::fromUtf8(e.what()));
+        notice(Kind::Error, QStringLiteral("Error"),
+            QStringLiteral("Failed to remove item from cart. Please try again."));
+    }
+}
+
+void CartController::removeItemCompletely(
+    const QString &itemId, const std::optional<Json> &customizations)
+{
+    try {
+        const Json wanted = customizations ? *customizations : Json::object();
+        const qsizetype before = m_items.size();
+        m_items.removeIf([&](const CartItem &item) {
+            return item.id == itemId && _compareCustomizations(item.customizations, wanted);
+        });
+        if (m_items.size() == before) {
+            diag(QStringLiteral("removeItemCompletely: nothing removed for item ") + itemId);
+            return;
+        }
+        _listChanged();
+        _finishChange();
+    } catch (const std::exception &e) {
+        diag(QStringLiteral("Error removing item from cart: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void CartController::_finishChange()
+{
+    _clearAllOffersBeforeReanalysis();
+    QPointer<CartController> self(this);
+    QTimer::singleShot(m_durations.analysisDelay, this, [self] {
+        if (!self)
+            return;
+        if (self->m_offers)
+            runInBackground(self->m_offers->analyzeCart());
+        else
+            diag(QStringLiteral("OffersController not registered - no cart analysis"));
+    });
+    runInBackground(saveCartToStorage());
     emit cartChanged();
 }
+
+void CartController::_clearAllOffersBeforeReanalysis()
+{
+    try {
+        const qsizetype before = m_items.size();
+        m_items.removeIf(&CartController::isOfferLine);
+        if (m_items.size() != before)
+            _listChanged();
+        clearOfferDiscounts();
+        if (m_offers)
+            m_offers->clearAllOffers();
+        else
+            diag(QStringLiteral("OffersController not registered - no offers to clear"));
+    } catch (const std::exception &e) {
+        diag(QStringLiteral("Error clearing offers: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> CartController::clearCart()
+{
+    if (!m_items.isEmpty()) {
+        m_items.clear();
+        emit itemsChanged();
+    }
+    m_cookingInstruction.clear();
+    m_offerDiscounts.clear();
+    m_totalOfferDiscount = 0.0;
+    if (m_offers)
+        m_offers->clearAllOffers();
+    else
+        diag(QStringLiteral("OffersController not registered - no offers to clear"));
+    if (!platform::Preferences::instance().remove(QLatin1String(kCartDataKey)))
+        throw std::runtime_error("could not remove the saved cart");
+    emit cartChanged();
+    co_return;
+}
+
+// ---- Persistence ---------------------------------------------------------------------------
 
 QCoro::Task<> CartController::loadCartFromStorage()
 {
@@ -94,7 +455,7 @@ QCoro::Task<> CartController::loadCartFromStorage()
         const auto text = platform::Preferences::instance().getString(QLatin1String(kCartDataKey));
         if (!text)
             co_return;
-        const core::json::Json list = core::json::parse(*text);
+        const Json list = core::json::parse(*text);
         if (!list.is_array())
             throw std::runtime_error("the saved cart is not a list");
         QList<CartItem> items;
@@ -109,7 +470,7 @@ QCoro::Task<> CartController::loadCartFromStorage()
 QCoro::Task<> CartController::saveCartToStorage()
 {
     try {
-        core::json::Json list = core::json::Json::array();
+        Json list = Json::array();
         for (const CartItem &item : m_items)
             list.push_back(item.toJson()); // with "total_price" for readers of the saved cart
         if (!platform::Preferences::instance().setString(
@@ -122,27 +483,304 @@ QCoro::Task<> CartController::saveCartToStorage()
     co_return;
 }
 
-QCoro::Task<> CartController::clearCart()
+// ---- Money ---------------------------------------------------------------------------------
+
+void CartController::setCatalogueReader(CatalogueReader reader)
 {
-    if (!m_items.isEmpty()) {
-        m_items.clear();
-        emit itemsChanged();
-    }
-    m_cookingInstruction.clear();
-    // Offer discounts live with the offers controller's state.
-    if (m_offers)
-        m_offers->clearAllOffers();
-    else
-        diag(QStringLiteral("OffersController not registered - no offers to clear"));
-    if (!platform::Preferences::instance().remove(QLatin1String(kCartDataKey)))
-        throw std::runtime_error("could not remove the saved cart");
+    m_catalogue = std::move(reader);
+    m_productsWorkerInstalled = bool(m_catalogue);
     emit cartChanged();
-    co_return;
+}
+
+void CartController::notifyCatalogueChanged()
+{
+    emit cartChanged();
+}
+
+QHash<QString, Product> CartController::catalogueLookup() const
+{
+    QHash<QString, Product> lookup;
+    if (!m_catalogue)
+        return lookup;
+    const std::optional<QList<Product>> products = m_catalogue();
+    if (!products)
+        return lookup;
+    lookup.reserve(products->size());
+    for (const Product &product : *products)
+        lookup.insert(product.id, product);
+    return lookup;
+}
+
+double CartController::totalAmount() const
+{
+    double total = 0.0;
+    for (const CartItem &item : m_items)
+        total += item.totalPrice();
+    return total;
+}
+
+Json CartController::cartTaxData() const
+{
+    if (m_items.isEmpty())
+        return TaxCalculatorService::zeroTax();
+    try {
+        return TaxCalculatorService::calculateCartTax(m_items, catalogueLookup());
+    } catch (const std::exception &e) {
+        diag(QStringLiteral("Error calculating cart tax: ") + QString::fromUtf8(e.what()));
+        return TaxCalculatorService::zeroTax();
+    }
+}
+
+double CartController::totalTax() const
+{
+    const Json tax = cartTaxData();
+    const Json *value = core::json::valueOf(tax, "total_tax");
+    return value && value->is_number() ? value->get<double>() : 0.0;
+}
+
+double CartController::exclusiveTaxTotal() const
+{
+    const Json tax = cartTaxData();
+    const Json *value = core::json::valueOf(tax, "exclusive_tax");
+    return value && value->is_number() ? value->get<double>() : 0.0;
+}
+
+Json CartController::taxBreakdown() const
+{
+    const Json tax = cartTaxData();
+    const Json *value = core::json::valueOf(tax, "tax_breakdown");
+    return value && value->is_array() ? *value : Json::array();
+}
+
+QVariantList CartController::taxBreakdownForQml() const
+{
+    QVariantList rows;
+    for (const Json &entry : taxBreakdown()) {
+        QVariantMap row;
+        row.insert(QStringLiteral("tax_name"), core::json::textForm(entry["tax_name"]));
+        row.insert(QStringLiteral("tax_rate"), core::json::textForm(entry["tax_rate"]));
+        row.insert(QStringLiteral("tax_type"), core::json::textForm(entry["tax_type"]));
+        row.insert(QStringLiteral("tax_amount"), entry["tax_amount"].get<double>());
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString CartController::formattedTotalTax() const
+{
+    return AppConfig::currencySymbol() + core::json::twoDecimals(totalTax());
+}
+
+double CartController::grandTotal() const
+{
+    const Json tax = cartTaxData();
+    return totalAmount() + tax.value("exclusive_tax", 0.0);
+}
+
+double CartController::subtotal() const
+{
+    const Json tax = cartTaxData();
+    return totalAmount() + tax.value("exclusive_tax", 0.0) - tax.value("total_tax", 0.0);
+}
+
+double CartController::payableTotal() const
+{
+    const double total
+        = (m_packagingCharge + grandTotal()) - discountAmount() - m_totalOfferDiscount;
+    return std::max(0.0, total);
+}
+
+double CartController::roundedPayableTotal() const
+{
+    return MoneyRounding::roundConfigured(payableTotal());
+}
+
+double CartController::roundOff() const
+{
+    const double payable = payableTotal();
+    return MoneyRounding::roundConfigured(payable) - payable;
 }
 
 void CartController::recalculatePackagingCharge(const QString &orderTypeLabel)
 {
     m_packagingOrderType = orderTypeLabel;
+    double charge = 0.0;
+    if (StoreInfoManager::packagingChargeApplicableTo().contains(orderTypeLabel)) {
+        const QString type = StoreInfoManager::packagingChargeType();
+        const double value = StoreInfoManager::packagingChargeValue();
+        if (type == QLatin1String("fixed_per_order"))
+            charge = value;
+        else if (type == QLatin1String("fixed_per_item"))
+            charge = MoneyRounding::round(value * totalQuantity());
+    }
+    if (charge != m_packagingCharge) {
+        m_packagingCharge = charge;
+        emit cartChanged();
+    }
+}
+
+Json CartController::modifierGroupsForItem(const QString &itemId) const
+{
+    const QHash<QString, Product> lookup = catalogueLookup();
+    const auto product = lookup.constFind(itemId);
+    if (product == lookup.constEnd())
+        return Json::array();
+    return product->modifierGroups.get();
+}
+
+void CartController::setCookingInstruction(const QString &text)
+{
+    if (text == m_cookingInstruction)
+        return;
+    m_cookingInstruction = text;
+    emit cartChanged();
+}
+
+// ---- Offer discounts -----------------------------------------------------------------------
+
+namespace {
+
+double sumOf(const QList<OfferDiscount> &discounts)
+{
+    double total = 0.0;
+    for (const OfferDiscount &discount : discounts)
+        total += discount.amount;
+    return total;
+}
+
+} // namespace
+
+void CartController::applyOfferDiscount(qint64 offerId, const QString &offerName, double amount)
+{
+    const OfferDiscount discount {offerId, amount, offerName};
+    bool replaced = false;
+    for (OfferDiscount &held : m_offerDiscounts) {
+        if (held.offerId == offerId) {
+            held = discount;
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced)
+        m_offerDiscounts.append(discount);
+    m_totalOfferDiscount = sumOf(m_offerDiscounts);
+    emit cartChanged();
+}
+
+void CartController::removeOfferDiscount(qint64 offerId)
+{
+    m_offerDiscounts.removeIf(
+        [offerId](const OfferDiscount &held) { return held.offerId == offerId; });
+    m_totalOfferDiscount = sumOf(m_offerDiscounts);
+    emit cartChanged();
+}
+
+void CartController::clearOfferDiscounts()
+{
+    m_offerDiscounts.clear();
+    m_totalOfferDiscount = 0.0;
+    emit cartChanged();
+}
+
+// ---- Reward lines --------------------------------------------------------------------------
+
+void CartController::addRewardItemToCart(
+    const Product &product, int quantity, const QString &offerName)
+{
+    for (CartItem &item : m_items) {
+        if (item.id == product.id && isTrue(item.customizations, "isRewardItem")
+            && textUnder(item.customizations, "offerName") == offerName) {
+            item.quantity = quantity;
+            emit quantitiesChanged();
+            emit cartChanged();
+            return;
+        }
+    }
+    CartItem reward;
+    reward.id = product.id;
+    reward.name = product.name;
+    reward.description = product.description;
+    reward.coverImage = product.cover;
+    reward.previewImage = product.preview;
+    reward.thumbImage = product.thumb;
+    reward.addons = product.addons.get();
+    reward.extras = product.extras.get();
+    reward.variations = product.variations.get();
+    reward.spiceLevel = product.spiceLevel;
+    reward.flatPrice = QStringLiteral("0.0");
+    reward.currencyPrice = AppConfig::currencySymbol() + QStringLiteral("0.00");
+    reward.customizations
+        = Json::object({{"offerName", core::json::toJson(offerName)}, {"isRewardItem", true}});
+    reward.quantity = quantity;
+    m_items.append(std::move(reward));
+    _listChanged();
+}
+
+void CartController::removeRewardItem(const QString &itemId, const QString &offerName)
+{
+    m_items.removeIf([&](const CartItem &item) {
+        return item.id == itemId && isTrue(item.customizations, "isRewardItem")
+            && textUnder(item.customizations, "offerName") == offerName;
+    });
+    _listChanged();
+}
+
+void CartController::incrementRewardItem(const CartItem &line)
+{
+    const int index = _findLine(line.id, line.customizations);
+    if (index >= 0)
+        m_items[index].quantity += 1;
+    emit quantitiesChanged();
+    emit cartChanged();
+}
+
+void CartController::clearRewardItems()
+{
+    const qsizetype before = m_items.size();
+    m_items.removeIf(
+        [](const CartItem &item) { return isTrue(item.customizations, "isRewardItem"); });
+    if (m_items.size() != before)
+        _listChanged();
+    else
+        emit cartChanged();
+}
+
+// ---- Weighed lines -------------------------------------------------------------------------
+
+void CartController::updateCartItemWeight(const CartItem &line, double newWeight)
+{
+    try {
+        const int index = _findLine(line.id, line.customizations);
+        if (index < 0) {
+            diag(QStringLiteral("updateCartItemWeight: no line of item ") + line.id);
+            return;
+        }
+        CartItem &item = m_items[index];
+        double unitPrice = item.weightedPrice
+            ? *item.weightedPrice
+            : core::json::parseDecimal(item.flatPrice).value_or(0.0);
+        if (const Json *weight = core::json::valueOf(item.customizations, "weight")) {
+            const double current = core::json::asNumber(*weight, "weight");
+            if (current > 0)
+                unitPrice /= current;
+        }
+        item.customizations["weight"] = newWeight;
+        item.weightedPrice = newWeight * unitPrice;
+        _listChanged();
+        _finishChange();
+    } catch (const std::exception &e) {
+        diag(QStringLiteral("Error updating the weight: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+bool CartController::isWeightVariantFromCustomizations(const Product &product, const Json &map)
+{
+    return WeightVariant::isWeightVariantFromCustomizations(product, map);
+}
+
+std::optional<double> CartController::getWeightVariantPrice(const Product &product, const Json &map)
+{
+    return WeightVariant::getWeightVariantPrice(product, map);
 }
 
 } // namespace corvanta

@@ -21,4 +21,17 @@ void ContactController::setMobileNumber(const QString &text)
     emit mobileNumberChanged();
 }
 
+std::optional<QString> ContactController::trimmedNumber() const
+{
+    const QString number = m_mobileNumber.trimmed();
+    if (number.isEmpty())
+        return std::nullopt;
+    return number;
+}
+
+void ContactController::clear()
+{
+    setMobileNumber(QString());
+}
+
 } // namespace corvanta

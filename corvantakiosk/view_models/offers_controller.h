@@ -1,44 +1,133 @@
 #pragma once
 
+#include "corvantakiosk/models/cart_item.h"
+#include "corvantakiosk/models/product.h"
+#include "corvantakiosk/services/offers_service.h"
 #include "platform/registry/service_registry.h"
 
+#include "core_package/controllers/base_offers_controller.h"
+#include "core_package/json/json_value.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
 
 namespace corvanta {
 
 class CartController;
 
-// The application's offers: the server's cart analysis turned into applied offers,
-// recommendations and coupons.
-class OffersController : public QObject, public platform::Lifecycle
+// The application's offers: the back-office's cart analysis turned into applied offers, their
+// discounts and free items in the cart, the offers the customer may still apply, the best
+// offer, recommendations and coupons.
+//
+// Every change of the cart's list asks for an analysis 500 ms later (the cart asks for one
+// 300 ms after each of its own changes too). Each request takes the next generation number;
+// a reply that arrives after a later request was sent is dropped, so an older cart's offers
+// are never applied over a newer cart.
+//
+// The cart's offer discounts always follow the applied offers: whenever an analysis is
+// processed the cart's discounts are rebuilt from the offers that stay applied, and cleared
+// with them.
+class OffersController : public QObject, public platform::Lifecycle, public BaseOffersController
 {
     Q_OBJECT
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY offersChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY offersChanged)
     Q_PROPERTY(double totalDiscount READ totalDiscount NOTIFY offersChanged)
+    Q_PROPERTY(int appliedOfferCount READ appliedOfferCount NOTIFY offersChanged)
 public:
-    explicit OffersController(QObject *parent = nullptr);
+    using Json = core::json::Json;
 
-    // Looks up the registered cart controller, which must be there; a missing one raises
-    // RegistryError.
+    struct Durations
+    {
+        // From a change of the cart's list to the analysis.
+        std::chrono::milliseconds analysisDelay {500};
+    };
+    // The catalogue that free items are taken from; by default the back-office's products.
+    using ProductLoader = std::function<QCoro::Task<QList<Product>>()>;
+
+    explicit OffersController(QObject *parent = nullptr);
+    OffersController(QObject *parent, Durations durations, ProductLoader loader = {});
+
+    // Joins the registered cart controller, which must be there (a missing one raises
+    // RegistryError), watches its list and starts loading the catalogue.
     void onInit() override;
+    void onClose() override;
 
     bool isLoading() const { return m_isLoading; }
     QString errorMessage() const { return m_errorMessage; }
-    double totalDiscount() const { return m_totalDiscount; }
+    int appliedOfferCount() const { return int(appliedOffers().size()); }
+    const QList<Recommendation> &recommendations() const { return m_recommendations; }
+    const std::optional<CartOffer> &bestOffer() const { return m_bestOffer; }
+    const std::optional<CartAnalysisResponse> &analysisResponse() const
+    {
+        return m_analysisResponse;
+    }
+    const QList<Product> &allProducts() const { return m_allProducts; }
+    bool productsLoaded() const { return m_productsLoaded; }
+    // The number of the latest analysis request.
+    quint64 analysisGeneration() const { return m_generation; }
 
-    // Drops every applied offer, recommendation and the last analysis.
+    // Sends the cart to the analysis and applies the automatic offers of the reply.
+    QCoro::Task<> analyzeCart();
+    // Validates a coupon and applies its offer, with notices.
+    QCoro::Task<> validateCoupon(QString code);
+    // Removes every offer effect: the cart's discounts and reward lines and the offer state.
     void clearAllOffers();
+    void clearAllFreeItems();
+    bool isOfferApplied(const CartOffer &offer) const
+    {
+        return BaseOffersController::isOfferApplied(offer);
+    }
+    // {} with no offer applied; else {"applied_offer_ids": [ids in order],
+    // "total_offer_discount": totalDiscount}.
+    Json getOrderPayloadData() const;
+
+    // One cart item entry per line (see OffersService). Raises std::invalid_argument when a
+    // line's id is not a whole number.
+    static Json _prepareCartItemsForAnalysis(const QList<CartItem> &lines);
+    static std::optional<qint64> _getVariationIdFromCartItem(const CartItem &line);
+    static CartOffer _createOfferFromCouponData(const Json &data, const QString &code);
+    static Product _createFreeProduct(const Product &product);
 
 signals:
     void offersChanged();
 
+protected:
+    void applyCartOfferDiscount(qint64 offerId, const QString &offerName, double amount) override;
+    void removeCartOfferDiscount(qint64 offerId) override;
+    void addFreeItemToCart(const CartOfferFreeItem &item, const QString &offerName) override;
+    void removeCartFreeItem(const CartOfferFreeItem &item, const QString &offerName) override;
+    void clearAllCartOfferDiscounts() override;
+    void showOfferNotice(
+        NoticeKind kind, const QString &title, const QString &message, int durationMs) override;
+    void offerStateChanged() override;
+
 private:
-    CartController *m_cart = nullptr;
+    QCoro::Task<> _loadProducts();
+    void _processAnalysisResponse(const CartAnalysisData &data);
+    void _clearOffers();
+    void _syncCartDiscounts();
+    void _scheduleAnalysis();
+
+    Durations m_durations;
+    ProductLoader m_loader;
+    OffersService m_offersService;
+    QPointer<CartController> m_cart;
+    QList<Recommendation> m_recommendations;
+    std::optional<CartOffer> m_bestOffer;
+    std::optional<CartAnalysisResponse> m_analysisResponse;
+    QList<Product> m_allProducts;
+    bool m_productsLoaded = false;
     bool m_isLoading = false;
     QString m_errorMessage;
-    double m_totalDiscount = 0.0;
+    quint64 m_generation = 0;
 };
 
 } // namespace corvanta

@@ -19,11 +19,16 @@ Notices::Notices(QObject *parent)
 }
 
 void Notices::showNotice(
-    const QString &title, const QString &message, Position position, int durationMs)
+    const QString &title, const QString &message, Position position, int durationMs, Kind kind)
 {
-    m_pending.enqueue(Notice {title, message, position, qMax(0, durationMs)});
+    m_pending.enqueue(Notice {title, message, position, qMax(0, durationMs), kind});
     if (!m_current)
         showNext();
+}
+
+void Notices::showNotice(Kind kind, const QString &title, const QString &message, int durationMs)
+{
+    showNotice(title, message, Position::Top, durationMs, kind);
 }
 
 void Notices::showNext()
@@ -63,6 +68,28 @@ bool Notices::noticeAtTop() const
 int Notices::noticeDurationMs() const
 {
     return m_current ? m_current->durationMs : 0;
+}
+
+Notices::Kind Notices::currentKind() const
+{
+    return m_current ? m_current->kind : Kind::Neutral;
+}
+
+QString Notices::noticeKind() const
+{
+    switch (currentKind()) {
+    case Kind::Info:
+        return QStringLiteral("info");
+    case Kind::Success:
+        return QStringLiteral("success");
+    case Kind::Warning:
+        return QStringLiteral("warning");
+    case Kind::Error:
+        return QStringLiteral("error");
+    case Kind::Neutral:
+        break;
+    }
+    return QStringLiteral("neutral");
 }
 
 int Notices::pendingNotices() const

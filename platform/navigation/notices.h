@@ -25,19 +25,28 @@ class Notices : public QObject
     Q_PROPERTY(QString noticeMessage READ noticeMessage NOTIFY noticeChanged)
     Q_PROPERTY(bool noticeAtTop READ noticeAtTop NOTIFY noticeChanged)
     Q_PROPERTY(int noticeDurationMs READ noticeDurationMs NOTIFY noticeChanged)
+    Q_PROPERTY(QString noticeKind READ noticeKind NOTIFY noticeChanged)
 public:
     enum class Position { Top, Bottom };
+    // What a notice tells, shown by its ground: information blue, success green, warning
+    // orange, error red; a neutral notice keeps the dark ground.
+    enum class Kind { Neutral, Info, Success, Warning, Error };
 
     static Notices &instance();
     explicit Notices(QObject *parent = nullptr);
 
     void showNotice(const QString &title, const QString &message, Position position = Position::Top,
-        int durationMs = 3000);
+        int durationMs = 3000, Kind kind = Kind::Neutral);
+    // A notice of a kind at the top of the screen.
+    void showNotice(Kind kind, const QString &title, const QString &message, int durationMs = 3000);
     bool noticeVisible() const;
     QString noticeTitle() const;
     QString noticeMessage() const;
     bool noticeAtTop() const;
     int noticeDurationMs() const;
+    // "neutral", "info", "success", "warning" or "error" for the shown notice.
+    QString noticeKind() const;
+    Kind currentKind() const;
     int pendingNotices() const;
     // Called by the app root when the shown notice's time is up (or it was swiped away).
     Q_INVOKABLE void noticeFinished();
@@ -67,6 +76,7 @@ private:
         QString message;
         Position position = Position::Top;
         int durationMs = 3000;
+        Kind kind = Kind::Neutral;
     };
 
     void showNext();

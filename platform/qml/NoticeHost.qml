@@ -4,7 +4,8 @@ import Kiosk.Platform
 
 // Shows the notice service's current notice as a banner at the top or the bottom of the
 // screen. The service times each notice and moves on to the next one in its queue; a tap
-// dismisses the banner early.
+// dismisses the banner early. The ground tells the notice's kind: information blue, success
+// green, warning orange, error red.
 Item {
     id: root
     objectName: "noticeHost"
@@ -12,6 +13,11 @@ Item {
     z: 1000
 
     property color background: "#323232"
+    property color infoBackground: "#1e88e5"
+    property color successBackground: "#2e7d32"
+    property color warningBackground: "#ef6c00"
+    property color errorBackground: "#c62828"
+    readonly property string kind: Platform.notices.noticeKind
     property color foreground: "white"
     property int margin: 24
 
@@ -28,7 +34,11 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         y: Platform.notices.noticeAtTop ? root.margin : root.height - height - root.margin
         radius: 8
-        color: root.background
+        color: root.kind === "info" ? root.infoBackground
+             : root.kind === "success" ? root.successBackground
+             : root.kind === "warning" ? root.warningBackground
+             : root.kind === "error" ? root.errorBackground
+             : root.background
 
         Column {
             id: content

@@ -11,12 +11,14 @@
 #include "corvantakiosk/view_models/pin_entry_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "corvantakiosk/view_models/settings_controller.h"
+#include "platform/navigation/notices.h"
 #include "platform/prefs/preferences.h"
 #include "platform/registry/service_registry.h"
 #include "support/task_wait.h"
 #include "test_folders.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +46,25 @@ platform::Preferences &prefs()
 platform::ServiceRegistry &registry()
 {
     return platform::ServiceRegistry::instance();
+}
+
+Product product(const Json &extra)
+{
+    Json map = {{"id", "7"}, {"name", "Tea"}, {"flat_price", "10.00"}};
+    for (const auto &[key, value] : extra.items())
+        map[key] = value;
+    return Product::fromJson(map);
+}
+
+platform::Notices &notices()
+{
+    return platform::Notices::instance();
+}
+
+void dropNotices()
+{
+    while (notices().noticeVisible())
+        notices().noticeFinished();
 }
 
 } // namespace
@@ -137,6 +158,241 @@ private slots:
         QVERIFY(!prefs().contains(QStringLiteral("cart_data")));
         QVERIFY(changed.count() >= 1);
         QCOMPARE(offersCleared.count(), 1);
+    }
+
+    void plainAddsMergeAndCustomisedLinesStayApart()
+    {
+        auto *cart = registry().put(std::make_unique<CartController>(nullptr), true);
+        const Json large = {{"size", "Large"}, {"addons", {{{"addon_item_name", "Cheese"}}}}};
+        cart->addToCartWithCustomizations(product({}), large, QStringLiteral("12.5"));
+        cart->addToCart(product({}));
+        cart->addToCart(product({}));
+        // An equal choice built afresh, keys in another order, merges.
+        cart->addToCartWithCustomizations(product({}),
+            Json {{"addons", {{{"addon_item_name", "Cheese"}}}}, {"size", "Large"}},
+            QStringLiteral("12.5"));
+        QCOMPARE(cart->lineCount(), 2);
+        QCOMPARE(cart->items().at(0).quantity, 2);
+        QCOMPARE(cart->items().at(0).flatPrice, QStringLiteral("12.50"));
+        QCOMPARE(cart->items().at(1).quantity, 2);
+        // A weight for a product sold by the piece is a plain add; a measured weight is a line
+        // of its own that never merges.
+        cart->addToCart(product({{"unit_type_name", "Piece"}}), 0.5);
+        QCOMPARE(cart->items().at(1).quantity, 3);
+        cart->addToCart(product({{"unit_type_name", "Weight"}, {"flat_price", "200"}}), 0.5);
+        cart->addToCart(product({{"unit_type_name", "Weight"}, {"flat_price", "200"}}), 0.5);
+        QCOMPARE(cart->lineCount(), 4);
+        // Re-weighing keeps the price per kilogram.
+        cart->updateCartItemWeight(cart->items().at(2), 0.75);
+        QCOMPARE(cart->items().at(2).weightedPrice, std::optional<double>(150.0));
+        QCOMPARE(cart->items().at(2).customizations["weight"].get<double>(), 0.75);
+        // A price that is not a number adds nothing.
+        cart->addToCartWithCustomizations(product({}), Json {{"size", "S"}}, QStringLiteral("x"));
+        QCOMPARE(cart->lineCount(), 4);
+    }
+
+    void customisationsCompare_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("equal");
+        QTest::newRow("lists in any order")
+            << QStringLiteral(R"({"size":"Large","extras":["a","b"]})")
+            << QStringLiteral(R"({"extras":["b","a"],"size":"Large"})") << true;
+        QTest::newRow("a key more")
+            << QStringLiteral(R"({"size":"Large"})")
+            << QStringLiteral(R"({"size":"Large","crust":"none"})") << false;
+        QTest::newRow("duplicates are not counted")
+            << QStringLiteral(R"({"x":["a","a","b"]})") << QStringLiteral(R"({"x":["a","b","b"]})")
+            << true;
+        QTest::newRow("numbers by value")
+            << QStringLiteral(R"({"q":1})") << QStringLiteral(R"({"q":1.0})") << true;
+        QTest::newRow("nested maps by value")
+            << QStringLiteral(R"({"addons":[{"name":"Cheese","price":10}]})")
+            << QStringLiteral(R"({"addons":[{"price":10,"name":"Cheese"}]})") << true;
+        QTest::newRow("nested maps differ")
+            << QStringLiteral(R"({"addons":[{"name":"Cheese","price":10}]})")
+            << QStringLiteral(R"({"addons":[{"name":"Cheese","price":12}]})") << false;
+        QTest::newRow("lists of other lengths")
+            << QStringLiteral(R"({"x":["a"]})") << QStringLiteral(R"({"x":["a","a"]})") << false;
+    }
+
+    void customisationsCompare()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, equal);
+        QCOMPARE(CartController::_compareCustomizations(core::json::parse(a), core::json::parse(b)),
+            equal);
+        QCOMPARE(CartController::_compareCustomizations(core::json::parse(b), core::json::parse(a)),
+            equal);
+    }
+
+    void guardsRefuseWithTheirNotices_data()
+    {
+        QTest::addColumn<QString>("productJson");
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<int>("alreadyInCart");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("dine-in only, take-away chosen")
+            << QStringLiteral(R"({"order_types":[20]})") << QStringLiteral("TAKEAWAY") << 0
+            << QStringLiteral("Item Not Available")
+            << QStringLiteral("Tea is not available for Takeaway orders.");
+        QTest::newRow("dine-in only, nothing chosen")
+            << QStringLiteral(R"({"order_types":[20]})") << QString() << 0
+            << QStringLiteral("Item Not Available")
+            << QStringLiteral("Tea is not available for Takeaway orders.");
+        QTest::newRow("stock used up by the cart")
+            << QStringLiteral(R"({"track_inventory":true,"available_stock":3})") << QString() << 3
+            << QStringLiteral("Out of Stock") << QStringLiteral("Tea is out of stock.");
+        QTest::newRow("negative stock")
+            << QStringLiteral(R"({"track_inventory":true,"available_stock":-1})") << QString() << 0
+            << QStringLiteral("Out of Stock") << QStringLiteral("Tea is out of stock.");
+        QTest::newRow("stock left")
+            << QStringLiteral(R"({"track_inventory":true,"available_stock":5})") << QString() << 4
+            << QString() << QString();
+    }
+
+    void guardsRefuseWithTheirNotices()
+    {
+        QFETCH(QString, productJson);
+        QFETCH(QString, service);
+        QFETCH(int, alreadyInCart);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        dropNotices();
+        auto *selection
+            = registry().put(std::make_unique<ServiceSelectionController>(nullptr), true);
+        auto *cart = registry().put(std::make_unique<CartController>(nullptr), true);
+        if (!service.isEmpty())
+            selection->selectService(service);
+        const Product tea = product(core::json::parse(productJson));
+        if (alreadyInCart > 0) {
+            CartItem line = CartItem::fromProduct(tea);
+            line.quantity = alreadyInCart - 1;
+            // A free line of the product counts against the stock too.
+            CartItem reward = CartItem::fromProduct(tea);
+            reward.customizations = Json {{"isRewardItem", true}, {"offerName", "Free"}};
+            cart->setItems({line, reward});
+        }
+        const int before = cart->totalQuantity();
+        cart->addToCart(tea);
+        if (title.isEmpty()) {
+            QVERIFY(!notices().noticeVisible());
+            QVERIFY(cart->getItemQuantity(QStringLiteral("7")) >= before);
+            return;
+        }
+        QCOMPARE(notices().noticeTitle(), title);
+        QCOMPARE(notices().noticeMessage(), message);
+        QVERIFY(notices().currentKind() != platform::Notices::Kind::Neutral);
+        QCOMPARE(cart->totalQuantity(), before);
+        dropNotices();
+    }
+
+    void aChoicePricedProductMustBeChosenOnTheMenu()
+    {
+        dropNotices();
+        auto *cart = registry().put(std::make_unique<CartController>(nullptr), true);
+        QFile file(qEnvironmentVariable("KIOSK_SOURCE_DIR")
+            + QStringLiteral("/tools/sample_backoffice/data/products.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        std::optional<Product> bowl;
+        for (const Json &item : core::json::parse(file.readAll())) {
+            if (item["id"] == Json(206))
+                bowl = Product::fromJson(item);
+        }
+        QVERIFY(bowl);
+        cart->addToCart(*bowl);
+        QCOMPARE(notices().noticeTitle(), QStringLiteral("Please choose your options"));
+        QCOMPARE(notices().noticeMessage(),
+            QStringLiteral("Tap Build Your Bowl on the menu to choose your options."));
+        QCOMPARE(cart->lineCount(), 0);
+        dropNotices();
+    }
+
+    void theOrderTypePriceOverridesOnlyWhenItDiffers()
+    {
+        auto *selection
+            = registry().put(std::make_unique<ServiceSelectionController>(nullptr), true);
+        auto *cart = registry().put(std::make_unique<CartController>(nullptr), true);
+        selection->selectService(QStringLiteral("TAKEAWAY"));
+        cart->addToCart(product(Json {{"id", "1"}, {"flat_price", "10"}}));
+        cart->addToCart(product(
+            Json {{"id", "2"}, {"flat_price", "10"}, {"section_prices", {{"takeaway", 12}}}}));
+        QCOMPARE(cart->items().at(0).flatPrice, QStringLiteral("10"));
+        QCOMPARE(cart->items().at(1).flatPrice, QStringLiteral("12.00"));
+    }
+
+    void removals()
+    {
+        auto *cart = registry().put(std::make_unique<CartController>(nullptr), true);
+        cart->addToCartWithCustomizations(product({}), Json {{"size", "L"}}, QStringLiteral("12"));
+        cart->addToCart(product({}));
+        cart->addToCart(product({}));
+        QSignalSpy listChanges(cart, &CartController::itemsChanged);
+        cart->removeFromCart(QStringLiteral("404"));
+        QCOMPARE(listChanges.count(), 0);
+        cart->removeFromCart(QStringLiteral("7")); // the plain line first
+        QCOMPARE(cart->items().at(1).quantity, 1);
+        cart->removeFromCart(QStringLiteral("7"), Json {{"size", "L"}});
+        QCOMPARE(cart->lineCount(), 1);
+        cart->addToCartWithCustomizations(product({}), Json {{"size", "L"}}, QStringLiteral("12"));
+        cart->removeItemCompletely(QStringLiteral("7"), std::nullopt);
+        QCOMPARE(cart->lineCount(), 1);
+        QCOMPARE(cart->items().at(0).customizations["size"].get<std::string>(), std::string("L"));
+    }
+
+    void onlyMarkedLinesAreOfferLines()
+    {
+        auto *cart = registry().put(std::make_unique<CartController>(nullptr), true);
+        // A sold line priced 0 stays; the free line of an offer goes with the next change.
+        cart->addToCart(product(Json {{"id", "1"}, {"flat_price", "0.00"}}));
+        cart->addRewardItemToCart(product(Json {{"id", "2"}}), 1, QStringLiteral("Free"));
+        QCOMPARE(cart->lineCount(), 2);
+        cart->addToCart(product(Json {{"id", "3"}}));
+        QCOMPARE(cart->lineCount(), 2);
+        QCOMPARE(cart->items().at(0).id, QStringLiteral("1"));
+        QCOMPARE(cart->items().at(1).id, QStringLiteral("3"));
+    }
+
+    void aQuantityChangeIsNotAListChange()
+    {
+        auto *cart = registry().put(std::make_unique<CartController>(nullptr), true);
+        QSignalSpy listChanges(cart, &CartController::itemsChanged);
+        QSignalSpy quantityChanges(cart, &CartController::quantitiesChanged);
+        cart->addRewardItemToCart(product(Json {{"id", "12"}}), 1, QStringLiteral("Deal"));
+        cart->addRewardItemToCart(product(Json {{"id", "12"}}), 2, QStringLiteral("Deal"));
+        QCOMPARE(cart->lineCount(), 1);
+        QCOMPARE(cart->items().at(0).quantity, 2);
+        QCOMPARE(listChanges.count(), 1);
+        QCOMPARE(quantityChanges.count(), 1);
+        cart->incrementRewardItem(cart->items().at(0));
+        QCOMPARE(cart->items().at(0).quantity, 3);
+        QCOMPARE(listChanges.count(), 1);
+        cart->removeRewardItem(QStringLiteral("12"), QStringLiteral("Deal"));
+        QCOMPARE(cart->lineCount(), 0);
+        QCOMPARE(listChanges.count(), 2);
+    }
+
+    void aRestoredCartKeepsEachLinesTax()
+    {
+        const Product taxed = product(Json::parse(R"({"tax_type":"exclusive",
+            "tax_group":{"id":1,"taxes":[{"name":"GST","tax_rate":5,"type":1}]}})"));
+        {
+            auto *cart = registry().put(std::make_unique<CartController>(nullptr), true);
+            cart->addToCart(taxed);
+            cart->addToCart(taxed);
+            QCOMPARE(cart->totalTax(), 1.0);
+        }
+        const Json stored = core::json::parse(*prefs().getString(QStringLiteral("cart_data")));
+        QCOMPARE(stored[0]["tax_type"].get<std::string>(), std::string("exclusive"));
+        registry().reset();
+        auto *restored = registry().put(std::make_unique<CartController>(nullptr), true);
+        QTRY_COMPARE(restored->lineCount(), 1);
+        QCOMPARE(restored->items().at(0).quantity, 2);
+        QCOMPARE(restored->totalTax(), 1.0);
+        QCOMPARE(restored->grandTotal(), 21.0);
     }
 
     void theFirstCartControllerStays()

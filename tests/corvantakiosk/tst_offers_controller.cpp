@@ -1,42 +1,151 @@
 #include "core_package/json/json_value.h"
+#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/services/backend_http.h"
+#include "corvantakiosk/services/offers_service.h"
+#include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/offers_controller.h"
+#include "platform/env/dotenv.h"
+#include "platform/navigation/notices.h"
+#include "support/fake_backoffice.h"
 #include "support/registry_test.h"
+#include "support/task_wait.h"
 #include "test_folders.h"
 
-#include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <QCoro/QCoroTask>
-#include <QCoro/QCoroTimer>
 
 using namespace corvanta;
+using namespace std::chrono_literals;
 using Json = core::json::Json;
-
+using kiosktest::FakeBackoffice;
 using kiosktest::prefs;
 using kiosktest::registry;
+using kiosktest::ScriptedReply;
 
-// The offers controller and the cart it needs.
+namespace {
+
+QString sampleFolder()
+{
+    return qEnvironmentVariable("KIOSK_SOURCE_DIR")
+        + QStringLiteral("/tools/sample_backoffice/data");
+}
+
+// The sample outlet's products by id.
+QList<Product> sampleProducts()
+{
+    QFile file(sampleFolder() + QStringLiteral("/products.json"));
+    file.open(QIODevice::ReadOnly);
+    QList<Product> products;
+    for (const Json &item : core::json::parse(file.readAll()))
+        products.append(Product::fromJson(item));
+    return products;
+}
+
+Product sample(const QString &id)
+{
+    for (const Product &product : sampleProducts()) {
+        if (product.id == id)
+            return product;
+    }
+    qFatal("no sample product %s", qPrintable(id));
+}
+
+platform::Notices &notices()
+{
+    return platform::Notices::instance();
+}
+
+void dropNotices()
+{
+    while (notices().noticeVisible())
+        notices().noticeFinished();
+}
+
+// The titles of the notices shown from now on.
+struct NoticeLog
+{
+    QStringList titles;
+    QList<platform::Notices::Kind> kinds;
+    QMetaObject::Connection connection;
+    NoticeLog()
+    {
+        connection = QObject::connect(&notices(), &platform::Notices::noticeChanged, [this] {
+            if (notices().noticeVisible()) {
+                titles << notices().noticeTitle();
+                kinds << notices().currentKind();
+                notices().noticeFinished();
+            }
+        });
+    }
+    ~NoticeLog() { QObject::disconnect(connection); }
+};
+
+} // namespace
+
+// The offers controller against the sample outlet's offer rules, and the offers service's
+// requests and replies.
 class TestOffersController : public QObject
 {
     Q_OBJECT
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<FakeBackoffice> m_office;
+    CartController *m_cart = nullptr;
+    OffersController *m_offers = nullptr;
+
+    void startCartAndOffers()
+    {
+        m_cart = registry().put(
+            std::make_unique<CartController>(nullptr, CartController::Durations {20ms}), true);
+        m_offers = registry().put(
+            std::make_unique<OffersController>(nullptr, OffersController::Durations {40ms},
+                []() -> QCoro::Task<QList<Product>> { co_return sampleProducts(); }),
+            false);
+        QTRY_VERIFY(m_offers->productsLoaded());
+    }
+
+    // Waits until the analyses the last change asked for have been answered.
+    void settle()
+    {
+        QTest::qWait(120);
+        QTRY_VERIFY(!m_offers->isLoading());
+    }
+
+    std::size_t analyses() const { return m_office->requestsTo("/cart/analyze").size(); }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
         useTemporaryAppFolders(m_dir);
+        BackendHttp::setDurations({.requestDeadline = 400ms, .specialGroupsDeadline = 300ms});
     }
 
     void init()
     {
         registry().reset();
         prefs().clear();
+        dropNotices();
+        AppConfig::setAuthToken(QStringLiteral("offer-token"));
+        m_office = std::make_unique<FakeBackoffice>();
+        m_office->serveOutlet(sampleFolder());
+        platform::DotEnv::instance().loadFromString(
+            QStringLiteral("API_BASE_URL=") + m_office->baseUrl());
+        StoreInfoManager::setCachedStoreInfo(
+            Json {{"tenantId", 1}, {"branchId", 7}, {"device", {{"id", 3}}}});
+    }
+
+    void cleanup()
+    {
+        registry().reset();
+        m_office.reset();
+        StoreInfoManager::setCachedStoreInfo(std::nullopt);
     }
 
     void offersNeedTheCart()
@@ -45,6 +154,246 @@ private slots:
             platform::RegistryError, registry().put(std::make_unique<OffersController>(), false));
         registry().put(std::make_unique<CartController>(nullptr), true);
         QVERIFY(registry().put(std::make_unique<OffersController>(), false));
+    }
+
+    void theAnalysisRequestCarriesTheCartAndTheBearer()
+    {
+        startCartAndOffers();
+        Json customised = {{"size", "Large"}};
+        m_cart->addToCart(sample(QStringLiteral("204")));
+        settle();
+        QVERIFY(analyses() >= 1);
+        const auto request = m_office->requestsTo("/cart/analyze").back();
+        QCOMPARE(request.header("Authorization"), std::optional<std::string>("Bearer offer-token"));
+        QCOMPARE(request.header("Content-Type"), std::optional<std::string>("application/json"));
+        const Json body = core::json::parse(QByteArray::fromStdString(request.body));
+        QCOMPARE(body["branch_id"].get<int>(), 7);
+        QCOMPARE(body["customer_id"].get<int>(), 0);
+        QCOMPARE(body["items"][0]["item_id"].get<int>(), 204);
+        QCOMPARE(body["items"][0]["quantity"].get<int>(), 1);
+        QCOMPARE(body["items"][0]["price"].get<double>(), 280.0);
+        QCOMPARE(body["items"][0]["total_price"].get<double>(), 280.0);
+
+        // Without a token the header is exactly "Bearer ".
+        AppConfig::setAuthToken(QString());
+        OffersService service;
+        kiosktest::waitFor(service.analyzeCart(7, body["items"]));
+        QCOMPARE(m_office->requestsTo("/cart/analyze").back().header("Authorization"),
+            std::optional<std::string>("Bearer "));
+    }
+
+    void noRequestIsSentForACartThatCannotBeAnalysed()
+    {
+        OffersService service;
+        QCOMPARE(kiosktest::waitFor(service.analyzeCart(7, Json::array())), std::nullopt);
+        QCOMPARE(kiosktest::waitFor(service.analyzeCart(7, Json::array({{{"item_id", 1}}}))),
+            std::nullopt);
+        QCOMPARE(analyses(), std::size_t(0));
+    }
+
+    void automaticOffersAreAppliedWithTheirDiscountsAndFreeItems()
+    {
+        startCartAndOffers();
+        for (int i = 0; i < 3; ++i)
+            m_cart->addToCart(sample(QStringLiteral("204"))); // 3 × 280 = 840
+        settle();
+        // 10% above 800 and a free chai with the biryani.
+        QCOMPARE(m_offers->appliedOffers().size(), 2);
+        QCOMPARE(m_offers->totalDiscount(), 84.0);
+        QCOMPARE(m_cart->totalOfferDiscount(), 84.0);
+        QCOMPARE(m_cart->lineCount(), 2);
+        const CartItem &reward = m_cart->items().at(1);
+        QCOMPARE(reward.id, QStringLiteral("701"));
+        QCOMPARE(reward.flatPrice, QStringLiteral("0.0"));
+        QVERIFY(CartController::isOfferLine(reward));
+        QCOMPARE(m_cart->getItemQuantity(QStringLiteral("701")), 1);
+        // Re-analyses of the same cart keep the discount in the cart (one source of truth).
+        kiosktest::waitFor(m_offers->analyzeCart());
+        QCOMPARE(m_cart->totalOfferDiscount(), 84.0);
+        QCOMPARE(m_cart->payableTotal(), 840.0 - 84.0); // the sample's tax groups list no taxes
+        const Json payload = m_offers->getOrderPayloadData();
+        QCOMPARE(payload["applied_offer_ids"], Json::array({11, 12}));
+        QCOMPARE(payload["total_offer_discount"].get<double>(), 84.0);
+        // The non-stackable offer is refused while others are applied.
+        NoticeLog log;
+        CartOffer feast;
+        feast.id = 13;
+        feast.name = QStringLiteral("Family Feast");
+        feast.type = QStringLiteral("fixed_amount");
+        feast.savingsAmount = 150;
+        feast.stackable = false;
+        m_offers->applyOffer(feast);
+        QCOMPARE(log.titles, QStringList {QStringLiteral("Cannot Apply Offer")});
+        QCOMPARE(m_offers->appliedOffers().size(), 2);
+        // Removing the free-item offer takes its reward line out and offers it again.
+        const CartOffer chai = m_offers->appliedOffers().at(1);
+        m_offers->removeOffer(chai);
+        QCOMPARE(m_cart->getItemQuantity(QStringLiteral("701")), 0);
+        QCOMPARE(m_offers->availableOffers().count(chai), 1);
+        QCOMPARE(log.titles.last(), QStringLiteral("Offer Removed"));
+        // A change of the cart strips every offer line and asks again.
+        m_cart->removeFromCart(QStringLiteral("204"));
+        QCOMPARE(m_cart->totalOfferDiscount(), 0.0);
+        settle();
+        QCOMPARE(m_cart->getItemQuantity(QStringLiteral("701")), 1); // the chai comes back
+        QCOMPARE(m_offers->totalDiscount(), 0.0); // 560 is below 800
+        QVERIFY(!m_offers->recommendations().isEmpty());
+    }
+
+    void badAnalysisRepliesClearTheOffersAndKeepTheCart_data()
+    {
+        QTest::addColumn<ScriptedReply>("answer");
+        const Json offer
+            = {{"id", 5}, {"name", "P"}, {"type", "percentage"}, {"savings_amount", 10}};
+        QTest::newRow("not an object") << FakeBackoffice::json(200, Json::array());
+        QTest::newRow("null") << ScriptedReply {200, "null"};
+        QTest::newRow("status 500") << FakeBackoffice::json(500, {{"status", true}});
+        QTest::newRow("3.0 is no whole number") << FakeBackoffice::json(200,
+            {{"status", true}, {"data", {{"total_items", 3.0}, {"auto_apply_offers", {offer}}}}});
+        QTest::newRow("wrong kind deep inside") << FakeBackoffice::json(200,
+            {{"status", true},
+                {"data",
+                    {{"auto_apply_offers", {offer}},
+                        {"universal_response", {{"display", {{"show_coupon_input", "yes"}}}}}}}});
+        QTest::newRow("status false") << FakeBackoffice::json(200, {{"status", false}});
+        QTest::newRow("late") << ScriptedReply {200, "{}", "application/json", {}, 2s};
+    }
+
+    void badAnalysisRepliesClearTheOffersAndKeepTheCart()
+    {
+        QFETCH(ScriptedReply, answer);
+        startCartAndOffers();
+        m_cart->addToCart(sample(QStringLiteral("204")));
+        settle();
+        m_office->setReply("POST", "/cart/analyze", answer);
+        kiosktest::waitFor(m_offers->analyzeCart());
+        QCOMPARE(m_offers->errorMessage(), QStringLiteral("Failed to analyze cart for offers"));
+        QVERIFY(m_offers->appliedOffers().isEmpty());
+        QCOMPARE(m_cart->totalOfferDiscount(), 0.0);
+        QCOMPARE(m_cart->getItemQuantity(QStringLiteral("204")), 1);
+    }
+
+    void anOlderReplyThanTheLatestRequestIsDropped()
+    {
+        startCartAndOffers();
+        m_cart->addToCart(sample(QStringLiteral("204")));
+        settle();
+        const Json slowOffer
+            = {{"id", 1}, {"name", "Old"}, {"type", "fixed_amount"}, {"savings_amount", 99}};
+        const Json fastOffer
+            = {{"id", 2}, {"name", "New"}, {"type", "FIXED_AMOUNT"}, {"savings_amount", 5}};
+        m_office->queueReply("POST", "/cart/analyze",
+            ScriptedReply {200,
+                Json({{"status", true}, {"data", {{"auto_apply_offers", {slowOffer}}}}}).dump(),
+                "application/json", {}, 250ms});
+        m_office->queueJson("POST", "/cart/analyze", 200,
+            {{"status", true}, {"data", {{"auto_apply_offers", {fastOffer}}}}});
+        auto first = m_offers->analyzeCart();
+        QTest::qWait(30);
+        kiosktest::waitFor(m_offers->analyzeCart());
+        kiosktest::waitFor(std::move(first));
+        // The free chai of the first analysis stays; the older reply's offer never comes.
+        QCOMPARE(m_offers->appliedOffers().size(), 2);
+        QCOMPARE(m_offers->appliedOffers().at(1).id, qint64(2));
+        // The type in any case both applies and counts.
+        QCOMPARE(m_offers->totalDiscount(), 5.0);
+        QCOMPARE(m_cart->totalOfferDiscount(), 5.0);
+    }
+
+    void tieredAndComboDiscountsAreCountedAndMissingFreeItemsSkipped()
+    {
+        startCartAndOffers();
+        m_cart->addToCart(sample(QStringLiteral("204")));
+        settle();
+        const Json tiered
+            = {{"id", 3}, {"name", "Tier"}, {"type", "tiered"}, {"savings_amount", 25}};
+        const Json combo = {{"id", 4}, {"name", "Combo"}, {"type", "combo"}, {"savings_amount", 40},
+            {"free_items",
+                {{{"item_id", 705}, {"name", "Water"}, {"quantity", 2.7}},
+                    {{"item_id", 99999}, {"name", "Ghost"}, {"quantity", 1}}}}};
+        m_office->setJson("POST", "/cart/analyze", 200,
+            {{"status", true}, {"data", {{"auto_apply_offers", {tiered, combo}}}}});
+        kiosktest::waitFor(m_offers->analyzeCart());
+        QCOMPARE(m_offers->appliedOffers().size(), 3); // the chai offer stays applied
+        QCOMPARE(m_offers->totalDiscount(), 65.0);
+        QCOMPARE(m_cart->totalOfferDiscount(), 65.0);
+        QCOMPARE(m_cart->getItemQuantity(QStringLiteral("705")), 2);
+        QCOMPARE(m_cart->getItemQuantity(QStringLiteral("99999")), 0);
+    }
+
+    void aLineWhoseIdIsNotANumberCannotBeAnalysed()
+    {
+        startCartAndOffers();
+        Product odd = sample(QStringLiteral("204"));
+        odd.id = QStringLiteral("abc");
+        m_cart->addToCart(odd);
+        settle();
+        QVERIFY(m_offers->errorMessage().startsWith(QStringLiteral("Error analyzing cart: ")));
+        QCOMPARE(analyses(), std::size_t(0));
+        QCOMPARE(m_cart->lineCount(), 1);
+    }
+
+    void coupons()
+    {
+        startCartAndOffers();
+        m_cart->addToCart(sample(QStringLiteral("204")));
+        settle();
+        const std::size_t before = m_office->requestsTo("/cart/offers/validate-coupon").size();
+        {
+            NoticeLog log;
+            kiosktest::waitFor(m_offers->validateCoupon(QStringLiteral("   ")));
+            QCOMPARE(log.titles, QStringList {QStringLiteral("Invalid Coupon")});
+            QCOMPARE(m_office->requestsTo("/cart/offers/validate-coupon").size(), before);
+        }
+        {
+            NoticeLog log;
+            kiosktest::waitFor(m_offers->validateCoupon(QStringLiteral("NOPE")));
+            QCOMPARE(log.titles, QStringList {QStringLiteral("Invalid Coupon")});
+            QCOMPARE(log.kinds.at(0), platform::Notices::Kind::Error);
+        }
+        {
+            NoticeLog log;
+            kiosktest::waitFor(m_offers->validateCoupon(QStringLiteral("  welcome50 ")));
+            QCOMPARE(log.titles,
+                (QStringList {
+                    QStringLiteral("Offer Applied!"), QStringLiteral("Coupon Applied!")}));
+            const auto request = m_office->requestsTo("/cart/offers/validate-coupon").back();
+            const Json body = core::json::parse(QByteArray::fromStdString(request.body));
+            QCOMPARE(body["coupon_code"].get<std::string>(), std::string("welcome50"));
+            QCOMPARE(body["subtotal"].get<double>(), 280.0);
+            QCOMPARE(
+                request.header("Authorization"), std::optional<std::string>("Bearer offer-token"));
+            QVERIFY(m_offers->isOfferApplied(m_offers->appliedOffers().last()));
+            QCOMPARE(m_cart->totalOfferDiscount(), 50.0);
+            QCOMPARE(m_offers->totalDiscount(), 50.0);
+        }
+        {
+            NoticeLog log;
+            kiosktest::waitFor(m_offers->validateCoupon(QStringLiteral("WELCOME50")));
+            QCOMPARE(log.titles,
+                (QStringList {
+                    QStringLiteral("Offer Already Applied"), QStringLiteral("Coupon Applied!")}));
+        }
+    }
+
+    void couponRepliesOfTheWrongFormFail()
+    {
+        OffersService service;
+        const Json items = Json::array(
+            {{{"item_id", 1}, {"quantity", 1}, {"price", 10.0}, {"total_price", 10.0}}});
+        m_office->setJson("POST", "/cart/offers/validate-coupon", 200, {{"status", "yes"}});
+        ApiResponse answer
+            = kiosktest::waitFor(service.validateCoupon(QStringLiteral("X"), items, 10.0));
+        QCOMPARE(answer.message, QStringLiteral("Invalid response format"));
+        answer = kiosktest::waitFor(service.validateCoupon(QStringLiteral("X"), items, 0.0));
+        QCOMPARE(answer.message, QStringLiteral("Invalid cart total for coupon validation"));
+        answer
+            = kiosktest::waitFor(service.validateCoupon(QStringLiteral("X"), Json::array(), 10.0));
+        QCOMPARE(answer.message, QStringLiteral("No items in cart to apply coupon"));
+        m_office->setJson("POST", "/cart/offers/validate-coupon", 404, {{"status", false}});
+        answer = kiosktest::waitFor(service.validateCoupon(QStringLiteral("X"), items, 10.0));
+        QCOMPARE(answer.success, false);
+        QCOMPARE(answer.message, QStringLiteral("Coupon validation failed"));
     }
 };
 

@@ -105,6 +105,13 @@ void FakeBackoffice::serveOutlet(const QString &folder)
             throw std::runtime_error(path.toStdString() + " is not JSON");
         }
     }
+    if (QFile offers(QDir(folder).filePath(QStringLiteral("offers.json"))); offers.exists()) {
+        if (!offers.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + offers.fileName().toStdString());
+        outlet["offers"] = Json::parse(offers.readAll().toStdString(), nullptr, false);
+        if (outlet["offers"].is_discarded())
+            throw std::runtime_error(offers.fileName().toStdString() + " is not JSON");
+    }
     {
         std::lock_guard lock(m_mutex);
         m_outlet = std::move(outlet);
@@ -207,6 +214,8 @@ ScriptedReply FakeBackoffice::answerOutlet(const RecordedRequest &request)
             {"requested_quantity", quantity}, {"message", "Item is available"},
             {"item", Json::object()}});
     }
+    if (auto cart = answerCart(method, path, request))
+        return *cart;
     if (method == "POST" && path == "/cart/check-item") {
         return ok({{"status", true}, {"message", "Item can be added"},
             {"data", {{"can_add", true}, {"reason", ""}}}});

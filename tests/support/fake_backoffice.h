@@ -8,6 +8,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,9 @@ public:
 
     // Answers every kiosk call from the outlet in `folder` (see tools/sample_backoffice/data):
     // settings.json, branch.json, branding.json, categories.json, products.json,
-    // outlet_menus.json, special_groups.json and kitchens.json. Raises std::runtime_error
-    // naming the file that is missing or not JSON.
+    // outlet_menus.json, special_groups.json and kitchens.json, and the offer rules of
+    // offers.json when the folder has one. Raises std::runtime_error naming the file that is
+    // missing or not JSON.
     void serveOutlet(const QString &folder);
 
     // The orders placed since serveOutlet, in order.
@@ -55,6 +57,10 @@ public:
 
 private:
     ScriptedReply answerOutlet(const RecordedRequest &request);
+    // The cart routes (analysis, coupons) from the outlet's offer rules; none for other
+    // routes. Called with the mutex held. In fake_backoffice_cart.cpp.
+    std::optional<ScriptedReply> answerCart(
+        const std::string &method, const std::string &path, const RecordedRequest &request);
 
     LoopbackHttpServer m_server;
     mutable std::mutex m_mutex;

@@ -1,0 +1,5 @@
+# The money of the cart: the tax calculator and the rounding helpers.
+list(APPEND CORVANTA_SHELL_FILES
+    services/tax_calculator_service.h services/tax_calculator_service.cpp
+    utils/money_rounding.h utils/money_rounding.cpp
+)
