@@ -184,7 +184,7 @@ private slots:
             CartItem::fromProduct(productWithTax(
                 "2", "100", qPrintable(taxType), Json::parse(taxes.toStdString())))});
         QCOMPARE(cart->totalTax(), 0.0);
-        QCOMPARE(cart->taxBreakdown(), Json::array());
+        QVERIFY(cart->taxBreakdown() == Json::array());
         QCOMPARE(cart->grandTotal(), 200.0);
     }
 
