@@ -659,14 +659,18 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
         bool textKey = false;
         qint64 id = 0;
         QString key;
-        // The record when the row is in the stored form; its JSON value otherwise.
-        std::optional<core::Product> product;
+        // The record's place in `records` when the row is in the stored form; its JSON value
+        // otherwise.
+        qsizetype record = -1;
         Json row;
         qint64 sortOrder = 0;
         QString name;
     };
     std::vector<Taken> taken;
     taken.reserve(size_t(boxes.products.size()));
+    // The records are read in place here, and moved once more, into the sorted result.
+    std::vector<core::Product> records;
+    records.reserve(size_t(boxes.products.size()));
     product_rows::Reader reader;
     boxes.products.forEachRaw([&](const platform::Box::RawRow &stored) {
         if (product_rows::isNull(stored.value))
@@ -676,15 +680,19 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
         entry.id = stored.integerKey;
         if (stored.textKey)
             entry.key = textKeyOf(stored.textKeyBytes);
-        if (auto product = reader.product(stored.value)) {
-            if (!product->isAvailable)
+        core::Product &product = records.emplace_back(reader.blank());
+        if (reader.product(stored.value, product)) {
+            if (!product.isAvailable) {
+                records.pop_back();
                 return;
-            entry.sortOrder = product->sortOrder;
-            entry.name = product->name;
-            entry.product = std::move(product);
+            }
+            entry.sortOrder = product.sortOrder;
+            entry.name = product.name;
+            entry.record = qsizetype(records.size() - 1);
             taken.push_back(std::move(entry));
             return;
         }
+        records.pop_back();
         Json row = treeOf(boxes.products, stored.value);
         if (row.is_null() || !isAvailableRow(row))
             return;
@@ -746,7 +754,7 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
         const qsizetype index = ownerIndex(stored);
         if (index < 0)
             return;
-        if (auto variation = product_rows::readVariation(stored.value)) {
+        if (auto variation = reader.variation(stored.value)) {
             variations[size_t(index)].append(std::move(*variation));
             return;
         }
@@ -758,7 +766,7 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
         const qsizetype index = ownerIndex(stored);
         if (index < 0)
             return;
-        if (auto addon = product_rows::readAddon(stored.value)) {
+        if (auto addon = reader.addon(stored.value)) {
             if (addon->isAvailable)
                 addons[size_t(index)].append(std::move(*addon));
             return;
@@ -771,11 +779,13 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
     result.reserve(qsizetype(taken.size()));
     for (const quint32 i : order) {
         try {
-            core::Product product = taken[i].product ? std::move(*taken[i].product)
-                                                     : core::Product::fromDatabase(taken[i].row);
+            if (taken[i].record >= 0)
+                result.append(std::move(records[size_t(taken[i].record)]));
+            else
+                result.append(core::Product::fromDatabase(taken[i].row));
+            core::Product &product = result.last();
             product.variations = std::move(variations[i]);
             product.addons = std::move(addons[i]);
-            result.append(std::move(product));
         } catch (const std::exception &error) {
             const platform::BoxKey key
                 = taken[i].textKey ? platform::BoxKey(taken[i].key) : platform::BoxKey(taken[i].id);
