@@ -659,18 +659,18 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
         bool textKey = false;
         qint64 id = 0;
         QString key;
-        // The record's place in `records` when the row is in the stored form; its JSON value
-        // otherwise.
-        qsizetype record = -1;
+        // Whether the row is in the stored form, read in place; its JSON value otherwise.
+        bool read = false;
         Json row;
         qint64 sortOrder = 0;
         QString name;
     };
     std::vector<Taken> taken;
     taken.reserve(size_t(boxes.products.size()));
-    // The records are read in place here, and moved once more, into the sorted result.
-    std::vector<core::Product> records;
-    records.reserve(size_t(boxes.products.size()));
+    // The records, read in place in the order of the box (a blank one for each row left to its
+    // JSON value) and then put in the order of the menu where they are.
+    QList<core::Product> records;
+    records.reserve(boxes.products.size());
     product_rows::Reader reader;
     boxes.products.forEachRaw([&](const platform::Box::RawRow &stored) {
         if (product_rows::isNull(stored.value))
@@ -680,19 +680,19 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
         entry.id = stored.integerKey;
         if (stored.textKey)
             entry.key = textKeyOf(stored.textKeyBytes);
-        core::Product &product = records.emplace_back(reader.blank());
+        core::Product &product = records.emplaceBack(reader.blank());
         if (reader.product(stored.value, product)) {
             if (!product.isAvailable) {
-                records.pop_back();
+                records.removeLast();
                 return;
             }
             entry.sortOrder = product.sortOrder;
             entry.name = product.name;
-            entry.record = qsizetype(records.size() - 1);
+            entry.read = true;
             taken.push_back(std::move(entry));
             return;
         }
-        records.pop_back();
+        records.removeLast();
         Json row = treeOf(boxes.products, stored.value);
         if (row.is_null() || !isAvailableRow(row))
             return;
@@ -705,6 +705,7 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
             entry.name = core::json::textForm(*name);
         entry.row = std::move(row);
         taken.push_back(std::move(entry));
+        records.emplaceBack(reader.blank());
     });
     // The order of the result, sorted without moving the records.
     std::vector<quint32> order(taken.size());
@@ -717,9 +718,8 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
             return a.sortOrder < b.sortOrder;
         return core::json::codeUnitLess(a.name, b.name);
     });
-    QList<core::Product> result;
     if (taken.empty())
-        co_return result;
+        co_return QList<core::Product>();
 
     // Variation and add-on rows find their product by its integer key.
     QHash<qint64, qsizetype> indexById;
@@ -776,24 +776,60 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
             addons[size_t(index)].append(core::ProductAddon::fromDatabase(row));
     });
 
-    result.reserve(qsizetype(taken.size()));
-    for (const quint32 i : order) {
-        try {
-            if (taken[i].record >= 0)
-                result.append(std::move(records[size_t(taken[i].record)]));
-            else
-                result.append(core::Product::fromDatabase(taken[i].row));
-            core::Product &product = result.last();
-            product.variations = std::move(variations[i]);
-            product.addons = std::move(addons[i]);
-        } catch (const std::exception &error) {
-            const platform::BoxKey key
-                = taken[i].textKey ? platform::BoxKey(taken[i].key) : platform::BoxKey(taken[i].id);
-            qWarning().noquote() << "LocalStore: product" << rowLabel(taken[i].row, key)
-                                 << "cannot be read:" << describe(error);
+    std::vector<char> unreadable(taken.size(), 0);
+    bool anyUnreadable = false;
+    for (size_t i = 0; i < taken.size(); ++i) {
+        core::Product &product = records[qsizetype(i)];
+        if (!taken[i].read) {
+            try {
+                product = core::Product::fromDatabase(taken[i].row);
+            } catch (const std::exception &error) {
+                const platform::BoxKey key = taken[i].textKey ? platform::BoxKey(taken[i].key)
+                                                              : platform::BoxKey(taken[i].id);
+                qWarning().noquote() << "LocalStore: product" << rowLabel(taken[i].row, key)
+                                     << "cannot be read:" << describe(error);
+                unreadable[i] = 1;
+                anyUnreadable = true;
+                continue;
+            }
+        }
+        product.variations = std::move(variations[i]);
+        product.addons = std::move(addons[i]);
+    }
+    // Into the menu's order: record k of the result is record order[k] of the box, each moved
+    // once along the cycles of the permutation.
+    std::vector<char> placed(order.size(), 0);
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (placed[start] || order[start] == start)
+            continue;
+        core::Product held = std::move(records[qsizetype(start)]);
+        const char heldUnreadable = unreadable[start];
+        size_t at = start;
+        for (;;) {
+            placed[at] = 1;
+            const size_t from = order[at];
+            if (from == start) {
+                records[qsizetype(at)] = std::move(held);
+                unreadable[at] = heldUnreadable;
+                break;
+            }
+            records[qsizetype(at)] = std::move(records[qsizetype(from)]);
+            unreadable[at] = unreadable[from];
+            at = from;
         }
     }
-    co_return result;
+    if (anyUnreadable) {
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            if (unreadable[size_t(i)])
+                continue;
+            if (kept != i)
+                records[kept] = std::move(records[i]);
+            ++kept;
+        }
+        records.resize(kept);
+    }
+    co_return records;
 }
 
 QCoro::Task<void> DatabaseService::saveCategories(QList<core::Category> categories)
