@@ -208,13 +208,25 @@ void BM_OfflineMenuLoad(benchmark::State &state)
     Store store;
     kiosktest::waitFor(store.service->saveCategories(makeCategories()));
     kiosktest::waitFor(store.service->saveProducts(makeMenu(count)));
+    Medians medians;
+    Medians scans;
     for (auto _ : state) {
-        auto categories = kiosktest::waitFor(store.service->getCategories());
-        auto products = kiosktest::waitFor(store.service->getProducts());
+        scans.time([&] { scanRows(store.dir.path()); });
+        QList<core::Category> categories;
+        QList<core::Product> products;
+        medians.time([&] {
+            categories = kiosktest::waitFor(store.service->getCategories());
+            products = kiosktest::waitFor(store.service->getProducts());
+        });
         benchmark::DoNotOptimize(categories);
         benchmark::DoNotOptimize(products);
     }
     setRates(state, count);
+    const double median = medians.median();
+    const double scan = scans.median();
+    state.counters["median_ms"] = median;
+    state.counters["scan_ms"] = scan;
+    state.counters["ratio_to_scan"] = scan > 0 ? median / scan : 0.0;
 }
 
 // The two parts of a read: walking the product box (decoding each stored value) and making
@@ -252,10 +264,10 @@ void BM_ProductFromRow(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_SaveProducts)->Arg(5000)->Arg(20000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveProducts)->Arg(5000)->Arg(20000)->MinTime(5.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveSameMenu)->Arg(5000)->MinTime(1.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetProducts)->Arg(5000)->Arg(20000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OfflineMenuLoad)->Arg(20000)->MinTime(1.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OfflineMenuLoad)->Arg(20000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkProductBox)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductFromRow)->Arg(20000)->Unit(benchmark::kMillisecond);
 
