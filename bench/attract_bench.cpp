@@ -888,8 +888,8 @@ int main(int argc, char **argv)
         ->Repetitions(7)
         ->ComputeStatistics("min", minimum)
         ->ComputeStatistics("max", maximum);
-    benchmark::RegisterBenchmark("RestartToAttractScreen/5000_products_same_menu_stored",
-        restartToAttractScreen)
+    benchmark::RegisterBenchmark(
+        "RestartToAttractScreen/5000_products_same_menu_stored", restartToAttractScreen)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
@@ -906,7 +906,8 @@ int main(int argc, char **argv)
         const std::string argument = argv[i];
         const std::string option = "--slideshow_seconds=";
         if (argument.rfind(option, 0) == 0)
-            g_slideshowWatch = std::chrono::seconds(std::max(10, std::atoi(argv[i] + option.size())));
+            g_slideshowWatch
+                = std::chrono::seconds(std::max(10, std::atoi(argv[i] + option.size())));
         else
             argv[kept++] = argv[i];
     }

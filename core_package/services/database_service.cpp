@@ -731,18 +731,26 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
         else
             indexById.insert(taken[i].id, qsizetype(i));
     }
+    // The rows of one product lie together in key order: the last owner met is tried first (the
+    // owner's place is the same whichever box its row is in).
+    std::optional<qint64> lastOwner;
+    qsizetype lastIndex = -1;
     const auto ownerIndex = [&](const platform::Box::RawRow &stored) -> qsizetype {
         if (!stored.textKey || product_rows::isNull(stored.value))
             return -1;
         const Owner owner = ownerOf(stored.textKeyBytes);
         if (!owner.found)
             return -1;
+        if (owner.number && owner.number == lastOwner)
+            return lastIndex;
         if (owner.number) {
+            lastOwner = owner.number;
+            lastIndex = -1;
             const auto found = indexById.constFind(*owner.number);
             if (found != indexById.constEnd())
-                return *found;
+                return lastIndex = *found;
             // A product kept under the text of its number.
-            return indexByText.value(QString::number(*owner.number), -1);
+            return lastIndex = indexByText.value(QString::number(*owner.number), -1);
         }
         return indexByText.value(owner.text, -1);
     };

@@ -477,8 +477,8 @@ bool sharedMapOf(
         return optionalMapOf(cursor, token, out);
     if (!cursor.skipInside(token))
         return false;
-    const std::string_view bytes(reinterpret_cast<const char *>(token.start),
-        std::size_t(cursor.position() - token.start));
+    const std::string_view bytes(
+        reinterpret_cast<const char *>(token.start), std::size_t(cursor.position() - token.start));
     if (bytes.size() <= kSharedMapBytes) {
         const auto found = shared.maps.find(bytes);
         if (found != shared.maps.end()) {

@@ -836,8 +836,8 @@ std::size_t readableBytes(const QByteArray &bytes)
 template<typename Visit>
 void readReply(State &state, const QByteArray &body, Visit &&visit)
 {
-    core::json::SimdText text(std::string_view(body.constData(), std::size_t(body.size())),
-        readableBytes(body));
+    core::json::SimdText text(
+        std::string_view(body.constData(), std::size_t(body.size())), readableBytes(body));
     od::document document = take(text.iterate());
     state.document = &document;
     od::object reply = take(document.get_object());

@@ -651,9 +651,9 @@ void JsonReaderTest::simdTextReadsABufferWithRoomWhereItIs()
     roomy.reserve(text.size() + 200);
     const QByteArray raw = QByteArray::fromRawData(text.constData(), text.size());
     // The bytes, how many are readable from the first, and whether they are read in place.
-    const std::tuple<const QByteArray *, qsizetype, bool> cases[] = {
-        {&roomy, roomy.capacity(), true}, {&raw, raw.size(), false},
-        {&text, text.size() + 10, false}};
+    const std::tuple<const QByteArray *, qsizetype, bool> cases[]
+        = {{&roomy, roomy.capacity(), true}, {&raw, raw.size(), false},
+            {&text, text.size() + 10, false}};
     for (const auto &[bytes, readable, expectInPlace] : cases) {
         core::json::SimdText simd(std::string_view(bytes->constData(), std::size_t(bytes->size())),
             std::size_t(readable));
