@@ -4,10 +4,13 @@
 // - StartToAttractScreen: from starting tavonikiosk to the first frame drawn on the attract
 //   screen ("/home"), through the whole start-up (store record, branch, settings, the paged
 //   menu saved into the local store); the resident set size (VmRSS) at that frame.
+// - RestartToAttractScreen: the same for a restart whose store already holds the menu the
+//   back-office sends (aim: under 250 ms; a first start under 400 ms).
 // - AttractSlideshowMemory: VmRSS on the attract screen while the banner slideshow cycles over
-//   five full-HD pictures for a minute at a 1 s slide time; first, last and highest reading,
-//   and the growth per image change and the creep between whole-picture steps once every
-//   picture has been shown.
+//   five full-HD pictures for a minute (--slideshow_seconds=600 for ten) at a 1 s slide time;
+//   first, last and highest reading, and the growth per image change and the creep between
+//   whole-picture steps once every picture has been shown; and what the kiosk still reads per
+//   minute once every picture has been shown (aim: near nothing).
 //
 // The kiosk tells what it shows through its development trace (KIOSK_ROUTE_TRACE): each route
 // and the first frame after it, on the monotonic clock this program reads too. Everything runs
@@ -34,6 +37,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -62,7 +66,9 @@ using namespace std::chrono_literals;
 constexpr int menuSize = 5000;
 constexpr int slideSeconds = 1; // the shortest whole-second slide time
 constexpr double crossfadeSeconds = 1.1; // each image change fades over this
-constexpr auto slideshowWatch = 60s;
+// How long the slideshow is watched: a minute unless --slideshow_seconds=N says otherwise (600
+// for the ten minutes a kiosk idles between customers).
+std::chrono::seconds g_slideshowWatch = 60s;
 // Readings more often than the 2.1 s image change, and out of step with it, so that they fall
 // at every point of a change (one picture held, or two during the cross-fade) alike.
 constexpr auto sampleEvery = 1s;
@@ -226,16 +232,24 @@ double cpuSeconds(pid_t pid)
     return double(std::stoll(fields[13]) + std::stoll(fields[14])) / double(::sysconf(_SC_CLK_TCK));
 }
 
-// Bytes the process has read from files and sockets so far.
-long long bytesRead(pid_t pid)
+// A field of /proc/<pid>/io: "rchar" (bytes the process has read through read calls, from
+// files and sockets, whether or not the page cache held them) or "read_bytes" (bytes fetched from
+// the storage device for it).
+long long ioCounter(pid_t pid, const std::string &field)
 {
     std::ifstream io("/proc/" + std::to_string(pid) + "/io");
     std::string line;
+    const std::string prefix = field + ":";
     while (std::getline(io, line)) {
-        if (line.rfind("rchar:", 0) == 0)
-            return std::stoll(line.substr(6));
+        if (line.rfind(prefix, 0) == 0)
+            return std::stoll(line.substr(prefix.size()));
     }
     return 0;
+}
+
+long long bytesRead(pid_t pid)
+{
+    return ioCounter(pid, "rchar");
 }
 
 // A port on 127.0.0.1 that nothing listens on now.
@@ -562,8 +576,20 @@ public:
         set("TMPDIR", m_home / "tmp");
         set("KIOSK_INSTALLATION_FILE", stage.installation);
         set("KIOSK_ROUTE_TRACE", trace());
+        m_program = stage.program;
+        m_environment = environment;
         m_process = std::make_unique<ChildProcess>(
-            stage.program, std::vector<std::string> {}, environment, console());
+            m_program, std::vector<std::string> {}, m_environment, console());
+    }
+
+    // Ends the kiosk as its window closing would, and starts it again on the same home: the
+    // store holds the menu the last run saved.
+    void restart()
+    {
+        m_process->stop(SIGTERM);
+        fs::remove(trace());
+        m_process = std::make_unique<ChildProcess>(
+            m_program, std::vector<std::string> {}, m_environment, console());
     }
     ~KioskRun()
     {
@@ -621,6 +647,8 @@ public:
 
 private:
     fs::path m_home;
+    fs::path m_program;
+    std::vector<std::string> m_environment;
     std::unique_ptr<ChildProcess> m_process;
 };
 
@@ -652,6 +680,33 @@ void startToAttractScreen(benchmark::State &state)
             if (products != menuSize)
                 throw Failure("the kiosk loaded " + std::to_string(products) + " products, not "
                     + std::to_string(menuSize) + ":\n" + run.tail());
+            state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+        }
+        state.counters["rss_MiB"] = double(rss) / kibPerMib;
+    } catch (const std::exception &error) {
+        state.SkipWithError(error.what());
+    }
+}
+
+// A restart whose store already holds the menu the back-office sends: the first start (not
+// timed) saves it, the second finds it the same and writes nothing before "/home".
+void restartToAttractScreen(benchmark::State &state)
+{
+    static int runs = 50;
+    try {
+        Stage &s = stage();
+        long rss = 0;
+        for (auto _ : state) {
+            KioskRun run(s, ++runs);
+            run.waitForAttractScreen();
+            run.restart();
+            const auto elapsed = run.waitForAttractScreen();
+            rss = residentKiB(run.process().pid());
+            run.process().stop(SIGKILL);
+            const int products = run.loadedProducts();
+            if (products != menuSize)
+                throw Failure("the restarted kiosk loaded " + std::to_string(products)
+                    + " products, not " + std::to_string(menuSize) + ":\n" + run.tail());
             state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
         }
         state.counters["rss_MiB"] = double(rss) / kibPerMib;
@@ -708,6 +763,12 @@ void attractSlideshowMemory(benchmark::State &state)
             std::vector<std::pair<double, double>> samples; // seconds on /home, MiB
             double cpu = 0;
             long long read = 0;
+            // The reads once every picture has been shown once.
+            std::optional<std::pair<double, long long>> readAfterFirstPass;
+            std::optional<long long> diskAfterFirstPass;
+            long long readLater = 0;
+            long long diskLater = 0;
+            double laterSeconds = 0;
             for (auto next = home;; next += sampleEvery) {
                 std::this_thread::sleep_until(next);
                 throwIfStopRequested();
@@ -715,9 +776,20 @@ void attractSlideshowMemory(benchmark::State &state)
                     throw Failure("the kiosk ended on the attract screen:\n" + run.tail());
                 const double at = std::chrono::duration<double>(Clock::now() - home).count();
                 samples.emplace_back(at, double(residentKiB(pid)) / kibPerMib);
-                if (Clock::now() - home >= slideshowWatch) {
+                if (!readAfterFirstPass && at >= firstPass) {
+                    readAfterFirstPass = std::pair(at, bytesRead(pid));
+                    diskAfterFirstPass = ioCounter(pid, "read_bytes");
+                }
+                if (Clock::now() - home >= g_slideshowWatch) {
                     cpu = cpuSeconds(pid) - cpuAtHome;
                     read = bytesRead(pid) - readAtHome;
+                    if (readAfterFirstPass) {
+                        const double now
+                            = std::chrono::duration<double>(Clock::now() - home).count();
+                        laterSeconds = now - readAfterFirstPass->first;
+                        readLater = bytesRead(pid) - readAfterFirstPass->second;
+                        diskLater = ioCounter(pid, "read_bytes") - *diskAfterFirstPass;
+                    }
                     break;
                 }
             }
@@ -746,7 +818,7 @@ void attractSlideshowMemory(benchmark::State &state)
             std::vector<double> settledValues;
             for (const auto &sample : settled)
                 settledValues.push_back(sample.second);
-            const double watched = std::chrono::duration<double>(slideshowWatch).count();
+            const double watched = std::chrono::duration<double>(g_slideshowWatch).count();
 
             state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
             state.counters["rss_first_MiB"] = samples.front().second;
@@ -774,6 +846,14 @@ void attractSlideshowMemory(benchmark::State &state)
             state.counters["cpu_percent"] = 100.0 * cpu / watched;
             // Each image change reads its picture file anew unless the image cache keeps it.
             state.counters["read_MiB"] = double(read) / (1024.0 * 1024.0);
+            // After the first pass over the pictures: what the kiosk still reads per minute,
+            // through read calls (cached or not) and from the storage device.
+            const double laterMinutes = laterSeconds / 60.0;
+            state.counters["read_KiB_per_min_after_first_pass"]
+                = laterMinutes > 0 ? double(readLater) / 1024.0 / laterMinutes : 0;
+            state.counters["disk_read_KiB_per_min_after_first_pass"]
+                = laterMinutes > 0 ? double(diskLater) / 1024.0 / laterMinutes : 0;
+            state.counters["watched_s"] = watched;
             double pictureBytes = 0;
             for (const std::string &picture : s.pictures)
                 pictureBytes += double(fs::file_size(picture));
@@ -808,10 +888,30 @@ int main(int argc, char **argv)
         ->Repetitions(7)
         ->ComputeStatistics("min", minimum)
         ->ComputeStatistics("max", maximum);
+    benchmark::RegisterBenchmark(
+        "RestartToAttractScreen/5000_products_same_menu_stored", restartToAttractScreen)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(7)
+        ->ComputeStatistics("min", minimum)
+        ->ComputeStatistics("max", maximum);
     benchmark::RegisterBenchmark("AttractSlideshowMemory/5_pictures_1s", attractSlideshowMemory)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
+    // Our own option, taken out before the benchmark library reads the rest.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const std::string option = "--slideshow_seconds=";
+        if (argument.rfind(option, 0) == 0)
+            g_slideshowWatch
+                = std::chrono::seconds(std::max(10, std::atoi(argv[i] + option.size())));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
     benchmark::Initialize(&argc, argv);
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);

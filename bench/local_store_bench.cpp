@@ -125,33 +125,26 @@ private:
 
 // A plain SQLite scan of the rows the menu read reads (products, variations and add-ons):
 // every key and value touched, nothing decoded.
-double scanMilliseconds(const QString &folder)
+void scanRows(const QString &folder)
 {
-    Medians medians;
-    for (int run = 0; run < 7; ++run) {
-        medians.time([&] {
-            qint64 bytes = 0;
-            for (const char *name : {"products", "product_variations", "product_addons"}) {
-                sqlite3 *db = nullptr;
-                const QByteArray path
-                    = QFile::encodeName(folder + QStringLiteral("/corvanta/") + name + ".sqlite");
-                sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-                sqlite3_stmt *all = nullptr;
-                sqlite3_prepare_v2(db,
-                    "SELECT kind, ikey, tkey, value FROM kv ORDER BY kind, ikey, tkey", -1, &all,
-                    nullptr);
-                while (sqlite3_step(all) == SQLITE_ROW) {
-                    bytes += sqlite3_column_int64(all, 1) + sqlite3_column_bytes(all, 2);
-                    const auto *value = static_cast<const char *>(sqlite3_column_blob(all, 3));
-                    bytes += sqlite3_column_bytes(all, 3) + (value ? value[0] : 0);
-                }
-                sqlite3_finalize(all);
-                sqlite3_close(db);
-            }
-            benchmark::DoNotOptimize(bytes);
-        });
+    qint64 bytes = 0;
+    for (const char *name : {"products", "product_variations", "product_addons"}) {
+        sqlite3 *db = nullptr;
+        const QByteArray path
+            = QFile::encodeName(folder + QStringLiteral("/corvanta/") + name + ".sqlite");
+        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *all = nullptr;
+        sqlite3_prepare_v2(db, "SELECT kind, ikey, tkey, value FROM kv ORDER BY kind, ikey, tkey",
+            -1, &all, nullptr);
+        while (sqlite3_step(all) == SQLITE_ROW) {
+            bytes += sqlite3_column_int64(all, 1) + sqlite3_column_bytes(all, 2);
+            const auto *value = static_cast<const char *>(sqlite3_column_blob(all, 3));
+            bytes += sqlite3_column_bytes(all, 3) + (value ? value[0] : 0);
+        }
+        sqlite3_finalize(all);
+        sqlite3_close(db);
     }
-    return medians.median();
+    benchmark::DoNotOptimize(bytes);
 }
 
 // A changed menu each time (the price of every product moves), as a sync that finds changes.
@@ -189,18 +182,21 @@ void BM_GetProducts(benchmark::State &state)
     const int count = int(state.range(0));
     Store store;
     kiosktest::waitFor(store.service->saveProducts(makeMenu(count)));
-    const double scan = scanMilliseconds(store.dir.path());
     Medians medians;
+    Medians scans;
     for (auto _ : state) {
-        medians.time([&] {
-            auto products = kiosktest::waitFor(store.service->getProducts());
-            if (products.size() != count)
-                state.SkipWithError("not every product was read back");
-            benchmark::DoNotOptimize(products);
-        });
+        // The scan beside each read, so that both see the same load of the machine.
+        scans.time([&] { scanRows(store.dir.path()); });
+        // The records are let go outside the timed part: the figure is the read alone.
+        QList<core::Product> products;
+        medians.time([&] { products = kiosktest::waitFor(store.service->getProducts()); });
+        if (products.size() != count)
+            state.SkipWithError("not every product was read back");
+        benchmark::DoNotOptimize(products);
     }
     setRates(state, count);
     const double median = medians.median();
+    const double scan = scans.median();
     state.counters["median_ms"] = median;
     state.counters["scan_ms"] = scan;
     state.counters["ratio_to_scan"] = scan > 0 ? median / scan : 0.0;
@@ -212,13 +208,25 @@ void BM_OfflineMenuLoad(benchmark::State &state)
     Store store;
     kiosktest::waitFor(store.service->saveCategories(makeCategories()));
     kiosktest::waitFor(store.service->saveProducts(makeMenu(count)));
+    Medians medians;
+    Medians scans;
     for (auto _ : state) {
-        auto categories = kiosktest::waitFor(store.service->getCategories());
-        auto products = kiosktest::waitFor(store.service->getProducts());
+        scans.time([&] { scanRows(store.dir.path()); });
+        QList<core::Category> categories;
+        QList<core::Product> products;
+        medians.time([&] {
+            categories = kiosktest::waitFor(store.service->getCategories());
+            products = kiosktest::waitFor(store.service->getProducts());
+        });
         benchmark::DoNotOptimize(categories);
         benchmark::DoNotOptimize(products);
     }
     setRates(state, count);
+    const double median = medians.median();
+    const double scan = scans.median();
+    state.counters["median_ms"] = median;
+    state.counters["scan_ms"] = scan;
+    state.counters["ratio_to_scan"] = scan > 0 ? median / scan : 0.0;
 }
 
 // The two parts of a read: walking the product box (decoding each stored value) and making
@@ -256,10 +264,10 @@ void BM_ProductFromRow(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_SaveProducts)->Arg(5000)->Arg(20000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveProducts)->Arg(5000)->Arg(20000)->MinTime(5.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveSameMenu)->Arg(5000)->MinTime(1.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetProducts)->Arg(5000)->Arg(20000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OfflineMenuLoad)->Arg(20000)->MinTime(1.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OfflineMenuLoad)->Arg(20000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkProductBox)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductFromRow)->Arg(20000)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -95,6 +96,7 @@ void startToFirstFrame(benchmark::State &state, bool testModule)
     const fs::path trace = installation.scratch / "trace.jsonl";
     long totalRss = 0;
     int runs = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         const fs::path home = installation.scratch / ("home-" + std::to_string(runs));
         fs::create_directories(home / "runtime");
@@ -163,10 +165,18 @@ void startToFirstFrame(benchmark::State &state, bool testModule)
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+        times.push_back(std::chrono::duration<double, std::milli>(elapsed).count());
         ++runs;
     }
     if (runs > 0)
         state.counters["rss_MiB"] = static_cast<double>(totalRss) / runs / 1024.0;
+    if (!times.empty()) {
+        // The median, which one start slowed by the rest of the machine does not move.
+        std::sort(times.begin(), times.end());
+        state.counters["median_ms"] = times.size() % 2
+            ? times[times.size() / 2]
+            : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
+    }
     fs::remove_all(installation.scratch);
 }
 

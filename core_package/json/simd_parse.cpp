@@ -30,6 +30,10 @@ std::string_view withoutByteOrderMark(std::string_view utf8)
 } // namespace
 
 SimdText::SimdText(std::string_view utf8)
+    : SimdText(utf8, 0)
+{ }
+
+SimdText::SimdText(std::string_view utf8, std::size_t readable)
 {
     const std::string_view body = withoutByteOrderMark(utf8);
     m_skipped = utf8.size() - body.size();
@@ -37,8 +41,19 @@ SimdText::SimdText(std::string_view utf8)
         m_tooLarge = true;
         return;
     }
-    m_text = simdjson::padded_string(body);
+    const std::size_t room = readable >= utf8.size() ? readable - m_skipped : 0;
+    if (room >= body.size() + simdjson::SIMDJSON_PADDING) {
+        m_text = simdjson::padded_string_view(body.data(), body.size(), room);
+    } else {
+        m_copy = simdjson::padded_string(body);
+        m_text = simdjson::padded_string_view(
+            m_copy.data(), m_copy.size(), m_copy.size() + simdjson::SIMDJSON_PADDING);
+    }
+    takeParser();
+}
 
+void SimdText::takeParser()
+{
     ThreadParser &shared = threadParser();
     if (!shared.busy) {
         shared.busy = true;
@@ -70,7 +85,7 @@ simdjson::simdjson_result<simdjson::ondemand::document> SimdText::iterate()
         if (const simdjson::error_code error = m_parser->allocate(needed, jsonMaxDepth))
             return error;
     }
-    return m_parser->iterate(simdjson::padded_string_view(m_text));
+    return m_parser->iterate(m_text);
 }
 
 bool SimdText::atEnd(simdjson::ondemand::document &document)

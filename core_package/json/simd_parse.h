@@ -20,8 +20,9 @@ inline constexpr std::size_t jsonMaxTextBytes = std::size_t(1) << 30;
 
 // One JSON text prepared for simdjson's on-demand parser: the bytes copied with the padding
 // that simdjson reads past the end, a leading byte order mark left out, and a parser sized for
-// it. The document and every value taken from it live as long as this object; texts and raw
-// JSON views taken from them point into its copy.
+// it (or the caller's bytes read in place when they have that padding). The document and every
+// value taken from it live as long as this object; texts and raw JSON views taken from them point
+// into its copy or the caller's bytes.
 //
 // simdjson's on-demand walk does not stop at any depth by itself. A walk that follows nested
 // values recursively refuses those deeper than jsonMaxDepth (see tooDeep); a walk over known
@@ -34,6 +35,10 @@ class SimdText
 {
 public:
     explicit SimdText(std::string_view utf8);
+    // The same over bytes that stay readable up to `readable` bytes from utf8.data() for as long
+    // as this object lives (a buffer with room after its text): read where they are, without a
+    // copy, when that room holds simdjson's padding.
+    SimdText(std::string_view utf8, std::size_t readable);
     ~SimdText();
     SimdText(const SimdText &) = delete;
     SimdText &operator=(const SimdText &) = delete;
@@ -57,7 +62,10 @@ public:
     std::string_view text() const;
 
 private:
-    simdjson::padded_string m_text;
+    void takeParser();
+
+    simdjson::padded_string m_copy;
+    simdjson::padded_string_view m_text;
     std::size_t m_skipped = 0;
     simdjson::ondemand::parser *m_parser = nullptr;
     std::unique_ptr<simdjson::ondemand::parser> m_ownParser;

@@ -659,14 +659,18 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
         bool textKey = false;
         qint64 id = 0;
         QString key;
-        // The record when the row is in the stored form; its JSON value otherwise.
-        std::optional<core::Product> product;
+        // Whether the row is in the stored form, read in place; its JSON value otherwise.
+        bool read = false;
         Json row;
         qint64 sortOrder = 0;
         QString name;
     };
     std::vector<Taken> taken;
     taken.reserve(size_t(boxes.products.size()));
+    // The records, read in place in the order of the box (a blank one for each row left to its
+    // JSON value) and then put in the order of the menu where they are.
+    QList<core::Product> records;
+    records.reserve(boxes.products.size());
     product_rows::Reader reader;
     boxes.products.forEachRaw([&](const platform::Box::RawRow &stored) {
         if (product_rows::isNull(stored.value))
@@ -676,15 +680,19 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
         entry.id = stored.integerKey;
         if (stored.textKey)
             entry.key = textKeyOf(stored.textKeyBytes);
-        if (auto product = reader.product(stored.value)) {
-            if (!product->isAvailable)
+        core::Product &product = records.emplaceBack(reader.blank());
+        if (reader.product(stored.value, product)) {
+            if (!product.isAvailable) {
+                records.removeLast();
                 return;
-            entry.sortOrder = product->sortOrder;
-            entry.name = product->name;
-            entry.product = std::move(product);
+            }
+            entry.sortOrder = product.sortOrder;
+            entry.name = product.name;
+            entry.read = true;
             taken.push_back(std::move(entry));
             return;
         }
+        records.removeLast();
         Json row = treeOf(boxes.products, stored.value);
         if (row.is_null() || !isAvailableRow(row))
             return;
@@ -697,6 +705,7 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
             entry.name = core::json::textForm(*name);
         entry.row = std::move(row);
         taken.push_back(std::move(entry));
+        records.emplaceBack(reader.blank());
     });
     // The order of the result, sorted without moving the records.
     std::vector<quint32> order(taken.size());
@@ -709,9 +718,8 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
             return a.sortOrder < b.sortOrder;
         return core::json::codeUnitLess(a.name, b.name);
     });
-    QList<core::Product> result;
     if (taken.empty())
-        co_return result;
+        co_return QList<core::Product>();
 
     // Variation and add-on rows find their product by its integer key.
     QHash<qint64, qsizetype> indexById;
@@ -723,18 +731,26 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
         else
             indexById.insert(taken[i].id, qsizetype(i));
     }
+    // The rows of one product lie together in key order: the last owner met is tried first (the
+    // owner's place is the same whichever box its row is in).
+    std::optional<qint64> lastOwner;
+    qsizetype lastIndex = -1;
     const auto ownerIndex = [&](const platform::Box::RawRow &stored) -> qsizetype {
         if (!stored.textKey || product_rows::isNull(stored.value))
             return -1;
         const Owner owner = ownerOf(stored.textKeyBytes);
         if (!owner.found)
             return -1;
+        if (owner.number && owner.number == lastOwner)
+            return lastIndex;
         if (owner.number) {
+            lastOwner = owner.number;
+            lastIndex = -1;
             const auto found = indexById.constFind(*owner.number);
             if (found != indexById.constEnd())
-                return *found;
+                return lastIndex = *found;
             // A product kept under the text of its number.
-            return indexByText.value(QString::number(*owner.number), -1);
+            return lastIndex = indexByText.value(QString::number(*owner.number), -1);
         }
         return indexByText.value(owner.text, -1);
     };
@@ -746,7 +762,7 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
         const qsizetype index = ownerIndex(stored);
         if (index < 0)
             return;
-        if (auto variation = product_rows::readVariation(stored.value)) {
+        if (auto variation = reader.variation(stored.value)) {
             variations[size_t(index)].append(std::move(*variation));
             return;
         }
@@ -758,7 +774,7 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
         const qsizetype index = ownerIndex(stored);
         if (index < 0)
             return;
-        if (auto addon = product_rows::readAddon(stored.value)) {
+        if (auto addon = reader.addon(stored.value)) {
             if (addon->isAvailable)
                 addons[size_t(index)].append(std::move(*addon));
             return;
@@ -768,22 +784,60 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
             addons[size_t(index)].append(core::ProductAddon::fromDatabase(row));
     });
 
-    result.reserve(qsizetype(taken.size()));
-    for (const quint32 i : order) {
-        try {
-            core::Product product = taken[i].product ? std::move(*taken[i].product)
-                                                     : core::Product::fromDatabase(taken[i].row);
-            product.variations = std::move(variations[i]);
-            product.addons = std::move(addons[i]);
-            result.append(std::move(product));
-        } catch (const std::exception &error) {
-            const platform::BoxKey key
-                = taken[i].textKey ? platform::BoxKey(taken[i].key) : platform::BoxKey(taken[i].id);
-            qWarning().noquote() << "LocalStore: product" << rowLabel(taken[i].row, key)
-                                 << "cannot be read:" << describe(error);
+    std::vector<char> unreadable(taken.size(), 0);
+    bool anyUnreadable = false;
+    for (size_t i = 0; i < taken.size(); ++i) {
+        core::Product &product = records[qsizetype(i)];
+        if (!taken[i].read) {
+            try {
+                product = core::Product::fromDatabase(taken[i].row);
+            } catch (const std::exception &error) {
+                const platform::BoxKey key = taken[i].textKey ? platform::BoxKey(taken[i].key)
+                                                              : platform::BoxKey(taken[i].id);
+                qWarning().noquote() << "LocalStore: product" << rowLabel(taken[i].row, key)
+                                     << "cannot be read:" << describe(error);
+                unreadable[i] = 1;
+                anyUnreadable = true;
+                continue;
+            }
+        }
+        product.variations = std::move(variations[i]);
+        product.addons = std::move(addons[i]);
+    }
+    // Into the menu's order: record k of the result is record order[k] of the box, each moved
+    // once along the cycles of the permutation.
+    std::vector<char> placed(order.size(), 0);
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (placed[start] || order[start] == start)
+            continue;
+        core::Product held = std::move(records[qsizetype(start)]);
+        const char heldUnreadable = unreadable[start];
+        size_t at = start;
+        for (;;) {
+            placed[at] = 1;
+            const size_t from = order[at];
+            if (from == start) {
+                records[qsizetype(at)] = std::move(held);
+                unreadable[at] = heldUnreadable;
+                break;
+            }
+            records[qsizetype(at)] = std::move(records[qsizetype(from)]);
+            unreadable[at] = unreadable[from];
+            at = from;
         }
     }
-    co_return result;
+    if (anyUnreadable) {
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            if (unreadable[size_t(i)])
+                continue;
+            if (kept != i)
+                records[kept] = std::move(records[i]);
+            ++kept;
+        }
+        records.resize(kept);
+    }
+    co_return records;
 }
 
 QCoro::Task<void> DatabaseService::saveCategories(QList<core::Category> categories)

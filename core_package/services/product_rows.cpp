@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 namespace product_rows {
 
@@ -420,6 +421,80 @@ bool asideOf(Cursor &cursor, std::optional<Reader::Moment> &out)
     return true;
 }
 
+struct TextHash
+{
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept
+    {
+        return std::hash<std::string_view> {}(text);
+    }
+};
+
+template<typename V>
+using TextTable = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
+
+// Maps longer than this are rarely the same twice; they are decoded each time, not kept.
+constexpr std::size_t kSharedMapBytes = 512;
+
+} // namespace
+
+struct Reader::Shared
+{
+    TextTable<QString> texts; // by UTF-8 text
+    TextTable<Json> maps; // by CBOR
+};
+
+namespace {
+
+QString sharedText(Reader::Shared &shared, std::string_view utf8)
+{
+    const auto found = shared.texts.find(utf8);
+    if (found != shared.texts.end())
+        return found->second;
+    QString text = qtext(utf8);
+    shared.texts.emplace(std::string(utf8), text);
+    return text;
+}
+
+// A text member whose value repeats across a menu (a unit, a kitchen, a tax type).
+bool optionalSharedTextOf(Reader::Shared &shared, const Token &token, std::optional<QString> &out)
+{
+    if (token.kind == Kind::null) {
+        out.reset();
+        return true;
+    }
+    if (token.kind != Kind::text)
+        return false;
+    out = sharedText(shared, token.text);
+    return true;
+}
+
+// A map member: small maps that repeat (extras, empty groups) are decoded once and copied.
+bool sharedMapOf(
+    Reader::Shared &shared, Cursor &cursor, const Token &token, std::optional<Json> &out)
+{
+    if (token.kind != Kind::map)
+        return optionalMapOf(cursor, token, out);
+    if (!cursor.skipInside(token))
+        return false;
+    const std::string_view bytes(
+        reinterpret_cast<const char *>(token.start), std::size_t(cursor.position() - token.start));
+    if (bytes.size() <= kSharedMapBytes) {
+        const auto found = shared.maps.find(bytes);
+        if (found != shared.maps.end()) {
+            out = found->second;
+            return true;
+        }
+    }
+    Json value = Json::from_cbor(token.start, cursor.position(), true, false);
+    if (value.is_discarded())
+        return false;
+    if (bytes.size() <= kSharedMapBytes)
+        shared.maps.emplace(std::string(bytes), value);
+    out = std::move(value);
+    return true;
+}
+
 std::optional<DateTimeValue> parsedDate(std::string_view text)
 {
     try {
@@ -591,6 +666,20 @@ std::optional<core::Product> readProduct(std::string_view stored)
     return reader.product(stored);
 }
 
+Reader::Reader()
+    : m_shared(std::make_unique<Shared>())
+{ }
+
+Reader::~Reader() = default;
+
+std::optional<core::Product> Reader::product(std::string_view stored)
+{
+    core::Product p = m_blank;
+    if (!product(stored, p))
+        return std::nullopt;
+    return p;
+}
+
 const DateTimeValue &Reader::dateTime(const Moment &moment, int slot)
 {
     if (m_moments[slot] != moment) {
@@ -602,14 +691,14 @@ const DateTimeValue &Reader::dateTime(const Moment &moment, int slot)
     return m_values[slot];
 }
 
-std::optional<core::Product> Reader::product(std::string_view stored)
+bool Reader::product(std::string_view stored, core::Product &p)
 {
     const auto *begin = reinterpret_cast<const std::uint8_t *>(stored.data());
     Cursor cursor(begin, begin + stored.size());
     Token map;
     if (!cursor.next(map) || map.kind != Kind::map || map.count != kProductFields.size())
-        return std::nullopt;
-    core::Product p;
+        return false;
+    Shared &shared = *m_shared;
     std::array<bool, kProductFields.size()> seen {};
     std::string_view createdText;
     std::string_view syncedText;
@@ -618,7 +707,7 @@ std::optional<core::Product> Reader::product(std::string_view stored)
         Token name;
         Token v;
         if (!cursor.next(name) || name.kind != Kind::text || !cursor.next(v))
-            return std::nullopt;
+            return false;
         size_t field = i;
         if (kProductFields[i] != name.text) {
             field = kProductFields.size();
@@ -627,10 +716,10 @@ std::optional<core::Product> Reader::product(std::string_view stored)
                     field = f;
             }
             if (field == kProductFields.size())
-                return std::nullopt;
+                return false;
         }
         if (seen[field])
-            return std::nullopt;
+            return false;
         seen[field] = true;
         bool ok = true;
         switch (field) {
@@ -676,7 +765,7 @@ std::optional<core::Product> Reader::product(std::string_view stored)
             ok = optionalNumberOf(v, p.defaultWeight);
             break;
         case 11:
-            ok = optionalTextOf(v, p.weightUnit);
+            ok = optionalSharedTextOf(shared, v, p.weightUnit);
             break;
         case 13:
             ok = flagOf(v, p.isOpenItemPlaceholder);
@@ -685,13 +774,13 @@ std::optional<core::Product> Reader::product(std::string_view stored)
             ok = optionalIntegerOf(v, p.kitchenId);
             break;
         case 15:
-            ok = optionalTextOf(v, p.kitchenName);
+            ok = optionalSharedTextOf(shared, v, p.kitchenName);
             break;
         case 16:
             ok = optionalTextOf(v, p.barcode);
             break;
         case 17:
-            ok = optionalTextOf(v, p.hsnSacCode);
+            ok = optionalSharedTextOf(shared, v, p.hsnSacCode);
             break;
         case 18:
             ok = optionalTextOf(v, p.shortCode);
@@ -715,16 +804,16 @@ std::optional<core::Product> Reader::product(std::string_view stored)
             ok = optionalIntegerOf(v, p.itemNature);
             break;
         case 24:
-            ok = optionalTextOf(v, p.genderCompatibility);
+            ok = optionalSharedTextOf(shared, v, p.genderCompatibility);
             break;
         case 25:
-            ok = optionalTextOf(v, p.ageGroup);
+            ok = optionalSharedTextOf(shared, v, p.ageGroup);
             break;
         case 26:
-            ok = optionalTextOf(v, p.brand);
+            ok = optionalSharedTextOf(shared, v, p.brand);
             break;
         case 27:
-            ok = optionalTextOf(v, p.color);
+            ok = optionalSharedTextOf(shared, v, p.color);
             break;
         case 28:
             ok = optionalFlagOf(v, p.trackInventory);
@@ -742,28 +831,28 @@ std::optional<core::Product> Reader::product(std::string_view stored)
             ok = optionalIntegerOf(v, p.itemSubCategoryId);
             break;
         case 33:
-            ok = optionalTextOf(v, p.caution);
+            ok = optionalSharedTextOf(shared, v, p.caution);
             break;
         case 34:
             ok = orderTypesOf(cursor, v, p.orderTypes);
             break;
         case 35:
-            ok = optionalMapOf(cursor, v, p.extrasJson);
+            ok = sharedMapOf(shared, cursor, v, p.extrasJson);
             break;
         case 36:
-            ok = optionalMapOf(cursor, v, p.modifierGroupsJson);
+            ok = sharedMapOf(shared, cursor, v, p.modifierGroupsJson);
             break;
         case 37:
-            ok = optionalMapOf(cursor, v, p.itemAttributesJson);
+            ok = sharedMapOf(shared, cursor, v, p.itemAttributesJson);
             break;
         case 38:
-            ok = optionalMapOf(cursor, v, p.variationsJson);
+            ok = sharedMapOf(shared, cursor, v, p.variationsJson);
             break;
         case 39:
-            ok = optionalMapOf(cursor, v, p.addonsJson);
+            ok = sharedMapOf(shared, cursor, v, p.addonsJson);
             break;
         case 40:
-            ok = optionalTextOf(v, p.taxType);
+            ok = optionalSharedTextOf(shared, v, p.taxType);
             break;
         case 41:
             ok = mapTextOf(cursor, v, p.taxGroup, true);
@@ -781,16 +870,16 @@ std::optional<core::Product> Reader::product(std::string_view stored)
             ok = flagOf(v, p.isCombo);
             break;
         case 46:
-            ok = optionalMapOf(cursor, v, p.comboGroupsJson);
+            ok = sharedMapOf(shared, cursor, v, p.comboGroupsJson);
             break;
         case 47:
-            ok = optionalMapOf(cursor, v, p.comboComponentsJson);
+            ok = sharedMapOf(shared, cursor, v, p.comboComponentsJson);
             break;
         default:
             ok = false;
         }
         if (!ok)
-            return std::nullopt;
+            return false;
     }
 
     // The date-times: as read when the row was written, or from their texts.
@@ -802,7 +891,7 @@ std::optional<core::Product> Reader::product(std::string_view stored)
         std::optional<Moment> syncedMoment;
         if (!cursor.next(aside) || aside.kind != Kind::list || aside.count != 2
             || !asideOf(cursor, createdMoment) || !asideOf(cursor, syncedMoment) || !cursor.atEnd())
-            return std::nullopt;
+            return false;
         if (createdMoment)
             created = dateTime(*createdMoment, 0);
         if (syncedMoment)
@@ -811,24 +900,26 @@ std::optional<core::Product> Reader::product(std::string_view stored)
     if (!created)
         created = parsedDate(createdText);
     if (!created)
-        return std::nullopt;
+        return false;
     p.createdAt = *created;
     if (hasSynced) {
         if (!synced)
             synced = parsedDate(syncedText);
         if (!synced)
-            return std::nullopt;
+            return false;
         p.lastSyncedAt = synced;
     }
-    return p;
+    return true;
 }
 
-std::optional<core::ProductVariation> readVariation(std::string_view stored)
+namespace {
+
+std::optional<core::ProductVariation> variationOf(std::string_view stored, Reader::Shared *shared)
 {
     static constexpr std::array<std::string_view, 5> fields
         = {"id", "product_id", "name", "price_modifier", "is_default"};
     core::ProductVariation v;
-    const bool ok = readSmallRow(stored, fields, [&v](size_t field, const Token &t) {
+    const bool ok = readSmallRow(stored, fields, [&v, shared](size_t field, const Token &t) {
         switch (field) {
         case 0:
             v.id = t.integer;
@@ -837,8 +928,10 @@ std::optional<core::ProductVariation> readVariation(std::string_view stored)
             v.productId = t.integer;
             return t.kind == Kind::integer;
         case 2:
-            v.name = qtext(t.text);
-            return t.kind == Kind::text;
+            if (t.kind != Kind::text)
+                return false;
+            v.name = shared ? sharedText(*shared, t.text) : qtext(t.text);
+            return true;
         case 3: {
             std::optional<double> value;
             const bool fits = optionalNumberOf(t, value);
@@ -853,12 +946,12 @@ std::optional<core::ProductVariation> readVariation(std::string_view stored)
     return ok ? std::optional(std::move(v)) : std::nullopt;
 }
 
-std::optional<core::ProductAddon> readAddon(std::string_view stored)
+std::optional<core::ProductAddon> addonOf(std::string_view stored, Reader::Shared *shared)
 {
     static constexpr std::array<std::string_view, 5> fields
         = {"id", "product_id", "name", "price", "is_available"};
     core::ProductAddon a;
-    const bool ok = readSmallRow(stored, fields, [&a](size_t field, const Token &t) {
+    const bool ok = readSmallRow(stored, fields, [&a, shared](size_t field, const Token &t) {
         switch (field) {
         case 0:
             a.id = t.integer;
@@ -867,8 +960,10 @@ std::optional<core::ProductAddon> readAddon(std::string_view stored)
             a.productId = t.integer;
             return t.kind == Kind::integer;
         case 2:
-            a.name = qtext(t.text);
-            return t.kind == Kind::text;
+            if (t.kind != Kind::text)
+                return false;
+            a.name = shared ? sharedText(*shared, t.text) : qtext(t.text);
+            return true;
         case 3:
             return requiredNumberOf(t, a.price);
         default:
@@ -877,6 +972,28 @@ std::optional<core::ProductAddon> readAddon(std::string_view stored)
         }
     });
     return ok ? std::optional(std::move(a)) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<core::ProductVariation> readVariation(std::string_view stored)
+{
+    return variationOf(stored, nullptr);
+}
+
+std::optional<core::ProductAddon> readAddon(std::string_view stored)
+{
+    return addonOf(stored, nullptr);
+}
+
+std::optional<core::ProductVariation> Reader::variation(std::string_view stored)
+{
+    return variationOf(stored, m_shared.get());
+}
+
+std::optional<core::ProductAddon> Reader::addon(std::string_view stored)
+{
+    return addonOf(stored, m_shared.get());
 }
 
 } // namespace product_rows

@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,11 +59,27 @@ private:
 std::optional<core::Product> readProduct(std::string_view stored);
 
 // Reads many product rows: rows written together share their date-times, which are made
-// once (a local date-time costs a look at the system's time zone).
+// once (a local date-time costs a look at the system's time zone), and the texts and small maps
+// that repeat across a menu (units, kitchens, tax types, variation and add-on names, extras)
+// are decoded once and shared between the records.
 class Reader
 {
 public:
+    Reader();
+    ~Reader();
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+
     std::optional<core::Product> product(std::string_view stored);
+    // Reads the row into `out`, a copy of blank(); false when the row is not in the writer's
+    // form (`out` is then half filled and to be dropped). Every member a row gives is set.
+    bool product(std::string_view stored, core::Product &out);
+    // A record with the defaults of a new one, made once: copying it is cheaper than making a
+    // record, whose creation time looks at the clock and the time zone.
+    const core::Product &blank() const { return m_blank; }
+
+    std::optional<core::ProductVariation> variation(std::string_view stored);
+    std::optional<core::ProductAddon> addon(std::string_view stored);
 
     struct Moment
     {
@@ -72,11 +89,16 @@ public:
         friend bool operator==(const Moment &, const Moment &) = default;
     };
 
+    // The reader's tables of shared texts and maps.
+    struct Shared;
+
 private:
     const core::json::DateTimeValue &dateTime(const Moment &moment, int slot);
 
+    core::Product m_blank;
     std::array<std::optional<Moment>, 2> m_moments;
     std::array<core::json::DateTimeValue, 2> m_values;
+    std::unique_ptr<Shared> m_shared;
 };
 std::optional<core::ProductVariation> readVariation(std::string_view stored);
 std::optional<core::ProductAddon> readAddon(std::string_view stored);

@@ -76,29 +76,48 @@ using State = MenuReplyReader::State;
 // ---- Checking what the tree would have checked --------------------------------------------
 
 // simdjson leaves control characters inside strings alone; JSON does not allow them. `p` points
-// just past the opening quote.
-void checkStringBody(const char *p)
+// just past the opening quote. The text between the quotes as written, and whether it holds an
+// escape.
+struct StringBody
 {
+    std::string_view written;
+    bool escaped = false;
+};
+
+StringBody checkStringBody(const char *p)
+{
+    const char *begin = p;
+    bool escaped = false;
     for (;; ++p) {
         const auto c = static_cast<unsigned char>(*p);
         if (c == '"')
-            return;
-        if (c == '\\')
+            return {std::string_view(begin, std::size_t(p - begin)), escaped};
+        if (c == '\\') {
+            escaped = true;
             ++p;
-        else if (c < 0x20)
+        } else if (c < 0x20) {
             decline();
+        }
     }
 }
 
+// A key or a text: as written when it holds no escape (the document's bytes are checked
+// UTF-8), else unescaped by the parser.
 std::string_view keyOf(od::field &field)
 {
-    checkStringBody(field.key().raw());
+    const StringBody body = checkStringBody(field.key().raw());
+    if (!body.escaped)
+        return body.written;
     return take(field.unescaped_key());
 }
 
 std::string_view stringOf(od::value &value)
 {
-    checkStringBody(value.raw_json_token().data() + 1);
+    const StringBody body = checkStringBody(value.raw_json_token().data() + 1);
+    if (!body.escaped) {
+        take(value.get_raw_json_string());
+        return body.written;
+    }
     return take(value.get_string());
 }
 
@@ -435,26 +454,50 @@ constexpr std::array categoryKeys {
     KeySlot {"sub_categories", SubCategories},
 };
 
-// Finds a key's slot in one pass over the keys of its length; -1 for keys records pass over.
+// Finds a key's slot through a small hash table made once: one hash of the key and, nearly
+// always, one comparison; -1 for keys records pass over.
 template<std::size_t N>
 class KeyIndex
 {
 public:
-    constexpr explicit KeyIndex(const std::array<KeySlot, N> &keys)
+    explicit KeyIndex(const std::array<KeySlot, N> &keys)
         : m_keys(keys)
-    { }
+    {
+        m_table.fill(0);
+        for (std::size_t i = 0; i < N; ++i) {
+            std::size_t at = hashOf(keys[i].key) & (kTableSize - 1);
+            while (m_table[at] != 0)
+                at = (at + 1) & (kTableSize - 1);
+            m_table[at] = std::uint8_t(i + 1);
+        }
+    }
 
     int slotOf(std::string_view key) const
     {
-        for (const KeySlot &entry : m_keys) {
-            if (entry.key.size() == key.size() && entry.key == key)
-                return entry.slot;
+        for (std::size_t at = hashOf(key) & (kTableSize - 1);; at = (at + 1) & (kTableSize - 1)) {
+            const std::uint8_t entry = m_table[at];
+            if (entry == 0)
+                return -1;
+            const KeySlot &slot = m_keys[entry - 1];
+            if (slot.key == key)
+                return slot.slot;
         }
-        return -1;
     }
 
 private:
+    static constexpr std::size_t kTableSize = 256;
+    static_assert(N < kTableSize / 2);
+
+    static std::size_t hashOf(std::string_view key)
+    {
+        std::size_t hash = key.size();
+        for (const char c : key)
+            hash = hash * 31 + static_cast<unsigned char>(c);
+        return hash ^ (hash >> 7);
+    }
+
     std::array<KeySlot, N> m_keys;
+    std::array<std::uint8_t, kTableSize> m_table {};
 };
 
 // The fields of one map, each key met once; a key given twice is left to the tree.
@@ -776,12 +819,25 @@ Category readCategory(State &state, od::value item)
     return category;
 }
 
+// The bytes readable from a reply's first byte: its allocation's room after the text counts,
+// so that a reply with room for simdjson's padding is read where it is.
+std::size_t readableBytes(const QByteArray &bytes)
+{
+    // Only looked at: Qt 6.4 gives the allocation's pointer without const alone.
+    const QByteArray::DataPointer &data = const_cast<QByteArray &>(bytes).data_ptr();
+    // Raw data and literals have no allocation of their own: their bytes end where they end.
+    if (!data.isMutable())
+        return std::size_t(bytes.size());
+    return std::size_t(bytes.size() + data.freeSpaceAtEnd());
+}
+
 // Walks a reply: its top value must be a map, read through `visit` (key, value), and nothing
 // may follow it.
 template<typename Visit>
 void readReply(State &state, const QByteArray &body, Visit &&visit)
 {
-    core::json::SimdText text(std::string_view(body.constData(), std::size_t(body.size())));
+    core::json::SimdText text(
+        std::string_view(body.constData(), std::size_t(body.size())), readableBytes(body));
     od::document document = take(text.iterate());
     state.document = &document;
     od::object reply = take(document.get_object());

@@ -232,6 +232,9 @@ void Box::openFile(bool check)
     }
     exec("PRAGMA synchronous=NORMAL");
     exec("PRAGMA busy_timeout=2000");
+    // Reads map the file instead of copying its pages through the C library: a whole menu is
+    // read at every offline start and every menu load from the store.
+    exec("PRAGMA mmap_size=268435456");
     if (check) {
         checkIntegrity();
         m_checkedAtOpen = true;

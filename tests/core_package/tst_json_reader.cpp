@@ -15,6 +15,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 
 using core::json::Json;
 using core::json::JsonFormatError;
@@ -265,6 +266,7 @@ private slots:
     void hostileTextsAreFormatErrors();
     void simdTextsKeepTheLimits();
     void simdTextsOpenAtOnceOnOneThread();
+    void simdTextReadsABufferWithRoomWhereItIs();
 };
 
 void JsonReaderTest::agreesWithGeneralReader_data()
@@ -637,6 +639,34 @@ void JsonReaderTest::simdTextsOpenAtOnceOnOneThread()
     }
     QVERIFY(core::json::SimdText::atEnd(document));
     QCOMPARE(seen, QStringList({"\"first\"", "{\"b\":[1,2]}", "3"}));
+}
+
+// A buffer with room after its text is read where it is; one without (raw data, a tight
+// allocation) is copied. Either way the same values come out, the byte order mark left out.
+void JsonReaderTest::simdTextReadsABufferWithRoomWhereItIs()
+{
+    namespace ondemand = simdjson::ondemand;
+    const QByteArray text = QByteArrayLiteral("\xEF\xBB\xBF{\"a\":[1,\"two\"]}");
+    QByteArray roomy = text;
+    roomy.reserve(text.size() + 200);
+    const QByteArray raw = QByteArray::fromRawData(text.constData(), text.size());
+    // The bytes, how many are readable from the first, and whether they are read in place.
+    const std::tuple<const QByteArray *, qsizetype, bool> cases[]
+        = {{&roomy, roomy.capacity(), true}, {&raw, raw.size(), false},
+            {&text, text.size() + 10, false}};
+    for (const auto &[bytes, readable, expectInPlace] : cases) {
+        core::json::SimdText simd(std::string_view(bytes->constData(), std::size_t(bytes->size())),
+            std::size_t(readable));
+        const bool inPlace = simd.text().data() == bytes->constData() + 3;
+        QCOMPARE(inPlace, expectInPlace);
+        ondemand::document document;
+        QCOMPARE(simd.iterate().get(document), simdjson::SUCCESS);
+        std::string_view written;
+        QCOMPARE(document.raw_json().get(written), simdjson::SUCCESS);
+        QCOMPARE(QByteArray(written.data(), qsizetype(written.size())),
+            QByteArrayLiteral("{\"a\":[1,\"two\"]}"));
+        QCOMPARE(simd.offsetOf(written.data()), std::size_t(3));
+    }
 }
 
 QTEST_GUILESS_MAIN(JsonReaderTest)
