@@ -153,12 +153,13 @@ private:
     PaymentController *m_payment = nullptr;
     CartController *m_cart = nullptr;
     ServiceSelectionController *m_selection = nullptr;
+    int m_jobsBefore = 0;
 
     QList<QByteArray> printedJobs()
     {
         m_emulator->waitForClosedConnections(m_emulator->connectionCount(), 2s);
         QList<QByteArray> jobs;
-        for (const QByteArray &bytes : m_emulator->jobs()) {
+        for (const QByteArray &bytes : m_emulator->jobs().mid(m_jobsBefore)) {
             if (!bytes.isEmpty())
                 jobs << bytes;
         }
@@ -176,6 +177,16 @@ private slots:
         QVERIFY(m_dir.isValid());
         printtest::useTemporaryAppFolders(m_dir);
         BackendHttp::setDurations({.requestDeadline = 1500ms, .specialGroupsDeadline = 300ms});
+        m_emulator = std::make_unique<kiosktest::PrinterEmulator>();
+        QVERIFY(m_emulator->start());
+        m_plugin = std::make_unique<platform::PosPrinterPlugin>(
+            platform::Messenger::current(), std::make_shared<kiosktest::UsbPrinterStub>());
+    }
+
+    void cleanupTestCase()
+    {
+        m_plugin.reset();
+        m_emulator.reset();
     }
 
     void init()
@@ -191,10 +202,6 @@ private slots:
             Json {{"tenantId", 1}, {"branchId", 1}, {"device", {{"id", 1}}}});
 
         // The outlet's printer is a saved network printer: the emulator on loopback.
-        m_emulator = std::make_unique<kiosktest::PrinterEmulator>();
-        QVERIFY(m_emulator->start());
-        m_plugin = std::make_unique<platform::PosPrinterPlugin>(
-            platform::Messenger::current(), std::make_shared<kiosktest::UsbPrinterStub>());
         auto saved = printtest::printer(QStringLiteral("127.0.0.1"), QStringLiteral("Counter"));
         saved.port = QString::number(m_emulator->port());
         auto storage = kiosktest::waitFor(thermal_printing::PrinterStorage::create());
@@ -203,6 +210,13 @@ private slots:
         registry().put(std::make_unique<ApiService>(), true);
         auto *provider = registry().put(std::make_unique<PrinterProvider>(), true);
         kiosktest::waitFor(provider->init(), 20s);
+        // The start-up routine reconnects the first saved printer.
+        QVERIFY(!provider->connectedPrinters().isEmpty());
+        const auto reconnect = kiosktest::waitFor(
+            withTimeout(provider->connectPrinter(provider->connectedPrinters().first()), 15s), 20s);
+        QVERIFY2(reconnect.success, qPrintable(reconnect.message));
+        m_emulator->waitForClosedConnections(m_emulator->connectionCount(), 2s);
+        m_jobsBefore = int(m_emulator->jobs().size());
         m_cart = registry().put(std::make_unique<CartController>(nullptr), true);
         registry().put(std::make_unique<ContactController>(nullptr), true);
         registry().put(std::make_unique<AuthController>(), true);
@@ -219,8 +233,6 @@ private slots:
             kiosktest::waitFor(std::move(run));
         m_screens.printing.clear();
         registry().reset();
-        m_plugin.reset();
-        m_emulator.reset();
         m_office.reset();
         StoreInfoManager::setCachedStoreInfo(std::nullopt);
     }

@@ -58,7 +58,8 @@ private slots:
             registry().put(std::make_unique<ApiService>(), true);
         if (missing != QLatin1String("cart"))
             registry().put(std::make_unique<CartController>(nullptr), true);
-        if (missing != QLatin1String("authentication"))
+        // Authentication starts by joining the cart.
+        if (missing != QLatin1String("authentication") && missing != QLatin1String("cart"))
             registry().put(std::make_unique<AuthController>(), true);
         if (missing != QLatin1String("contact"))
             registry().put(std::make_unique<ContactController>(nullptr), true);
@@ -70,8 +71,8 @@ private slots:
     void paymentStateKeepsEachOrderIdOnce()
     {
         registry().put(std::make_unique<ApiService>(), true);
-        registry().put(std::make_unique<AuthController>(), true);
         registry().put(std::make_unique<CartController>(nullptr), true);
+        registry().put(std::make_unique<AuthController>(), true);
         registry().put(std::make_unique<ContactController>(nullptr), true);
         registry().put(std::make_unique<PrinterProvider>(), true);
         auto *payment = registry().put(std::make_unique<PaymentController>(nullptr), true);
