@@ -225,8 +225,7 @@ QCoro::Task<std::optional<QString>> PaymentController::_validateStockBeforeOrder
             const Json *tracked = cj::find(result, "is_tracked");
             const Json *available = cj::find(result, "available");
             const bool isTracked = tracked && tracked->is_boolean() && tracked->get<bool>();
-            const bool isAvailable
-                = available && available->is_boolean() && available->get<bool>();
+            const bool isAvailable = available && available->is_boolean() && available->get<bool>();
             if (isTracked && !isAvailable) {
                 const Json *quantity = cj::find(result, "available_quantity");
                 const QString shown = quantity && !quantity->is_null() ? cj::textForm(*quantity)
@@ -254,8 +253,8 @@ double PaymentController::_amountFor(const Json &body) const
     return totals.totalAmount + totals.exclusiveTaxTotal;
 }
 
-QCoro::Task<std::optional<PaymentController::PlacedOrder>> PaymentController::_handleSuccessfulOrder(
-    QString replyText)
+QCoro::Task<std::optional<PaymentController::PlacedOrder>>
+PaymentController::_handleSuccessfulOrder(QString replyText)
 {
     const std::optional<Json> reply = cj::tryParse(replyText);
     const Json *data = reply ? cj::find(*reply, "data") : nullptr;
@@ -290,7 +289,8 @@ QCoro::Task<std::optional<PaymentController::PlacedOrder>> PaymentController::_p
         // A retry after a failure that followed the acceptance: the same cart goes on with the
         // order already placed.
         if (bodyFor() == m_accepted->body) {
-            diag(QStringLiteral("Order %1 already placed; continuing it").arg(m_accepted->serialNo));
+            diag(
+                QStringLiteral("Order %1 already placed; continuing it").arg(m_accepted->serialNo));
             co_return PlacedOrder {m_accepted->serialNo, m_accepted->id, m_accepted->data};
         }
     }

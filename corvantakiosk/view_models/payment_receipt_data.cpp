@@ -61,9 +61,8 @@ Json asReceived(const Json &map, std::string_view key)
 const Json &requireMapElement(const Json &value, std::string_view list)
 {
     if (!value.is_object())
-        throw cj::JsonTypeError(
-            QString::fromUtf8(list.data(), qsizetype(list.size())), QStringLiteral("map"),
-            cj::kindName(value));
+        throw cj::JsonTypeError(QString::fromUtf8(list.data(), qsizetype(list.size())),
+            QStringLiteral("map"), cj::kindName(value));
     return value;
 }
 
@@ -82,8 +81,8 @@ double roundCents(double amount)
 
 bool hasAmountAboveZero(const Json &item)
 {
-    const QString amount = PaymentController::_cleanCurrencyValue(
-        textAt(cj::find(item, "total_currency_price")));
+    const QString amount
+        = PaymentController::_cleanCurrencyValue(textAt(cj::find(item, "total_currency_price")));
     const std::optional<double> number = cj::parseDecimal(amount);
     return number && *number > 0;
 }
@@ -137,9 +136,9 @@ QStringList comboSelections(const Json &item)
             if (name.isEmpty())
                 continue;
             const QString variation = textAt(selection, "variation_name");
-            texts << (variation.isEmpty() ? name
-                                          : name + QStringLiteral(" (") + variation
-                              + QStringLiteral(")"));
+            texts << (variation.isEmpty()
+                    ? name
+                    : name + QStringLiteral(" (") + variation + QStringLiteral(")"));
         }
     }
     return texts;
@@ -332,7 +331,8 @@ QString PaymentController::_getPaymentStatusText(const Json *value)
         code = value->get<qint64>();
     else if (value && value->is_string())
         code = cj::parseInteger(cj::textOf(*value)).value_or(10);
-    else if (value && value->is_number_float() && std::trunc(value->get<double>()) == value->get<double>())
+    else if (value && value->is_number_float()
+        && std::trunc(value->get<double>()) == value->get<double>())
         code = qint64(value->get<double>());
     switch (code) {
     case 5:
@@ -386,8 +386,8 @@ QString PaymentController::_cleanCurrencyValue(const std::optional<QString> &tex
     QString kept;
     kept.reserve(text->size());
     for (const QChar c : *text) {
-        if (c == QChar(0x20B9) || c == QLatin1Char('$') || c == QChar(0x20AC)
-            || c == QChar(0x00A3) || c == QLatin1Char(',') || c.isSpace())
+        if (c == QChar(0x20B9) || c == QLatin1Char('$') || c == QChar(0x20AC) || c == QChar(0x00A3)
+            || c == QLatin1Char(',') || c.isSpace())
             continue;
         kept.append(c);
     }
@@ -401,7 +401,8 @@ QString PaymentController::_stripWeightFromInstruction(const QString &text)
     static const QRegularExpression weightLabel(
         QStringLiteral("Weight:\\s*\\d+\\.?\\d*\\s*(kg|grams?|g|kilos?)"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression weightValue(QStringLiteral("\\d+\\.?\\d*\\s*(kg|grams?|g|kilos?)"),
+    static const QRegularExpression weightValue(
+        QStringLiteral("\\d+\\.?\\d*\\s*(kg|grams?|g|kilos?)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression weightWord(
         QStringLiteral("\\d+\\.?\\d*\\s*weight"), QRegularExpression::CaseInsensitiveOption);
@@ -571,8 +572,8 @@ Json PaymentController::receiptDataMap(
     map["order_source"] = cj::toUtf8(textAt(order, "source_text"));
     map["order_type"] = cj::toUtf8(orderType);
     map["seat_display"] = cj::toUtf8(textAt(order, "seat_display"));
-    map["order_time"] = cj::toUtf8(
-        _formatDateTime(cj::find(order, "order_date"), cj::find(order, "order_time")));
+    map["order_time"]
+        = cj::toUtf8(_formatDateTime(cj::find(order, "order_date"), cj::find(order, "order_time")));
     map["customer_name"]
         = cj::toUtf8(present(customer) ? cj::textForm(*customer) : QStringLiteral("Guest"));
     map["customer_phone"] = cj::toUtf8(textAt(user, "phone"));
@@ -691,7 +692,8 @@ QCoro::Task<> PaymentController::_printOrderReceipt(Json orderData)
         context.taxRegistration = StoreInfoManager::taxRegNumber();
 
         const Json *offers = cj::find(order, "applied_offers");
-        const bool noOffers = !offers || offers->is_null() || (offers->is_array() && offers->empty());
+        const bool noOffers
+            = !offers || offers->is_null() || (offers->is_array() && offers->empty());
         if (noOffers) {
             try {
                 Json applied = Json::array();
@@ -710,8 +712,10 @@ QCoro::Task<> PaymentController::_printOrderReceipt(Json orderData)
         }
 
         const Json *currency = cj::find(order, "currency_symbol");
-        const QString currencyText = present(currency) ? cj::textForm(*currency) : QStringLiteral("$");
-        const Json prepared = thermal_printing::ReceiptDataHelper::prepareReceiptData(order, currencyText);
+        const QString currencyText
+            = present(currency) ? cj::textForm(*currency) : QStringLiteral("$");
+        const Json prepared
+            = thermal_printing::ReceiptDataHelper::prepareReceiptData(order, currencyText);
         const Json receipt = receiptDataMap(order, context, prepared);
 
         auto printing = m_printerProvider->printOrderReceipt(receipt);

@@ -17,9 +17,9 @@ QCoro::Task<> DiagnosticPaymentScreens::showQrPayment(
 void DiagnosticPaymentScreens::showPrintConfirmation(
     QString serialNo, std::optional<qint64> firstOrderId, QCoro::Task<> printing)
 {
-    diag(QStringLiteral("Print confirmation for order %1 (id %2)")
-             .arg(serialNo,
-                 firstOrderId ? QString::number(*firstOrderId) : QStringLiteral("none")));
+    diag(
+        QStringLiteral("Print confirmation for order %1 (id %2)")
+            .arg(serialNo, firstOrderId ? QString::number(*firstOrderId) : QStringLiteral("none")));
     runInBackground(std::move(printing));
 }
 

@@ -20,7 +20,6 @@ using Json = core::json::Json;
             (actualJson_.dump() + " != " + expectedJson_.dump()).c_str());                         \
     } while (false)
 
-
 Q_DECLARE_METATYPE(Json)
 
 namespace {
@@ -120,13 +119,34 @@ private slots:
         QTest::addColumn<QString>("serial");
         QTest::addColumn<QString>("display");
         QTest::addColumn<QString>("number");
-        QTest::newRow("display trimmed") << "POS-3-K1-0042" << "S1" << " 17 " << "17";
-        QTest::newRow("local padded") << "POS-3-K1-0042" << "S1" << "" << "1K1042";
-        QTest::newRow("local short") << "POS-12-K3-7" << "S1" << "" << "1K3007";
-        QTest::newRow("local letters") << "POS-12-K3-7b" << "S1" << "" << "1K37B";
-        QTest::newRow("three parts") << "POS-12-5" << "" << "" << "15";
-        QTest::newRow("two parts") << "POS-12" << "" << "" << "1POS-12";
-        QTest::newRow("serial") << "" << " K-1001 " << "" << "K-1001";
+        QTest::newRow("display trimmed") << "POS-3-K1-0042"
+                                         << "S1"
+                                         << " 17 "
+                                         << "17";
+        QTest::newRow("local padded") << "POS-3-K1-0042"
+                                      << "S1"
+                                      << ""
+                                      << "1K1042";
+        QTest::newRow("local short") << "POS-12-K3-7"
+                                     << "S1"
+                                     << ""
+                                     << "1K3007";
+        QTest::newRow("local letters") << "POS-12-K3-7b"
+                                       << "S1"
+                                       << ""
+                                       << "1K37B";
+        QTest::newRow("three parts") << "POS-12-5"
+                                     << ""
+                                     << ""
+                                     << "15";
+        QTest::newRow("two parts") << "POS-12"
+                                   << ""
+                                   << ""
+                                   << "1POS-12";
+        QTest::newRow("serial") << ""
+                                << " K-1001 "
+                                << ""
+                                << "K-1001";
     }
     void orderNumber()
     {
@@ -160,27 +180,24 @@ private slots:
     {
         QTest::addColumn<Json>("order");
         QTest::addColumn<Json>("breakdown");
-        QTest::newRow("two items, even")
-            << parsed(R"({"order_items": [
+        QTest::newRow("two items, even") << parsed(R"({"order_items": [
                 {"tax_name": "CGST + SGST", "tax_rate": 5, "tax_type": 10, "tax_currency_amount": "10.00"},
                 {"tax_name": "CGST + SGST", "tax_rate": "5", "tax_type": 10, "tax_currency_amount": "₹10.00"}]})")
-            << parsed(R"([
+                                         << parsed(R"([
                 {"tax_name": "CGST", "tax_rate": 2.5, "formatted_rate": "2.5%", "tax_amount": 10.0,
                  "tax_amount_formatted": "10.00", "tax_type": 10},
                 {"tax_name": "SGST", "tax_rate": 2.5, "formatted_rate": "2.5%", "tax_amount": 10.0,
                  "tax_amount_formatted": "10.00", "tax_type": 10}])");
-        QTest::newRow("odd paisa")
-            << parsed(R"({"order_items": [
+        QTest::newRow("odd paisa") << parsed(R"({"order_items": [
                 {"tax_name": "CGST + SGST", "tax_rate": 5, "tax_type": 10, "tax_currency_amount": "0.25"}]})")
-            << parsed(R"([
+                                   << parsed(R"([
                 {"tax_name": "CGST", "tax_rate": 2.5, "formatted_rate": "2.5%", "tax_amount": 0.13,
                  "tax_amount_formatted": "0.13", "tax_type": 10},
                 {"tax_name": "SGST", "tax_rate": 2.5, "formatted_rate": "2.5%", "tax_amount": 0.12,
                  "tax_amount_formatted": "0.12", "tax_type": 10}])");
-        QTest::newRow("three parts")
-            << parsed(R"({"order_items": [
+        QTest::newRow("three parts") << parsed(R"({"order_items": [
                 {"tax_name": "A+B+C", "tax_rate": 3, "tax_type": 20, "tax_currency_amount": "1.00"}]})")
-            << parsed(R"([
+                                     << parsed(R"([
                 {"tax_name": "A", "tax_rate": 1.0, "formatted_rate": "1", "tax_amount": 0.33,
                  "tax_amount_formatted": "0.33", "tax_type": 20},
                 {"tax_name": "B", "tax_rate": 1.0, "formatted_rate": "1", "tax_amount": 0.33,
@@ -245,7 +262,8 @@ private slots:
         QCOMPARE(items.size(), std::size_t(2)); // the zero-priced water is left out
         QCOMPARE_JSON(items[0]["variations"], parsed(R"([{"name": "Full"}])"));
         QCOMPARE_JSON(items[0]["extras"],
-            parsed(R"j([{"name": "Mint dip", "price": "20.00"}, {"name": "Cola (Small)", "price": "0.00"}])j"));
+            parsed(
+                R"j([{"name": "Mint dip", "price": "20.00"}, {"name": "Cola (Small)", "price": "0.00"}])j"));
         QCOMPARE_JSON(items[1]["is_free"], Json(true));
         QCOMPARE_JSON(items[1]["offer_info"], Json("Combo Treat"));
         QCOMPARE_JSON(items[1]["quantity"], Json("2"));
@@ -261,8 +279,8 @@ private slots:
     void anOrderItemThatIsNotAMapIsAnError()
     {
         const Json order = parsed(R"({"order_items": ["Paneer Tikka"]})");
-        QVERIFY_THROWS_EXCEPTION(std::exception,
-            PaymentController::kitchenDataMap(order, QStringLiteral("Harbour")));
+        QVERIFY_THROWS_EXCEPTION(
+            std::exception, PaymentController::kitchenDataMap(order, QStringLiteral("Harbour")));
     }
 };
 

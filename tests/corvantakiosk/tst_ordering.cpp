@@ -74,8 +74,7 @@ public:
         qr.append({reference, serialNo, amount});
         co_return;
     }
-    void showPrintConfirmation(
-        QString serialNo, std::optional<qint64>, QCoro::Task<> run) override
+    void showPrintConfirmation(QString serialNo, std::optional<qint64>, QCoro::Task<> run) override
     {
         confirmations.append(serialNo);
         printing.push_back(std::move(run));
@@ -168,7 +167,8 @@ private:
 
     void fillCart()
     {
-        m_cart->setItems({line("101", "Paneer Tikka", "240.00", 2), line("102", "Naan", "60.00", 1)});
+        m_cart->setItems(
+            {line("101", "Paneer Tikka", "240.00", 2), line("102", "Naan", "60.00", 1)});
     }
 
 private slots:
@@ -194,8 +194,8 @@ private slots:
         registry().reset();
         printtest::resetPrinterBox();
         m_office = std::make_unique<FakeBackoffice>();
-        m_office->serveOutlet(
-            qEnvironmentVariable("KIOSK_SOURCE_DIR") + QStringLiteral("/tools/sample_backoffice/data"));
+        m_office->serveOutlet(qEnvironmentVariable("KIOSK_SOURCE_DIR")
+            + QStringLiteral("/tools/sample_backoffice/data"));
         platform::DotEnv::instance().loadFromString(
             QStringLiteral("API_BASE_URL=") + m_office->baseUrl());
         StoreInfoManager::setCachedStoreInfo(
@@ -248,12 +248,17 @@ private slots:
             "delivery_time", "discount", "is_advance_order", "payment_method", "payment_status",
             "country_code", "items", "order_type", "source", "subtotal", "total_tax", "total",
             "round_off", "rounded_total", "original_total", "cooking_instruction"};
-        QTest::newRow("no selection") << "" << "" << "" << base << 10;
+        QTest::newRow("no selection") << ""
+                                      << ""
+                                      << "" << base << 10;
         QTest::newRow("take-away, phone trimmed")
-            << "TAKEAWAY" << "" << " 9876543210 " << base + QStringList {"phone_number"} << 10;
+            << "TAKEAWAY"
+            << ""
+            << " 9876543210 " << base + QStringList {"phone_number"} << 10;
         QTest::newRow("dine-in at a seat")
-            << "DINEIN" << "B4" << ""
-            << base + QStringList {"seat_screen", "seat_label", "serve_timing"} << 20;
+            << "DINEIN"
+            << "B4"
+            << "" << base + QStringList {"seat_screen", "seat_label", "serve_timing"} << 20;
     }
     void orderBodyKeyByKey()
     {
@@ -367,7 +372,9 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("500 naming the serial number")
-            << 500 << QByteArray(R"({"message": "order_serial_no taken", "data": {"id": 5, "order_serial_no": "X"}})");
+            << 500
+            << QByteArray(
+                   R"({"message": "order_serial_no taken", "data": {"id": 5, "order_serial_no": "X"}})");
         QTest::newRow("422 not JSON") << 422 << QByteArray("<html>bad</html>");
     }
     void aRefusedPlacementIsAFailureWhateverItsBodySays()
@@ -406,8 +413,8 @@ private slots:
         QCOMPARE(m_office->requestsTo("/kiosk/order").size(), std::size_t(1));
         QCOMPARE(m_payment->orderIds(), QList<int>({1001}));
         QCOMPARE(m_payment->orderSerialNo(), QStringLiteral("K-1001"));
-        QCOMPARE(m_office->requestsTo("/frontend/customer/order/payment-update").size(),
-            std::size_t(1));
+        QCOMPARE(
+            m_office->requestsTo("/frontend/customer/order/payment-update").size(), std::size_t(1));
     }
 
     void aSecondPayWhilePlacingPostsNothing()
@@ -440,7 +447,8 @@ private slots:
         QCOMPARE(m_office->requestsTo("/kiosk/order").size(), std::size_t(1));
         const auto updates = m_office->requestsTo("/frontend/customer/order/payment-update");
         QCOMPARE(updates.size(), std::size_t(2));
-        QCOMPARE_JSON(Json::parse(updates[0].body)["order_ids"], Json::parse(updates[1].body)["order_ids"]);
+        QCOMPARE_JSON(
+            Json::parse(updates[0].body)["order_ids"], Json::parse(updates[1].body)["order_ids"]);
 
         // A changed cart is a new order.
         kiosktest::waitFor(m_payment->printAndClearOrder(*data));

@@ -46,8 +46,8 @@ private slots:
     void paymentNeedsItsEntriesRegisteredFirst_data()
     {
         QTest::addColumn<QString>("missing");
-        for (const char *name : {"rest client", "cart", "authentication", "contact",
-                 "printer provider"})
+        for (const char *name :
+            {"rest client", "cart", "authentication", "contact", "printer provider"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 

@@ -43,8 +43,7 @@ double numberOf(const Json &value, double fallback = 0.0)
     if (value.is_string()) {
         try {
             return std::stod(value.get<std::string>());
-        } catch (...) {
-        }
+        } catch (...) { }
     }
     return fallback;
 }
@@ -165,7 +164,8 @@ FakeBackoffice::Json FakeBackoffice::orderRecordFor(const Json &body, int id) co
                 price = numberOf(extra["price"]);
             else if (product) {
                 for (const Json &known : product->value("extras", Json::array())) {
-                    if (known.is_object() && known.value("name", Json()) == extra.value("name", Json()))
+                    if (known.is_object()
+                        && known.value("name", Json()) == extra.value("name", Json()))
                         price = numberOf(known.value("price", Json(0)));
                 }
             }
@@ -177,14 +177,16 @@ FakeBackoffice::Json FakeBackoffice::orderRecordFor(const Json &body, int id) co
                 {"name", variation.value("name", Json(""))}});
         Json orderItem = {{"id", id * 100 + ++line}, {"item_id", item.value("item_id", Json())},
             {"item_name",
-                product ? product->value("name", Json("")) : Json("Item " + item.value("item_id", Json()).dump())},
+                product ? product->value("name", Json(""))
+                        : Json("Item " + item.value("item_id", Json()).dump())},
             {"short_code", product ? product->value("short_code", Json()) : Json()},
             {"quantity", item.value("quantity", Json(1))}, {"item_variations", variations},
             {"item_extras", extras}, {"combo_groups", item.value("combo_groups", Json::array())},
             {"instruction", item.value("instruction", Json(""))},
             {"weight_info",
-                item.contains("weight") ? Json(numberOf(item["weight"]) == 0 ? "" : item["weight"].dump() + " kg")
-                                        : Json("")},
+                item.contains("weight")
+                    ? Json(numberOf(item["weight"]) == 0 ? "" : item["weight"].dump() + " kg")
+                    : Json("")},
             {"tax_pricing_type", "exclusive"}, {"total_without_tax_currency_price", money(total)},
             {"total_currency_price", money(total + tax)}};
         if (rate > 0) {
@@ -204,7 +206,8 @@ FakeBackoffice::Json FakeBackoffice::orderRecordFor(const Json &body, int id) co
     const QDateTime now = QDateTime::currentDateTime();
     std::string seat;
     if (body.contains("seat_label"))
-        seat = body.value("seat_screen", std::string()) + " " + body.value("seat_label", std::string());
+        seat = body.value("seat_screen", std::string()) + " "
+            + body.value("seat_label", std::string());
 
     return {{"id", id}, {"order_serial_no", "K-" + std::to_string(id)},
         {"token", std::to_string(id % 1000)}, {"order_type", body.value("order_type", Json(10))},
@@ -215,13 +218,11 @@ FakeBackoffice::Json FakeBackoffice::orderRecordFor(const Json &body, int id) co
             {{"id", branch.value("id", Json(1))}, {"name", branch.value("name", Json(""))},
                 {"address", branch.value("address", Json(""))},
                 {"phone", branch.value("phone", Json(""))}}},
-        {"user", {{"phone", body.value("phone_number", Json(""))}}},
-        {"order_items", orderItems}, {"applied_offers", Json::array()},
-        {"cooking_instruction", body.value("cooking_instruction", Json(""))},
-        {"customer_note", ""}, {"currency_symbol", "\u20b9"},
-        {"subtotal_currency_price", money(subtotal)},
-        {"total_tax_currency_price", money(totalTax)},
-        {"delivery_charge_currency_price", money(0)},
+        {"user", {{"phone", body.value("phone_number", Json(""))}}}, {"order_items", orderItems},
+        {"applied_offers", Json::array()},
+        {"cooking_instruction", body.value("cooking_instruction", Json(""))}, {"customer_note", ""},
+        {"currency_symbol", "\u20b9"}, {"subtotal_currency_price", money(subtotal)},
+        {"total_tax_currency_price", money(totalTax)}, {"delivery_charge_currency_price", money(0)},
         {"packaging_charge_currency_price", money(packaging)},
         {"total_currency_price", money(total)}, {"round_off_currency_price", money(0)},
         {"rounded_total_currency_price", money(total)}, {"payment_status", 10}};
@@ -254,8 +255,7 @@ std::optional<ScriptedReply> FakeBackoffice::answerOrders(
         return answer;
     }
     if (method == "POST" && startsWith(path, orderPath) && endsWith(path, "/send-bill")) {
-        const std::string id
-            = path.substr(orderPath.size(), path.size() - orderPath.size() - 10);
+        const std::string id = path.substr(orderPath.size(), path.size() - orderPath.size() - 10);
         const auto number = wholeNumber(id);
         if (!number || !m_orderStates.count(*number))
             return reply(404, {{"success", false}, {"message", "Order not found"}});
@@ -275,14 +275,16 @@ std::optional<ScriptedReply> FakeBackoffice::answerOrders(
             return reply(422, {{"success", false}, {"message", "order_ids is required"}});
         for (const Json &id : ids) {
             if (!id.is_number_integer() || !m_orderStates.count(id.get<int>()))
-                return reply(422, {{"success", false}, {"message", "Unknown order id " + id.dump()}});
+                return reply(
+                    422, {{"success", false}, {"message", "Unknown order id " + id.dump()}});
         }
         const bool success = body.value("payment_status", std::string()) == "success";
         for (const Json &id : ids)
             m_orderStates[id.get<int>()].record["payment_status"] = success ? 5 : 15;
         m_paymentUpdates.push_back(body);
-        return reply(200, {{"success", true}, {"applied", true},
-            {"message", "Payment updated successfully"}, {"data", Json::object()}});
+        return reply(200,
+            {{"success", true}, {"applied", true}, {"message", "Payment updated successfully"},
+                {"data", Json::object()}});
     }
     const std::string generate = "/kiosk/payment/generate-qrcode/";
     if (method == "POST" && startsWith(path, generate)) {
@@ -299,16 +301,18 @@ std::optional<ScriptedReply> FakeBackoffice::answerOrders(
             state->transactionId = "pay_sample_" + std::to_string(id);
         else if (state->script.qr == QrOutcome::fail)
             state->qrClosed = true;
-        const std::string amount = state->record["rounded_total_currency_price"]
-                                       .get<std::string>()
-                                       .substr(std::string("\u20b9").size());
+        const std::string amount
+            = state->record["rounded_total_currency_price"].get<std::string>().substr(
+                std::string("\u20b9").size());
         if (m_qrGenerated)
             m_qrGenerated(id, state->record["order_serial_no"].get<std::string>());
-        return reply(200, {{"success", true}, {"message", "QR Code generated successfully"},
-            {"qr_code",
-                {{"id", *state->qrId}, {"gateway", "razorpay"}, {"image_url", nullptr},
-                    {"qr_string", "upi://pay?pa=sample@bank&pn=Sample%20Outlet&am=" + amount
-                            + "&cu=INR&tr=" + std::to_string(id)}}}});
+        return reply(200,
+            {{"success", true}, {"message", "QR Code generated successfully"},
+                {"qr_code",
+                    {{"id", *state->qrId}, {"gateway", "razorpay"}, {"image_url", nullptr},
+                        {"qr_string",
+                            "upi://pay?pa=sample@bank&pn=Sample%20Outlet&am=" + amount
+                                + "&cu=INR&tr=" + std::to_string(id)}}}});
     }
     const std::string status = "/kiosk/payment/qrcode-status/";
     if (method == "GET" && startsWith(path, status)) {
@@ -320,11 +324,12 @@ std::optional<ScriptedReply> FakeBackoffice::answerOrders(
             if (state.transactionId)
                 payments.push_back({{"payment_id", *state.transactionId}});
             const bool paid = state.transactionId.has_value();
-            return reply(200, {{"success", true}, {"message", "Status checked successfully"},
-                {"payment_status",
-                    {{"is_paid", paid},
-                        {"status", paid ? "paid" : (state.qrClosed ? "closed" : "active")},
-                        {"payments", payments}}}});
+            return reply(200,
+                {{"success", true}, {"message", "Status checked successfully"},
+                    {"payment_status",
+                        {{"is_paid", paid},
+                            {"status", paid ? "paid" : (state.qrClosed ? "closed" : "active")},
+                            {"payments", payments}}}});
         }
         return reply(404, {{"success", false}, {"message", "QR code not found"}});
     }
