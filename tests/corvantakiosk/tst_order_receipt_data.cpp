@@ -5,6 +5,9 @@
 #include "corvantakiosk/view_models/payment_controller.h"
 
 #include "core_package/json/json_value.h"
+#include "thermal_printing/receipt/receipt_data_helper.h"
+
+#include <QFile>
 
 #include <QTest>
 
@@ -274,6 +277,49 @@ private slots:
         QCOMPARE_JSON(kitchen["items"][0]["extras"],
             parsed(R"j([{"name": "Mint dip"}, {"name": "Cola (Small)"}])j"));
         QCOMPARE(kitchen["items"].size(), std::size_t(2));
+    }
+
+    // The receipt map of an order with a combined tax is the data of a golden receipt, whose
+    // ESC/POS bytes the printing tests check.
+    void receiptMapOfASplitTaxOrderIsTheGoldenReceiptsData()
+    {
+        const Json record = parsed(R"j({
+            "order_serial_no": "K-2042", "display_order_number": "42", "token": "42",
+            "order_type": 10, "order_date": "2026-12-14", "order_time": "13:05:00",
+            "branch": {"name": "Harbour Street Kitchen", "address": "12 Harbour Street",
+                       "phone": "+91 80 4000 1234"},
+            "user": {"phone": "9876543210"}, "currency_symbol": "₹",
+            "order_items": [
+              {"quantity": 2, "item_name": "Paneer Tikka", "short_code": "PT",
+               "item_variations": [{"variation_name": "Size", "name": "Full"}],
+               "item_extras": [{"name": "Mint dip", "price": "₹20.00", "quantity": "3"}],
+               "tax_pricing_type": "exclusive", "total_without_tax_currency_price": "₹480.00",
+               "total_currency_price": "₹504.01", "tax_name": "CGST + SGST", "tax_rate": 5,
+               "tax_type": 10, "tax_currency_amount": "₹24.01"},
+              {"quantity": 1, "item_name": "Butter Naan", "short_code": "BN",
+               "tax_pricing_type": "exclusive", "total_without_tax_currency_price": "₹60.00",
+               "total_currency_price": "₹63.00", "tax_name": "CGST + SGST", "tax_rate": 5,
+               "tax_type": 10, "tax_currency_amount": "₹3.00"}],
+            "subtotal_currency_price": "₹540.00", "total_tax_currency_price": "₹27.01",
+            "delivery_charge_currency_price": "₹0.00",
+            "packaging_charge_currency_price": "₹0.00", "total_currency_price": "₹567.01",
+            "round_off_currency_price": "₹0.00", "rounded_total_currency_price": "₹567.01",
+            "payment_status": 5})j");
+        const Json body = parsed(R"({"packing_charges": 10.0, "round_off": -0.01,
+            "rounded_total": "567.0", "cooking_instruction": "Less oil"})");
+        const Json order = KioskReceiptFields::completeFromPayload(record, body);
+        const PaymentController::ReceiptContext context {QStringLiteral("Harbour Street Foods"),
+            std::nullopt, QStringLiteral("11223344556677"), QStringLiteral("29ABCDE1234F1Z5")};
+        const Json map = PaymentController::receiptDataMap(order, context,
+            thermal_printing::ReceiptDataHelper::prepareReceiptData(order, QStringLiteral("₹")));
+        // The split keeps every paisa: 12.01 + 12.00 of the 24.01, 1.50 + 1.50 of the 3.00.
+        QCOMPARE_JSON(map["tax_breakdown"][0]["tax_amount"], Json(13.51));
+        QCOMPARE_JSON(map["tax_breakdown"][1]["tax_amount"], Json(13.5));
+
+        QFile golden(qEnvironmentVariable("KIOSK_SOURCE_DIR")
+            + QStringLiteral("/tests/thermal_printing/data/escpos/split_tax_order.json"));
+        QVERIFY2(golden.open(QIODevice::ReadOnly), map.dump(2).c_str());
+        QCOMPARE_JSON(map, Json::parse(golden.readAll().toStdString()));
     }
 
     void anOrderItemThatIsNotAMapIsAnError()
