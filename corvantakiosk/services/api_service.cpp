@@ -334,8 +334,13 @@ QCoro::Task<DiningOrderResponse> ApiService::placeDiningOrder(Json order)
         reportFailure(QStringLiteral("order"), statusDetail(reply));
         throw ApiError(reply.text);
     }
-    const Json body = decode(reply);
-    co_return DiningOrderResponse::fromJson(cj::asMap(requireData(body, "map"), "data"));
+    try {
+        const Json body = decode(reply);
+        co_return DiningOrderResponse::fromJson(cj::asMap(requireData(body, "map"), "data"));
+    } catch (const std::exception &error) {
+        reportFailure(QStringLiteral("order"), QString::fromUtf8(error.what()));
+        throw UnreadableOrderReply(QString::fromUtf8(error.what()), reply.text);
+    }
 }
 
 QCoro::Task<ApiService::Json> ApiService::getOrderDetails(qint64 orderId)

@@ -29,6 +29,18 @@ public:
     { }
 };
 
+// An order the back-office accepted (status 200 or 201) in a reply the kiosk could not read
+// as an order; `body` is the reply's text, so the caller can still continue that order.
+class UnreadableOrderReply : public ApiError
+{
+public:
+    UnreadableOrderReply(const QString &message, QString replyBody)
+        : ApiError(message)
+        , body(std::move(replyBody))
+    { }
+    QString body;
+};
+
 // The kiosk's client of the back-office REST API: one asynchronous operation per call. It holds
 // no state; every call reads the base address, headers and store ids in force when it starts,
 // and every call has a deadline (BackendHttp::Durations) after which it fails like a lost
@@ -52,7 +64,8 @@ public:
     QCoro::Task<std::optional<BranchModel>> fetchBranchById(qint64 branchId);
     QCoro::Task<ApiResponse> getKitchens();
     QCoro::Task<ApiResponse> fetchBrandingSettings();
-    // Raises ApiError with the reply's body text on a status other than 200 or 201.
+    // Raises ApiError with the reply's body text on a status other than 200 or 201, and
+    // UnreadableOrderReply when an accepted reply does not read as an order.
     QCoro::Task<DiningOrderResponse> placeDiningOrder(Json order);
     // The reply's "data", or the whole reply without one. Raises ApiError
     // "Failed to get order details: S" on a status other than 200.

@@ -1,21 +1,36 @@
 #pragma once
 
+#include "core_package/json/json_value.h"
 #include "platform/registry/service_registry.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+#include <optional>
+
+struct CartItem;
+
 namespace corvanta {
 
+class ApiService;
 class CartController;
 class ContactController;
+class DeviceController;
+class OffersController;
+class PaymentScreens;
 class PrinterProvider;
+class ServiceSelectionController;
 
-// The order's observable state while the cart becomes an order on the back-office and is
-// settled.
+// Turns the cart into an order on the back-office and settles it: the order body, the stock
+// check, the counter road (cash and card, recorded at once) and the online road (the QR
+// dialog), the payment-status update, the print run of the customer receipt and the kitchen
+// ticket, and the clearing of the finished order.
 class PaymentController : public QObject, public platform::Lifecycle
 {
     Q_OBJECT
@@ -24,38 +39,169 @@ class PaymentController : public QObject, public platform::Lifecycle
     Q_PROPERTY(QString orderSerialNo READ orderSerialNo NOTIFY paymentChanged)
     Q_PROPERTY(QList<int> orderIds READ orderIds NOTIFY paymentChanged)
     Q_PROPERTY(double paymentAmount READ paymentAmount NOTIFY paymentChanged)
+    // A placement is running; the payment panel blocks its pay action meanwhile.
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 public:
+    using Json = core::json::Json;
+
+    // The cart's figures an order is priced from.
+    struct CartTotals
+    {
+        double subtotal = 0.0; // before tax
+        double totalAmount = 0.0; // lines before tax, discounts and packaging
+        double exclusiveTaxTotal = 0.0;
+        double discountAmount = 0.0; // the manual discount
+        double packagingCharge = 0.0;
+        double offerDiscount = 0.0; // O
+        double gross = 0.0; // G = totalAmount + exclusiveTaxTotal
+        double payable = 0.0; // T
+        double rounded = 0.0; // R
+    };
+
+    // What the print run reads besides the order data.
+    struct ReceiptContext
+    {
+        QString tenantName;
+        std::optional<QString> logoUrl;
+        QString foodLicense;
+        QString taxRegistration;
+    };
+
     // Looks up what checkout needs; each must be registered already, a missing one raises
     // RegistryError (start-up then ends with exit code 1).
     // The parent is required: a default-constructible class would be made anew by the QML
     // engine instead of taken from create().
     explicit PaymentController(QObject *parent);
+    ~PaymentController() override;
 
     // QML's singleton: the registered instance.
     static PaymentController *create(QQmlEngine *, QJSEngine *);
 
     void onInit() override;
+    void onClose() override;
 
     QString orderSerialNo() const { return m_orderSerialNo; }
     // A copy of the ids of the placed order.
     QList<int> orderIds() const { return m_orderIds; }
     double paymentAmount() const { return m_paymentAmount; }
+    bool busy() const { return m_busy; }
+    // The body of the last placement; none once the order is cleared.
+    std::optional<Json> lastOrderPayload() const { return m_lastOrderPayload; }
 
     void addOrderId(int id);
     void setOrderSerialNo(const QString &serialNo);
+    void clearPaymentDetails();
+    void clearOrderIds();
+    void reset();
+
+    // The screens the roads open (the QR dialog, the print confirmation); not owned. None
+    // restores the built-in stand-in, which only writes diagnostic lines.
+    void setScreens(PaymentScreens *screens);
+    PaymentScreens *screens() const { return m_screens; }
+
+    // The online road: places the order and opens the QR dialog. Raises what the diner is
+    // told about (after the "Payment Error" notice).
+    QCoro::Task<> initiatePayment();
+    // The counter road (cash and card): places the order and records it paid. The order data
+    // to print, or none when the diner stays on checkout.
+    QCoro::Task<std::optional<Json>> handleCashPayment();
+
+    // A confirmed online payment of the placed order.
+    QCoro::Task<> handleQrPaymentSuccess(QString transactionId);
+    // Prints from the order data, then clears the order; a failure of the print run is raised
+    // after the clearing.
+    QCoro::Task<> printAndClearOrder(Json orderData);
+    // Fetches the order back, prints it and clears the order; failures only write a line.
+    QCoro::Task<> printAndClearAfterOnlinePayment(qint64 orderId);
+    QCoro::Task<> _clearAllData();
+    // Clears the diner's side (cart, offers, selection, phone) but keeps the placed order's
+    // ids, serial number and amount.
+    QCoro::Task<> _clearOrderDataButKeepPaymentInfo();
+
+    // The order body for the cart as it stands.
+    Json _createOrderPayload();
+    // The refusal text of the first cart line out of stock; none when every line may go.
+    QCoro::Task<std::optional<QString>> _validateStockBeforeOrder();
+    // Reports every id of the placed order paid; the server's "applied". Raises the failure.
+    QCoro::Task<bool> _updatePaymentStatus(QString transactionNo, QString method, double amount);
+    // The print run for one order.
+    QCoro::Task<> _printOrderReceipt(Json orderData);
+
+    // The cart's figures, read in this one place.
+    CartTotals _cartTotals() const;
+
+    // The print run's two maps, from the completed order data.
+    static Json receiptDataMap(
+        const Json &order, const ReceiptContext &context, const Json &prepared);
+    static Json kitchenDataMap(const Json &order, const QString &tenantName);
+    static Json _taxBreakdown(const Json &order);
+
+    static QString _getOrderTypeText(const Json *value);
+    static QString _getPaymentStatusText(const Json *value);
+    static QString _formatTaxRate(const Json *rate, const Json *type);
+    static QString _formatDateTime(const Json *date, const Json *time);
+    static QString _extractTimeOnly(const Json *value);
+    static QString _cleanCurrencyValue(const std::optional<QString> &text);
+    static QString _stripWeightFromInstruction(const QString &text);
 
 signals:
     void paymentChanged();
     void orderSerialNoChanged();
     void orderIdsChanged();
+    void busyChanged();
 
 private:
+    enum class Road { counter, online };
+
+    // An order the back-office accepted and the kiosk has not finished.
+    struct AcceptedOrder
+    {
+        Road road = Road::counter;
+        Json body;
+        QString serialNo;
+        std::optional<qint64> id;
+        Json data;
+        bool paid = false;
+    };
+
+    struct PlacedOrder
+    {
+        QString serialNo;
+        std::optional<qint64> id;
+        Json data;
+    };
+
+    class BusyScope;
+
+    QCoro::Task<std::optional<PlacedOrder>> _placeOrder(Road road);
+    // The order carried by an accepted reply the kiosk could not read; none when it names no
+    // order (the order data is then cleared).
+    QCoro::Task<std::optional<PlacedOrder>> _handleSuccessfulOrder(QString replyText);
+    double _amountFor(const Json &body) const;
+    Json _orderItems() const;
+    Json _orderItem(const ::CartItem &line) const;
+    Json _offerOrderData() const;
+    Json _cartOfferDiscounts() const;
+    ServiceSelectionController *_serviceSelection() const;
+    OffersController *_offersController() const;
+    QCoro::Task<std::optional<QString>> _brandLogo();
+    QString _tenantName() const;
+    void _setPaymentAmount(double amount);
+    void _setBusy(bool busy);
+
+    ApiService *m_api = nullptr;
     CartController *m_cart = nullptr;
     ContactController *m_contact = nullptr;
     PrinterProvider *m_printerProvider = nullptr;
+    QPointer<DeviceController> m_device;
+    std::unique_ptr<PaymentScreens> m_defaultScreens;
+    PaymentScreens *m_screens = nullptr;
     QString m_orderSerialNo;
     QList<int> m_orderIds;
     double m_paymentAmount = 0.0;
+    std::optional<Json> m_lastOrderPayload;
+    std::optional<AcceptedOrder> m_accepted;
+    bool m_busy = false;
 };
 
 } // namespace corvanta

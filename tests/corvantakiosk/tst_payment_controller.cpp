@@ -1,5 +1,7 @@
 #include "core_package/json/json_value.h"
 #include "corvantakiosk/providers/printer_provider.h"
+#include "corvantakiosk/services/api_service.h"
+#include "corvantakiosk/view_models/auth_controller.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/contact_controller.h"
 #include "corvantakiosk/view_models/payment_controller.h"
@@ -43,31 +45,34 @@ private slots:
 
     void paymentNeedsItsEntriesRegisteredFirst_data()
     {
-        QTest::addColumn<bool>("cart");
-        QTest::addColumn<bool>("contact");
-        QTest::addColumn<bool>("printer");
-        QTest::newRow("no cart") << false << true << true;
-        QTest::newRow("no contact") << true << false << true;
-        QTest::newRow("no printer provider") << true << true << false;
+        QTest::addColumn<QString>("missing");
+        for (const char *name :
+            {"rest client", "cart", "authentication", "contact", "printer provider"})
+            QTest::newRow(name) << QString::fromLatin1(name);
     }
 
     void paymentNeedsItsEntriesRegisteredFirst()
     {
-        QFETCH(bool, cart);
-        QFETCH(bool, contact);
-        QFETCH(bool, printer);
-        if (cart)
+        QFETCH(QString, missing);
+        if (missing != QLatin1String("rest client"))
+            registry().put(std::make_unique<ApiService>(), true);
+        if (missing != QLatin1String("cart"))
             registry().put(std::make_unique<CartController>(nullptr), true);
-        if (contact)
+        // Authentication starts by joining the cart.
+        if (missing != QLatin1String("authentication") && missing != QLatin1String("cart"))
+            registry().put(std::make_unique<AuthController>(), true);
+        if (missing != QLatin1String("contact"))
             registry().put(std::make_unique<ContactController>(nullptr), true);
-        if (printer)
+        if (missing != QLatin1String("printer provider"))
             registry().put(std::make_unique<PrinterProvider>(), true);
         QVERIFY_THROWS_EXCEPTION(platform::RegistryError, PaymentController(nullptr));
     }
 
     void paymentStateKeepsEachOrderIdOnce()
     {
+        registry().put(std::make_unique<ApiService>(), true);
         registry().put(std::make_unique<CartController>(nullptr), true);
+        registry().put(std::make_unique<AuthController>(), true);
         registry().put(std::make_unique<ContactController>(nullptr), true);
         registry().put(std::make_unique<PrinterProvider>(), true);
         auto *payment = registry().put(std::make_unique<PaymentController>(nullptr), true);

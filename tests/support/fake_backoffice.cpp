@@ -17,12 +17,6 @@ bool startsWith(const std::string &text, const std::string &prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool endsWith(const std::string &text, const std::string &suffix)
-{
-    return text.size() >= suffix.size()
-        && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 int intParam(const RecordedRequest &request, const std::string &name, int fallback)
 {
     const auto value = request.param(name);
@@ -116,6 +110,9 @@ void FakeBackoffice::serveOutlet(const QString &folder)
         std::lock_guard lock(m_mutex);
         m_outlet = std::move(outlet);
         m_orders.clear();
+        m_orderStates.clear();
+        m_paymentUpdates.clear();
+        m_eBills.clear();
     }
     m_server.setFallback([this](const RecordedRequest &request) { return answerOutlet(request); });
 }
@@ -184,27 +181,8 @@ ScriptedReply FakeBackoffice::answerOutlet(const RecordedRequest &request)
         return ok({{"success", true}, {"data", m_outlet["kitchens"]}});
     if (method == "GET" && path == "/pos/special-groups")
         return ok(m_outlet["special_groups"]);
-    if (method == "POST" && path == "/kiosk/order") {
-        Json order = Json::parse(request.body, nullptr, false);
-        if (!order.is_object())
-            return json(422, {{"success", false}, {"message", "The order is not a JSON object"}});
-        const int id = 1000 + int(m_orders.size()) + 1;
-        order["id"] = id;
-        order["order_serial_no"] = "K-" + std::to_string(id);
-        m_orders.push_back(order);
-        return ok({{"success", true}, {"message", "Order placed successfully"},
-            {"data", {{"id", id}, {"order_serial_no", order["order_serial_no"]}}}});
-    }
-    if (method == "POST" && startsWith(path, "/kiosk/order/") && endsWith(path, "/send-bill"))
-        return ok({{"success", true}, {"message", "Bill sent"}});
-    if (method == "GET" && startsWith(path, "/kiosk/order/")) {
-        const std::string id = path.substr(std::string("/kiosk/order/").size());
-        for (const Json &order : m_orders) {
-            if (std::to_string(order.value("id", 0)) == id)
-                return ok({{"success", true}, {"data", order}});
-        }
-        return notFound;
-    }
+    if (auto reply = answerOrders(method, path, request))
+        return *reply;
     if ((method == "POST" || method == "GET") && path == "/kiosk/check-item-availability") {
         Json body = Json::parse(request.body, nullptr, false);
         Json quantity = body.is_object() ? body.value("quantity", Json(1)) : Json(1);
@@ -220,19 +198,6 @@ ScriptedReply FakeBackoffice::answerOutlet(const RecordedRequest &request)
         return ok({{"status", true}, {"message", "Item can be added"},
             {"data", {{"can_add", true}, {"reason", ""}}}});
     }
-    if (method == "POST" && startsWith(path, "/kiosk/payment/generate-qrcode/")) {
-        const std::string id = path.substr(std::string("/kiosk/payment/generate-qrcode/").size());
-        return ok({{"success", true}, {"message", "QR Code generated successfully"},
-            {"data",
-                {{"order_id", id}, {"qr_string", "upi://pay?pa=sample@bank&tr=" + id},
-                    {"status", "pending"}}}});
-    }
-    if (method == "GET" && startsWith(path, "/kiosk/payment/qrcode-status/"))
-        return ok(
-            {{"success", true}, {"message", "Payment pending"}, {"data", {{"status", "pending"}}}});
-    if (method == "POST" && path == "/frontend/customer/order/payment-update")
-        return ok({{"success", true}, {"applied", true},
-            {"message", "Payment updated successfully"}, {"data", Json::object()}});
     if (method == "POST" && path == "/device-logs/upload")
         return ok({{"success", true}, {"message", "Log received"}});
     return notFound;

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -55,17 +57,55 @@ public:
     // The orders placed since serveOutlet, in order.
     std::vector<Json> placedOrders() const;
 
+    // Orders, payments, QR codes and e-bills (fake_backoffice_orders.cpp). A placed order gets
+    // a full order record (201); "GET /kiosk/order/{id}" returns it, paid once its payment
+    // update arrived. How the next placed order goes is scripted with scriptNextOrder.
+    enum class QrOutcome { never, confirm, fail };
+    struct OrderScript
+    {
+        QrOutcome qr = QrOutcome::never; // what its QR status reads after generation
+        std::chrono::milliseconds replyDelay {0}; // the placement reply waits this long
+        bool holdReply = false; // the placement reply never comes
+    };
+    void scriptNextOrder(OrderScript script);
+    std::optional<Json> orderRecord(int orderId) const;
+    std::vector<Json> paymentUpdates() const; // the accepted update bodies, in order
+    std::vector<int> eBills() const; // the order ids whose bill was sent
+    // Marks the order's generated QR code paid; its transaction id, none when the order is
+    // unknown or has no QR code.
+    std::optional<std::string> confirmQrPayment(int orderId);
+    // Called on a server thread after each QR generation, with the order's id and serial number.
+    void onQrGenerated(std::function<void(int orderId, std::string serialNo)> callback);
+
 private:
+    struct OrderState
+    {
+        Json record;
+        OrderScript script;
+        std::optional<std::string> qrId;
+        std::optional<std::string> transactionId;
+        bool qrClosed = false;
+    };
+
     ScriptedReply answerOutlet(const RecordedRequest &request);
     // The cart routes (analysis, coupons) from the outlet's offer rules; none for other
     // routes. Called with the mutex held. In fake_backoffice_cart.cpp.
     std::optional<ScriptedReply> answerCart(
         const std::string &method, const std::string &path, const RecordedRequest &request);
+    std::optional<ScriptedReply> answerOrders(
+        const std::string &method, const std::string &path, const RecordedRequest &request);
+    Json orderRecordFor(const Json &body, int id) const;
+    OrderState *findOrder(const std::string &reference);
 
     LoopbackHttpServer m_server;
     mutable std::mutex m_mutex;
     std::map<std::string, Json> m_outlet; // file name without ".json" -> content
     std::vector<Json> m_orders;
+    std::map<int, OrderState> m_orderStates;
+    std::vector<OrderScript> m_nextScripts;
+    std::vector<Json> m_paymentUpdates;
+    std::vector<int> m_eBills;
+    std::function<void(int, std::string)> m_qrGenerated;
 };
 
 } // namespace kiosktest

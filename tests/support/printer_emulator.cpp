@@ -22,7 +22,7 @@ sockaddr_in loopback(quint16 port)
     return address;
 }
 
-// A TCP socket bound to a free loopback port; -1 on failure.
+// A TCP socket bound to a loopback port (a free one for 0); -1 on failure.
 int boundSocket(quint16 &port, int receiveBuffer = 0)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -30,7 +30,11 @@ int boundSocket(quint16 &port, int receiveBuffer = 0)
         return -1;
     if (receiveBuffer > 0)
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    sockaddr_in address = loopback(0);
+    if (port != 0) {
+        const int reuse = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    }
+    sockaddr_in address = loopback(port);
     socklen_t length = sizeof address;
     if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
         || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
@@ -52,10 +56,23 @@ PrinterEmulator::~PrinterEmulator()
     stop();
 }
 
+bool PrinterEmulator::startOn(quint16 port)
+{
+    if (port == 0)
+        return false;
+    return start(Mode::accept, port);
+}
+
 bool PrinterEmulator::start(Mode mode)
+{
+    return start(mode, 0);
+}
+
+bool PrinterEmulator::start(Mode mode, quint16 port)
 {
     stop();
     m_mode = mode;
+    m_port = port;
     const int fd = boundSocket(m_port, mode == Mode::stall ? 2048 : 0);
     if (fd < 0)
         return false;
@@ -133,9 +150,11 @@ void PrinterEmulator::acceptPending()
         m_connections.append(connection);
         connect(socket, &QTcpSocket::readyRead, this,
             [connection]() { connection->bytes += connection->socket->readAll(); });
-        connect(socket, &QTcpSocket::disconnected, this, [connection]() {
+        const int index = int(m_connections.size()) - 1;
+        connect(socket, &QTcpSocket::disconnected, this, [this, connection, index]() {
             connection->bytes += connection->socket->readAll();
             connection->closed = true;
+            emit jobFinished(index);
         });
     }
 }

@@ -28,6 +28,8 @@ public:
 
     // Listens on a free loopback port; false when no port could be had.
     bool start(Mode mode = Mode::accept);
+    // Accepts on the given loopback port; false when it is taken.
+    bool startOn(quint16 port);
     void stop();
     quint16 port() const { return m_port; }
     Mode mode() const { return m_mode; }
@@ -41,6 +43,10 @@ public:
     bool waitForClosedConnections(
         int count, std::chrono::milliseconds deadline = std::chrono::seconds(5));
 
+signals:
+    // The sender closed connection `index`; its bytes are jobs().at(index).
+    void jobFinished(int index);
+
 private:
     struct Connection
     {
@@ -49,6 +55,7 @@ private:
         bool closed = false;
     };
 
+    bool start(Mode mode, quint16 port);
     void acceptPending();
     int closedConnections() const;
 

@@ -206,7 +206,8 @@ void TestReceiptItemRows::pricesExtrasOnReceiptsOnly()
         QStringList({
             "1   Burger" + sp(26) + "      150.00",
             "  + 3 x Cheese" + sp(22) + "       60.00",
-            "  + 2 x Dip" + sp(25) + "       30.00",
+            // A count is a whole number only: the text "2" counts as 1.
+            "  + Dip" + sp(29) + "       15.00",
             "  + Salt" + sp(28) + "        5.00",
             "  + Mint Sauce",
             "  + Onion",

@@ -6,6 +6,8 @@
 #include "thermal_printing/receipt/receipt_templates.h"
 #include "thermal_printing/receipt/receipt_values.h"
 
+#include "core_package/json/json_value.h"
+
 #include <QDebug>
 #include <QRegularExpression>
 
@@ -192,8 +194,10 @@ void addExtraLines(QStringList &lines, const Json &item, const ItemFormat &f)
         if (const Json *priceValue = extra.is_object() ? find(extra, "price") : nullptr)
             price = numberOf(*priceValue).value_or(0.0);
         if (f.amountWidth >= 1 && price > 0) {
+            // Only a whole number counts; a text holding digits is not a count.
             const Json *quantity = find(extra, "quantity");
-            const qint64 count = quantity ? integerOrIntegerText(*quantity).value_or(1) : 1;
+            const qint64 count
+                = quantity && core::json::isInteger(*quantity) ? quantity->get<qint64>() : 1;
             if (count > 1)
                 name = QString::number(count) + QStringLiteral(" x ") + name;
             const int textWidth = f.quantityWidth + f.nameWidth;

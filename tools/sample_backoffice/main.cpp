@@ -1,9 +1,15 @@
-// sample-backoffice --port N [--data FOLDER]
+// sample-backoffice --port N [--data FOLDER] [--confirm-qr-after SECONDS [--broker-port P]]
 //
 // Serves the sample outlet (menu, settings, branch, special groups) on 127.0.0.1:N below
 // "/api", and accepts the kiosk's orders, stock checks and payment calls, until it is stopped
 // (Ctrl+C or SIGTERM). Nothing the kiosk sends (its API key and tokens included) is printed.
+// With --confirm-qr-after, a QR payment is confirmed that many seconds after its code was
+// generated: its status then reads paid and "payment-confirmed" goes out on the loopback broker.
+#include "payment_events.h"
 #include "support/fake_backoffice.h"
+
+#include <QFile>
+#include <QTimer>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -41,8 +47,16 @@ int main(int argc, char **argv)
     const QCommandLineOption dataOption(QStringLiteral("data"),
         QStringLiteral("Folder with the outlet's JSON files."), QStringLiteral("folder"),
         QStringLiteral(SAMPLE_BACKOFFICE_DATA_DIR));
+    const QCommandLineOption confirmOption(QStringLiteral("confirm-qr-after"),
+        QStringLiteral("Confirm each QR payment this many seconds after its code was generated."),
+        QStringLiteral("seconds"));
+    const QCommandLineOption brokerOption(QStringLiteral("broker-port"),
+        QStringLiteral("Port of the MQTT broker on 127.0.0.1 (default 1883)."),
+        QStringLiteral("port"), QStringLiteral("1883"));
     parser.addOption(portOption);
     parser.addOption(dataOption);
+    parser.addOption(confirmOption);
+    parser.addOption(brokerOption);
     parser.process(app);
 
     bool ok = false;
@@ -63,6 +77,47 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    std::unique_ptr<PaymentEvents> events;
+    if (parser.isSet(confirmOption)) {
+        bool secondsOk = false;
+        const double seconds = parser.value(confirmOption).toDouble(&secondsOk);
+        const int brokerPort = parser.value(brokerOption).toInt();
+        if (!secondsOk || seconds < 0 || brokerPort <= 0 || brokerPort > 65535) {
+            std::fprintf(stderr,
+                "sample-backoffice: --confirm-qr-after needs seconds and "
+                "--broker-port a port number\n");
+            return 2;
+        }
+        QFile branchFile(parser.value(dataOption) + QStringLiteral("/branch.json"));
+        long long branchId = 1;
+        if (branchFile.open(QIODevice::ReadOnly)) {
+            const auto branch
+                = nlohmann::json::parse(branchFile.readAll().toStdString(), nullptr, false);
+            if (branch.is_object() && branch.value("id", nlohmann::json()).is_number_integer())
+                branchId = branch["id"].get<long long>();
+        }
+        events = std::make_unique<PaymentEvents>(brokerPort, branchId);
+        const int delayMs = int(seconds * 1000);
+        kiosktest::FakeBackoffice *server = office.get();
+        PaymentEvents *publisher = events.get();
+        // Generation is answered on a server thread; the confirmation runs on this loop.
+        office->onQrGenerated([&app, server, publisher, delayMs](int orderId, std::string serial) {
+            QMetaObject::invokeMethod(
+                &app,
+                [server, publisher, delayMs, orderId, serial] {
+                    QTimer::singleShot(delayMs, [server, publisher, orderId, serial] {
+                        if (const auto transaction = server->confirmQrPayment(orderId)) {
+                            std::printf("sample-backoffice: QR payment of order %s confirmed\n",
+                                serial.c_str());
+                            std::fflush(stdout);
+                            publisher->publishConfirmed(serial, *transaction);
+                        }
+                    });
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
     // Ctrl+C and SIGTERM end the event loop through a pipe, so the server stops cleanly.
     if (::pipe(g_signalPipe) != 0) {
         std::fprintf(stderr, "sample-backoffice: cannot watch for signals\n");
@@ -79,6 +134,7 @@ int main(int argc, char **argv)
     const int code = app.exec();
     const std::size_t served = office->server().requestCount();
     office.reset();
+    events.reset();
     std::printf("sample-backoffice: stopped after %zu requests\n", served);
     return code;
 }

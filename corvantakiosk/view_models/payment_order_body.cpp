@@ -1,0 +1,228 @@
+// The order body that both placement roads post.
+#include "corvantakiosk/view_models/payment_controller.h"
+
+#include "corvantakiosk/models/cart_item.h"
+#include "corvantakiosk/models/price_by_choice.h"
+#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/utils/diagnostics.h"
+#include "corvantakiosk/view_models/cart_controller.h"
+#include "corvantakiosk/view_models/contact_controller.h"
+#include "corvantakiosk/view_models/service_selection_controller.h"
+
+#include "core_package/json/json.h"
+
+#include <stdexcept>
+
+namespace corvanta {
+
+namespace cj = core::json;
+using Json = core::json::Json;
+
+namespace {
+
+bool present(const Json *value)
+{
+    return value && !value->is_null();
+}
+
+// The line's product id as the order's integer item id.
+qint64 itemIdOf(const CartItem &line)
+{
+    const std::optional<qint64> id = cj::parseInteger(line.id.trimmed());
+    if (!id || line.id.trimmed().startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        throw cj::JsonFormatError(QStringLiteral("product id"), line.id);
+    return *id;
+}
+
+double priceOf(const CartItem &line)
+{
+    const std::optional<double> price = cj::parseDecimal(line.flatPrice);
+    if (!price)
+        throw cj::JsonFormatError(QStringLiteral("price of ") + line.name, line.flatPrice);
+    return *price;
+}
+
+void addVariation(Json &list, qint64 itemId, const char *group, const Json &name)
+{
+    Json entry = Json::object();
+    entry["item_id"] = itemId;
+    entry["variation_name"] = group;
+    entry["name"] = name;
+    list.push_back(std::move(entry));
+}
+
+Json variationsOf(const Json &custom, qint64 itemId)
+{
+    Json list = Json::array();
+    for (const auto &[key, group] : {std::pair {"size", "Size"}, std::pair {"weight", "Weight"},
+             std::pair {"crust", "Crust"}}) {
+        if (const Json *value = cj::find(custom, key); present(value))
+            addVariation(list, itemId, group, *value);
+    }
+    if (const Json *half = cj::find(custom, "halfAndHalf"); present(half)) {
+        if (const QString text = cj::textForm(*half); !text.isEmpty())
+            addVariation(list, itemId, "Half & Half", cj::toJson(text));
+    }
+    for (const auto &[key, group] : {std::pair {"vegToppings", "Veg Topping"},
+             std::pair {"nonVegToppings", "Non-Veg Topping"}}) {
+        if (const Json *toppings = cj::find(custom, key); present(toppings)) {
+            for (const Json &topping : cj::asList(*toppings, key))
+                addVariation(list, itemId, group, topping);
+        }
+    }
+    return list;
+}
+
+} // namespace
+
+Json PaymentController::_orderItem(const CartItem &line) const
+{
+    const qint64 itemId = itemIdOf(line);
+    const double price = priceOf(line);
+    const qint64 branch = StoreInfoManager::branchId();
+    const Json &custom = line.customizations.is_object() ? line.customizations : Json::object();
+    const Json *variantQuantity = cj::find(custom, "variant_quantity");
+
+    Json variations = Json::array();
+    Json extras = Json::array();
+    if (!custom.empty()) {
+        variations = variationsOf(custom, itemId);
+        const bool byChoice = [&] {
+            const Json *flag = cj::find(custom, "price_by_choice");
+            return flag && flag->is_boolean() && flag->get<bool>();
+        }();
+        if (const Json *chosen = cj::find(custom, "extras"); present(chosen)) {
+            // Modifier groups travel with the line's extras until the cart resolves them per
+            // product.
+            const Json modifierGroups = Json::array();
+            for (const Json &element : cj::asList(*chosen, "extras")) {
+                Json entry = Json::object();
+                entry["item_id"] = itemId;
+                entry["name"] = element;
+                if (byChoice) {
+                    const std::optional<Json> option = PriceByChoice::resolveSelectedOption(
+                        cj::textForm(element), line.extras, modifierGroups);
+                    if (option) {
+                        if (const Json *id = cj::find(*option, "id"); present(id))
+                            entry["id"] = *id;
+                        const Json *optionPrice = cj::find(*option, "price");
+                        entry["price"] = optionPrice ? *optionPrice : Json();
+                        const Json *extraPrice = cj::find(*option, "extra_price");
+                        entry["extra_price"] = extraPrice ? *extraPrice : Json();
+                        if (const Json *group = cj::find(*option, "modifier_group_id");
+                            present(group))
+                            entry["modifier_group_id"] = *group;
+                    }
+                }
+                extras.push_back(std::move(entry));
+            }
+        }
+        if (const Json *addons = cj::find(custom, "addons"); present(addons)) {
+            for (const Json &addon : cj::asList(*addons, "addons")) {
+                QString name;
+                if (addon.is_object()) {
+                    const Json *named = cj::find(addon, "addon_item_name");
+                    if (!present(named))
+                        named = cj::find(addon, "name");
+                    name = present(named) ? cj::textForm(*named) : QString();
+                } else {
+                    name = cj::textForm(addon);
+                }
+                if (name.isEmpty())
+                    continue;
+                Json entry = Json::object();
+                entry["item_id"] = itemId;
+                entry["name"] = cj::toUtf8(name);
+                extras.push_back(std::move(entry));
+            }
+        }
+    }
+
+    Json item = Json::object();
+    item["item_id"] = itemId;
+    item["item_price"] = price;
+    item["branch_id"] = branch;
+    const Json *instruction = cj::find(custom, "instruction");
+    item["instruction"] = cj::toUtf8(present(instruction) ? cj::textForm(*instruction) : QString());
+    if (variantQuantity)
+        item["quantity"] = *variantQuantity;
+    else
+        item["quantity"] = line.quantity;
+    item["discount"] = 0;
+    item["total_price"] = double(line.quantity) * price;
+    item["item_variation_total"] = qint64(variations.size());
+    item["item_extra_total"] = qint64(extras.size());
+    item["item_variations"] = std::move(variations);
+    item["item_extras"] = std::move(extras);
+    const Json *combos = cj::find(custom, "combo_groups");
+    item["combo_groups"] = present(combos) ? *combos : Json::array();
+    if (const Json *variationId = cj::find(custom, "variation_id"); present(variationId))
+        item["item_variation_id"] = *variationId;
+    if (variantQuantity)
+        item["weight"] = *variantQuantity;
+    return item;
+}
+
+Json PaymentController::_orderItems() const
+{
+    Json items = Json::array();
+    for (const CartItem &line : m_cart->items())
+        items.push_back(_orderItem(line));
+    return items;
+}
+
+Json PaymentController::_createOrderPayload()
+{
+    try {
+        const QString phone = m_contact->mobileNumber().trimmed();
+        ServiceSelectionController *selection = _serviceSelection();
+        if (!selection)
+            throw platform::RegistryError("ServiceSelectionController is not registered");
+        const bool dineIn = selection->selectedService() == QStringLiteral("DINEIN");
+        const Json items = _orderItems();
+        Json offerData = _offerOrderData();
+        m_cart->recalculatePackagingCharge(selection->orderTypeLabel());
+        const CartTotals totals = _cartTotals();
+
+        Json body = Json::object();
+        body["branch_id"] = StoreInfoManager::branchId();
+        body["device_id"] = StoreInfoManager::deviceId();
+        body["delivery_charge"] = 0;
+        body["packing_charges"] = totals.packagingCharge;
+        body["delivery_time"] = nullptr;
+        body["discount"] = totals.discountAmount;
+        body["is_advance_order"] = 10;
+        body["payment_method"] = 4;
+        body["payment_status"] = 5;
+        body["country_code"] = "+91";
+        body["items"] = cj::toUtf8(cj::dump(items));
+        body["order_type"] = dineIn ? 20 : 10;
+        body["source"] = 20;
+        body["subtotal"] = totals.subtotal;
+        body["total_tax"] = totals.gross - totals.subtotal;
+        body["total"] = cj::toUtf8(cj::decimalText(totals.payable));
+        body["round_off"] = totals.rounded - totals.payable;
+        body["rounded_total"] = cj::toUtf8(cj::decimalText(totals.rounded));
+        body["original_total"] = totals.gross;
+        body["cooking_instruction"] = cj::toUtf8(m_cart->cookingInstruction());
+        if (!phone.isEmpty())
+            body["phone_number"] = cj::toUtf8(phone);
+        if (dineIn && selection->hasSeat()) {
+            body["seat_screen"] = cj::toUtf8(selection->seatScreen());
+            body["seat_label"] = cj::toUtf8(selection->seatLabel());
+            if (!selection->serveTiming().isEmpty())
+                body["serve_timing"] = cj::toUtf8(selection->serveTiming());
+        }
+        if (const Json *ids = cj::find(offerData, "applied_offer_ids");
+            ids && ids->is_array() && !ids->empty())
+            body["offer_ids"] = *ids;
+        if (totals.offerDiscount > 0)
+            body["total_offer_discount"] = totals.offerDiscount;
+        return body;
+    } catch (const std::exception &error) {
+        diag(QStringLiteral("Error creating order payload: ") + QString::fromUtf8(error.what()));
+        throw;
+    }
+}
+
+} // namespace corvanta

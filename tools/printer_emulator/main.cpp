@@ -1,0 +1,132 @@
+// printer-emulator --out FOLDER [--port N] [--save-printer]
+//
+// A receipt printer on 127.0.0.1:N (default 9100) that saves each job as FOLDER/job-0001.bin
+// with its ESC/POS listing beside it (job-0001.txt), until it is stopped (Ctrl+C or SIGTERM).
+// With --save-printer it first gives the kiosk of this user a network printer at that address,
+// through the kiosk's printer storage, when the kiosk has no saved printer yet.
+#include "escpos_listing.h"
+#include "support/printer_emulator.h"
+#include "thermal_printing/storage/printer_storage.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <QCoro/QCoroTask>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+QCoro::Task<bool> savePrinterWhenNone(quint16 port)
+{
+    using namespace thermal_printing;
+    const std::shared_ptr<PrinterStorage> storage = co_await PrinterStorage::create();
+    if (!storage->getConnectedPrinters().isEmpty())
+        co_return false;
+    ThermalPrinter printer;
+    printer.id = QStringLiteral("127.0.0.1");
+    printer.deviceName = QStringLiteral("Printer emulator");
+    printer.connectionType = PrinterConnectionType::network;
+    printer.address = QStringLiteral("127.0.0.1");
+    printer.port = QString::number(port);
+    QList<ThermalPrinter> printers;
+    printers.append(printer);
+    co_await storage->saveConnectedPrinters(printers);
+    co_return true;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("A receipt printer on 127.0.0.1 that saves every job it receives."));
+    parser.addHelpOption();
+    const QCommandLineOption outOption(QStringLiteral("out"),
+        QStringLiteral("Folder for the printouts."), QStringLiteral("folder"));
+    const QCommandLineOption portOption(QStringLiteral("port"),
+        QStringLiteral("Port on 127.0.0.1 (default 9100)."), QStringLiteral("port"),
+        QStringLiteral("9100"));
+    const QCommandLineOption saveOption(QStringLiteral("save-printer"),
+        QStringLiteral("Save a network printer at this address for the kiosk when it has none."));
+    parser.addOption(outOption);
+    parser.addOption(portOption);
+    parser.addOption(saveOption);
+    parser.process(app);
+
+    bool ok = false;
+    const int port = parser.value(portOption).toInt(&ok);
+    if (!ok || port <= 0 || port > 65535 || !parser.isSet(outOption)) {
+        std::fprintf(stderr, "printer-emulator: needs --out FOLDER and a port (1-65535)\n");
+        return 2;
+    }
+    const QDir out(parser.value(outOption));
+    if (!QDir().mkpath(out.path())) {
+        std::fprintf(stderr, "printer-emulator: cannot create %s\n", qPrintable(out.path()));
+        return 1;
+    }
+
+    kiosktest::PrinterEmulator printer;
+    if (!printer.startOn(quint16(port))) {
+        std::fprintf(stderr, "printer-emulator: port %d on 127.0.0.1 is taken\n", port);
+        return 1;
+    }
+    if (parser.isSet(saveOption)) {
+        try {
+            if (QCoro::waitFor(savePrinterWhenNone(quint16(port))))
+                std::printf("printer-emulator: saved as the kiosk's printer\n");
+        } catch (const std::exception &error) {
+            std::fprintf(
+                stderr, "printer-emulator: could not save the printer: %s\n", error.what());
+        }
+    }
+
+    // Numbering goes on after the printouts of earlier runs.
+    int saved = int(out.entryList({QStringLiteral("job-*.bin")}, QDir::Files).size());
+    QObject::connect(&printer, &kiosktest::PrinterEmulator::jobFinished, &app, [&](int index) {
+        const QByteArray bytes = printer.jobs().value(index);
+        if (bytes.isEmpty())
+            return; // a connection check, not a job
+        const QString stem
+            = out.filePath(QStringLiteral("job-%1").arg(++saved, 4, 10, QLatin1Char('0')));
+        if (!writeFile(stem + QStringLiteral(".bin"), bytes)
+            || !writeFile(
+                stem + QStringLiteral(".txt"), receipt_bytes::escposListing(bytes).toUtf8()))
+            std::fprintf(stderr, "printer-emulator: cannot write %s\n", qPrintable(stem));
+        std::printf("printer-emulator: %s.bin (%lld bytes)\n", qPrintable(stem),
+            static_cast<long long>(bytes.size()));
+        std::fflush(stdout);
+    });
+
+    if (::pipe(g_signalPipe) != 0)
+        return 1;
+    QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::printf("printer-emulator: listening on 127.0.0.1:%d, printouts in %s\n", port,
+        qPrintable(out.path()));
+    std::fflush(stdout);
+    return app.exec();
+}
