@@ -180,25 +180,22 @@ PaymentController::CartTotals PaymentController::_cartTotals() const
 {
     CartTotals totals;
     totals.totalAmount = m_cart->totalAmount();
-    // The cart prices its lines before tax and has no manual discount of its own yet.
-    totals.subtotal = totals.totalAmount;
-    totals.exclusiveTaxTotal = 0.0;
-    totals.discountAmount = 0.0;
+    totals.subtotal = m_cart->subtotal();
+    totals.exclusiveTaxTotal = m_cart->exclusiveTaxTotal();
+    totals.discountAmount = m_cart->discountAmount();
     totals.packagingCharge = m_cart->packagingCharge();
-    if (OffersController *offers = _offersController())
-        totals.offerDiscount = offers->totalDiscount();
-    totals.gross = totals.totalAmount + totals.exclusiveTaxTotal;
-    totals.payable = std::max(0.0,
-        (totals.packagingCharge + totals.gross) - totals.discountAmount - totals.offerDiscount);
-    // The rounding method of the app settings leaves the amount as it is until the cart
-    // rounds its totals.
-    totals.rounded = totals.payable;
+    totals.offerDiscount = m_cart->totalOfferDiscount();
+    totals.gross = m_cart->grandTotal();
+    totals.payable = m_cart->payableTotal();
+    totals.rounded = m_cart->roundedPayableTotal();
     return totals;
 }
 
 // The applied offers' order data: "applied_offer_ids" only while an offer is applied.
 PaymentController::Json PaymentController::_offerOrderData() const
 {
+    if (OffersController *offers = _offersController())
+        return offers->getOrderPayloadData();
     return Json::object();
 }
 
@@ -206,7 +203,14 @@ PaymentController::Json PaymentController::_offerOrderData() const
 // names no applied offer.
 PaymentController::Json PaymentController::_cartOfferDiscounts() const
 {
-    return Json::array();
+    Json list = Json::array();
+    for (const OfferDiscount &discount : m_cart->offerDiscounts()) {
+        Json entry = Json::object();
+        entry["offerName"] = discount.offerName.toStdString();
+        entry["amount"] = discount.amount;
+        list.push_back(std::move(entry));
+    }
+    return list;
 }
 
 // ---- placement --------------------------------------------------------------------------
@@ -486,7 +490,7 @@ QCoro::Task<> PaymentController::_clearAllData()
         if (!selection)
             throw platform::RegistryError("ServiceSelectionController is not registered");
         selection->clearSelection();
-        m_contact->setMobileNumber(QString());
+        m_contact->clear();
         if (OffersController *offers = _offersController())
             offers->clearAllOffers();
         else
@@ -510,7 +514,7 @@ QCoro::Task<> PaymentController::_clearOrderDataButKeepPaymentInfo()
         if (!selection)
             throw platform::RegistryError("ServiceSelectionController is not registered");
         selection->clearSelection();
-        m_contact->setMobileNumber(QString());
+        m_contact->clear();
         if (OffersController *offers = _offersController())
             offers->clearAllOffers();
         else

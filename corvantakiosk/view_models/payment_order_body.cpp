@@ -92,9 +92,7 @@ Json PaymentController::_orderItem(const CartItem &line) const
             return flag && flag->is_boolean() && flag->get<bool>();
         }();
         if (const Json *chosen = cj::find(custom, "extras"); present(chosen)) {
-            // Modifier groups travel with the line's extras until the cart resolves them per
-            // product.
-            const Json modifierGroups = Json::array();
+            const Json modifierGroups = m_cart->modifierGroupsForItem(line.id);
             for (const Json &element : cj::asList(*chosen, "extras")) {
                 Json entry = Json::object();
                 entry["item_id"] = itemId;
