@@ -1,5 +1,6 @@
 #include "core_package/services/database_service.h"
 #include "corvantakiosk/models/catalogue_row_conversion.h"
+#include "corvantakiosk/services/backend_fetch_hooks.h"
 #include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/services/sync_service.h"
 #include "corvantakiosk/view_models/cart_controller.h"
@@ -18,6 +19,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -165,6 +168,10 @@ private slots:
                 {"outletType", "restaurant"}, {"branchName", "Harbour Street"}})));
         m_database = menufixture::registerMenuServices(
             m_reachable->serverPort(), m_dir.filePath(QStringLiteral("db_%1").arg(++m_folder)));
+        // The special-groups hook, as the service set-up installs it.
+        registry().find<corvanta::SyncService>()->fetchSpecialGroupsFromApi = [] {
+            return corvanta::BackendFetchHooks::fetchSpecialGroups();
+        };
         MenuViewModel::resetProcessStateForTests();
         MenuViewModel::setDefaultDurations({});
         UserActivityTracker::instance().resetForTests();
@@ -437,6 +444,20 @@ private slots:
         QCOMPARE(model->selectedCategoryId(), QStringLiteral("0"));
     }
 
+    // Back in the foreground the menu is refreshed in the background; going to the background
+    // does nothing.
+    void resumingRefreshesTheMenu()
+    {
+        MenuViewModel *model = menu();
+        QVERIFY(settled(model));
+        const auto asked = m_office->requestsTo("/admin/outlet-menu/eligible").size();
+        model->didChangeAppLifecycleState(Qt::ApplicationInactive);
+        QTest::qWait(100);
+        QCOMPARE(m_office->requestsTo("/admin/outlet-menu/eligible").size(), asked);
+        model->didChangeAppLifecycleState(Qt::ApplicationActive);
+        QTRY_VERIFY(m_office->requestsTo("/admin/outlet-menu/eligible").size() > asked);
+    }
+
     // Search and filters narrow the selected category; a search letter or a filter updates
     // the grid by row removals and insertions, never a reset.
     void searchAndFilters()
@@ -503,8 +524,7 @@ private slots:
             {"end_time", "14:00:00"}, {"days_of_week", Json::array()}};
         reply["data"] = Json::array({group});
         m_office->setJson("GET", "/pos/special-groups", 200, reply);
-        m_clock->setNow(
-            QDateTime(QDate(2026, 3, 2), QTime(11, 59, 0), QTimeZone::UTC).toLocalTime());
+        m_clock->setNow(QDateTime(QDate(2026, 3, 2), QTime(11, 59, 0), Qt::UTC).toLocalTime());
         MenuViewModel *model = menu();
         QVERIFY(settled(model));
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -512,8 +532,7 @@ private slots:
         kiosktest::waitFor(model->refreshSpecialGroups(false));
         QVERIFY(model->specialGroupCategories().isEmpty());
 
-        m_clock->setNow(
-            QDateTime(QDate(2026, 3, 2), QTime(12, 0, 30), QTimeZone::UTC).toLocalTime());
+        m_clock->setNow(QDateTime(QDate(2026, 3, 2), QTime(12, 0, 30), Qt::UTC).toLocalTime());
         kiosktest::waitFor(model->refreshSpecialGroups(false));
         QCOMPARE(model->specialGroupCategories().size(), 1);
         QCOMPARE(model->specialGroupCategories().first().id, QStringLiteral("sg:lunch"));
@@ -528,8 +547,7 @@ private slots:
         kiosktest::waitFor(model->refreshSpecialGroups(false));
         QCOMPARE(changes.size(), 0);
 
-        m_clock->setNow(
-            QDateTime(QDate(2026, 3, 2), QTime(14, 0, 30), QTimeZone::UTC).toLocalTime());
+        m_clock->setNow(QDateTime(QDate(2026, 3, 2), QTime(14, 0, 30), Qt::UTC).toLocalTime());
         kiosktest::waitFor(model->refreshSpecialGroups(false));
         QVERIFY(model->specialGroupCategories().isEmpty());
         QCOMPARE(model->selectedCategoryId(), QStringLiteral("0"));
@@ -600,6 +618,40 @@ private slots:
         QVERIFY(second);
         // Within 300 s of the last load the new one shows the store's menu without asking.
         QVERIFY(settled(second));
+    }
+
+    // A page binds to MenuLocator.menu and follows a replacement.
+    void pagesFollowTheLocator()
+    {
+        registry().lazyPut<MenuViewModel>(
+            [] { return std::make_unique<MenuViewModel>(nullptr); }, true);
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import Corvanta
+            QtObject {
+                property QtObject menu: MenuLocator.menu
+                property int rows: MenuLocator.menu ? MenuLocator.menu.productModel.count : -1
+                property string selected: MenuLocator.menu ? MenuLocator.menu.selectedCategoryId : ""
+            })",
+            QUrl());
+        std::unique_ptr<QObject> page(component.create());
+        QVERIFY2(page, qPrintable(component.errorString()));
+        auto *first = qobject_cast<MenuViewModel *>(page->property("menu").value<QObject *>());
+        QVERIFY(first);
+        QVERIFY(settled(first));
+        QTRY_COMPARE(page->property("rows").toInt(), first->productModel()->rowCount());
+        QVERIFY(first->productModel()->rowCount() > 0);
+        first->selectCategory(QStringLiteral("2"));
+        QCOMPARE(page->property("selected").toString(), QStringLiteral("2"));
+
+        registry().remove<MenuViewModel>(true);
+        QTRY_VERIFY(page->property("menu").value<QObject *>() != nullptr);
+        auto *second = qobject_cast<MenuViewModel *>(page->property("menu").value<QObject *>());
+        QVERIFY(second);
+        QVERIFY(settled(second));
+        QTRY_COMPARE(page->property("selected").toString(), QStringLiteral("0"));
     }
 };
 
