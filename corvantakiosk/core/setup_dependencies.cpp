@@ -171,7 +171,7 @@ QCoro::Task<> registerEverything()
     diag(QStringLiteral("HomeController registered"));
     // The menu view model is made when the menu first asks for it, and made again after a
     // removal; pages reach the one in force through MenuLocator.
-    registry.lazyPut<MenuViewModel>([] { return std::make_unique<MenuViewModel>(nullptr); }, true);
+    MenuViewModel::registerForFirstUse();
     MenuLocator::instance().registryChanged();
     diag(QStringLiteral("MenuViewModel registered for first use"));
     registry.lazyPut<BarcodeController>([] { return std::make_unique<BarcodeController>(); }, true);

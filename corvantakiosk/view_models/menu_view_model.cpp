@@ -146,6 +146,14 @@ MenuViewModel::~MenuViewModel()
     m_closed = true;
 }
 
+void MenuViewModel::registerForFirstUse()
+{
+    auto &registry = platform::ServiceRegistry::instance();
+    if (!registry.isRegistered<MenuViewModel>())
+        registry.lazyPut<MenuViewModel>(
+            [] { return std::make_unique<MenuViewModel>(nullptr); }, true);
+}
+
 void MenuViewModel::setDefaultDurations(Durations durations)
 {
     defaultDurations() = durations;
@@ -288,7 +296,9 @@ QCoro::Task<> MenuViewModel::fetchCategories()
             std::exception_ptr serverFailure;
             QList<Category> received;
             try {
-                received = co_await m_api->fetchCategories();
+                // The client lives until its answer, also when this view model goes first.
+                std::shared_ptr<ApiService> api = m_api;
+                received = co_await api->fetchCategories();
             } catch (...) {
                 serverFailure = std::current_exception();
             }
@@ -347,7 +357,8 @@ QCoro::Task<> MenuViewModel::fetchProducts()
             std::exception_ptr serverFailure;
             QList<Product> received;
             try {
-                received = co_await m_api->fetchProducts();
+                std::shared_ptr<ApiService> api = m_api;
+                received = co_await api->fetchProducts();
             } catch (...) {
                 serverFailure = std::current_exception();
             }
@@ -1285,6 +1296,7 @@ MenuLocator *MenuLocator::create(QQmlEngine *, QJSEngine *)
 
 MenuViewModel *MenuLocator::menu()
 {
+    MenuViewModel::registerForFirstUse();
     MenuViewModel *current = platform::ServiceRegistry::instance().tryFind<MenuViewModel>();
     if (current && current != m_handedOut.data()) {
         if (m_handedOut)

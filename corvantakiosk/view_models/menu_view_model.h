@@ -99,6 +99,10 @@ public:
     MenuViewModel(QObject *parent, Durations durations);
     ~MenuViewModel() override;
 
+    // Registers the view model for creation on first use, made again after a removal; a
+    // registration in force is kept.
+    static void registerForFirstUse();
+
     static void setDefaultDurations(Durations durations);
     // Tests: forget the process-wide load times and windows.
     static void resetProcessStateForTests();
@@ -328,8 +332,8 @@ public:
     static MenuLocator &instance();
     static MenuLocator *create(QQmlEngine *, QJSEngine *);
 
-    // The registry's menu view model (made now when it is registered for first use); null
-    // when none is registered.
+    // The registry's menu view model, made now when none is live (the menu page registers it
+    // as it opens, as after a removal).
     MenuViewModel *menu();
     // The code that removes or registers the menu view model tells the locator.
     void registryChanged();

@@ -1,4 +1,5 @@
 #include "core_package/services/database_service.h"
+#include "corvantakiosk/common/error_guard.h"
 #include "corvantakiosk/models/catalogue_row_conversion.h"
 #include "corvantakiosk/services/backend_fetch_hooks.h"
 #include "corvantakiosk/services/store_info_manager.h"
@@ -135,6 +136,15 @@ private:
             15000);
     }
 
+    void setOnline(bool online)
+    {
+        auto *connectivity = registry().find<corvanta::NetworkConnectivityService>();
+        QTest::qWait(20); // the start-up check (no link monitor here) has ended
+        kiosktest::waitFor(connectivity->_updateConnectionStatus(
+            {online ? QStringLiteral("ethernet") : QStringLiteral("none")}));
+        QCOMPARE(connectivity->isConnected(), online);
+    }
+
     void serveWindows(const Json &windows)
     {
         m_office->setJson(
@@ -168,6 +178,8 @@ private slots:
                 {"outletType", "restaurant"}, {"branchName", "Harbour Street"}})));
         m_database = menufixture::registerMenuServices(
             m_reachable->serverPort(), m_dir.filePath(QStringLiteral("db_%1").arg(++m_folder)));
+        // Online: the reachability service reports a link and reaches the loopback endpoint.
+        setOnline(true);
         // The special-groups hook, as the service set-up installs it.
         registry().find<corvanta::SyncService>()->fetchSpecialGroupsFromApi = [] {
             return corvanta::BackendFetchHooks::fetchSpecialGroups();
@@ -199,19 +211,29 @@ private slots:
         QVERIFY(online->errorMessage().isEmpty());
         QCOMPARE(online->categories().first().name, QStringLiteral("All Items"));
         QCOMPARE(online->selectedCategoryId(), QStringLiteral("0"));
-        // The initial sync fills the store through the hooks.
+        // The initial sync fills the store through the hooks; the store keeps the products
+        // that can be sold.
+        QList<Product> available;
+        for (const Product &product : online->products()) {
+            if (product.isAvailable)
+                available.append(product);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(
-            kiosktest::waitFor(m_database->getProducts()).size() == online->products().size(),
-            15000);
+            kiosktest::waitFor(m_database->getProducts()).size() == available.size(), 15000);
         QMap<QString, QString> sold;
-        for (const Product &product : online->products())
+        for (const Product &product : available)
             sold.insert(product.id, sellingForm(product));
-        const QStringList shown = ids(online->filteredProducts());
-        QVERIFY(!shown.isEmpty());
+        QStringList shown;
+        for (const Product &product : online->filteredProducts()) {
+            if (product.isAvailable)
+                shown << product.id;
+        }
+        QVERIFY(shown.size() > 5);
 
-        // A restart with a server that fails every menu call: the store and the cached
-        // windows carry the menu.
+        // A restart offline, with a server that fails every menu call besides: the store and
+        // the cached windows carry the menu.
         registry().remove<MenuViewModel>(true);
+        setOnline(false);
         MenuViewModel::resetProcessStateForTests();
         for (const char *path : {"/frontend/item", "/table/item-category"})
             m_office->setJson("GET", path, 500, Json {{"success", false}});
@@ -223,7 +245,7 @@ private slots:
         QCOMPARE(ids(offline->filteredProducts()), shown);
         for (const Product &product : offline->products())
             QCOMPARE(sellingForm(product), sold.value(product.id));
-        QCOMPARE(offline->products().size(), online->products().size());
+        QCOMPARE(offline->products().size(), available.size());
     }
 
     // Every load that replaces the products is filtered: the grid never offers an inactive
@@ -235,8 +257,9 @@ private slots:
         QVERIFY(settled(model));
         QCOMPARE(model->currentWindow()->name, QStringLiteral("Lunch"));
         // 601 is weighed without fixed variants: never listed.
-        QCOMPARE(ids(model->filteredProducts()), QStringList({"101", "201"}));
-        QCOMPARE(modelIds(*model->productModel()), QStringList({"101", "201"}));
+        // In the catalogue's order (by name).
+        QCOMPARE(ids(model->filteredProducts()), QStringList({"201", "101"}));
+        QCOMPARE(modelIds(*model->productModel()), QStringList({"201", "101"}));
     }
 
     void windowsOverTheDay_data()
@@ -368,12 +391,19 @@ private slots:
         UserActivityTracker::instance().noteActivity();
         m_clock->setNow(start.addSecs(waited));
         auto &notices = platform::Notices::instance();
-        std::optional<QCoro::Task<QVariant>> dialog;
-        if (overlay)
-            dialog.emplace(notices.showDialog(QUrl(QStringLiteral("qrc:/none.qml"))));
-        QCOMPARE(MenuSwitchGate::canApplyNow(cartEmpty, start), applies);
-        if (overlay)
+        if (overlay) {
+            corvanta::runInBackground([]() -> QCoro::Task<> {
+                co_await platform::Notices::instance().showDialog(
+                    QUrl(QStringLiteral("qrc:/none.qml")));
+            }());
+        }
+        QCOMPARE(notices.openDialogs(), overlay ? 1 : 0);
+        const bool decided = MenuSwitchGate::canApplyNow(cartEmpty, start);
+        if (overlay) {
             notices.closeTop();
+            QTest::qWait(20); // the dialog's task ends here, not in the next case
+        }
+        QCOMPARE(decided, applies);
     }
 
     // A pointer press, a wheel turn and a key count as activity; a hovering mouse does not.
@@ -425,6 +455,8 @@ private slots:
         m_office->setJson(
             "GET", "/table/item-category", 200, Json {{"success", true}, {"data", kept}});
 
+        // Past the spacing of any refresh the start may have run.
+        m_clock->setNow(m_clock->now().addSecs(121));
         UserActivityTracker::instance().noteActivity();
         kiosktest::waitFor(model->_backgroundRefreshMenu());
         QVERIFY(model->hasPendingMenu());
