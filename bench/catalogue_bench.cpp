@@ -110,11 +110,16 @@ void BM_SearchLetter(benchmark::State &state)
     Kiosk kiosk(int(state.range(0)));
     MenuViewModel &menu = *kiosk.menu;
     menu.selectCategory(QStringLiteral("0"));
+    menu.filterProductsByCategory();
+    state.counters["shown"] = double(menu.productModel()->rowCount());
     for (auto _ : state) {
         state.PauseTiming();
         menu.setSearchQuery(QStringLiteral("a"));
+        menu.searchProducts();
         state.ResumeTiming();
+        // The search text's watcher (installed at the start, not run here) searches at once.
         menu.setSearchQuery(QStringLiteral("ar"));
+        menu.searchProducts();
         benchmark::DoNotOptimize(menu.productModel()->rowCount());
     }
     reportMedian(state);
