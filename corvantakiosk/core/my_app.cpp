@@ -1,4 +1,5 @@
 #include "corvantakiosk/core/my_app.h"
+
 #include "core_package/services/database_service.h"
 #include "corvantakiosk/common/error_guard.h"
 
@@ -7,6 +8,7 @@
 #include "corvantakiosk/providers/printer_provider.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/utils/image_cache.h"
+#include "corvantakiosk/view_models/user_activity_tracker.h"
 #include "corvantakiosk/views/home/slide_image_provider.h"
 #include "platform/engine/engine.h"
 #include "platform/navigation/navigator.h"
@@ -51,6 +53,8 @@ bool PointerActivityFilter::eventFilter(QObject *watched, QEvent *event)
     }
     if (activity && m_idle)
         m_idle->resetTimer();
+    // The menu's switch gate counts releases, scrolls and keys as activity too.
+    UserActivityTracker::instance().observe(event);
     return QObject::eventFilter(watched, event);
 }
 

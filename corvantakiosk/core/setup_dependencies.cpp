@@ -23,6 +23,7 @@
 #include "corvantakiosk/view_models/contact_controller.h"
 #include "corvantakiosk/view_models/device_controller.h"
 #include "corvantakiosk/view_models/home_controller.h"
+#include "corvantakiosk/view_models/menu_view_model.h"
 #include "corvantakiosk/view_models/navigation_controller.h"
 #include "corvantakiosk/view_models/payment_controller.h"
 #include "corvantakiosk/view_models/pin_entry_controller.h"
@@ -168,6 +169,11 @@ QCoro::Task<> registerEverything()
     diag(QStringLiteral("=== Phase 4: Business Logic Controllers ==="));
     registry.put(std::make_unique<HomeController>(), true);
     diag(QStringLiteral("HomeController registered"));
+    // The menu view model is made when the menu first asks for it, and made again after a
+    // removal; pages reach the one in force through MenuLocator.
+    MenuViewModel::registerForFirstUse();
+    MenuLocator::instance().registryChanged();
+    diag(QStringLiteral("MenuViewModel registered for first use"));
     registry.lazyPut<BarcodeController>([] { return std::make_unique<BarcodeController>(); }, true);
     diag(QStringLiteral("BarcodeController registered for first use"));
     registry.put(std::make_unique<TableInfoService>(preferences), true);

@@ -68,6 +68,36 @@ qint64 integerOrZero(const QString &text)
     return core::json::parseInteger(text).value_or(0);
 }
 
+// What the product keeps beside its columns that the row has no column for: the weight
+// configuration and the unit name travel in the extras map next to the extras themselves.
+constexpr const char *kWeightConfigKey = "weight_config";
+constexpr const char *kUnitTypeNameKey = "unit_type_name";
+
+std::optional<Json> extrasWithWeight(const Product &product)
+{
+    std::optional<Json> cache = product.cacheExtrasJson();
+    const bool keepsUnitName
+        = !product.unitTypeName.isEmpty() && product.unitTypeName != QLatin1String("Pcs");
+    if (!product.weightConfig && !keepsUnitName)
+        return cache;
+    if (!cache)
+        cache = Json::object();
+    if (product.weightConfig)
+        (*cache)[kWeightConfigKey] = *product.weightConfig;
+    if (keepsUnitName)
+        (*cache)[kUnitTypeNameKey] = core::json::toJson(product.unitTypeName);
+    return cache;
+}
+
+bool weightBased(const Product &product)
+{
+    try {
+        return product.isWeightBased();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 } // namespace
 
 Product CatalogueRowConversion::toMenuProduct(const core::Product &row)
@@ -108,6 +138,21 @@ Product CatalogueRowConversion::toMenuProduct(const core::Product &row)
     if (row.itemSubCategoryId)
         product.itemSubCategoryId = QString::number(*row.itemSubCategoryId);
     product.unitTypeName = QStringLiteral("Pcs");
+    if (const Json *extras = row.extrasJson ? &*row.extrasJson : nullptr;
+        extras && extras->is_object()) {
+        if (const Json *config = core::json::valueOf(*extras, kWeightConfigKey);
+            config && config->is_object())
+            product.weightConfig = *config;
+        if (const Json *unitName = core::json::valueOf(*extras, kUnitTypeNameKey);
+            unitName && unitName->is_string())
+            product.unitTypeName = core::json::textFormOr(*extras, kUnitTypeNameKey);
+    }
+    product.unit = row.weightUnit;
+    product.shortCode = row.shortCode;
+    if (row.orderTypes) {
+        for (qint64 type : *row.orderTypes)
+            product.orderTypes.append(int(type));
+    }
     product.spiceLevel = Product::spiceFromCache(row.extrasJson);
     product.priceByChoice = Product::priceByChoiceFromCache(row.extrasJson);
     product.allowHalfHalf = Product::halfHalfFromCache(row.extrasJson);
@@ -156,7 +201,18 @@ core::Product CatalogueRowConversion::toStoredProduct(
     row.isAvailable = product.status == QLatin1String("5") && product.isAvailable;
     row.isVeg = product.itemType == QLatin1String("5");
     row.isOpenItemPlaceholder = product.isOpenItemPlaceholder;
-    row.extrasJson = product.cacheExtrasJson();
+    row.extrasJson = extrasWithWeight(product);
+    row.isWeightBased = weightBased(product);
+    row.weightUnit = product.unit;
+    row.shortCode = product.shortCode;
+    if (!product.orderTypes.isEmpty()) {
+        QList<qint64> types;
+        for (int type : product.orderTypes)
+            types.append(type);
+        row.orderTypes = types;
+    }
+    if (product.itemSubCategoryId)
+        row.itemSubCategoryId = core::json::parseInteger(*product.itemSubCategoryId);
     row.modifierGroupsJson = dataUnlessEmpty(product.modifierGroups);
     Json attributes = Json::array();
     for (const ItemAttribute &attribute : product.itemAttributes) {

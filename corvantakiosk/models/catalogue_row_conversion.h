@@ -10,8 +10,10 @@
 #include <QString>
 
 // The conversions between the menu records and the rows in which the local store keeps the
-// menu for offline use. A product read back from the store is never weight-based and is
-// offered for every order type: the store keeps neither its weight data nor its order types.
+// menu for offline use, the one pair every writer and reader of the stored menu uses. A product
+// read back from the store sells as the server sent it: its variations, modifier groups,
+// add-ons, attributes, channel prices, order types, stock tracking, sub-category and weight
+// configuration (with its unit and unit name, kept in the extras map) come back unchanged.
 class CatalogueRowConversion
 {
 public:

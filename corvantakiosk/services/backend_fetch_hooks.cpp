@@ -2,9 +2,11 @@
 
 #include "corvantakiosk/core/config/app_config.h"
 #include "corvantakiosk/core/config/environment_config.h"
+#include "corvantakiosk/models/catalogue_row_conversion.h"
 #include "corvantakiosk/services/api_service.h"
 #include "corvantakiosk/services/backend_http.h"
 #include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/services/sync_service.h"
 #include "corvantakiosk/utils/diagnostics.h"
 
 #include "core_package/json/json.h"
@@ -50,6 +52,45 @@ QCoro::Task<std::optional<BackendFetchHooks::Json>> BackendFetchHooks::fetchSpec
     if (reply.status == 404 || reply.status == 405 || reply.status == 501)
         co_return std::nullopt; // the server does not offer special groups
     throw SpecialGroupsHttpError(reply.status);
+}
+
+namespace {
+
+QCoro::Task<QList<core::Category>> fetchStoredCategories(std::shared_ptr<ApiService> api)
+{
+    const QList<Category> categories = co_await api->fetchCategories();
+    QList<core::Category> rows;
+    rows.reserve(categories.size());
+    for (const Category &category : categories)
+        rows.append(CatalogueRowConversion::toStoredCategory(category));
+    co_return rows;
+}
+
+QCoro::Task<QList<core::Product>> fetchStoredProducts(std::shared_ptr<ApiService> api)
+{
+    const QList<Product> products = co_await api->fetchProducts();
+    const QList<Category> categories = co_await api->fetchCategories();
+    // A later category with the same id replaces an earlier one.
+    QHash<QString, Category> categoriesById;
+    for (const Category &category : categories)
+        categoriesById.insert(category.id, category);
+    QList<core::Product> rows;
+    rows.reserve(products.size());
+    for (const Product &product : products)
+        rows.append(CatalogueRowConversion::toStoredProduct(product, categoriesById));
+    co_return rows;
+}
+
+} // namespace
+
+void BackendFetchHooks::installMenuFetchHooks(SyncService &sync, std::shared_ptr<ApiService> api)
+{
+    sync.fetchCategoriesFromApi = [api] {
+        return fetchStoredCategories(api);
+    };
+    sync.fetchProductsFromApi = [api] {
+        return fetchStoredProducts(api);
+    };
 }
 
 } // namespace corvanta

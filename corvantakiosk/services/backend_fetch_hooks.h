@@ -4,12 +4,14 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 namespace corvanta {
 
 class ApiService;
+class SyncService;
 
 // The special-groups endpoint answered with a status that is neither success nor "not offered".
 class SpecialGroupsHttpError : public std::runtime_error
@@ -41,6 +43,12 @@ public:
     // not a JSON object. Any other failing status raises SpecialGroupsHttpError; a time-out or a
     // lost connection raises BackendNetworkError.
     static QCoro::Task<std::optional<Json>> fetchSpecialGroups();
+
+    // Gives the sync service its two menu fetch hooks: the server's categories and products
+    // (with their categories' tax data), converted to the local store's rows by the one
+    // catalogue conversion, so the menu read back offline is the menu the server sent. The
+    // start-up screen, the demo selector and the menu view model all install these.
+    static void installMenuFetchHooks(SyncService &sync, std::shared_ptr<ApiService> api);
 };
 
 } // namespace corvanta

@@ -214,6 +214,8 @@ QCoro::Task<bool> SyncService::_runFullSync()
 
 QCoro::Task<> SyncService::syncCategories()
 {
+    // The service may go (the registry is reset) while the server answers.
+    QPointer<SyncService> self(this);
     const auto hook = fetchCategoriesFromApi;
     if (!hook) {
         diag(QStringLiteral("[Sync] fetchCategoriesFromApi is not set - skipping categories"));
@@ -222,6 +224,8 @@ QCoro::Task<> SyncService::syncCategories()
     try {
         auto fetching = hook();
         QList<core::Category> categories = co_await std::move(fetching);
+        if (!self)
+            co_return;
         const qsizetype count = categories.size();
         auto saving = m_database.saveCategories(std::move(categories));
         co_await std::move(saving);
@@ -236,6 +240,8 @@ QCoro::Task<> SyncService::syncCategories()
 
 QCoro::Task<> SyncService::syncProducts()
 {
+    // The service may go (the registry is reset) while the server answers.
+    QPointer<SyncService> self(this);
     const auto hook = fetchProductsFromApi;
     if (!hook) {
         diag(QStringLiteral("[Sync] fetchProductsFromApi is not set - skipping products"));
@@ -244,6 +250,8 @@ QCoro::Task<> SyncService::syncProducts()
     try {
         auto fetching = hook();
         QList<core::Product> products = co_await std::move(fetching);
+        if (!self)
+            co_return;
         const qsizetype count = products.size();
         auto saving = m_database.saveProducts(std::move(products));
         co_await std::move(saving);
@@ -268,12 +276,16 @@ void SyncService::_syncTaxGroups()
 
 QCoro::Task<> SyncService::syncBranchSettings()
 {
+    // The service may go (the registry is reset) while the server answers.
+    QPointer<SyncService> self(this);
     const auto hook = fetchBranchSettingsFromApi;
     if (!hook)
         co_return;
     try {
         auto fetching = hook();
         const std::optional<Json> reply = co_await std::move(fetching);
+        if (!self)
+            co_return;
         if (!reply || !reply->is_object())
             co_return;
         const std::optional<qint64> branchId = branchIdOf(*reply);
@@ -291,12 +303,16 @@ QCoro::Task<> SyncService::syncBranchSettings()
 
 QCoro::Task<> SyncService::syncSpecialGroups()
 {
+    // The service may go (the registry is reset) while the server answers.
+    QPointer<SyncService> self(this);
     const auto hook = fetchSpecialGroupsFromApi;
     if (!hook || !m_connectivity.isConnected())
         co_return;
     try {
         auto fetching = hook();
         const std::optional<Json> reply = co_await std::move(fetching);
+        if (!self)
+            co_return;
         if (!reply || !reply->is_object() || !reply->contains("data")
             || !(*reply)["data"].is_array()) {
             auto clearing = m_database.clearSpecialGroups();

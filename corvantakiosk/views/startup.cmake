@@ -2,7 +2,6 @@
 # and about.
 list(APPEND CORVANTA_SHELL_FILES
     views/splash/splash_controller.h views/splash/splash_controller.cpp
-    views/splash/splash_row_conversion.h views/splash/splash_row_conversion.cpp
     views/splash/SplashScreen.qml
     views/support/support_contacts.h views/support/support_contacts.cpp
     views/support/SupportScreen.qml

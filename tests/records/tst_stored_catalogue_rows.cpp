@@ -384,7 +384,8 @@ private slots:
         QCOMPARE(
             core::json::dump(product.variations), QStringLiteral(R"({"Size":[{"name":"L"}]})"));
         QVERIFY(product.modifierGroups.is_array() && product.modifierGroups.empty());
-        QVERIFY(product.orderTypes.isEmpty());
+        // The order types come back; a row without weight data gives none.
+        QCOMPARE(product.orderTypes, QList<int>({20, 10}));
         QVERIFY(!product.weightConfig && !product.unit && !product.shortCode);
         QCOMPARE(product.getEffectivePrice(10), 90.0);
     }
@@ -421,7 +422,7 @@ private slots:
             core::json::dump(*row.modifierGroupsJson), QStringLiteral(R"({"data":[{"id":1}]})"));
         QCOMPARE(row.taxType, QStringLiteral("exclusive"));
         QCOMPARE(core::json::dump(*row.taxGroup), QStringLiteral(R"({"id":8})"));
-        QVERIFY(!row.itemSubCategoryId);
+        QCOMPARE(row.itemSubCategoryId, 99);
         QCOMPARE(row.trackInventory, true);
 
         Product orphan = product;
@@ -441,6 +442,34 @@ private slots:
         QCOMPARE(back.spiceLevel, 1);
         QCOMPARE(back.modifierGroups, product.modifierGroups);
         QCOMPARE(back.status, QStringLiteral("5"));
+        QCOMPARE(back.itemSubCategoryId, QStringLiteral("99"));
+    }
+
+    // A weighed product sold by the kilogram keeps its weight configuration, unit, unit name,
+    // short code and order types through the store: offline it is weighed as online.
+    void weighedProductThroughTheStore()
+    {
+        const Product product = Product::fromJson(parsed(QStringLiteral(R"({
+            "id": 601, "name": "Kaju Katli", "flat_price": "1200.00", "status": 5,
+            "item_type": 5, "category_id": 6, "order_types": [10, 20], "unit": "kg",
+            "unit_type_name": "kg", "short_code": "KK",
+            "weight_config": {"is_weight_based": true, "requires_scale": true,
+                "has_fixed_variants": false, "variant_weights": []}
+        })")));
+        QVERIFY(product.isWeightBased());
+        const core::Product row = CatalogueRowConversion::toStoredProduct(product, {});
+        QVERIFY(row.isWeightBased);
+        QCOMPARE(row.weightUnit, QStringLiteral("kg"));
+        const Product back
+            = CatalogueRowConversion::toMenuProduct(core::Product::fromDatabase(row.toDatabase()));
+        QVERIFY(back.isWeightBased());
+        QVERIFY(back.requiresScale());
+        QCOMPARE(back.weightConfig, product.weightConfig);
+        QCOMPARE(back.unit, std::optional<QString>(QStringLiteral("kg")));
+        QCOMPARE(back.unitTypeName, QStringLiteral("kg"));
+        QCOMPARE(back.shortCode, std::optional<QString>(QStringLiteral("KK")));
+        QCOMPARE(back.orderTypes, QList<int>({10, 20}));
+        QCOMPARE(back.getEffectivePrice(10), 1200.0);
     }
 
     void categoriesBothWays()

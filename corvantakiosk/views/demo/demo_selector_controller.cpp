@@ -7,6 +7,7 @@
 #include "corvantakiosk/core/config/environment_config.h"
 #include "corvantakiosk/main/app_main.h"
 #include "corvantakiosk/services/api_service.h"
+#include "corvantakiosk/services/backend_fetch_hooks.h"
 #include "corvantakiosk/services/backend_http.h"
 #include "corvantakiosk/services/demo_mode_service.h"
 #include "corvantakiosk/services/secure_app_storage.h"
@@ -14,7 +15,6 @@
 #include "corvantakiosk/services/sync_service.h"
 #include "corvantakiosk/utils/app_assets.h"
 #include "corvantakiosk/utils/diagnostics.h"
-#include "corvantakiosk/views/splash/splash_row_conversion.h"
 #include "platform/navigation/navigator.h"
 #include "platform/prefs/preferences.h"
 #include "platform/registry/service_registry.h"
@@ -308,7 +308,7 @@ QCoro::Task<void> DemoSelectorController::_prefetchMenu(
         co_return;
     }
     try {
-        SplashRowConversion::installMenuFetchHooks(*sync, api);
+        BackendFetchHooks::installMenuFetchHooks(*sync, api);
         auto prefetch = sync->prefetchMenuDataWithRetry([screen](const QString &text) {
             if (screen)
                 screen->_setStatus(text);

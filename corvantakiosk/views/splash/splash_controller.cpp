@@ -5,12 +5,12 @@
 #include "corvantakiosk/core/config/provisioned_store_config.h"
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/services/api_service.h"
+#include "corvantakiosk/services/backend_fetch_hooks.h"
 #include "corvantakiosk/services/backend_http.h"
 #include "corvantakiosk/services/demo_mode_service.h"
 #include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/services/sync_service.h"
 #include "corvantakiosk/utils/diagnostics.h"
-#include "corvantakiosk/views/splash/splash_row_conversion.h"
 #include "platform/navigation/navigator.h"
 #include "platform/navigation/notices.h"
 #include "platform/registry/service_registry.h"
@@ -206,7 +206,7 @@ QCoro::Task<void> SplashController::_prefetchMenuDataWithRetry()
     }
     try {
         auto api = m_api;
-        SplashRowConversion::installMenuFetchHooks(*sync, api);
+        BackendFetchHooks::installMenuFetchHooks(*sync, api);
 
         PrefetchResult result;
         if (backOfficeSilent()) {

@@ -1,0 +1,1318 @@
+#include "corvantakiosk/view_models/menu_view_model.h"
+
+#include "core_package/json/json_cast.h"
+#include "core_package/json/json_text.h"
+#include "core_package/services/database_service.h"
+#include "corvantakiosk/common/error_guard.h"
+#include "corvantakiosk/models/catalogue_row_conversion.h"
+#include "corvantakiosk/services/api_service.h"
+#include "corvantakiosk/services/backend_fetch_hooks.h"
+#include "corvantakiosk/services/network_connectivity_service.h"
+#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/services/sync_service.h"
+#include "corvantakiosk/utils/diagnostics.h"
+#include "corvantakiosk/view_models/cart_controller.h"
+#include "corvantakiosk/view_models/category_display_controller.h"
+#include "corvantakiosk/view_models/user_activity_tracker.h"
+#include "platform/clock/clock.h"
+#include "platform/navigation/notices.h"
+#include "platform/prefs/preferences.h"
+
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <numeric>
+
+namespace corvanta {
+
+namespace {
+
+using Json = core::json::Json;
+
+// Process-wide: shared by every instance, kept for the whole run.
+struct ProcessState
+{
+    std::optional<QDateTime> lastCategoriesApiLoad;
+    std::optional<QDateTime> lastProductsApiLoad;
+    std::optional<QDateTime> lastBackgroundRefresh;
+    QList<OutletMenuWindow> eligibleMenus;
+};
+
+ProcessState &process()
+{
+    static ProcessState state;
+    return state;
+}
+
+MenuViewModel::Durations &defaultDurations()
+{
+    static MenuViewModel::Durations durations;
+    return durations;
+}
+
+QDateTime now()
+{
+    return platform::Clock::current().now();
+}
+
+bool withinSeconds(const std::optional<QDateTime> &since, qint64 seconds)
+{
+    return since && since->secsTo(now()) <= seconds;
+}
+
+QString errorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+template<class Read>
+bool flagOrFalse(Read read)
+{
+    try {
+        return read();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+MenuViewModel::ProductFacts factsOf(const Product &product)
+{
+    MenuViewModel::ProductFacts facts;
+    facts.searchName = product.name.toLower();
+    facts.searchDescription = product.description.toLower();
+    facts.gender = product.genderCompatibility.value_or(QString()).toLower();
+    facts.ageGroup = product.ageGroup.value_or(QString()).toLower();
+    facts.active = product.status == QLatin1String("5");
+    facts.placeholder = product.isOpenItemPlaceholder;
+    facts.service = product.itemNature == 2;
+    try {
+        // A weighed product is listed only with fixed weight variants to choose from.
+        facts.weightHidden = product.isWeightBased()
+            && !(product.hasFixedWeightVariants() && !product.variantWeights().empty());
+    } catch (const std::exception &error) {
+        facts.weightHidden = true;
+        diag(QStringLiteral("Product %1 not listed: its weight data cannot be read: %2")
+                 .arg(product.id, QString::fromUtf8(error.what())));
+    }
+    return facts;
+}
+
+MenuEntry entryOf(const Category &category, bool specialGroup)
+{
+    return MenuEntry {category.id, category.name, category.description, category.cover,
+        category.thumb, category.displayOrder, specialGroup};
+}
+
+QString textOf(const Json &value)
+{
+    return QString::fromStdString(value.dump());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Life cycle
+
+MenuViewModel::MenuViewModel(QObject *parent)
+    : MenuViewModel(parent, defaultDurations())
+{ }
+
+MenuViewModel::MenuViewModel(QObject *parent, Durations durations)
+    : QObject(parent)
+    , m_durations(durations)
+    , m_api(std::make_shared<ApiService>())
+    , m_catalogue(_catalogueOf({}))
+    , m_view(m_catalogue)
+{
+    auto &registry = platform::ServiceRegistry::instance();
+    m_database = registry.tryFind<DatabaseService>();
+    m_connectivity = registry.tryFind<NetworkConnectivityService>();
+    m_sync = registry.tryFind<SyncService>();
+    m_cart = registry.tryFind<CartController>();
+    m_specialGroupsService = std::make_unique<SpecialGroupsService>(m_database, m_sync.data());
+    for (QTimer *timer : {&m_pendingCheckTimer, &m_backgroundRefreshTimer,
+             &m_specialGroupsSyncTimer, &m_specialGroupsTickTimer})
+        timer->setTimerType(Qt::PreciseTimer);
+}
+
+MenuViewModel::~MenuViewModel()
+{
+    m_closed = true;
+}
+
+void MenuViewModel::registerForFirstUse()
+{
+    auto &registry = platform::ServiceRegistry::instance();
+    if (!registry.isRegistered<MenuViewModel>())
+        registry.lazyPut<MenuViewModel>(
+            [] { return std::make_unique<MenuViewModel>(nullptr); }, true);
+}
+
+void MenuViewModel::setDefaultDurations(Durations durations)
+{
+    defaultDurations() = durations;
+}
+
+void MenuViewModel::resetProcessStateForTests()
+{
+    process() = ProcessState {};
+    SpecialGroupsService::resetCacheForTests();
+}
+
+void MenuViewModel::onInit()
+{
+    _setupOfflineMode();
+
+    CategoryDisplayController *display = CategoryDisplayController::ensure();
+    QPointer<MenuViewModel> self(this);
+    display->onOrderChanged = [self] {
+        if (self)
+            self->refreshCategoryOrder();
+    };
+
+    runInBackground(fetchCategories());
+    runInBackground(fetchProducts());
+    runInBackground(fetchEligibleOutletMenus());
+
+    // The watchers of the selection and the search text.
+    m_watching = true;
+
+    runInBackground(_loadSubCategoryCache());
+    _initSpecialGroups();
+    UserActivityTracker::instance().start();
+
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        m_lastAppState = application->applicationState();
+        m_appState = connect(application, &QGuiApplication::applicationStateChanged, this,
+            &MenuViewModel::didChangeAppLifecycleState);
+    }
+
+    connect(&m_pendingCheckTimer, &QTimer::timeout, this,
+        [this] { runInBackground(_applyPendingMenuChanges()); });
+    m_pendingCheckTimer.start(m_durations.pendingCheck);
+    connect(&m_backgroundRefreshTimer, &QTimer::timeout, this,
+        [this] { runInBackground(_backgroundRefreshMenu()); });
+    m_backgroundRefreshTimer.start(m_durations.backgroundRefresh);
+
+    QTimer::singleShot(0, this, [this] {
+        if (!m_closed)
+            onReady();
+    });
+}
+
+void MenuViewModel::onReady()
+{
+    filterProductsByCategory();
+}
+
+void MenuViewModel::onClose()
+{
+    if (m_appState)
+        disconnect(m_appState);
+    for (QTimer *timer : {&m_pendingCheckTimer, &m_backgroundRefreshTimer,
+             &m_specialGroupsSyncTimer, &m_specialGroupsTickTimer})
+        timer->stop();
+    m_closed = true;
+}
+
+void MenuViewModel::didChangeAppLifecycleState(Qt::ApplicationState state)
+{
+    const bool resumed = state == Qt::ApplicationActive && m_lastAppState != Qt::ApplicationActive;
+    m_lastAppState = state;
+    if (resumed && !m_closed)
+        runInBackground(_backgroundRefreshMenu());
+}
+
+void MenuViewModel::reloadMenu()
+{
+    runInBackground(fetchCategories());
+    runInBackground(fetchProducts());
+    runInBackground(fetchEligibleOutletMenus());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+void MenuViewModel::_setupOfflineMode()
+{
+    if (!m_sync) {
+        diag(QStringLiteral("MenuViewModel: no sync service; the local store is only read"));
+        return;
+    }
+    try {
+        BackendFetchHooks::installMenuFetchHooks(*m_sync, m_api);
+    } catch (const std::exception &error) {
+        diag(QStringLiteral("MenuViewModel: could not install the fetch hooks: ")
+            + QString::fromUtf8(error.what()));
+        return;
+    }
+    runInBackground(_triggerInitialSync());
+}
+
+QCoro::Task<> MenuViewModel::_triggerInitialSync()
+{
+    QPointer<SyncService> sync = m_sync;
+    try {
+        if (!sync)
+            co_return;
+        const bool synced = co_await sync->syncAll();
+        co_await StoreInfoManager::refreshBranchSettingsFromStore();
+        diag(synced ? QStringLiteral("MenuViewModel: initial sync done")
+                    : QStringLiteral("MenuViewModel: initial sync did not complete"));
+    } catch (const std::exception &error) {
+        diag(QStringLiteral("MenuViewModel: initial sync failed: ")
+            + QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<> MenuViewModel::fetchCategories()
+{
+    QPointer<MenuViewModel> self(this);
+    std::exception_ptr failure;
+    try {
+        if (m_database) {
+            const QList<core::Category> rows = co_await m_database->getCategories();
+            if (!self || m_closed)
+                co_return;
+            if (!rows.isEmpty()) {
+                QList<Category> stored;
+                stored.reserve(rows.size());
+                for (const core::Category &row : rows)
+                    stored.append(CatalogueRowConversion::toMenuCategory(row));
+                _setCategories(_withAllItemsCategory(stored));
+                _setSelectedCategoryId(m_categories.first().id);
+            }
+        }
+        const bool fresh = withinSeconds(process().lastCategoriesApiLoad, kFreshSeconds)
+            && !m_categories.isEmpty();
+        if (!fresh && m_connectivity && m_connectivity->isConnected()) {
+            _setLoadingCategories(true);
+            std::exception_ptr serverFailure;
+            QList<Category> received;
+            try {
+                // The client lives until its answer, also when this view model goes first.
+                std::shared_ptr<ApiService> api = m_api;
+                received = co_await api->fetchCategories();
+            } catch (...) {
+                serverFailure = std::current_exception();
+            }
+            if (!self || m_closed)
+                co_return;
+            if (!serverFailure) {
+                _setCategories(_withAllItemsCategory(received));
+                _storeSubCategories(received);
+                process().lastCategoriesApiLoad = now();
+                if (!m_categories.isEmpty())
+                    _setSelectedCategoryId(m_categories.first().id);
+                _setErrorMessage(QString());
+            } else if (m_categories.isEmpty()) {
+                const QString text = errorText(serverFailure);
+                _setErrorMessage(text.contains(QLatin1String("SocketException"))
+                        ? QStringLiteral(
+                            "Cannot connect to server. Please check your network connection.")
+                        : QStringLiteral("Failed to load categories: ") + text);
+                platform::Notices::instance().showNotice(QStringLiteral("Connection Error"),
+                    QStringLiteral("Using offline mode. Some features may be limited."),
+                    platform::Notices::Position::Bottom, 3000);
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure && m_categories.isEmpty())
+        _setErrorMessage(QStringLiteral("Failed to load categories: ") + errorText(failure));
+    _setLoadingCategories(false);
+}
+
+QCoro::Task<> MenuViewModel::fetchProducts()
+{
+    QPointer<MenuViewModel> self(this);
+    std::exception_ptr failure;
+    try {
+        if (m_database) {
+            const QList<core::Product> rows = co_await m_database->getProducts();
+            if (!self || m_closed)
+                co_return;
+            if (!rows.isEmpty()) {
+                QList<Product> stored;
+                stored.reserve(rows.size());
+                for (const core::Product &row : rows)
+                    stored.append(CatalogueRowConversion::toMenuProduct(row));
+                _setProducts(std::move(stored));
+            }
+        }
+        const bool fresh
+            = withinSeconds(process().lastProductsApiLoad, kFreshSeconds) && !products().isEmpty();
+        const bool online = !m_connectivity || m_connectivity->isConnected();
+        if (!fresh && online) {
+            _setLoading(true);
+            std::exception_ptr serverFailure;
+            QList<Product> received;
+            try {
+                std::shared_ptr<ApiService> api = m_api;
+                received = co_await api->fetchProducts();
+            } catch (...) {
+                serverFailure = std::current_exception();
+            }
+            if (!self || m_closed)
+                co_return;
+            if (!serverFailure) {
+                _setProducts(std::move(received));
+                process().lastProductsApiLoad = now();
+            } else if (products().isEmpty()) {
+                _setErrorMessage(
+                    QStringLiteral("Failed to load products: ") + errorText(serverFailure));
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure && products().isEmpty())
+        _setErrorMessage(errorText(failure));
+    _setLoading(false);
+}
+
+QList<Category> MenuViewModel::_ensureAllItemsCategory(const QList<Category> &list)
+{
+    if (!list.isEmpty() && list.first().id == QLatin1String(kAllItemsId)) {
+        const Category &first = list.first();
+        if (!first.name.isEmpty() && !first.name.contains(QLatin1Char('.')))
+            return list;
+        Category replaced;
+        replaced.id = QString::fromLatin1(kAllItemsId);
+        replaced.name = QStringLiteral("All Items");
+        replaced.description = first.description;
+        replaced.cover = first.cover;
+        replaced.thumb = first.thumb;
+        replaced.status = first.status;
+        replaced.displayOrder = 0;
+        QList<Category> result = list;
+        result[0] = replaced;
+        return result;
+    }
+    Category all;
+    all.id = QString::fromLatin1(kAllItemsId);
+    all.name = QStringLiteral("All Items");
+    all.status = QStringLiteral("1");
+    all.displayOrder = 0;
+    QList<Category> result;
+    result.reserve(list.size() + 1);
+    result.append(all);
+    result.append(list);
+    return result;
+}
+
+QList<Category> MenuViewModel::_withAllItemsCategory(const QList<Category> &list)
+{
+    const QList<Category> ensured = _ensureAllItemsCategory(list);
+    std::vector<int> positions(ensured.size());
+    std::iota(positions.begin(), positions.end(), 0);
+    std::stable_sort(positions.begin(), positions.end(), [&](int a, int b) {
+        const Category &ca = ensured.at(a);
+        const Category &cb = ensured.at(b);
+        const bool allA = ca.id == QLatin1String(kAllItemsId);
+        const bool allB = cb.id == QLatin1String(kAllItemsId);
+        if (!allA && !allB) {
+            if (ca.displayOrder != cb.displayOrder)
+                return ca.displayOrder < cb.displayOrder;
+            return a < b;
+        }
+        if (ca.id == cb.id)
+            return false;
+        return allA;
+    });
+    QList<Category> sorted;
+    sorted.reserve(ensured.size());
+    for (int position : positions)
+        sorted.append(ensured.at(position));
+    m_baseCategories = sorted;
+    return CategoryDisplayController::ensure()->applyOrder(
+        m_baseCategories, [](const Category &category) { return category.id; });
+}
+
+QString MenuViewModel::_categoriesSignature(const QList<Category> &list)
+{
+    QStringList entries;
+    entries.reserve(list.size());
+    for (const Category &category : list) {
+        entries.append(category.id + QLatin1Char('|') + category.name + QLatin1Char('|')
+            + category.thumb + QLatin1Char('|') + QString::number(category.displayOrder));
+    }
+    return entries.join(QLatin1Char(','));
+}
+
+QString MenuViewModel::_productsSignature(const QList<Product> &list)
+{
+    size_t seed = 0;
+    for (const Product &product : list) {
+        seed = qHashMulti(seed, product.id, product.name, product.flatPrice, product.status,
+            product.isAvailable, product.categoryId.value_or(QString()), product.cover);
+        try {
+            seed = qHashMulti(seed, textOf(product.variations.get()), textOf(product.addons.get()));
+        } catch (const std::exception &) {
+            seed = qHashMulti(seed, product.variations.text(), product.addons.text());
+        }
+    }
+    return QString::number(seed);
+}
+
+void MenuViewModel::refreshCategoryOrder()
+{
+    if (m_baseCategories.isEmpty())
+        return;
+    _setCategories(CategoryDisplayController::ensure()->applyOrder(
+        m_baseCategories, [](const Category &category) { return category.id; }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Background refresh and the deferred switch
+
+QCoro::Task<> MenuViewModel::_backgroundRefreshMenu()
+{
+    if (m_closed || m_refreshingMenu || !m_windowResolved)
+        co_return;
+    if (process().lastBackgroundRefresh
+        && process().lastBackgroundRefresh->secsTo(now()) < kRefreshSpacingSeconds)
+        co_return;
+    if (m_connectivity && !m_connectivity->isConnected())
+        co_return;
+    QPointer<MenuViewModel> self(this);
+    m_refreshingMenu = true;
+    try {
+        std::shared_ptr<ApiService> api = m_api;
+        QList<Category> categories = co_await api->fetchCategories();
+        if (!self)
+            co_return;
+        QList<Product> newProducts = co_await api->fetchProducts();
+        if (!self)
+            co_return;
+        std::optional<QList<OutletMenuWindow>> menus = co_await api->fetchEligibleOutletMenus();
+        if (!self)
+            co_return;
+        process().lastBackgroundRefresh = now();
+        if (!m_closed) {
+            const bool productsChanged
+                = _productsSignature(newProducts) != _productsSignature(products());
+            const bool categoriesChanged = _categoriesSignature(_withAllItemsCategory(categories))
+                != _categoriesSignature(m_categories);
+            bool windowsChanged = false;
+            if (menus) {
+                const QList<OutletMenuWindow> &current = process().eligibleMenus;
+                windowsChanged = menus->size() != current.size();
+                for (qsizetype i = 0; !windowsChanged && i < menus->size(); ++i)
+                    windowsChanged = !_sameWindow(menus->at(i), current.at(i));
+            }
+            if (productsChanged || categoriesChanged || windowsChanged) {
+                m_pendingProducts = std::move(newProducts);
+                m_pendingCategories = std::move(categories);
+                if (menus)
+                    m_pendingMenus = std::move(menus);
+                m_hasPendingMenu = true;
+                diag(QStringLiteral("MenuViewModel: a changed menu waits to be shown"));
+            }
+        }
+    } catch (const std::exception &error) {
+        diag(QStringLiteral("MenuViewModel: background refresh failed: ")
+            + QString::fromUtf8(error.what()));
+    }
+    if (!self)
+        co_return;
+    m_refreshingMenu = false;
+    co_await _applyPendingMenuChanges();
+}
+
+bool MenuViewModel::_cartIsEmpty() const
+{
+    return !m_cart || m_cart->lineCount() == 0;
+}
+
+QCoro::Task<> MenuViewModel::_applyPendingMenuChanges()
+{
+    if (m_closed || m_applyingMenuChange || !m_windowResolved)
+        co_return;
+    const std::optional<OutletMenuWindow> window = _resolveWindowNow();
+    if (_sameWindow(window, m_currentWindow) && !m_hasPendingMenu) {
+        m_pendingSince.reset();
+        co_return;
+    }
+    if (!m_pendingSince)
+        m_pendingSince = now();
+    if (!MenuSwitchGate::canApplyNow(_cartIsEmpty(), *m_pendingSince))
+        co_return;
+    m_applyingMenuChange = true;
+    try {
+        if (m_hasPendingMenu) {
+            auto menus = std::exchange(m_pendingMenus, std::nullopt);
+            auto newProducts = std::exchange(m_pendingProducts, std::nullopt);
+            auto newCategories = std::exchange(m_pendingCategories, std::nullopt);
+            m_hasPendingMenu = false;
+            if (menus) {
+                process().eligibleMenus = *menus;
+                _writeMenusCache(*menus);
+            }
+            if (newProducts) {
+                // The filter below shows them; no pass over the unfiltered list first.
+                m_catalogue = _catalogueOf(std::move(*newProducts));
+                emit productsChanged();
+                process().lastProductsApiLoad = now();
+            }
+            if (newCategories) {
+                const QString selected = m_selectedCategoryId;
+                _setCategories(_withAllItemsCategory(*newCategories));
+                _storeSubCategories(*newCategories);
+                process().lastCategoriesApiLoad = now();
+                const bool stillThere = std::any_of(m_categories.cbegin(), m_categories.cend(),
+                    [&](const Category &category) { return category.id == selected; });
+                if (!isSpecialGroupId(selected) && !m_categories.isEmpty() && !stillThere) {
+                    // The selection watcher filters below in any case; set it quietly.
+                    m_selectedCategoryId = m_categories.first().id;
+                    m_selectedSubCategoryId.clear();
+                    emit selectedCategoryIdChanged();
+                    emit selectedSubCategoryIdChanged();
+                }
+            }
+        }
+        _setCurrentWindow(_resolveWindowNow());
+        m_pendingSince.reset();
+        diag(QStringLiteral("MenuViewModel: menu switched to %1")
+                 .arg(m_currentWindow ? m_currentWindow->name : QStringLiteral("the master menu")));
+        filterProductsByCategory();
+        _updateSubCategoryModel();
+        emit menuSwitched();
+    } catch (const std::exception &error) {
+        diag(QStringLiteral("MenuViewModel: menu switch failed: ")
+            + QString::fromUtf8(error.what()));
+    }
+    m_applyingMenuChange = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menu windows
+
+const QList<OutletMenuWindow> &MenuViewModel::eligibleMenus()
+{
+    return process().eligibleMenus;
+}
+
+void MenuViewModel::_writeMenusCache(const QList<OutletMenuWindow> &menus)
+{
+    Json list = Json::array();
+    for (const OutletMenuWindow &window : menus)
+        list.push_back(window.toJson());
+    if (!platform::Preferences::instance().setString(
+            QString::fromLatin1(kMenusCacheKey), QString::fromStdString(list.dump())))
+        diag(QStringLiteral("MenuViewModel: could not write the menu windows"));
+}
+
+QCoro::Task<> MenuViewModel::fetchEligibleOutletMenus()
+{
+    QPointer<MenuViewModel> self(this);
+    try {
+        const auto cached
+            = platform::Preferences::instance().getString(QString::fromLatin1(kMenusCacheKey));
+        if (cached) {
+            try {
+                const QByteArray utf8 = cached->toUtf8();
+                const auto value = core::json::readJsonText(
+                    std::string_view(utf8.constData(), size_t(utf8.size())));
+                if (!value || !value->is_array())
+                    throw std::runtime_error("the cached windows are no list");
+                QList<OutletMenuWindow> windows;
+                for (const Json &entry : *value)
+                    windows.append(OutletMenuWindow::fromJson(entry));
+                process().eligibleMenus = windows;
+            } catch (const std::exception &error) {
+                diag(QStringLiteral("MenuViewModel: cached menu windows ignored: ")
+                    + QString::fromUtf8(error.what()));
+            }
+        }
+        if (!m_connectivity || m_connectivity->isConnected()) {
+            std::shared_ptr<ApiService> api = m_api;
+            const auto received = co_await api->fetchEligibleOutletMenus();
+            if (!self)
+                co_return;
+            if (received) {
+                process().eligibleMenus = *received;
+                _writeMenusCache(*received);
+            }
+        }
+        if (m_closed)
+            co_return;
+        m_hasPendingMenu = false;
+        m_pendingCategories.reset();
+        m_pendingProducts.reset();
+        m_pendingMenus.reset();
+        m_pendingSince.reset();
+        _setCurrentWindow(_resolveWindowNow());
+        m_windowResolved = true;
+        filterProductsByCategory();
+    } catch (const std::exception &error) {
+        diag(QStringLiteral("MenuViewModel: menu windows could not be loaded: ")
+            + QString::fromUtf8(error.what()));
+    }
+    if (self && !m_windowResolved) {
+        _setCurrentWindow(_resolveWindowNow());
+        m_windowResolved = true;
+    }
+}
+
+std::optional<OutletMenuWindow> MenuViewModel::_resolveWindowNow() const
+{
+    const QList<OutletMenuWindow> &menus = process().eligibleMenus;
+    if (menus.isEmpty())
+        return std::nullopt;
+    const QString t = OutletMenuWindow::_timeOfDay(now());
+    for (const OutletMenuWindow &window : menus) {
+        if (!window.startTime || !window.endTime)
+            continue;
+        const QString &start = *window.startTime;
+        const QString &end = *window.endTime;
+        // A window that starts after it ends runs past midnight, as group schedules do.
+        const bool inForce = start <= end ? (start <= t && t < end) : (t >= start || t < end);
+        if (inForce)
+            return window;
+    }
+    for (const OutletMenuWindow &window : menus) {
+        if (!window.startTime && !window.endTime)
+            return window;
+    }
+    return std::nullopt;
+}
+
+void MenuViewModel::_setCurrentWindow(std::optional<OutletMenuWindow> window)
+{
+    m_currentWindow = std::move(window);
+    m_currentAllowed.reset();
+    if (m_currentWindow) {
+        QSet<QString> ids;
+        ids.reserve(m_currentWindow->itemIds.size());
+        for (qint64 id : m_currentWindow->itemIds)
+            ids.insert(QString::number(id));
+        m_currentAllowed = std::move(ids);
+    }
+}
+
+std::optional<QSet<QString>> MenuViewModel::_currentAllowedItemIds() const
+{
+    if (m_windowResolved)
+        return m_currentAllowed;
+    const auto window = _resolveWindowNow();
+    if (!window)
+        return std::nullopt;
+    QSet<QString> ids;
+    ids.reserve(window->itemIds.size());
+    for (qint64 id : window->itemIds)
+        ids.insert(QString::number(id));
+    return ids;
+}
+
+bool MenuViewModel::_sameWindow(
+    const std::optional<OutletMenuWindow> &a, const std::optional<OutletMenuWindow> &b)
+{
+    if (!a && !b)
+        return true;
+    if (!a || !b)
+        return false;
+    return a->id == b->id && a->startTime == b->startTime && a->endTime == b->endTime
+        && a->itemIds == b->itemIds;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Special groups
+
+void MenuViewModel::_initSpecialGroups()
+{
+    runInBackground(_initialSpecialGroups());
+    connect(&m_specialGroupsSyncTimer, &QTimer::timeout, this,
+        [this] { runInBackground(refreshSpecialGroups(true)); });
+    m_specialGroupsSyncTimer.start(m_durations.specialGroupsSync);
+    connect(&m_specialGroupsTickTimer, &QTimer::timeout, this,
+        [this] { runInBackground(refreshSpecialGroups(false)); });
+    m_specialGroupsTickTimer.start(m_durations.specialGroupsTick);
+}
+
+QCoro::Task<> MenuViewModel::_initialSpecialGroups()
+{
+    QPointer<MenuViewModel> self(this);
+    co_await refreshSpecialGroups(false);
+    if (!self || m_closed)
+        co_return;
+    co_await refreshSpecialGroups(true);
+}
+
+bool MenuViewModel::isSpecialGroupId(const QString &id)
+{
+    return id.startsWith(QLatin1String("sg:"));
+}
+
+QCoro::Task<> MenuViewModel::refreshSpecialGroups(bool sync)
+{
+    QPointer<MenuViewModel> self(this);
+    const int generation = ++m_specialGroupsGeneration;
+    const qint64 branch = StoreInfoManager::branchId();
+    try {
+        if (sync) {
+            co_await m_specialGroupsService->sync();
+            if (!self || m_closed)
+                co_return;
+            if (m_specialGroupsGeneration != generation) {
+                co_await refreshSpecialGroups(false);
+                co_return;
+            }
+        }
+        const QList<SpecialGroup> groups = co_await m_specialGroupsService->loadActive();
+        if (!self || m_closed || m_specialGroupsGeneration != generation
+            || StoreInfoManager::branchId() != branch)
+            co_return;
+        _applySpecialGroups(groups);
+    } catch (const std::exception &error) {
+        diag(QStringLiteral("MenuViewModel: special groups refresh failed: ")
+            + QString::fromUtf8(error.what()));
+    }
+}
+
+void MenuViewModel::_applySpecialGroups(const QList<SpecialGroup> &groups)
+{
+    bool same = groups.size() == m_specialGroupCategories.size();
+    for (qsizetype i = 0; same && i < groups.size(); ++i) {
+        const SpecialGroup &group = groups.at(i);
+        const Category &shown = m_specialGroupCategories.at(i);
+        const QString id = QStringLiteral("sg:") + group.id;
+        same = shown.id == id && shown.name == group.name && shown.thumb == group.image;
+        const auto stored = m_specialGroupProducts.constFind(id);
+        same = same && stored != m_specialGroupProducts.constEnd()
+            && (*stored)->products.size() == group.products.size();
+        for (qsizetype p = 0; same && p < group.products.size(); ++p) {
+            const Product &a = (*stored)->products.at(p);
+            const Product &b = group.products.at(p);
+            same = a.id == b.id && a.name == b.name && a.flatPrice == b.flatPrice
+                && a.status == b.status && a.isAvailable == b.isAvailable;
+        }
+    }
+    if (same)
+        return;
+
+    QHash<QString, std::shared_ptr<const Catalogue>> productsById;
+    QList<Category> entries;
+    for (const SpecialGroup &group : groups) {
+        Category entry;
+        entry.id = QStringLiteral("sg:") + group.id;
+        entry.name = group.name;
+        entry.description = group.description;
+        entry.cover = group.image;
+        entry.thumb = group.image;
+        entry.status = QStringLiteral("1");
+        entry.displayOrder = 0;
+        entries.append(entry);
+        productsById.insert(entry.id, _catalogueOf(group.products));
+    }
+    m_specialGroupProducts = std::move(productsById);
+    m_specialGroupCategories = std::move(entries);
+    emit specialGroupCategoriesChanged();
+    _updateCategoryModel();
+
+    if (isSpecialGroupId(m_selectedCategoryId)) {
+        if (m_specialGroupProducts.contains(m_selectedCategoryId))
+            filterProductsByCategory();
+        else
+            selectCategory(m_categories.isEmpty() ? QString::fromLatin1(kAllItemsId)
+                                                  : m_categories.first().id);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection, search and filters
+
+void MenuViewModel::selectCategory(const QString &id)
+{
+    _setSelectedCategoryId(id);
+}
+
+void MenuViewModel::_setSelectedCategoryId(const QString &id)
+{
+    if (id == m_selectedCategoryId)
+        return;
+    m_selectedCategoryId = id;
+    emit selectedCategoryIdChanged();
+    if (m_watching) {
+        if (!m_selectedSubCategoryId.isEmpty()) {
+            m_selectedSubCategoryId.clear();
+            emit selectedSubCategoryIdChanged();
+        }
+        filterProductsByCategory();
+    }
+    _updateSubCategoryModel();
+}
+
+void MenuViewModel::selectSubCategory(const QString &id)
+{
+    _setSelectedSubCategoryId(id == m_selectedSubCategoryId ? QString() : id);
+}
+
+void MenuViewModel::_setSelectedSubCategoryId(const QString &id)
+{
+    if (id == m_selectedSubCategoryId)
+        return;
+    m_selectedSubCategoryId = id;
+    emit selectedSubCategoryIdChanged();
+    if (m_watching)
+        filterProductsByCategory();
+}
+
+void MenuViewModel::setSearchQuery(const QString &text)
+{
+    if (text == m_searchQuery)
+        return;
+    m_searchQuery = text;
+    emit searchQueryChanged();
+    if (m_watching)
+        searchProducts();
+    else
+        _updateProductModel();
+}
+
+void MenuViewModel::toggleVegFilter(bool on)
+{
+    m_vegOnly = on;
+    if (on)
+        m_nonVegOnly = false;
+    emit filtersChanged();
+    filterProductsByCategory();
+}
+
+void MenuViewModel::toggleNonVegFilter(bool on)
+{
+    m_nonVegOnly = on;
+    if (on)
+        m_vegOnly = false;
+    emit filtersChanged();
+    filterProductsByCategory();
+}
+
+void MenuViewModel::toggleGenderFilter(const QString &value)
+{
+    if (value == QLatin1String("male"))
+        m_genderMale = !m_genderMale;
+    else if (value == QLatin1String("female"))
+        m_genderFemale = !m_genderFemale;
+    else if (value == QLatin1String("unisex"))
+        m_genderUnisex = !m_genderUnisex;
+    emit filtersChanged();
+    filterProductsByCategory();
+}
+
+void MenuViewModel::toggleNatureFilter(const QString &value)
+{
+    if (value == QLatin1String("product"))
+        m_natureProduct = !m_natureProduct;
+    else if (value == QLatin1String("service"))
+        m_natureService = !m_natureService;
+    emit filtersChanged();
+    filterProductsByCategory();
+}
+
+namespace {
+
+void toggleIn(QSet<QString> &set, const QString &value)
+{
+    if (!set.remove(value))
+        set.insert(value);
+}
+
+QStringList sortedList(const QSet<QString> &set)
+{
+    QStringList list(set.cbegin(), set.cend());
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+void MenuViewModel::toggleAgeGroupFilter(const QString &value)
+{
+    toggleIn(m_selectedAgeGroups, value);
+    emit filtersChanged();
+    filterProductsByCategory();
+}
+
+void MenuViewModel::toggleBrandFilter(const QString &value)
+{
+    toggleIn(m_selectedBrands, value);
+    emit filtersChanged();
+    filterProductsByCategory();
+}
+
+void MenuViewModel::toggleColorFilter(const QString &value)
+{
+    toggleIn(m_selectedColors, value);
+    emit filtersChanged();
+    filterProductsByCategory();
+}
+
+QStringList MenuViewModel::selectedAgeGroups() const
+{
+    return sortedList(m_selectedAgeGroups);
+}
+
+QStringList MenuViewModel::selectedBrands() const
+{
+    return sortedList(m_selectedBrands);
+}
+
+QStringList MenuViewModel::selectedColors() const
+{
+    return sortedList(m_selectedColors);
+}
+
+std::shared_ptr<const MenuViewModel::Catalogue> MenuViewModel::_catalogueOf(QList<Product> products)
+{
+    auto catalogue = std::make_shared<Catalogue>();
+    catalogue->facts.reserve(products.size());
+    for (const Product &product : products)
+        catalogue->facts.push_back(factsOf(product));
+    catalogue->products = std::move(products);
+    return catalogue;
+}
+
+std::shared_ptr<const MenuViewModel::Catalogue> MenuViewModel::_sourceFor(
+    const QString &selection) const
+{
+    if (isSpecialGroupId(selection)) {
+        static const auto none = _catalogueOf({});
+        return m_specialGroupProducts.value(selection, none);
+    }
+    return m_catalogue;
+}
+
+void MenuViewModel::filterProductsByCategory()
+{
+    _setLoading(true);
+    try {
+        const QString &s = m_selectedCategoryId;
+        const bool allItems = s.isEmpty() || s == QLatin1String(kAllItemsId);
+        const bool group = isSpecialGroupId(s);
+        std::shared_ptr<const Catalogue> source = _sourceFor(s);
+        const std::optional<QSet<QString>> allowed = _currentAllowedItemIds();
+        const bool anyGender = m_genderMale || m_genderFemale || m_genderUnisex;
+        const bool anyNature = m_natureProduct || m_natureService;
+        const bool bySubCategory = !allItems && !group && !m_selectedSubCategoryId.isEmpty();
+
+        QVector<int> rows;
+        rows.reserve(source->products.size());
+        for (qsizetype i = 0; i < source->products.size(); ++i) {
+            const Product &product = source->products.at(i);
+            const ProductFacts &facts = source->facts[size_t(i)];
+            if (!allItems && !group && product.categoryId != s)
+                continue;
+            if (!facts.active || facts.placeholder)
+                continue;
+            if (allowed && !allowed->contains(product.id))
+                continue;
+            if (facts.weightHidden)
+                continue;
+            if (m_vegOnly) {
+                if (product.itemType != QLatin1String("5"))
+                    continue;
+            } else if (m_nonVegOnly && product.itemType != QLatin1String("10")) {
+                continue;
+            }
+            if (anyGender) {
+                const QString &g = facts.gender;
+                const bool fits = g.isEmpty() || g == QLatin1String("unisex")
+                    || (g == QLatin1String("male") && m_genderMale)
+                    || (g == QLatin1String("female") && m_genderFemale);
+                if (!fits)
+                    continue;
+            }
+            if (anyNature && !(facts.service ? m_natureService : m_natureProduct))
+                continue;
+            if (!m_selectedAgeGroups.isEmpty()) {
+                const QString &age = facts.ageGroup;
+                if (!age.isEmpty() && age != QLatin1String("all")
+                    && !m_selectedAgeGroups.contains(age))
+                    continue;
+            }
+            if (!m_selectedBrands.isEmpty()
+                && !m_selectedBrands.contains(product.brand.value_or(QString())))
+                continue;
+            if (!m_selectedColors.isEmpty()
+                && !m_selectedColors.contains(product.color.value_or(QString())))
+                continue;
+            if (bySubCategory && product.itemSubCategoryId != m_selectedSubCategoryId)
+                continue;
+            rows.append(int(i));
+        }
+        m_view = std::move(source);
+        m_filteredRows = std::move(rows);
+        emit filteredProductsChanged();
+        if (!m_searchQuery.isEmpty())
+            searchProducts();
+        else
+            _updateProductModel();
+    } catch (const std::exception &error) {
+        _setErrorMessage(QString::fromUtf8(error.what()));
+        m_filteredRows.clear();
+        emit filteredProductsChanged();
+        _updateProductModel();
+    }
+    _setLoading(false);
+}
+
+void MenuViewModel::searchProducts()
+{
+    QVector<int> hits;
+    if (!m_searchQuery.isEmpty()) {
+        const QString q = m_searchQuery.toLower();
+        hits.reserve(m_filteredRows.size());
+        for (int row : std::as_const(m_filteredRows)) {
+            const ProductFacts &facts = m_view->facts[size_t(row)];
+            if (facts.searchName.contains(q) || facts.searchDescription.contains(q))
+                hits.append(row);
+        }
+    }
+    m_searchRows = std::move(hits);
+    emit searchResultsChanged();
+    _updateProductModel();
+}
+
+void MenuViewModel::_updateProductModel()
+{
+    m_productModel.setRows(
+        m_view->products, m_searchQuery.isEmpty() ? m_filteredRows : m_searchRows);
+}
+
+QList<Product> MenuViewModel::filteredProducts() const
+{
+    QList<Product> list;
+    list.reserve(m_filteredRows.size());
+    for (int row : m_filteredRows)
+        list.append(m_view->products.at(row));
+    return list;
+}
+
+QList<Product> MenuViewModel::searchResults() const
+{
+    QList<Product> list;
+    list.reserve(m_searchRows.size());
+    for (int row : m_searchRows)
+        list.append(m_view->products.at(row));
+    return list;
+}
+
+const QList<Product> &MenuViewModel::products() const
+{
+    return m_catalogue->products;
+}
+
+const Product *MenuViewModel::productById(const QString &id) const
+{
+    for (const Product &product : m_catalogue->products) {
+        if (product.id == id)
+            return &product;
+    }
+    for (const auto &group : m_specialGroupProducts) {
+        for (const Product &product : group->products) {
+            if (product.id == id)
+                return &product;
+        }
+    }
+    return nullptr;
+}
+
+QList<Category> MenuViewModel::displayCategories() const
+{
+    return m_specialGroupCategories + m_categories;
+}
+
+QList<SubCategoryInfo> MenuViewModel::visibleSubCategories() const
+{
+    const QString &s = m_selectedCategoryId;
+    if (s.isEmpty() || s == QLatin1String(kAllItemsId) || isSpecialGroupId(s))
+        return {};
+    const auto entry = m_subCategories.constFind(s);
+    if (entry == m_subCategories.constEnd() || entry->isEmpty())
+        return {};
+    QSet<QString> used;
+    for (const Product &product : products()) {
+        if (product.categoryId == s && product.itemSubCategoryId)
+            used.insert(*product.itemSubCategoryId);
+    }
+    QList<SubCategoryInfo> visible;
+    for (const SubCategoryInfo &info : *entry) {
+        if (used.contains(info.id))
+            visible.append(info);
+    }
+    std::stable_sort(visible.begin(), visible.end(),
+        [](const SubCategoryInfo &a, const SubCategoryInfo &b) { return a.order < b.order; });
+    return visible;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sub-category cache
+
+QCoro::Task<> MenuViewModel::_loadSubCategoryCache()
+{
+    try {
+        const auto text
+            = platform::Preferences::instance().getString(QString::fromLatin1(kSubCategoriesKey));
+        if (!text || text->isEmpty() || !m_subCategories.isEmpty())
+            co_return;
+        const QByteArray utf8 = text->toUtf8();
+        const auto value
+            = core::json::readJsonText(std::string_view(utf8.constData(), size_t(utf8.size())));
+        if (!value || !value->is_object())
+            throw std::runtime_error("the cached sub-categories are no map");
+        QMap<QString, QList<SubCategoryInfo>> map;
+        for (const auto &[key, list] : value->items()) {
+            if (!list.is_array())
+                throw std::runtime_error("a cached sub-category list is no list");
+            QList<SubCategoryInfo> infos;
+            for (const Json &entry : list)
+                infos.append(SubCategoryInfo::fromJson(entry));
+            map.insert(QString::fromStdString(key), infos);
+        }
+        m_subCategories = std::move(map);
+        emit subCategoriesChanged();
+        _updateSubCategoryModel();
+    } catch (const std::exception &error) {
+        diag(QStringLiteral("MenuViewModel: cached sub-categories ignored: ")
+            + QString::fromUtf8(error.what()));
+    }
+}
+
+void MenuViewModel::_storeSubCategories(const QList<Category> &list)
+{
+    QMap<QString, QList<SubCategoryInfo>> map;
+    Json stored = Json::object();
+    for (const Category &category : list) {
+        if (category.subCategories.isEmpty())
+            continue;
+        map.insert(category.id, category.subCategories);
+        Json entries = Json::array();
+        for (const SubCategoryInfo &info : category.subCategories)
+            entries.push_back(info.toJson());
+        stored[category.id.toStdString()] = std::move(entries);
+    }
+    m_subCategories = std::move(map);
+    emit subCategoriesChanged();
+    _updateSubCategoryModel();
+    if (!platform::Preferences::instance().setString(
+            QString::fromLatin1(kSubCategoriesKey), QString::fromStdString(stored.dump())))
+        diag(QStringLiteral("MenuViewModel: could not write the sub-categories"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// State setters
+
+void MenuViewModel::_setProducts(QList<Product> products)
+{
+    m_catalogue = _catalogueOf(std::move(products));
+    emit productsChanged();
+    // Every list that replaces the products goes through the filter, so the grid never offers
+    // inactive, out-of-window or placeholder products.
+    filterProductsByCategory();
+    _updateSubCategoryModel();
+}
+
+void MenuViewModel::_setCategories(QList<Category> categories)
+{
+    m_categories = std::move(categories);
+    emit categoriesChanged();
+    _updateCategoryModel();
+}
+
+void MenuViewModel::_updateCategoryModel()
+{
+    QList<MenuEntry> entries;
+    entries.reserve(m_specialGroupCategories.size() + m_categories.size());
+    for (const Category &category : m_specialGroupCategories)
+        entries.append(entryOf(category, true));
+    for (const Category &category : m_categories)
+        entries.append(entryOf(category, false));
+    m_categoryModel.setEntries(std::move(entries));
+}
+
+void MenuViewModel::_updateSubCategoryModel()
+{
+    QList<MenuEntry> entries;
+    for (const SubCategoryInfo &info : visibleSubCategories())
+        entries.append(MenuEntry {info.id, info.name, {}, {}, {}, info.order, false});
+    m_subCategoryModel.setEntries(std::move(entries));
+}
+
+void MenuViewModel::_setLoading(bool loading)
+{
+    if (loading == m_isLoading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void MenuViewModel::_setLoadingCategories(bool loading)
+{
+    if (loading == m_isLoadingCategories)
+        return;
+    m_isLoadingCategories = loading;
+    emit isLoadingCategoriesChanged();
+}
+
+void MenuViewModel::_setErrorMessage(const QString &text)
+{
+    if (text == m_errorMessage)
+        return;
+    m_errorMessage = text;
+    emit errorMessageChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Locator
+
+MenuLocator::MenuLocator(QObject *parent)
+    : QObject(parent)
+{ }
+
+MenuLocator &MenuLocator::instance()
+{
+    static MenuLocator *locator = new MenuLocator(nullptr);
+    return *locator;
+}
+
+MenuLocator *MenuLocator::create(QQmlEngine *, QJSEngine *)
+{
+    MenuLocator *locator = &instance();
+    QJSEngine::setObjectOwnership(locator, QJSEngine::CppOwnership);
+    return locator;
+}
+
+MenuViewModel *MenuLocator::menu()
+{
+    MenuViewModel::registerForFirstUse();
+    MenuViewModel *current = platform::ServiceRegistry::instance().tryFind<MenuViewModel>();
+    if (current && current != m_handedOut.data()) {
+        if (m_handedOut)
+            disconnect(m_handedOut, nullptr, this, nullptr);
+        m_handedOut = current;
+        QJSEngine::setObjectOwnership(current, QJSEngine::CppOwnership);
+        // Told after the removal has finished, so the next read may build a new one.
+        connect(
+            current, &QObject::destroyed, this, &MenuLocator::menuChanged, Qt::QueuedConnection);
+    }
+    return current;
+}
+
+void MenuLocator::registryChanged()
+{
+    emit menuChanged();
+}
+
+} // namespace corvanta
