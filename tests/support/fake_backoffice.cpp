@@ -110,6 +110,7 @@ void FakeBackoffice::serveOutlet(const QString &folder)
         m_outlet = std::move(outlet);
         m_orders.clear();
     }
+    loadStock(folder);
     m_server.setFallback([this](const RecordedRequest &request) { return answerOutlet(request); });
 }
 
@@ -207,10 +208,8 @@ ScriptedReply FakeBackoffice::answerOutlet(const RecordedRequest &request)
             {"requested_quantity", quantity}, {"message", "Item is available"},
             {"item", Json::object()}});
     }
-    if (method == "POST" && path == "/cart/check-item") {
-        return ok({{"status", true}, {"message", "Item can be added"},
-            {"data", {{"can_add", true}, {"reason", ""}}}});
-    }
+    if (method == "POST" && path == "/cart/check-item")
+        return answerStockCheck(request);
     if (method == "POST" && startsWith(path, "/kiosk/payment/generate-qrcode/")) {
         const std::string id = path.substr(std::string("/kiosk/payment/generate-qrcode/").size());
         return ok({{"success", true}, {"message", "QR Code generated successfully"},

@@ -55,6 +55,9 @@ public:
 
 private:
     ScriptedReply answerOutlet(const RecordedRequest &request);
+    // The item check against the outlet's stock (fake_backoffice_stock.cpp).
+    void loadStock(const QString &folder);
+    ScriptedReply answerStockCheck(const RecordedRequest &request);
 
     LoopbackHttpServer m_server;
     mutable std::mutex m_mutex;

@@ -46,9 +46,11 @@ WeightPanelState::~WeightPanelState()
 
 QString WeightPanelState::pictureUrl() const
 {
-    return m_product.thumb.isEmpty()
-        ? appAssetUrl(QStringLiteral("images/placeholder.png")).toString()
-        : m_product.thumb;
+    if (!m_product.thumb.isEmpty())
+        return m_product.thumb;
+    const QUrl packaged = appAssetUrl(QStringLiteral("images/placeholder.png"));
+    return packaged.isEmpty() ? QStringLiteral("assets/images/placeholder.png")
+                              : packaged.toString();
 }
 
 QString WeightPanelState::_getUnitText() const

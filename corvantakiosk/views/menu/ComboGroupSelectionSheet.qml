@@ -106,7 +106,7 @@ Item {
 
             Repeater {
                 model: root.sheet ? root.sheet.rows : null
-                delegate: Loader {
+                delegate: Item {
                     id: slot
                     required property string kind
                     required property string rowKey
@@ -120,122 +120,120 @@ Item {
 
                     objectName: "row_" + rowKey
                     width: rows.width
-                    sourceComponent: kind === "header" ? groupHeader : optionRow
+                    implicitHeight: kind === "header" ? groupHeader.implicitHeight : optionRow.implicitHeight
 
-                    Component {
+                    Rectangle {
                         id: groupHeader
+                        visible: slot.kind === "header"
+                        width: parent.width
+                        implicitHeight: headerColumn.implicitHeight + 2 * AppTheme.spaceSm
+                        color: AppTheme.background
+                        radius: AppTheme.radiusSm
 
-                        Rectangle {
-                            implicitHeight: headerColumn.implicitHeight + 2 * AppTheme.spaceSm
-                            color: AppTheme.background
-                            radius: AppTheme.radiusSm
+                        Column {
+                            id: headerColumn
+                            x: AppTheme.spaceSm
+                            y: AppTheme.spaceSm
+                            width: parent.width - 2 * AppTheme.spaceSm
 
-                            Column {
-                                id: headerColumn
-                                x: AppTheme.spaceSm
-                                y: AppTheme.spaceSm
-                                width: parent.width - 2 * AppTheme.spaceSm
-
-                                Row {
-                                    spacing: AppTheme.spaceSm
-                                    AppText {
-                                        text: slot.title
-                                        textStyle: "bodyStrong"
-                                        color: AppTheme.onSurface
-                                    }
-                                    Badge {
-                                        objectName: "requiredBadge"
-                                        visible: slot.isRequired
-                                        text: qsTr("Required")
-                                        color: AppTheme.requiredMark
-                                        foreground: AppTheme.onError
-                                    }
-                                }
+                            Row {
+                                spacing: AppTheme.spaceSm
                                 AppText {
-                                    objectName: "countLine"
-                                    text: slot.ruleText
-                                    textStyle: "caption"
-                                    color: AppTheme.mutedText
+                                    text: slot.title
+                                    textStyle: "bodyStrong"
+                                    color: AppTheme.onSurface
                                 }
+                                Badge {
+                                    objectName: "requiredBadge"
+                                    visible: slot.isRequired
+                                    text: qsTr("Required")
+                                    color: AppTheme.requiredMark
+                                    foreground: AppTheme.onError
+                                }
+                            }
+                            AppText {
+                                objectName: "countLine"
+                                text: slot.ruleText
+                                textStyle: "caption"
+                                color: AppTheme.mutedText
                             }
                         }
                     }
-                    Component {
+                    Rectangle {
                         id: optionRow
+                        visible: slot.kind !== "header"
+                        width: parent.width
+                        implicitHeight: Math.max(AppTheme.touchTarget, texts.implicitHeight + AppTheme.spaceSm)
+                        radius: AppTheme.radiusSm
+                        color: slot.selected ? AppTheme.primaryContainer : AppTheme.card
+                        border.width: slot.selected ? 2 : 1
+                        border.color: slot.selected ? AppTheme.primary : AppTheme.divider
 
                         Rectangle {
-                            implicitHeight: Math.max(AppTheme.touchTarget, texts.implicitHeight + AppTheme.spaceSm)
-                            radius: AppTheme.radiusSm
-                            color: slot.selected ? AppTheme.primaryContainer : AppTheme.card
-                            border.width: slot.selected ? 2 : 1
-                            border.color: slot.selected ? AppTheme.primary : AppTheme.divider
+                            id: box
+                            anchors.left: parent.left
+                            anchors.leftMargin: AppTheme.spaceSm
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 24
+                            height: 24
+                            radius: 4
+                            color: slot.selected ? AppTheme.primary : "transparent"
+                            border.width: 2
+                            border.color: slot.selected ? AppTheme.primary : AppTheme.outline
+                            Behavior on color { ColorAnimation { duration: 150 } }
 
-                            Rectangle {
-                                id: box
-                                anchors.left: parent.left
-                                anchors.leftMargin: AppTheme.spaceSm
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: 24
-                                height: 24
-                                radius: 4
-                                color: slot.selected ? AppTheme.primary : "transparent"
-                                border.width: 2
-                                border.color: slot.selected ? AppTheme.primary : AppTheme.outline
-                                Behavior on color { ColorAnimation { duration: 150 } }
+                            Icon {
+                                anchors.centerIn: parent
+                                visible: slot.selected
+                                name: "check"
+                                size: 18
+                                color: AppTheme.onPrimary
+                            }
+                        }
+                        Column {
+                            id: texts
+                            anchors.left: box.right
+                            anchors.leftMargin: AppTheme.spaceSm
+                            anchors.right: pill.left
+                            anchors.verticalCenter: parent.verticalCenter
 
-                                Icon {
-                                    anchors.centerIn: parent
-                                    visible: slot.selected
-                                    name: "check"
-                                    size: 18
-                                    color: AppTheme.onPrimary
-                                }
+                            AppText {
+                                objectName: "optionTitle"
+                                width: parent.width
+                                text: slot.title
+                                textStyle: slot.selected ? "bodyStrong" : "body"
+                                color: slot.selected ? AppTheme.primary : AppTheme.onSurface
+                                elide: Text.ElideRight
                             }
-                            Column {
-                                id: texts
-                                anchors.left: box.right
-                                anchors.leftMargin: AppTheme.spaceSm
-                                anchors.right: pill.left
-                                anchors.verticalCenter: parent.verticalCenter
+                            AppText {
+                                visible: slot.subtitle.length > 0
+                                text: slot.subtitle
+                                textStyle: "caption"
+                                color: AppTheme.mutedText
+                            }
+                        }
+                        Rectangle {
+                            id: pill
+                            objectName: "extraPill"
+                            visible: slot.priceLabel.length > 0
+                            anchors.right: parent.right
+                            anchors.rightMargin: AppTheme.spaceSm
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: visible ? pillText.implicitWidth + 2 * AppTheme.spaceSm : 0
+                            height: pillText.implicitHeight + AppTheme.spaceXs
+                            radius: height / 2
+                            color: AppTheme.primaryContainer
 
-                                AppText {
-                                    objectName: "optionTitle"
-                                    width: parent.width
-                                    text: slot.title
-                                    textStyle: slot.selected ? "bodyStrong" : "body"
-                                    color: slot.selected ? AppTheme.primary : AppTheme.onSurface
-                                    elide: Text.ElideRight
-                                }
-                                AppText {
-                                    visible: slot.subtitle.length > 0
-                                    text: slot.subtitle
-                                    textStyle: "caption"
-                                    color: AppTheme.mutedText
-                                }
+                            AppText {
+                                id: pillText
+                                anchors.centerIn: parent
+                                text: slot.priceLabel
+                                textStyle: "caption"
+                                color: AppTheme.onPrimaryContainer
                             }
-                            Rectangle {
-                                id: pill
-                                objectName: "extraPill"
-                                visible: slot.priceLabel.length > 0
-                                anchors.right: parent.right
-                                anchors.rightMargin: AppTheme.spaceSm
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: visible ? pillText.implicitWidth + 2 * AppTheme.spaceSm : 0
-                                height: pillText.implicitHeight + AppTheme.spaceXs
-                                radius: height / 2
-                                color: AppTheme.primaryContainer
-
-                                AppText {
-                                    id: pillText
-                                    anchors.centerIn: parent
-                                    text: slot.priceLabel
-                                    textStyle: "caption"
-                                    color: AppTheme.onPrimaryContainer
-                                }
-                            }
-                            TapHandler {
-                                onTapped: root.sheet.tap(slot.row)
-                            }
+                        }
+                        TapHandler {
+                            onTapped: root.sheet.tap(slot.row)
                         }
                     }
                 }
