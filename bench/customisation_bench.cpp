@@ -12,6 +12,7 @@
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/views/customise/customization_sheet_state.h"
 #include "corvantakiosk/views/customise/sheet_row_model.h"
+#include "platform/engine/engine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -96,12 +97,14 @@ struct Setup
 {
     Product product = heavyProduct();
     QList<Product> products = menu();
-    std::unique_ptr<QQuickView> view;
+    std::unique_ptr<platform::Engine> engine;
+    QQuickView *view = nullptr;
 
     Setup()
     {
-        view = std::make_unique<QQuickView>();
-        view->resize(1080, 1920);
+        engine = std::make_unique<platform::Engine>(platform::EngineProject {});
+        engine->createView(QSize(1080, 1920));
+        view = qobject_cast<QQuickView *>(engine->view());
         view->show();
     }
 
@@ -131,7 +134,7 @@ void OpenSheetToFirstFrame(benchmark::State &state)
         s.view->setSource(
             AppRoutes::screenUrl(QStringLiteral("views/menu/CustomizationSheet.qml")));
         s.view->rootObject()->setProperty("sheet", QVariant::fromValue<QObject *>(sheet.get()));
-        if (!waitForFrame(s.view.get()))
+        if (!waitForFrame(s.view))
             state.SkipWithError("no frame");
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         s.view->setSource({});
@@ -144,14 +147,14 @@ void ChoiceToFrame(benchmark::State &state)
     CustomizationSheetState sheet(s.product, s.context());
     s.view->setSource(AppRoutes::screenUrl(QStringLiteral("views/menu/CustomizationSheet.qml")));
     s.view->rootObject()->setProperty("sheet", QVariant::fromValue<QObject *>(&sheet));
-    waitForFrame(s.view.get());
+    waitForFrame(s.view);
     const int row = static_cast<SheetRowModel *>(sheet.rows())
                         ->indexOf(QStringLiteral("attr:Toppings:Topping 3"));
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         sheet.tap(row);
-        if (!waitForFrame(s.view.get()))
+        if (!waitForFrame(s.view))
             state.SkipWithError("no frame");
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
