@@ -66,9 +66,18 @@ CartItem CartItem::fromProduct(const Product &product, std::optional<double> pri
     return item;
 }
 
-CartItem CartItem::fromProductWithWeight(const Product &product, double weight)
+CartItem CartItem::fromProductWithWeight(
+    const Product &product, double weight, const std::optional<Json> &variant)
 {
-    const double total = product.price() * weight;
+    // A fixed weight variant is sold at the price its tile shows; a measured weight at the unit
+    // price times the weight.
+    double total = product.price() * weight;
+    if (variant) {
+        const Json *price = variant->is_object() ? valueOf(*variant, "price") : nullptr;
+        const std::optional<double> read
+            = price ? parseDecimal(textForm(*price)) : std::optional<double>();
+        total = read.value_or(0.0);
+    }
     CartItem item = fromProduct(product);
     item.flatPrice = twoDecimals(total);
     item.currencyPrice = currencySymbol() + item.flatPrice;
@@ -80,6 +89,10 @@ CartItem CartItem::fromProductWithWeight(const Product &product, double weight)
                 product.unitTypeName.isEmpty() ? QStringLiteral("Weight") : product.unitTypeName)},
         {"unit", core::json::toJson(product.unit.value_or(QStringLiteral("kg")))},
     });
+    if (variant && variant->is_object()) {
+        if (const Json *id = valueOf(*variant, "variation_id"))
+            item.customizations["variation_id"] = *id;
+    }
     return item;
 }
 
@@ -89,12 +102,9 @@ CartItem CartItem::fromProductWithCustomizations(
     const std::optional<double> given = parseDecimal(unitPrice);
     if (!given)
         throw JsonFormatError(QStringLiteral("unit price is not a number"), unitPrice);
-    double price = *given;
-    if (WeightVariant::isWeightVariantFromCustomizations(product, customizations)) {
-        if (const std::optional<double> variantPrice
-            = WeightVariant::getWeightVariantPrice(product, customizations))
-            price = *variantPrice;
-    }
+    // The given price is the whole configuration's: a fixed weight variant's price is in it
+    // already, with the extras, add-ons and toppings chosen beside it.
+    const double price = *given;
     CartItem item = fromProduct(product);
     item.flatPrice = twoDecimals(price);
     item.currencyPrice = currencySymbol() + item.flatPrice;

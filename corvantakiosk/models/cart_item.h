@@ -46,10 +46,14 @@ struct CartItem
     static CartItem fromProduct(const Product &product, std::optional<double> price = std::nullopt);
 
     // A line sold by measured weight (kilograms or litres): priced at the product's flat price
-    // times the weight, with the customisations "weight", "unitType" and "unit".
-    static CartItem fromProductWithWeight(const Product &product, double weight);
+    // times the weight, with the customisations "weight", "unitType" and "unit". With a fixed
+    // weight variant (a map of the product's "variant_weights") the line is priced at the
+    // variant's "price" (0 when it does not read) and also keeps its "variation_id".
+    static CartItem fromProductWithWeight(
+        const Product &product, double weight, const std::optional<Json> &variant = std::nullopt);
 
-    // A customised line priced at `unitPrice` (a fixed weight variant takes its own price).
+    // A customised line priced at `unitPrice`, which holds the whole configuration's price (a
+    // fixed weight variant's included).
     // Raises core::json::JsonFormatError when `unitPrice` does not read as a number.
     static CartItem fromProductWithCustomizations(
         const Product &product, Json customizations, const QString &unitPrice);

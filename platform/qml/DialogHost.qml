@@ -32,7 +32,10 @@ Item {
             padding: 0
             closePolicy: dismissible ? (Popup.CloseOnPressOutside | Popup.CloseOnEscape) : Popup.NoAutoClose
             width: bottomSheet ? parent.width : Math.min(implicitWidth, parent.width)
-            x: bottomSheet ? 0 : Math.round((parent.width - width) / 2)
+            // A content item with `alignRight: true` stands at the right edge (a side panel).
+            x: bottomSheet ? 0
+                : (loader.item && loader.item.alignRight === true) ? parent.width - width
+                : Math.round((parent.width - width) / 2)
             y: bottomSheet ? parent.height - height : Math.round((parent.height - height) / 2)
 
             Overlay.modal: Rectangle {

@@ -119,7 +119,7 @@ private slots:
         QTest::addColumn<QString>("choices");
         QTest::addColumn<bool>("isVariant");
         QTest::addColumn<QString>("variantPrice");
-        QTest::addColumn<QString>("linePrice"); // given 99
+        QTest::addColumn<QString>("linePrice"); // given 99: the sheet's total, variant included
 
         const QString boxes
             = QStringLiteral(R"({"flat_price": "100", "weight_config": {"has_fixed_variants": true,
@@ -127,9 +127,9 @@ private slots:
             "variations": {"Weight": [{"name": "1kg", "price": 80, "item_attribute": {"name": "Box Weight"}},
                                       {"name": "Family", "price": 5, "item_attribute": {"name": "Size"}}]}})");
         QTest::newRow("variant weight") << boxes << R"({"boxWeight": "500g"})" << true << "120"
-                                        << "120.00";
+                                        << "99.00";
         QTest::newRow("weight variation") << boxes << R"({"WEIGHT": "1kg"})" << true << "180"
-                                          << "180.00";
+                                          << "99.00";
         QTest::newRow("variation that is no weight")
             << boxes << R"({"weight": "Family"})" << false << "none"
             << "99.00";
@@ -139,7 +139,7 @@ private slots:
                                               << "99.00";
         QTest::newRow("first key in order wins")
             << boxes << R"({"weight_a": "1kg", "weight_b": "500g"})" << true << "180"
-            << "180.00";
+            << "99.00";
         QTest::newRow("no fixed variants: priced but kept as given")
             << R"({"flat_price": "100", "weight_config": {"variant_weights": [{"variation_name": "500g", "price": "x"}]}})"
             << R"({"boxWeight": "500g"})" << false << "100"

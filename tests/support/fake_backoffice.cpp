@@ -114,6 +114,7 @@ void FakeBackoffice::serveOutlet(const QString &folder)
         m_paymentUpdates.clear();
         m_eBills.clear();
     }
+    loadStock(folder);
     m_server.setFallback([this](const RecordedRequest &request) { return answerOutlet(request); });
 }
 
@@ -192,12 +193,10 @@ ScriptedReply FakeBackoffice::answerOutlet(const RecordedRequest &request)
             {"requested_quantity", quantity}, {"message", "Item is available"},
             {"item", Json::object()}});
     }
+    if (method == "POST" && path == "/cart/check-item")
+        return answerStockCheck(request);
     if (auto cart = answerCart(method, path, request))
         return *cart;
-    if (method == "POST" && path == "/cart/check-item") {
-        return ok({{"status", true}, {"message", "Item can be added"},
-            {"data", {{"can_add", true}, {"reason", ""}}}});
-    }
     if (method == "POST" && path == "/device-logs/upload")
         return ok({{"success", true}, {"message", "Log received"}});
     return notFound;

@@ -96,6 +96,9 @@ private:
         const std::string &method, const std::string &path, const RecordedRequest &request);
     Json orderRecordFor(const Json &body, int id) const;
     OrderState *findOrder(const std::string &reference);
+    // The item check against the outlet's stock (fake_backoffice_stock.cpp).
+    void loadStock(const QString &folder);
+    ScriptedReply answerStockCheck(const RecordedRequest &request);
 
     LoopbackHttpServer m_server;
     mutable std::mutex m_mutex;

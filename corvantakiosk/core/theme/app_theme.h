@@ -146,6 +146,15 @@ class AppTheme : public QObject
     Q_PROPERTY(QColor mediaSign READ mediaSign CONSTANT)
     Q_PROPERTY(QColor mediaSpinner READ mediaSpinner CONSTANT)
     Q_PROPERTY(QColor videoError READ videoError CONSTANT)
+    // The configuration sheets and the stock refusal dialog.
+    Q_PROPERTY(QColor sheetAccent READ sheetAccent CONSTANT)
+    Q_PROPERTY(QColor sheetAccentTint READ sheetAccentTint CONSTANT)
+    Q_PROPERTY(QColor sheetAccentFaded READ sheetAccentFaded CONSTANT)
+    Q_PROPERTY(QColor requiredMark READ requiredMark CONSTANT)
+    Q_PROPERTY(QColor stockWarning READ stockWarning CONSTANT)
+    Q_PROPERTY(QColor stockWarningTint READ stockWarningTint CONSTANT)
+    Q_PROPERTY(QColor stockError READ stockError CONSTANT)
+    Q_PROPERTY(QColor stockErrorTint READ stockErrorTint CONSTANT)
 
     // Type scale, in pixels at the kiosk's full-HD scale.
     Q_PROPERTY(int textCaption MEMBER m_textCaption CONSTANT)
@@ -277,6 +286,14 @@ public:
     static QColor mediaSign() { return QColor(255, 255, 255, 138); }
     static QColor mediaSpinner() { return Qt::white; }
     static QColor videoError() { return QColor(0xF44336); }
+    static QColor sheetAccent() { return QColor(0xFF6F00); }
+    static QColor sheetAccentTint() { return QColor(255, 111, 0, 26); }
+    static QColor sheetAccentFaded() { return QColor(255, 111, 0, 110); }
+    static QColor requiredMark() { return QColor(0xE53935); }
+    static QColor stockWarning() { return QColor(0xFB8C00); }
+    static QColor stockWarningTint() { return QColor(251, 140, 0, 31); }
+    static QColor stockError() { return QColor(0xE53935); }
+    static QColor stockErrorTint() { return QColor(229, 57, 53, 31); }
 
     // The text styles of the type scale by name ("caption", "label", "body", "bodyStrong",
     // "bodyLarge", "title", "headline", "display"). An unknown name writes a diagnostic line

@@ -1,0 +1,109 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import Kiosk.Platform
+import Corvanta
+
+// Why a product could not be added after the stock check: out of stock, limited stock, a
+// refusal with the server's reason, or a check that could not be made. "Add Available" gives
+// the opener its answer; a tap outside does not close it.
+DialogFrame {
+    id: root
+    objectName: "inventoryErrorDialog"
+
+    property var data: ({})
+    property string productName: ""
+    property bool hasAction: false
+    property bool actionAllowed: true
+
+    contentWidth: Math.min(400 - 2 * padding, AppTheme.dialogMinWidth)
+
+    InventoryErrorView {
+        id: view
+        data: root.data
+        productName: root.productName
+        hasAction: root.hasAction
+        actionAllowed: root.actionAllowed
+    }
+
+    Rectangle {
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: AppTheme.touchTarget
+        height: width
+        radius: width / 2
+        color: view.severe ? AppTheme.stockErrorTint : AppTheme.stockWarningTint
+
+        Icon {
+            objectName: "caseIcon"
+            anchors.centerIn: parent
+            name: view.iconName
+            color: view.severe ? AppTheme.stockError : AppTheme.stockWarning
+        }
+    }
+    AppText {
+        objectName: "inventoryTitle"
+        width: parent.width
+        horizontalAlignment: Text.AlignHCenter
+        text: view.title
+        textStyle: "title"
+        font.weight: Font.Bold
+        color: AppTheme.onSurface
+        wrapMode: Text.WordWrap
+    }
+    AppText {
+        objectName: "inventoryMessage"
+        width: parent.width
+        horizontalAlignment: Text.AlignHCenter
+        text: view.message
+        textStyle: "label"
+        color: AppTheme.mutedText
+        wrapMode: Text.WordWrap
+    }
+    Rectangle {
+        objectName: "inventoryHint"
+        visible: view.hintVisible
+        width: parent.width
+        height: hint.implicitHeight + 2 * AppTheme.spaceSm
+        radius: AppTheme.radiusSm
+        color: AppTheme.stockWarningTint
+
+        Row {
+            id: hint
+            anchors.centerIn: parent
+            spacing: AppTheme.spaceXs
+
+            Icon {
+                name: "info"
+                size: AppTheme.iconSm
+                color: AppTheme.stockWarning
+            }
+            AppText {
+                objectName: "inventoryHintText"
+                text: view.hintText
+                textStyle: "label"
+                color: AppTheme.onSurface
+            }
+        }
+    }
+    Row {
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: AppTheme.spaceMd
+
+        SecondaryButton {
+            objectName: "inventoryCancel"
+            text: qsTr("Cancel")
+            onClicked: Platform.notices.closeTop()
+        }
+        AppButton {
+            id: addAvailable
+            objectName: "inventoryAddAvailable"
+            visible: view.addAvailableVisible
+            text: qsTr("Add Available")
+            onClicked: Platform.notices.closeTop("addAvailable")
+            background: Rectangle {
+                radius: AppTheme.radiusMd
+                color: AppTheme.stockWarning
+            }
+        }
+    }
+}

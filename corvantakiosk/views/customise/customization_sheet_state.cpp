@@ -1,0 +1,1047 @@
+#include "corvantakiosk/views/customise/customization_sheet_state.h"
+
+#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/models/order_type.h"
+#include "corvantakiosk/models/price_by_choice.h"
+#include "corvantakiosk/services/offers_service.h"
+#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/utils/diagnostics.h"
+#include "corvantakiosk/view_models/service_selection_controller.h"
+#include "corvantakiosk/views/customise/inventory_error_view.h"
+#include "corvantakiosk/views/customise/sheet_cart.h"
+#include "corvantakiosk/views/customise/sheet_values.h"
+#include "platform/navigation/notices.h"
+#include "platform/registry/service_registry.h"
+
+#include "core_package/json/json_cast.h"
+#include "core_package/json/number_parse.h"
+#include "core_package/json/text_form.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace corvanta {
+
+using core::json::Json;
+using core::json::textOf;
+using core::json::twoDecimals;
+using namespace sheetvalues;
+
+namespace {
+
+CustomizationSheetState::CandidateSource &installedCandidates()
+{
+    static CustomizationSheetState::CandidateSource source;
+    return source;
+}
+
+QString lower(const QString &text)
+{
+    return text.toLower();
+}
+
+bool isCrustType(const QString &type)
+{
+    return lower(type) == QLatin1String("crust");
+}
+
+bool isBoxWeightType(const QString &type)
+{
+    const QString l = lower(type);
+    return l.contains(QLatin1String("box")) && l.contains(QLatin1String("weight"));
+}
+
+QString nameOf(const Json &option)
+{
+    return textAt(option, "name");
+}
+
+// The first option of a list named `name`; null when none.
+const Json *optionNamed(const Json &options, const QString &name)
+{
+    if (!options.is_array())
+        return nullptr;
+    for (const Json &option : options) {
+        if (option.is_object() && nameOf(option) == name)
+            return &option;
+    }
+    return nullptr;
+}
+
+// The selection of an attribute as text; empty when it is no text.
+QString selectedText(const Json &selections, const std::string &key)
+{
+    const Json &value = at(selections, key);
+    return value.is_string() ? textOf(value) : QString();
+}
+
+Json emptyList()
+{
+    return Json::array();
+}
+
+} // namespace
+
+// A modifier group as the sheet draws and checks it.
+struct CustomizationSheetState::Group
+{
+    Json map;
+    QString name;
+    Json options = Json::array();
+    qint64 minimum = 0;
+    std::optional<qint64> maximum;
+    bool required = false;
+    bool several = true;
+    bool choice = false;
+
+    QString prefix() const { return QStringLiteral("modifier_") + name + QLatin1Char(':'); }
+};
+
+CustomizationSheetState::Context CustomizationSheetState::runningContext()
+{
+    Context context;
+    auto &registry = platform::ServiceRegistry::instance();
+    context.selection = registry.tryFind<ServiceSelectionController>();
+    context.cart = SheetCart::current();
+    context.candidates = installedCandidates();
+    context.halfHalfRule = StoreInfoManager::halfHalfPriceRule();
+    context.currency = AppConfig::currencySymbol();
+    return context;
+}
+
+void CustomizationSheetState::installCandidateSource(CandidateSource source)
+{
+    installedCandidates() = std::move(source);
+}
+
+CustomizationSheetState::CustomizationSheetState(Product product, Context context, QObject *parent)
+    : QObject(parent)
+    , m_product(std::move(product))
+    , m_context(std::move(context))
+{
+    m_choicePriced = PriceByChoice::isChoicePriced(m_product, _effectiveBaseFor(m_product));
+    if (m_product.allowHalfHalf && m_context.candidates) {
+        QSet<QString> seen {m_product.id};
+        for (Product &candidate : m_context.candidates()) {
+            if (seen.contains(candidate.id))
+                continue;
+            seen.insert(candidate.id);
+            if (candidate.allowHalfHalf && candidate.categoryId == m_product.categoryId)
+                m_candidatePool.append(std::move(candidate));
+        }
+    }
+    _initializeSelections();
+    updateTotalPrice();
+}
+
+CustomizationSheetState::~CustomizationSheetState()
+{
+    *m_alive = false;
+}
+
+double CustomizationSheetState::_effectiveBaseFor(const Product &product) const
+{
+    if (!m_context.selection)
+        return product.price();
+    return product.getEffectivePrice(
+        OrderType::fromServiceType(m_context.selection->serviceType()));
+}
+
+QString CustomizationSheetState::_getVariationType(const Json &options)
+{
+    if (!options.is_array() || options.empty())
+        return QStringLiteral("Option");
+    const Json &attribute = at(options.front(), "item_attribute");
+    const Json &name = at(attribute, "name");
+    if (name.is_null())
+        return QStringLiteral("Option");
+    return name.is_string() ? textOf(name) : core::json::textForm(name);
+}
+
+bool CustomizationSheetState::_isPrimaryAttribute(const QString &type)
+{
+    const QString l = lower(type);
+    return l.contains(QLatin1String("size")) || l.contains(QLatin1String("weight"))
+        || l == QLatin1String("crust");
+}
+
+bool CustomizationSheetState::_isMultiSelectType(const QString &type)
+{
+    return lower(type).contains(QLatin1String("topping"));
+}
+
+namespace {
+
+// Whether the product offers a box weight: fixed variants and a non-empty list of them.
+bool offersBoxWeight(const Product &product)
+{
+    try {
+        if (!product.hasFixedWeightVariants())
+            return false;
+        const Json variants = product.variantWeights();
+        return variants.is_array() && !variants.empty();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+Json variantWeightsOf(const Product &product)
+{
+    try {
+        const Json variants = product.variantWeights();
+        return variants.is_array() ? variants : Json::array();
+    } catch (const std::exception &) {
+        return Json::array();
+    }
+}
+
+bool hasFixedVariants(const Product &product)
+{
+    try {
+        return product.hasFixedWeightVariants();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+const Json &variationsOf(const Product &product)
+{
+    static const Json empty = Json::object();
+    const Json &variations = product.variations.get();
+    return variations.is_object() ? variations : empty;
+}
+
+} // namespace
+
+void CustomizationSheetState::_initializeSelections()
+{
+    if (offersBoxWeight(m_product))
+        m_selections["box_weight"] = "";
+    for (const auto &[key, options] : variationsOf(m_product).items()) {
+        if (!options.is_array() || options.empty())
+            continue;
+        const QString type = _getVariationType(options);
+        if (_isMultiSelectType(type))
+            m_selections[key] = emptyList();
+        else if (isCrustType(type))
+            m_selections[key] = "";
+        else
+            m_selections[key] = core::json::toJson(nameOf(options.front()));
+    }
+}
+
+void CustomizationSheetState::updateTotalPrice()
+{
+    const double base = m_choicePriced ? 0.0 : _effectiveBaseFor(m_product);
+    double total = base;
+    std::optional<QString> primary;
+    bool boxMatched = false;
+    const QString box = selectedText(m_selections, "box_weight");
+    if (hasFixedVariants(m_product) && !box.isEmpty()) {
+        for (const Json &entry : variantWeightsOf(m_product)) {
+            if (textAt(entry, "variation_name") == box) {
+                total = base + numberAt(entry, "price");
+                boxMatched = true;
+                break;
+            }
+        }
+    }
+    const Json &variations = variationsOf(m_product);
+    if (!boxMatched) {
+        // A crust sets no base: it is added once, with the other crusts, below.
+        for (const auto &[key, options] : variations.items()) {
+            const QString type = _getVariationType(options);
+            if (!_isPrimaryAttribute(type) || isCrustType(type))
+                continue;
+            const QString chosen = selectedText(m_selections, key);
+            if (chosen.isEmpty())
+                continue;
+            if (const Json *option = optionNamed(options, chosen)) {
+                total = base + numberAt(*option, "price");
+                primary = chosen;
+                break;
+            }
+        }
+    }
+    m_primaryChoice = primary;
+    if (m_secondHalf) {
+        const std::optional<double> partner = _halfBasePrice(*m_secondHalf, m_primaryChoice);
+        if (!partner)
+            m_secondHalf.reset();
+        else
+            total = _halfPairPrice(total, *partner);
+    }
+    for (const auto &[key, options] : variations.items()) {
+        const QString type = _getVariationType(options);
+        if (isCrustType(type)) {
+            const QString chosen = selectedText(m_selections, key);
+            if (!chosen.isEmpty()) {
+                if (const Json *option = optionNamed(options, chosen))
+                    total += numberAt(*option, "price");
+            }
+            continue;
+        }
+        if (_isPrimaryAttribute(type))
+            continue;
+        const Json &chosen = at(m_selections, key);
+        if (chosen.is_string() && !textOf(chosen).isEmpty()) {
+            if (const Json *option = optionNamed(options, textOf(chosen)))
+                total += numberAt(*option, "price");
+        } else if (chosen.is_array()) {
+            for (const Json &name : chosen) {
+                if (!name.is_string())
+                    continue;
+                if (const Json *option = optionNamed(options, textOf(name)))
+                    total += numberAt(*option, "price");
+            }
+        }
+    }
+    const Json &productExtras = m_product.extras.get();
+    for (const QString &entry : std::as_const(m_extras)) {
+        if (m_choicePriced) {
+            if (const auto option = PriceByChoice::resolveSelectedOption(
+                    entry, productExtras, m_product.modifierGroups.get())) {
+                total += numberAt(*option, "price");
+                continue;
+            }
+        }
+        const QString reduced = entry.mid(entry.lastIndexOf(QLatin1Char(':')) + 1);
+        if (productExtras.is_array()) {
+            for (const Json &extra : productExtras) {
+                if (extra.is_object() && nameOf(extra) == reduced) {
+                    total += numberAt(extra, "convert_price");
+                    break;
+                }
+            }
+        }
+    }
+    const Json &productAddons = m_product.addons.get();
+    for (const Json &chosen : m_addons) {
+        const QString name = textAt(chosen, "addon_item_name");
+        if (!productAddons.is_array())
+            break;
+        for (const Json &addon : productAddons) {
+            if (addon.is_object() && textAt(addon, "addon_item_name") == name) {
+                const Json &price = at(addon, "total_convert_price");
+                total += price.is_null() ? numberAt(addon, "addon_item_convert_price")
+                                         : number(price).value_or(0.0);
+                break;
+            }
+        }
+    }
+    m_totalPrice = total;
+    rebuild();
+}
+
+std::optional<double> CustomizationSheetState::_halfBasePrice(
+    const Product &candidate, const std::optional<QString> &primary) const
+{
+    const double base = _effectiveBaseFor(candidate);
+    if (!primary)
+        return base;
+    for (const auto &[key, options] : variationsOf(candidate).items()) {
+        if (!_isPrimaryAttribute(_getVariationType(options)))
+            continue;
+        if (const Json *option = optionNamed(options, *primary))
+            return base + numberAt(*option, "price");
+    }
+    return std::nullopt;
+}
+
+double CustomizationSheetState::_halfPairPrice(double first, double second) const
+{
+    const double pair = m_context.halfHalfRule == QLatin1String("average")
+        ? (first + second) / 2
+        : std::max(first, second);
+    return core::json::parseDecimal(twoDecimals(pair)).value_or(pair);
+}
+
+QList<Product> CustomizationSheetState::_halfCandidates() const
+{
+    QList<Product> found;
+    if (!m_product.allowHalfHalf)
+        return found;
+    for (const Product &candidate : m_candidatePool) {
+        if (_halfBasePrice(candidate, m_primaryChoice))
+            found.append(candidate);
+    }
+    return found;
+}
+
+std::vector<CustomizationSheetState::Group> CustomizationSheetState::modifierGroupsOf() const
+{
+    std::vector<Group> groups;
+    const Json &list = m_product.modifierGroups.get();
+    if (!list.is_array())
+        return groups;
+    for (const Json &map : list) {
+        if (!map.is_object())
+            continue;
+        Group group;
+        group.map = map;
+        group.name = textAt(map, "name");
+        if (at(map, "name").is_null())
+            group.name = QStringLiteral("Modifiers");
+        const Json &options = at(map, "modifiers");
+        if (options.is_array())
+            group.options = options;
+        group.choice = m_choicePriced && PriceByChoice::isChoiceGroup(map);
+        if (group.choice) {
+            group.minimum = PriceByChoice::effectiveMinSelections(map);
+            group.maximum = PriceByChoice::effectiveMaxSelections(map);
+        } else {
+            group.minimum = whole(at(map, "min_selections")).value_or(0);
+            group.maximum = whole(at(map, "max_selections"));
+        }
+        const Json &required = at(map, "is_required");
+        group.required = group.choice || (required.is_number() && required.get<double>() == 1.0)
+            || (required.is_boolean() && required.get<bool>());
+        group.several = !group.maximum || *group.maximum > 1;
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+std::optional<QString> CustomizationSheetState::_firstUnmetChoiceMessage() const
+{
+    if (!m_choicePriced)
+        return std::nullopt;
+    const Json &list = m_product.modifierGroups.get();
+    if (!list.is_array())
+        return std::nullopt;
+    for (const Json &group : list) {
+        if (!group.is_object() || !PriceByChoice::isActive(group)
+            || !PriceByChoice::isGroupRequired(group))
+            continue;
+        const Json &options = at(group, "modifiers");
+        const bool anyActive = options.is_array()
+            && std::any_of(options.begin(), options.end(),
+                [](const Json &option) { return PriceByChoice::isActive(option); });
+        if (!anyActive)
+            continue;
+        const QString name
+            = at(group, "name").is_null() ? QStringLiteral("Modifiers") : textAt(group, "name");
+        const QString prefix = QStringLiteral("modifier_") + name + QLatin1Char(':');
+        const qint64 chosen = std::count_if(m_extras.begin(), m_extras.end(),
+            [&](const QString &entry) { return entry.startsWith(prefix); });
+        const qint64 minimum = PriceByChoice::effectiveMinSelections(group);
+        if (chosen < minimum) {
+            if (minimum < 2)
+                return QStringLiteral("Please choose: ") + name;
+            return QStringLiteral("Please choose at least %1: %2").arg(minimum).arg(name);
+        }
+    }
+    return std::nullopt;
+}
+
+QString CustomizationSheetState::buttonText() const
+{
+    if (_firstUnmetChoiceMessage())
+        return tr("Select an option");
+    return tr("Add to Cart - ") + money(m_context.currency, m_totalPrice);
+}
+
+QString CustomizationSheetState::priceLabel(
+    const Json &price, const Json *onlinePrice, bool modifierRow) const
+{
+    if (onlinePrice && !onlinePrice->is_null()) {
+        const QString text
+            = onlinePrice->is_string() ? textOf(*onlinePrice) : core::json::textForm(*onlinePrice);
+        const std::optional<double> online = number(*onlinePrice);
+        if (!text.isEmpty() && text != QLatin1String("null") && online && *online > 0)
+            return money(m_context.currency, *online);
+    }
+    const double value = number(price).value_or(0.0);
+    if (modifierRow) {
+        if (m_choicePriced && value <= 0)
+            return {};
+        return money(m_context.currency, value);
+    }
+    return money(m_context.currency, m_product.price() + value);
+}
+
+void CustomizationSheetState::changeAndRecompute(const std::function<void()> &change)
+{
+    change();
+    updateTotalPrice();
+}
+
+void CustomizationSheetState::rebuild()
+{
+    QList<SheetRow> rows;
+    std::vector<std::function<void()>> taps;
+    std::vector<std::function<void()>> clears;
+    int section = 0;
+    auto add = [&](SheetRow row, std::function<void()> tap = {}, std::function<void()> clear = {}) {
+        row.section = section;
+        rows.append(std::move(row));
+        taps.push_back(std::move(tap));
+        clears.push_back(std::move(clear));
+    };
+    auto header = [&](const QString &key, const QString &title, bool required, bool clearable,
+                      std::function<void()> clear = {}, const QString &rule = {}) {
+        ++section;
+        SheetRow row;
+        row.kind = QStringLiteral("header");
+        row.key = key;
+        row.title = title;
+        row.required = required;
+        row.clearable = clearable;
+        row.ruleText = rule;
+        add(std::move(row), {}, std::move(clear));
+    };
+    auto option
+        = [&](const QString &kind, const QString &key, const QString &title, const QString &label,
+              bool selected, std::function<void()> tap, bool enabled = true) {
+              SheetRow row;
+              row.kind = kind;
+              row.key = key;
+              row.title = title;
+              row.priceLabel = label;
+              row.selected = selected;
+              row.enabled = enabled;
+              add(std::move(row), std::move(tap));
+          };
+    auto text = [&](const QString &key, const QString &title, bool accent = false) {
+        SheetRow row;
+        row.kind = QStringLiteral("text");
+        row.key = key;
+        row.title = title;
+        row.accent = accent;
+        add(std::move(row));
+    };
+
+    // Box weight.
+    if (offersBoxWeight(m_product)) {
+        header(QStringLiteral("box"), tr("Select Box Weight"), true, false);
+        const QString chosen = selectedText(m_selections, "box_weight");
+        for (const Json &entry : variantWeightsOf(m_product)) {
+            const QString name = textAt(entry, "variation_name");
+            const Json *online = &at(entry, "online_price");
+            option(QStringLiteral("radio"), QStringLiteral("box:") + name, name,
+                priceLabel(at(entry, "price"), online, false), chosen == name, [this, name] {
+                    changeAndRecompute(
+                        [&] { m_selections["box_weight"] = core::json::toJson(name); });
+                });
+        }
+    }
+
+    // Variation attributes.
+    for (const auto &[key, options] : variationsOf(m_product).items()) {
+        if (!options.is_array() || options.empty())
+            continue;
+        const QString type = _getVariationType(options);
+        if (isBoxWeightType(type))
+            continue;
+        const QString sectionKey = QStringLiteral("attr:") + core::json::toQString(key);
+        const bool primary = _isPrimaryAttribute(type);
+        const QString title = primary ? tr("Select ") + type : type;
+        const std::string attribute = key;
+        if (_isMultiSelectType(type)) {
+            const Json &chosen = at(m_selections, key);
+            const bool any = chosen.is_array() && !chosen.empty();
+            header(sectionKey, title, false, any, [this, attribute] {
+                changeAndRecompute([&] { m_selections[attribute] = emptyList(); });
+            });
+            for (const Json &entry : options) {
+                const QString name = nameOf(entry);
+                const Json nameJson = core::json::toJson(name);
+                const bool ticked = chosen.is_array()
+                    && std::find(chosen.begin(), chosen.end(), nameJson) != chosen.end();
+                option(QStringLiteral("check"), sectionKey + QLatin1Char(':') + name, name,
+                    priceLabel(at(entry, "price"), &at(entry, "online_price"), false), ticked,
+                    [this, attribute, nameJson, ticked] {
+                        changeAndRecompute([&] {
+                            Json &list = m_selections[attribute];
+                            if (!list.is_array())
+                                list = emptyList();
+                            if (ticked)
+                                list.erase(
+                                    std::remove(list.begin(), list.end(), nameJson), list.end());
+                            else
+                                list.push_back(nameJson);
+                        });
+                    });
+            }
+            continue;
+        }
+        const QString chosen = selectedText(m_selections, key);
+        const bool crust = isCrustType(type);
+        header(sectionKey, title, primary && !crust, crust && !chosen.isEmpty(),
+            [this, attribute] { changeAndRecompute([&] { m_selections[attribute] = ""; }); });
+        for (const Json &entry : options) {
+            const QString name = nameOf(entry);
+            option(QStringLiteral("radio"), sectionKey + QLatin1Char(':') + name, name,
+                priceLabel(at(entry, "price"), &at(entry, "online_price"), false), chosen == name,
+                [this, attribute, name] {
+                    changeAndRecompute([&] { m_selections[attribute] = core::json::toJson(name); });
+                });
+        }
+    }
+
+    // Half and half.
+    const QList<Product> candidates = _halfCandidates();
+    if (!candidates.isEmpty() || m_halfHalfMode) {
+        const QString rule = m_context.halfHalfRule == QLatin1String("average")
+            ? tr("You pay the average price of the two halves.")
+            : tr("You pay the price of the more expensive half.");
+        header(QStringLiteral("half"), tr("Half & Half"), false, m_halfHalfMode, [this] {
+            changeAndRecompute([&] {
+                m_halfHalfMode = false;
+                m_secondHalf.reset();
+            });
+        });
+        SheetRow tiles;
+        tiles.kind = QStringLiteral("tiles");
+        tiles.key = QStringLiteral("half:tiles");
+        tiles.selected = m_halfHalfMode;
+        add(std::move(tiles));
+        if (!m_halfHalfMode) {
+            text(QStringLiteral("half:intro"),
+                tr("Want two different pizzas on one base? Choose Half & Half. ") + rule);
+        } else {
+            const QString suffix = m_primaryChoice ? tr(" in ") + *m_primaryChoice : QString();
+            text(QStringLiteral("half:first"), tr("First half: ") + m_product.name);
+            if (m_secondHalf)
+                text(QStringLiteral("half:second"), tr("Second half: ") + m_secondHalf->name);
+            else
+                text(QStringLiteral("half:second"), tr("Second half: choose one below"), true);
+            if (candidates.isEmpty()) {
+                text(QStringLiteral("half:none"),
+                    tr("No other pizza is available") + suffix + tr(" for Half & Half."));
+            } else {
+                text(QStringLiteral("half:list"),
+                    tr("Pizzas available") + suffix + tr(" (price shown is for a whole pizza):"));
+                for (const Product &candidate : candidates) {
+                    const std::optional<double> price = _halfBasePrice(candidate, m_primaryChoice);
+                    option(QStringLiteral("candidate"), QStringLiteral("half:") + candidate.id,
+                        candidate.name, money(m_context.currency, price.value_or(0.0)),
+                        m_secondHalf && m_secondHalf->id == candidate.id, [this, candidate] {
+                            changeAndRecompute([&] { m_secondHalf = candidate; });
+                        });
+                }
+            }
+            if (m_secondHalf) {
+                SheetRow summary;
+                summary.kind = QStringLiteral("summary");
+                summary.key = QStringLiteral("half:summary");
+                summary.title = QStringLiteral("1/2 ") + m_product.name + QStringLiteral(" + 1/2 ")
+                    + m_secondHalf->name;
+                summary.subtitle = rule;
+                add(std::move(summary));
+            }
+        }
+    }
+
+    // Modifier groups.
+    for (const Group &group : modifierGroupsOf()) {
+        if (group.options.empty())
+            continue;
+        QString rule = group.required && group.minimum > 0 ? tr("* Required - ") : QString();
+        if (group.choice && group.minimum == 1 && group.maximum == 1)
+            rule += tr("Choose one option");
+        else if (group.minimum < 1 && !group.maximum)
+            rule += tr("Optional");
+        else if (!group.maximum)
+            rule += tr("Choose at least %1").arg(group.minimum);
+        else if (group.minimum < 1)
+            rule += tr("Choose up to %1").arg(*group.maximum);
+        else
+            rule += tr("Choose %1 to %2").arg(group.minimum).arg(*group.maximum);
+        const QString prefix = group.prefix();
+        QStringList chosenNames;
+        for (const QString &entry : std::as_const(m_extras)) {
+            if (entry.startsWith(prefix))
+                chosenNames.append(entry.mid(entry.lastIndexOf(QLatin1Char(':')) + 1));
+        }
+        const QString sectionKey = QStringLiteral("group:") + group.name;
+        auto removeGroup = [this, prefix] {
+            m_extras.removeIf([&](const QString &entry) { return entry.startsWith(prefix); });
+        };
+        header(
+            sectionKey, group.name, false, !chosenNames.isEmpty(),
+            [this, removeGroup] { changeAndRecompute(removeGroup); }, rule);
+        rows.last().required = group.required;
+        const bool full = group.maximum && chosenNames.size() >= *group.maximum;
+        for (const Json &entry : group.options) {
+            const QString name = nameOf(entry);
+            const QString optionText = prefix + name;
+            const QString label = priceLabel(at(entry, "convert_price"), nullptr, true);
+            if (group.several) {
+                const bool ticked = m_extras.contains(optionText);
+                option(
+                    QStringLiteral("check"), sectionKey + QLatin1Char(':') + name, name, label,
+                    ticked,
+                    [this, optionText, ticked, maximum = group.maximum, prefix] {
+                        changeAndRecompute([&] {
+                            if (ticked) {
+                                m_extras.removeAll(optionText);
+                                return;
+                            }
+                            const qint64 count = std::count_if(m_extras.begin(), m_extras.end(),
+                                [&](const QString &e) { return e.startsWith(prefix); });
+                            if (!maximum || count < *maximum)
+                                m_extras.append(optionText);
+                        });
+                    },
+                    ticked || !full);
+            } else {
+                const bool selected = !chosenNames.isEmpty() && chosenNames.first() == name;
+                option(QStringLiteral("radio"), sectionKey + QLatin1Char(':') + name, name, label,
+                    selected, [this, optionText, removeGroup, selected] {
+                        if (selected)
+                            return;
+                        changeAndRecompute([&] {
+                            removeGroup();
+                            m_extras.append(optionText);
+                        });
+                    });
+            }
+        }
+    }
+
+    // Loose extras.
+    QList<Json> loose;
+    const Json &productExtras = m_product.extras.get();
+    if (productExtras.is_array()) {
+        for (const Json &extra : productExtras) {
+            if (extra.is_object() && at(extra, "modifier_group_id").is_null())
+                loose.append(extra);
+        }
+    }
+    if (!loose.isEmpty()) {
+        header(QStringLiteral("extras"), tr("Modifiers"), false, !m_extras.isEmpty(),
+            [this] { changeAndRecompute([&] { m_extras.clear(); }); });
+        for (const Json &extra : std::as_const(loose)) {
+            const QString name = nameOf(extra);
+            const bool ticked = m_extras.contains(name);
+            option(QStringLiteral("check"), QStringLiteral("extra:") + name, name,
+                priceLabel(at(extra, "convert_price"), &at(extra, "online_price"), true), ticked,
+                [this, name, ticked] {
+                    changeAndRecompute([&] {
+                        if (ticked)
+                            m_extras.removeAll(name);
+                        else
+                            m_extras.append(name);
+                    });
+                });
+        }
+    }
+
+    // Add-ons.
+    const Json &productAddons = m_product.addons.get();
+    if (productAddons.is_array() && !productAddons.empty()) {
+        header(QStringLiteral("addons"), tr("Add-ons"), false, !m_addons.empty(),
+            [this] { changeAndRecompute([&] { m_addons = Json::array(); }); });
+        int index = 0;
+        for (const Json &addon : productAddons) {
+            const QString name = textAt(addon, "addon_item_name");
+            QString title = name;
+            const Json &variations = at(addon, "variation_names");
+            if (variations.is_array() && !variations.empty()) {
+                QStringList names;
+                for (const Json &variation : variations)
+                    names.append(textAt(variation, "name"));
+                title += QStringLiteral(" - ") + names.join(QStringLiteral(", "));
+            }
+            const Json &total = at(addon, "total_convert_price");
+            const Json price = total.is_null() ? at(addon, "addon_item_convert_price") : total;
+            const bool ticked = std::any_of(m_addons.begin(), m_addons.end(),
+                [&](const Json &chosen) { return textAt(chosen, "addon_item_name") == name; });
+            option(QStringLiteral("check"), QStringLiteral("addon:%1:").arg(index++) + name, title,
+                priceLabel(price, nullptr, true), ticked, [this, addon, name, ticked] {
+                    changeAndRecompute([&] {
+                        if (!ticked) {
+                            m_addons.push_back(addon);
+                            return;
+                        }
+                        Json kept = Json::array();
+                        for (const Json &chosen : m_addons) {
+                            if (textAt(chosen, "addon_item_name") != name)
+                                kept.push_back(chosen);
+                        }
+                        m_addons = std::move(kept);
+                    });
+                });
+        }
+    }
+
+    m_taps = std::move(taps);
+    m_clears = std::move(clears);
+    m_rows.setRows(std::move(rows));
+    emit changed();
+}
+
+void CustomizationSheetState::tap(int row)
+{
+    if (row < 0 || std::size_t(row) >= m_taps.size() || !m_taps[row] || m_busy)
+        return;
+    if (!m_rows.rows().at(row).enabled)
+        return;
+    const auto action = m_taps[row];
+    action();
+}
+
+void CustomizationSheetState::clear(int row)
+{
+    if (row < 0 || std::size_t(row) >= m_clears.size() || !m_clears[row] || m_busy)
+        return;
+    if (!m_rows.rows().at(row).clearable)
+        return;
+    const auto action = m_clears[row];
+    action();
+}
+
+void CustomizationSheetState::setHalfHalfMode(bool on)
+{
+    if (m_busy)
+        return;
+    changeAndRecompute([&] {
+        m_halfHalfMode = on;
+        if (!on)
+            m_secondHalf.reset();
+    });
+}
+
+QStringList CustomizationSheetState::missingChoices() const
+{
+    QStringList missing;
+    if (offersBoxWeight(m_product) && selectedText(m_selections, "box_weight").isEmpty())
+        missing.append(tr("Box Weight"));
+    for (const auto &[key, options] : variationsOf(m_product).items()) {
+        if (!options.is_array() || options.empty())
+            continue;
+        const QString type = _getVariationType(options);
+        if (!_isPrimaryAttribute(type) || isCrustType(type))
+            continue;
+        if (selectedText(m_selections, key).isEmpty())
+            missing.append(type);
+    }
+    const Json &list = m_product.modifierGroups.get();
+    if (list.is_array()) {
+        for (const Json &group : list) {
+            if (!group.is_object())
+                continue;
+            const QString name
+                = at(group, "name").is_null() ? QStringLiteral("Modifiers") : textAt(group, "name");
+            const bool strict = m_choicePriced && PriceByChoice::isActive(group)
+                && PriceByChoice::isGroupRequired(group);
+            const Json &options = at(group, "modifiers");
+            if (strict) {
+                const bool anyActive = options.is_array()
+                    && std::any_of(options.begin(), options.end(),
+                        [](const Json &option) { return PriceByChoice::isActive(option); });
+                if (!anyActive)
+                    continue;
+            }
+            const qint64 minimum = strict ? PriceByChoice::effectiveMinSelections(group)
+                                          : whole(at(group, "min_selections")).value_or(0);
+            qint64 chosen = 0;
+            if (options.is_array()) {
+                for (const Json &option : options) {
+                    const QString optionName = nameOf(option);
+                    if (m_extras.contains(optionName)
+                        || m_extras.contains(
+                            QStringLiteral("modifier_") + name + QLatin1Char(':') + optionName))
+                        ++chosen;
+                }
+            }
+            if (chosen < minimum) {
+                missing.append(minimum == 1 ? tr("at least 1 ") + name
+                                            : tr("at least %1 from %2").arg(minimum).arg(name));
+            }
+        }
+    }
+    if (m_halfHalfMode && !m_secondHalf)
+        missing.append(tr("the pizza for the other half"));
+    return missing;
+}
+
+QString CustomizationSheetState::_normalizeAttributeName(const QString &type)
+{
+    const QString l = type.toLower();
+    if (l.contains(QLatin1String("size")))
+        return QStringLiteral("size");
+    if (l.contains(QLatin1String("crust")))
+        return QStringLiteral("crust");
+    if (l.contains(QLatin1String("non")) && l.contains(QLatin1String("veg"))
+        && l.contains(QLatin1String("topping")))
+        return QStringLiteral("nonVegToppings");
+    if (l.contains(QLatin1String("veg")) && l.contains(QLatin1String("topping")))
+        return QStringLiteral("vegToppings");
+    const QStringList words = type.trimmed().split(QLatin1Char(' '));
+    QString key = words.isEmpty() ? QString() : words.first().toLower();
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const QString &word = words.at(i);
+        if (word.isEmpty())
+            continue;
+        key += word.left(1).toUpper() + word.mid(1).toLower();
+    }
+    return key;
+}
+
+CustomizationSheetState::Json CustomizationSheetState::buildCustomizationMap() const
+{
+    Json map = Json::object();
+    const QString box = selectedText(m_selections, "box_weight");
+    if (!box.isEmpty()) {
+        map["boxWeight"] = core::json::toJson(box);
+        for (const Json &entry : variantWeightsOf(m_product)) {
+            if (textAt(entry, "variation_name") == box) {
+                map["boxWeightVariationId"] = at(entry, "variation_id");
+                map["boxWeightDisplay"] = at(entry, "weight_display");
+                break;
+            }
+        }
+    }
+    std::optional<Json> variationId;
+    for (const auto &[key, options] : variationsOf(m_product).items()) {
+        if (!options.is_array() || options.empty())
+            continue;
+        const std::string name
+            = core::json::toUtf8(_normalizeAttributeName(_getVariationType(options)));
+        const Json &chosen = at(m_selections, key);
+        if (chosen.is_string() && !textOf(chosen).isEmpty()) {
+            map[name] = chosen;
+            if (const Json *option = optionNamed(options, textOf(chosen))) {
+                if (const Json *id = core::json::find(*option, "id"))
+                    variationId = *id;
+                else if (const Json *item = core::json::find(*option, "item_variation_id"))
+                    variationId = *item;
+            }
+        } else if (chosen.is_array() && !chosen.empty()) {
+            map[name] = chosen;
+        }
+    }
+    if (variationId)
+        map["variation_id"] = *variationId;
+    if (!m_extras.isEmpty())
+        map["extras"] = core::json::toJson(m_extras);
+    if (!m_addons.empty())
+        map["addons"] = m_addons;
+    if (m_choicePriced)
+        map["price_by_choice"] = true;
+    if (m_secondHalf) {
+        map["halfAndHalf"] = core::json::toJson(QStringLiteral("1/2 ") + m_product.name
+            + QStringLiteral(" + 1/2 ") + m_secondHalf->name);
+        map["halfHalf"] = Json::object({{"product_id", core::json::toJson(m_secondHalf->id)},
+            {"name", core::json::toJson(m_secondHalf->name)}});
+    }
+    map["totalPrice"] = core::json::toJson(twoDecimals(m_totalPrice));
+    return map;
+}
+
+std::optional<qint64> CustomizationSheetState::_getVariantIdFromCustomizations(
+    const Json &map) const
+{
+    const Json &variations = variationsOf(m_product);
+    const Json &size = at(map, "size");
+    if (size.is_string()) {
+        for (const auto &[key, options] : variations.items()) {
+            if (!_getVariationType(options).toLower().contains(QLatin1String("size")))
+                continue;
+            for (const Json &option : options) {
+                if (nameOf(option) != textOf(size))
+                    continue;
+                const Json *id = core::json::find(option, "id");
+                if (!id)
+                    id = core::json::find(option, "item_variation_id");
+                if (id) {
+                    if (const auto read = whole(*id))
+                        return read;
+                }
+            }
+        }
+    }
+    for (const auto &[mapKey, value] : map.items()) {
+        if (!value.is_string() || textOf(value).isEmpty())
+            continue;
+        for (const auto &[key, options] : variations.items()) {
+            if (!options.is_array())
+                continue;
+            for (const Json &option : options) {
+                if (nameOf(option) != textOf(value))
+                    continue;
+                if (const Json *id = core::json::find(option, "id")) {
+                    if (const auto read = whole(*id))
+                        return read;
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void CustomizationSheetState::addToCart()
+{
+    m_tasks.erase(std::remove_if(m_tasks.begin(), m_tasks.end(),
+                      [](const QCoro::Task<> &task) { return task.isReady(); }),
+        m_tasks.end());
+    m_tasks.push_back(_addToCart());
+}
+
+QCoro::Task<> CustomizationSheetState::_addToCart()
+{
+    if (m_busy)
+        co_return;
+    const QStringList missing = missingChoices();
+    if (!missing.isEmpty()) {
+        platform::Notices::instance().showNotice(QString(),
+            tr("Please select ") + missing.join(QStringLiteral(", ")) + QLatin1Char('.'));
+        co_return;
+    }
+    co_await _checkCustomizedItemWithOffers(buildCustomizationMap());
+}
+
+void CustomizationSheetState::addNow(const Json &map)
+{
+    if (m_context.cart)
+        m_context.cart->addWithCustomizations(m_product, map, twoDecimals(m_totalPrice));
+    emit finished();
+}
+
+QCoro::Task<> CustomizationSheetState::_checkCustomizedItemWithOffers(Json map)
+{
+    if (m_product.trackInventory == false) {
+        addNow(map);
+        co_return;
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    m_busy = true;
+    emit busyChanged();
+    Json data;
+    bool add = false;
+    const int inCart = m_context.cart ? m_context.cart->itemQuantity(m_product.id) : 0;
+    const std::optional<qint64> itemId = core::json::parseInteger(m_product.id.trimmed());
+    if (!itemId) {
+        data = InventoryErrorView::failedCheck(tr("Unable to check item availability"));
+    } else {
+        const ApiResponse reply
+            = co_await OffersService().checkItemAvailability(StoreInfoManager::branchId(), *itemId,
+                inCart + 1, _getVariantIdFromCustomizations(map));
+        if (!*alive)
+            co_return;
+        if (!reply.success || !reply.data || !reply.data->is_object()) {
+            data = InventoryErrorView::failedCheck(reply.message);
+        } else {
+            const Json &canAdd = at(*reply.data, "can_add");
+            add = canAdd.is_boolean() && canAdd.get<bool>();
+            data = *reply.data;
+        }
+    }
+    m_busy = false;
+    emit busyChanged();
+    if (add) {
+        addNow(map);
+        co_return;
+    }
+    const bool allowed = InventoryErrorView::availableBeyond(data, inCart) > 0;
+    const QVariant result = co_await InventoryErrorView::show(m_product.name, data, true, allowed);
+    if (!*alive)
+        co_return;
+    if (allowed && result.toString() == QLatin1String("addAvailable"))
+        addNow(map);
+}
+
+} // namespace corvanta

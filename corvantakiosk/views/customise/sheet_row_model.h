@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace corvanta {
+
+// One row of a configuration sheet as its page draws it: a section heading, an option row, a
+// line of text or a tile. `key` names the row across rebuilds (a section and an option), so a
+// change of a choice rewrites rows in place.
+struct SheetRow
+{
+    QString kind; // "header", "radio", "check", "text", "tiles", "candidate", "summary", "tile"
+    QString key;
+    QString title;
+    QString subtitle;
+    QString priceLabel;
+    QString ruleText;
+    bool selected = false;
+    bool enabled = true;
+    bool required = false; // a red mark after a heading, an accent border around a group
+    bool clearable = false;
+    bool accent = false; // text drawn in the accent colour
+    int section = 0; // rows of one card share it
+
+    friend bool operator==(const SheetRow &, const SheetRow &) = default;
+};
+
+// The rows of an open sheet. A rebuild that keeps every key rewrites the rows that changed;
+// one that adds or drops rows starts the list afresh.
+class SheetRowModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the sheets")
+public:
+    enum Role {
+        KindRole = Qt::UserRole + 1,
+        KeyRole,
+        TitleRole,
+        SubtitleRole,
+        PriceLabelRole,
+        RuleTextRole,
+        SelectedRole,
+        EnabledRole,
+        RequiredRole,
+        ClearableRole,
+        AccentRole,
+        SectionRole,
+        RowRole,
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const QList<SheetRow> &rows() const { return m_rows; }
+    void setRows(QList<SheetRow> rows);
+    // The row whose key is `key`; -1 when none.
+    int indexOf(const QString &key) const;
+
+private:
+    QList<SheetRow> m_rows;
+};
+
+} // namespace corvanta

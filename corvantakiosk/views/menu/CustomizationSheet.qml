@@ -1,0 +1,118 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import Kiosk.Platform
+import Corvanta
+
+// The customisation sheet: the product's choices in section cards, a running price and the
+// add button. Its state is made by the opener and holds every price shown here.
+Item {
+    id: root
+    objectName: "customizationSheet"
+
+    property CustomizationSheetState sheet: null
+
+    implicitWidth: Window.width > 0 ? Window.width * 0.7 : 560
+    implicitHeight: Window.height > 0 ? Window.height * 0.6 : 420
+
+    Rectangle {
+        anchors.fill: parent
+        radius: AppTheme.radiusLg
+        color: AppTheme.surface
+    }
+
+    Item {
+        id: header
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: AppTheme.spaceLg
+        height: Math.max(titles.implicitHeight, close.height)
+
+        Column {
+            id: titles
+            anchors.left: parent.left
+            anchors.right: close.left
+
+            AppText {
+                text: qsTr("Customize Your Order")
+                textStyle: "title"
+                color: AppTheme.onSurface
+            }
+            AppText {
+                objectName: "sheetProductName"
+                width: parent.width
+                text: root.sheet ? root.sheet.productName : ""
+                textStyle: "label"
+                color: AppTheme.mutedText
+                elide: Text.ElideRight
+            }
+        }
+        IconButton {
+            id: close
+            objectName: "sheetClose"
+            anchors.right: parent.right
+            iconName: "close"
+            iconColor: AppTheme.mutedText
+            onClicked: Platform.notices.closeTop()
+        }
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "sheetScroll"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: header.bottom
+        anchors.bottom: footer.top
+        anchors.margins: AppTheme.spaceLg
+        contentHeight: rows.implicitHeight
+        clip: true
+
+        Column {
+            id: rows
+            width: scroller.width
+
+            Repeater {
+                model: root.sheet ? root.sheet.rows : null
+                delegate: SheetOptionRow {
+                    width: parent ? parent.width : 0
+                    onTapped: (index) => root.sheet.tap(index)
+                    onCleared: (index) => root.sheet.clear(index)
+                    onHalfHalfChosen: (on) => root.sheet.setHalfHalfMode(on)
+                }
+            }
+        }
+    }
+
+    Column {
+        id: footer
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: AppTheme.spaceLg
+        spacing: AppTheme.spaceSm
+
+        AppText {
+            objectName: "unmetMessage"
+            visible: root.sheet !== null && root.sheet.unmetMessage.length > 0
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: root.sheet ? root.sheet.unmetMessage : ""
+            textStyle: "bodyStrong"
+            color: AppTheme.sheetAccent
+        }
+        AppButton {
+            id: addButton
+            objectName: "sheetAdd"
+            width: parent.width
+            text: root.sheet ? root.sheet.buttonText : ""
+            enabled: root.sheet !== null && root.sheet.canAdd && !root.sheet.busy
+            onClicked: root.sheet.addToCart()
+            background: Rectangle {
+                radius: AppTheme.radiusMd
+                color: addButton.enabled ? AppTheme.sheetAccent : AppTheme.sheetAccentFaded
+            }
+        }
+    }
+}
