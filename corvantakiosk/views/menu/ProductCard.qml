@@ -16,7 +16,7 @@ Rectangle {
     readonly property bool dimmed: card.choiceUnavailable
 
     implicitWidth: 240
-    implicitHeight: card.cardHeightFor(width)
+    implicitHeight: card.cardHeight
     radius: AppTheme.radiusMd
     color: AppTheme.card
     border.width: 1
@@ -28,6 +28,7 @@ Rectangle {
         id: card
         product: root.product
         quantity: root.quantity
+        cardWidth: root.width
     }
 
     Column {

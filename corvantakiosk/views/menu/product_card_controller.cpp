@@ -105,6 +105,7 @@ void ProductCardController::setProduct(const Product &product)
 {
     m_product = product;
     emit productChanged();
+    emit cardHeightChanged();
     emit priceChanged();
     emit controlsChanged();
 }
@@ -185,9 +186,18 @@ QString ProductCardController::controls() const
     return QStringLiteral("stepper");
 }
 
-qreal ProductCardController::cardHeightFor(qreal width) const
+void ProductCardController::setCardWidth(qreal width)
 {
-    return product_card::cardHeight(width, outOfStock());
+    if (qFuzzyCompare(width, m_cardWidth))
+        return;
+    m_cardWidth = width;
+    emit cardWidthChanged();
+    emit cardHeightChanged();
+}
+
+qreal ProductCardController::cardHeight() const
+{
+    return product_card::cardHeight(m_cardWidth, outOfStock());
 }
 
 void ProductCardController::add()
@@ -238,8 +248,10 @@ void ProductCardController::reportPictureError(const QString &url, const QString
 QCoro::Task<> ProductCardController::showDetails()
 {
     // The sheet shows what it is given; it holds no state of its own.
+    QVariantMap properties;
+    properties.insert(QString::fromLatin1("product"), product());
     co_await platform::Notices::instance().showBottomSheet(
-        QUrl(QString::fromLatin1(kDetailsPage)), {{QStringLiteral("product"), product()}});
+        QUrl(QString::fromLatin1(kDetailsPage)), properties);
 }
 
 QCoro::Task<> ProductCardController::runRepeatDialog(qsizetype line)
@@ -247,9 +259,10 @@ QCoro::Task<> ProductCardController::runRepeatDialog(qsizetype line)
     QPointer<ProductCardController> self(this);
     const Product product = m_product;
     const CartItem found = m_cart->items().value(line);
+    QVariantMap properties;
+    properties.insert(QString::fromLatin1("productName"), product.name);
     const QVariant answer = co_await platform::Notices::instance().showDialog(
-        QUrl(QString::fromLatin1(kRepeatPage)),
-        {{QStringLiteral("productName"), product.name}}, true);
+        QUrl(QString::fromLatin1(kRepeatPage)), properties, true);
     auto &actions = ProductCardActions::current();
     if (answer.toString() == QStringLiteral("repeat")) {
         actions.addToCartWithCustomizations(product, found.customizations, found.flatPrice);

@@ -74,6 +74,9 @@ class ProductCardController : public QObject
     Q_PROPERTY(QStringList sizeChips READ sizeChips NOTIFY productChanged)
     Q_PROPERTY(bool hasSizes READ hasSizes NOTIFY productChanged)
     Q_PROPERTY(QString controls READ controls NOTIFY controlsChanged)
+    // The width the grid gives the card, and the card's height for it.
+    Q_PROPERTY(qreal cardWidth READ cardWidth WRITE setCardWidth NOTIFY cardWidthChanged)
+    Q_PROPERTY(qreal cardHeight READ cardHeight NOTIFY cardHeightChanged)
 public:
     static constexpr const char *kDetailsPage
         = "qrc:/qt/qml/Corvanta/views/menu/ProductDetailsSheet.qml";
@@ -112,7 +115,9 @@ public:
     // "unavailable", "add" or "stepper".
     QString controls() const;
 
-    Q_INVOKABLE qreal cardHeightFor(qreal width) const;
+    qreal cardWidth() const { return m_cardWidth; }
+    void setCardWidth(qreal width);
+    qreal cardHeight() const;
     // "Add to Cart" and the plus button.
     Q_INVOKABLE void add();
     // The minus button: one unit of the product out of the cart.
@@ -127,6 +132,8 @@ signals:
     void quantityChanged();
     void priceChanged();
     void controlsChanged();
+    void cardWidthChanged();
+    void cardHeightChanged();
 
 private:
     int orderType() const;
@@ -139,6 +146,7 @@ private:
     QPointer<ServiceSelectionController> m_selection;
     Product m_product;
     int m_quantity = 0;
+    qreal m_cardWidth = 0;
     std::vector<QCoro::Task<>> m_tasks;
 };
 

@@ -10,7 +10,9 @@ Rectangle {
 
     readonly property real screenHeight: Window.height > 0 ? Window.height : 800
     implicitWidth: Window.width > 0 ? Window.width : 800
-    implicitHeight: Math.min(screenHeight * 0.92, body.contentHeight + bottomBar.height + AppTheme.spaceLg)
+    // The tallest the sheet may be, from the start: its steps grow as they are laid out, and
+    // the sheet's place on the screen is fixed when it opens.
+    implicitHeight: screenHeight * 0.92
     radius: AppTheme.radiusLg
     color: AppTheme.card
 
