@@ -79,6 +79,7 @@ private:
     std::unique_ptr<QQuickItem> showCard(const Product &product, int quantity = 0)
     {
         m_fx.start(QStringLiteral("/menu"));
+        platform::Preferences::instance().remove(QString::fromLatin1(CartController::kCartDataKey));
         m_fx.registry().put(std::make_unique<CartController>(nullptr), true);
         QString error;
         auto made = m_fx.overlay(
@@ -97,6 +98,7 @@ private:
     {
         QQuickItem *target = nullptr;
         QTRY_VERIFY((target = m_fx.item(name, true)));
+        QTest::qWait(50);
         m_fx.click(target);
     }
 
@@ -341,6 +343,8 @@ private slots:
         tap(QStringLiteral("repeatSame"));
         QTRY_COMPARE(m_actions->steps,
             QStringList({"add 11 {\"extras\":[\"Cheese\"]} at 130.00", "clear search"}));
+        QTRY_COMPARE(platform::Notices::instance().openDialogs(), 0);
+        QTest::qWait(300); // the dialog has faded out
         tap(QStringLiteral("cardMinus"));
         QCOMPARE(m_actions->steps.last(), QStringLiteral("remove 11"));
     }
@@ -382,6 +386,7 @@ private slots:
         tap(QStringLiteral("clearCart"));
         tap(QStringLiteral("clearCartCancel"));
         QTRY_COMPARE(platform::Notices::instance().openDialogs(), 0);
+        QTest::qWait(300); // the dialog has faded out
         QCOMPARE(cart()->totalQuantity(), 2);
         tap(QStringLiteral("clearCart"));
         tap(QStringLiteral("clearCartConfirm"));

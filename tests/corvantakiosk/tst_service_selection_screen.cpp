@@ -50,6 +50,8 @@ private:
     {
         QQuickItem *target = nullptr;
         QTRY_VERIFY((target = m_fx.item(name, true)));
+        // Items that just appeared are placed by their layout at the next frame.
+        QTest::qWait(50);
         m_fx.click(target);
     }
 
@@ -144,6 +146,8 @@ private slots:
             Json {{"Hall 2", {{"row_from", "C"}, {"row_to", "F"}, {"max_number", 12}}}},
             QSize(1000, 1400));
         tap(QStringLiteral("serviceCard_DINEIN"));
+        QTRY_VERIFY(m_fx.item(QStringLiteral("SeatPickerSheet"), true));
+        QTest::qWait(300); // the sheet has risen into place
         tap(QStringLiteral("screenTile_Hall 2"));
         QTRY_VERIFY(m_fx.item(QStringLiteral("seatRow_C"), true));
         QVERIFY(!m_fx.item(QStringLiteral("seatRow_B"), true));
