@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Corvanta
 
@@ -47,24 +49,27 @@ Item {
 
     component Numbers: Item {
         id: numbers
+        property int count: 0
+        property string selected: ""
+        signal picked(string number)
         readonly property int perLine: Math.max(1, Math.floor((width + 8) / (84 + 8)))
         readonly property real cellWidth: Math.min(84, (width - 8 * (perLine - 1)) / perLine)
         readonly property real cellHeight: cellWidth / 1.15
-        implicitHeight: Math.ceil(root.maxNumber / perLine) * (cellHeight + 8)
+        implicitHeight: Math.ceil(count / perLine) * (cellHeight + 8)
 
         Flow {
             width: parent.width
             spacing: 8
             Repeater {
-                model: root.maxNumber
-                delegate: Cell {
+                model: numbers.count
+                Cell {
                     required property int index
                     objectName: "seatNumber_" + (index + 1)
                     width: numbers.cellWidth
                     height: numbers.cellHeight
                     label: String(index + 1)
-                    chosen: root.selectedNumber === label
-                    onTapped: root.numberSelected(label)
+                    chosen: numbers.selected === label
+                    onTapped: numbers.picked(label)
                 }
             }
         }
@@ -75,8 +80,6 @@ Item {
         objectName: "seatRow_" + modelData
         isRow: true
         label: modelData
-        chosen: root.selectedRow === modelData
-        onTapped: root.rowSelected(modelData)
     }
 
     component NoRow: AppText {
@@ -101,6 +104,8 @@ Item {
             delegate: RowCell {
                 width: 76
                 height: 56
+                chosen: root.selectedRow === label
+                onTapped: root.rowSelected(label)
             }
         }
         Rectangle {
@@ -122,6 +127,9 @@ Item {
                     id: portraitNumbers
                     width: parent.width
                     height: implicitHeight
+                    count: root.maxNumber
+                    selected: root.selectedNumber
+                    onPicked: number => root.numberSelected(number)
                 }
             }
             NoRow {
@@ -144,9 +152,11 @@ Item {
             spacing: 8
             Repeater {
                 model: root.rows
-                delegate: RowCell {
+                RowCell {
                     width: 56
                     height: 52
+                    chosen: root.selectedRow === label
+                    onTapped: root.rowSelected(label)
                 }
             }
         }
@@ -159,6 +169,9 @@ Item {
             visible: root.selectedRow.length > 0
             width: parent.width
             height: visible ? implicitHeight : 0
+            count: root.maxNumber
+            selected: root.selectedNumber
+            onPicked: number => root.numberSelected(number)
         }
         NoRow {
             visible: root.selectedRow.length === 0

@@ -131,19 +131,32 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("icon");
         QTest::addColumn<int>("gradient");
-        QTest::newRow("earlier row wins") << "Popcorn Combos" << "movie" << 0;
-        QTest::newRow("starter before non-veg") << "Non-Veg Starters" << "fastfood" << 0;
-        QTest::newRow("non-veg") << "Non-Veg Curries" << "set_meal" << 1;
-        QTest::newRow("veg") << "Veg Curries" << "eco" << 2;
-        QTest::newRow("hot beverage") << "Hot Beverages" << "coffee" << 7;
-        QTest::newRow("cold beverage") << "Cold Beverages" << "local_drink" << 3;
-        QTest::newRow("rice") << "Fried Rice" << "rice_bowl" << 0;
-        QTest::newRow("ice") << "Ice Creams" << "icecream" << 4;
-        QTest::newRow("ice outside rice") << "Rice and Ice Cream" << "icecream" << 4;
-        QTest::newRow("tea in steaks") << "Steaks" << "coffee" << 7;
-        QTest::newRow("upper case") << "PIZZA" << "local_pizza" << 1;
-        QTest::newRow("no keyword: 294 mod 8") << "abc" << "restaurant_menu" << 6;
-        QTest::newRow("empty") << "" << "restaurant_menu" << 0;
+        QTest::newRow("earlier row wins") << "Popcorn Combos"
+                                          << "movie" << 0;
+        QTest::newRow("starter before non-veg") << "Non-Veg Starters"
+                                                << "fastfood" << 0;
+        QTest::newRow("non-veg") << "Non-Veg Curries"
+                                 << "set_meal" << 1;
+        QTest::newRow("veg") << "Veg Curries"
+                             << "eco" << 2;
+        QTest::newRow("hot beverage") << "Hot Beverages"
+                                      << "coffee" << 7;
+        QTest::newRow("cold beverage") << "Cold Beverages"
+                                       << "local_drink" << 3;
+        QTest::newRow("rice") << "Fried Rice"
+                              << "rice_bowl" << 0;
+        QTest::newRow("ice") << "Ice Creams"
+                             << "icecream" << 4;
+        QTest::newRow("ice outside rice") << "Rice and Ice Cream"
+                                          << "icecream" << 4;
+        QTest::newRow("tea in steaks") << "Steaks"
+                                       << "coffee" << 7;
+        QTest::newRow("upper case") << "PIZZA"
+                                    << "local_pizza" << 1;
+        QTest::newRow("no keyword: 294 mod 8") << "abc"
+                                               << "restaurant_menu" << 6;
+        QTest::newRow("empty") << ""
+                               << "restaurant_menu" << 0;
     }
 
     void categoryVisuals()
@@ -164,14 +177,13 @@ private slots:
         QTest::addColumn<int>("step");
         using S = card::AddStep;
         const Json extras = Json::array({{{"name", "Cheese"}, {"price", "10"}}});
-        QTest::newRow("tracked without stock") << Json {{"track_inventory", true}} << false
-                                               << int(S::Nothing);
+        QTest::newRow("tracked without stock")
+            << Json {{"track_inventory", true}} << false << int(S::Nothing);
         QTest::newRow("untracked, stock 0")
             << Json {{"available_stock", 0}} << false << int(S::CheckAndAdd);
-        QTest::newRow("scale before combo")
-            << Json {{"weight_config", {{"requires_scale", true}}}, {"is_combo", true},
-                   {"combo_groups", {{{"id", 1}}}}}
-            << false << int(S::WeightPanel);
+        QTest::newRow("scale before combo") << Json {{"weight_config", {{"requires_scale", true}}},
+            {"is_combo", true}, {"combo_groups", {{{"id", 1}}}}}
+                                            << false << int(S::WeightPanel);
         QTest::newRow("weight variants before combo")
             << Json {{"weight_config", {{"variant_weights", {{{"variation_name", "500g"}}}}}},
                    {"is_combo", true}, {"combo_groups", {{{"id", 1}}}}}
@@ -224,16 +236,19 @@ private slots:
         QTest::addColumn<QString>("service");
         QTest::addColumn<QString>("line");
         QTest::newRow("not a number, with unit")
-            << Json {{"flat_price", "abc"}, {"unit", "kg"}} << "" << "₹0.00/kg";
+            << Json {{"flat_price", "abc"}, {"unit", "kg"}} << ""
+            << "₹0.00/kg";
         const Json sections = {{"section_prices", {{"dine_in", "150"}, {"takeaway", 140}}}};
-        QTest::newRow("dine-in price") << sections << "DINEIN" << "₹150.00";
-        QTest::newRow("take-away price") << sections << "TAKEAWAY" << "₹140.00";
-        QTest::newRow("choice unavailable")
-            << Json {{"flat_price", "0"}, {"price_by_choice", 1},
-                   {"modifierGroups",
-                       {{{"name", "Base"}, {"is_required", 1},
-                           {"modifiers", {{{"name", "Thin"}, {"status", 10}}}}}}}}
-            << "" << "Currently unavailable";
+        QTest::newRow("dine-in price") << sections << "DINEIN"
+                                       << "₹150.00";
+        QTest::newRow("take-away price") << sections << "TAKEAWAY"
+                                         << "₹140.00";
+        QTest::newRow("choice unavailable") << Json {{"flat_price", "0"}, {"price_by_choice", 1},
+            {"modifierGroups",
+                {{{"name", "Base"}, {"is_required", 1},
+                    {"modifiers", {{{"name", "Thin"}, {"status", 10}}}}}}}}
+                                            << ""
+                                            << "Currently unavailable";
     }
 
     void priceLines()
@@ -241,8 +256,8 @@ private slots:
         QFETCH(Json, fields);
         QFETCH(QString, service);
         QFETCH(QString, line);
-        QCOMPARE(card::priceLine(productFrom(fields), card::orderTypeCodeFor(service),
-                     QStringLiteral("₹")),
+        QCOMPARE(card::priceLine(
+                     productFrom(fields), card::orderTypeCodeFor(service), QStringLiteral("₹")),
             line);
     }
 
@@ -257,7 +272,8 @@ private slots:
         QCOMPARE(label("", "", "", false), QStringLiteral("Take Away"));
         QCOMPARE(label("DINEIN", "", "", true), QStringLiteral("Delivery to Seat"));
         QCOMPARE(label("DINEIN", "", "", false), QStringLiteral("Dine In"));
-        QCOMPARE(label("DINEIN", "B12", "2 · B12", true), QStringLiteral("Delivery to Seat · 2 · B12"));
+        QCOMPARE(
+            label("DINEIN", "B12", "2 · B12", true), QStringLiteral("Delivery to Seat · 2 · B12"));
     }
 
     // The engine's client keeps pictures on disk, within its bound; the back-office's do not.
@@ -279,8 +295,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<Json>("reply");
         QTest::addColumn<QStringList>("steps");
-        QTest::newRow("can add") << 200
-                                 << Json {{"status", true}, {"data", {{"can_add", true}}}}
+        QTest::newRow("can add") << 200 << Json {{"status", true}, {"data", {{"can_add", true}}}}
                                  << QStringList {"add 11", "clear search"};
         QTest::newRow("refused for stock")
             << 400 << Json {{"data", {{"can_add", false}, {"reason", "Only 1 left"}}}}
@@ -351,8 +366,8 @@ private slots:
 
     void detailsSheetShowsSizesAndSpice()
     {
-        auto shown = showCard(productFrom({{"description", "Crisp and golden"}, {"spice_level", 3},
-            {"item_type", "5"}}));
+        auto shown = showCard(productFrom(
+            {{"description", "Crisp and golden"}, {"spice_level", 3}, {"item_type", "5"}}));
         QVERIFY(shown);
         m_fx.click(m_fx.item(QStringLiteral("cardPicture")));
         QTRY_VERIFY(m_fx.item(QStringLiteral("ProductDetailsSheet"), true));
@@ -362,7 +377,8 @@ private slots:
         QVERIFY(!m_fx.item(sheet, QStringLiteral("detailsPicture"), true)); // no thumb
         QQuickItem *spice = m_fx.item(sheet, QStringLiteral("spiceLevelIndicator"), true);
         QVERIFY(spice);
-        QCOMPARE(spice->property("hoverText").toString(), QStringLiteral("Spice level 3 of 5 — Hot"));
+        QCOMPARE(
+            spice->property("hoverText").toString(), QStringLiteral("Spice level 3 of 5 — Hot"));
         tap(QStringLiteral("detailsClose"));
         QTRY_COMPARE(platform::Notices::instance().openDialogs(), 0);
     }
@@ -372,8 +388,7 @@ private slots:
         auto shown = showCard(productFrom({}));
         QVERIFY(shown);
         QString error;
-        auto bar = m_fx.overlay(
-            "import Corvanta\nCartBottomBar { width: 800; y: 480 }", &error);
+        auto bar = m_fx.overlay("import Corvanta\nCartBottomBar { width: 800; y: 480 }", &error);
         QVERIFY2(bar, qPrintable(error));
         QVERIFY(m_fx.item(QStringLiteral("cartEmpty"), true));
         cart()->setItems({CartItem::fromProduct(productFrom({})),

@@ -58,7 +58,8 @@ private:
     QString text(const QString &name) const
     {
         QQuickItem *found = m_fx.item(name, true);
-        return found ? found->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+        return found ? found->property("text").toString()
+                     : QStringLiteral("<missing %1>").arg(name);
     }
 
 private slots:
@@ -68,19 +69,17 @@ private slots:
         ScreenFixture::prepareProcess(m_dir);
     }
 
-    void cleanup()
-    {
-        m_fx.stop();
-    }
+    void cleanup() { m_fx.stop(); }
 
     void cardTitlesFollowSeatService_data()
     {
         QTest::addColumn<bool>("seatService");
         QTest::addColumn<QString>("dineIn");
         QTest::addColumn<QString>("takeAway");
-        QTest::newRow("seats served") << true << QStringLiteral("Delivery to Seat")
-                                      << QStringLiteral("Pickup at Counter");
-        QTest::newRow("no seats") << false << QStringLiteral("Dine In") << QStringLiteral("Take Away");
+        QTest::newRow("seats served")
+            << true << QStringLiteral("Delivery to Seat") << QStringLiteral("Pickup at Counter");
+        QTest::newRow("no seats") << false << QStringLiteral("Dine In")
+                                  << QStringLiteral("Take Away");
     }
 
     void cardTitlesFollowSeatService()
@@ -92,7 +91,8 @@ private slots:
         QTRY_COMPARE(text(QStringLiteral("serviceWelcome")), QStringLiteral("Welcome!"));
         const auto card = [this](const char *value) {
             QQuickItem *frame = m_fx.item(QStringLiteral("serviceCard_") + QLatin1String(value));
-            QQuickItem *title = frame ? m_fx.item(frame, QStringLiteral("serviceCardTitle")) : nullptr;
+            QQuickItem *title
+                = frame ? m_fx.item(frame, QStringLiteral("serviceCardTitle")) : nullptr;
             return title ? title->property("text").toString() : QString();
         };
         QCOMPARE(card("DINEIN"), dineIn);
@@ -153,7 +153,8 @@ private slots:
         QVERIFY(!m_fx.item(QStringLiteral("seatRow_B"), true));
         QVERIFY(!m_fx.item(QStringLiteral("seatRow_G"), true));
         tap(QStringLiteral("seatRow_F"));
-        QCOMPARE(text(QStringLiteral("stepTitle2")), QStringLiteral("Row F - now choose your seat"));
+        QCOMPARE(
+            text(QStringLiteral("stepTitle2")), QStringLiteral("Row F - now choose your seat"));
         QTRY_VERIFY(m_fx.item(QStringLiteral("seatNumber_12"), true));
         QVERIFY(!m_fx.item(QStringLiteral("seatNumber_13"), true));
         tap(QStringLiteral("seatNumber_12"));
@@ -173,8 +174,8 @@ private slots:
     void pickerStartsFromTheStoredScreenAndTiming()
     {
         m_fx.registry().reset();
-        auto *stored = m_fx.registry().put(
-            std::make_unique<ServiceSelectionController>(nullptr), true);
+        auto *stored
+            = m_fx.registry().put(std::make_unique<ServiceSelectionController>(nullptr), true);
         setSeats(true, {QStringLiteral("Hall 1")});
         {
             SeatPickerSheet sheet;
@@ -235,8 +236,7 @@ private slots:
         SeatRange range;
         range.rowFrom = QLatin1Char('C');
         range.rowTo = QLatin1Char('F');
-        QCOMPARE(ServiceSelectionController::seatRowsFor(range),
-            QStringList({"C", "D", "E", "F"}));
+        QCOMPARE(ServiceSelectionController::seatRowsFor(range), QStringList({"C", "D", "E", "F"}));
     }
 };
 

@@ -69,8 +69,8 @@ QString CartBarController::serviceLabel() const
         m_selection->seatText(), StoreInfoManager::seatServiceEnabled());
 }
 
-QString CartBarController::serviceLabelFor(const QString &serviceType, const QString &seatLabel,
-    const QString &seatText, bool seatService)
+QString CartBarController::serviceLabelFor(
+    const QString &serviceType, const QString &seatLabel, const QString &seatText, bool seatService)
 {
     const bool dineIn = serviceType == QStringLiteral("DINEIN");
     if (dineIn && !seatLabel.isEmpty())
@@ -87,8 +87,8 @@ void CartBarController::clearCart()
 
 QCoro::Task<> CartBarController::confirmAndClear()
 {
-    const QVariant answer = co_await platform::Notices::instance().showDialog(
-        QUrl(QString::fromLatin1(kClearPage)));
+    const QVariant answer
+        = co_await platform::Notices::instance().showDialog(QUrl(QString::fromLatin1(kClearPage)));
     // The cart is the registry's, not the bar's: it is cleared even when the bar went away.
     if (answer.toBool()) {
         if (auto *cart = platform::ServiceRegistry::instance().tryFind<CartController>())

@@ -27,8 +27,8 @@ QUrl MenuVisuals::asset(const QString &relativePath)
 QVariantMap MenuVisuals::categoryVisual(const QString &name)
 {
     const CategoryVisual visual = categoryVisualFor(name);
-    return {{QStringLiteral("icon"), visual.icon},
-        {QStringLiteral("start"), visual.gradient[0]}, {QStringLiteral("end"), visual.gradient[1]}};
+    return {{QStringLiteral("icon"), visual.icon}, {QStringLiteral("start"), visual.gradient[0]},
+        {QStringLiteral("end"), visual.gradient[1]}};
 }
 
 QString MenuVisuals::currencySymbol()

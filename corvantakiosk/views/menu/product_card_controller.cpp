@@ -65,9 +65,9 @@ Json failedCheck(const QString &reason)
         {"inventory_available", false}, {"check_failed", true}, {"available_quantity", 0}};
 }
 
-const QStringList kNonFoodOutlets = {QStringLiteral("salon"), QStringLiteral("apparel"),
-    QStringLiteral("dry_fruit_shop"), QStringLiteral("grocery_store"),
-    QStringLiteral("electronics_store")};
+const QStringList kNonFoodOutlets
+    = {QStringLiteral("salon"), QStringLiteral("apparel"), QStringLiteral("dry_fruit_shop"),
+        QStringLiteral("grocery_store"), QStringLiteral("electronics_store")};
 
 } // namespace
 
@@ -136,7 +136,8 @@ bool ProductCardController::choiceUnavailable() const
 
 bool ProductCardController::cardVegMark() const
 {
-    return !pictureUrl().isEmpty() && StoreInfoManager::isFilterEnabled(QStringLiteral("veg_non_veg"));
+    return !pictureUrl().isEmpty()
+        && StoreInfoManager::isFilterEnabled(QStringLiteral("veg_non_veg"));
 }
 
 bool ProductCardController::detailsVegMark() const
@@ -146,7 +147,8 @@ bool ProductCardController::detailsVegMark() const
 
 int ProductCardController::orderType() const
 {
-    return product_card::orderTypeCodeFor(m_selection ? m_selection->selectedServiceText() : QString());
+    return product_card::orderTypeCodeFor(
+        m_selection ? m_selection->selectedServiceText() : QString());
 }
 
 QString ProductCardController::priceText() const
@@ -296,7 +298,7 @@ QCoro::Task<> ProductCardController::checkItemWithOffers()
     const qint64 itemId = product.id.toLongLong(&whole);
     if (!whole) {
         diag(QStringLiteral("Item check of %1: the id %2 is not a whole number")
-                .arg(product.name, product.id));
+                 .arg(product.name, product.id));
         actions.showInventoryError(
             product.name, failedCheck(QStringLiteral("Unable to check item availability")));
         co_return;

@@ -65,7 +65,7 @@ bool flagOf(const Product &product, bool (Product::*read)() const)
         return (product.*read)();
     } catch (const std::exception &error) {
         diag(QStringLiteral("Weight configuration of %1 does not read: %2")
-                .arg(product.name, QString::fromUtf8(error.what())));
+                 .arg(product.name, QString::fromUtf8(error.what())));
         return false;
     }
 }
@@ -76,7 +76,7 @@ bool hasVariantWeights(const Product &product)
         return !product.variantWeights().empty();
     } catch (const std::exception &error) {
         diag(QStringLiteral("Weight variants of %1 do not read: %2")
-                .arg(product.name, QString::fromUtf8(error.what())));
+                 .arg(product.name, QString::fromUtf8(error.what())));
         return false;
     }
 }

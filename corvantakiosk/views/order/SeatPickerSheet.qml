@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Corvanta
@@ -16,7 +18,7 @@ Rectangle {
     radius: AppTheme.radiusLg
     color: AppTheme.card
 
-    SeatPickerSheet {
+    SeatPickerState {
         id: sheet
     }
 
@@ -54,7 +56,6 @@ Rectangle {
         id: summaryColumn
         property string heading: ""
         property string value: ""
-        width: (summaryRow.width - AppTheme.iconMd - 4 * summaryRow.spacing) / 4
         spacing: AppTheme.spaceXs
 
         AppText {
@@ -175,15 +176,16 @@ Rectangle {
 
                 Row {
                     id: summaryRow
+                    readonly property real columnWidth: (width - AppTheme.iconMd - 4 * spacing) / 4
                     x: AppTheme.spaceMd
                     width: parent.width - 2 * AppTheme.spaceMd
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: AppTheme.spaceSm
 
-                    SummaryColumn { heading: qsTr("Screen"); value: sheet.screen }
-                    SummaryColumn { heading: qsTr("Row"); value: sheet.row }
-                    SummaryColumn { heading: qsTr("Seat"); value: sheet.seatNumber }
-                    SummaryColumn { heading: qsTr("When"); value: sheet.timingText }
+                    SummaryColumn { width: summaryRow.columnWidth; heading: qsTr("Screen"); value: sheet.screen }
+                    SummaryColumn { width: summaryRow.columnWidth; heading: qsTr("Row"); value: sheet.row }
+                    SummaryColumn { width: summaryRow.columnWidth; heading: qsTr("Seat"); value: sheet.seatNumber }
+                    SummaryColumn { width: summaryRow.columnWidth; heading: qsTr("When"); value: sheet.timingText }
                     Icon {
                         objectName: "summaryIcon"
                         name: sheet.ready ? "check_circle" : "event_seat"

@@ -19,7 +19,7 @@ class ServiceSelectionController;
 class SeatPickerSheet : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
+    QML_NAMED_ELEMENT(SeatPickerState)
     Q_PROPERTY(QStringList screens READ screens CONSTANT)
     Q_PROPERTY(QString screen READ screen NOTIFY changed)
     Q_PROPERTY(QString row READ row NOTIFY changed)
