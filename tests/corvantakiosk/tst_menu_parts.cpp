@@ -10,7 +10,10 @@
 #include "support/fake_backoffice.h"
 #include "support/screen_fixture.h"
 
+#include <QImage>
 #include <QNetworkDiskCache>
+#include <QNetworkReply>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace corvanta;
@@ -287,6 +290,29 @@ private slots:
         QVERIFY(cache->cacheDirectory().contains(QLatin1String("picture_cache")));
         QVERIFY(!ApiHttpOverrides::createClient()->cache());
         QVERIFY(!ApiHttpOverrides::sharedClient()->cache());
+    }
+
+    // The sample outlet's pictures come from the fake back-office on loopback; a name that
+    // leaves the pictures folder is refused.
+    void sampleOutletServesItsPictures()
+    {
+        m_office->serveOutlet(qEnvironmentVariable("KIOSK_SOURCE_DIR")
+            + QStringLiteral("/tools/sample_backoffice/data"));
+        QNetworkAccessManager client;
+        const auto get = [&](const QString &url) {
+            std::unique_ptr<QNetworkReply> reply(client.get(QNetworkRequest(QUrl(url))));
+            QSignalSpy done(reply.get(), &QNetworkReply::finished);
+            done.wait(5000);
+            return std::pair(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                reply->readAll());
+        };
+        const auto [status, bytes]
+            = get(m_office->baseUrl() + QStringLiteral("/pictures/logo.png"));
+        QCOMPARE(status, 200);
+        QVERIFY(!QImage::fromData(bytes).isNull());
+        QCOMPARE(
+            get(m_office->baseUrl() + QStringLiteral("/pictures/..%2Fbranch.json")).first, 404);
+        QCOMPARE(get(m_office->baseUrl() + QStringLiteral("/pictures/nothing.png")).first, 404);
     }
 
     // A tracked product is checked with the back-office for one more than the cart holds.

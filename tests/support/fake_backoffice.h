@@ -60,6 +60,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::string, Json> m_outlet; // file name without ".json" -> content
     std::vector<Json> m_orders;
+    std::string m_folder; // the outlet's data folder, whose "pictures" it serves
 };
 
 } // namespace kiosktest
