@@ -15,7 +15,9 @@ Item {
 
     readonly property real screenHeight: Window.height > 0 ? Window.height : 800
     implicitWidth: Window.width > 0 ? Window.width : 800
-    implicitHeight: Math.min(screenHeight * 0.75, content.implicitHeight + 2 * AppTheme.spaceLg) + 60 + AppTheme.touchTarget / 2
+    // Its tallest from the start: the content grows as it is laid out, and the sheet's place
+    // on the screen is fixed when it opens.
+    implicitHeight: screenHeight * 0.75 + 60 + AppTheme.touchTarget / 2
 
     ProductCardController {
         id: details
