@@ -29,8 +29,8 @@ std::optional<ScriptedReply> answerPicture(const std::string &folder, const std:
     const std::string name = path.substr(prefix.size());
     ScriptedReply missing {404, R"({"success":false,"message":"Not found"})"};
     // A plain file name only: nothing above or beside the pictures folder is served.
-    if (name.empty() || name.find('/') != std::string::npos
-        || name.find('\\') != std::string::npos || name.find("..") != std::string::npos)
+    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos
+        || name.find("..") != std::string::npos)
         return missing;
     QFile file(QDir(QString::fromStdString(folder)).filePath(QStringLiteral("pictures/"))
         + QString::fromStdString(name));

@@ -76,6 +76,11 @@ ProductCardActions &ProductCardActions::current()
     return *installed();
 }
 
+std::shared_ptr<ProductCardActions> ProductCardActions::shared()
+{
+    return installed();
+}
+
 void ProductCardActions::install(std::shared_ptr<ProductCardActions> actions)
 {
     installed() = actions ? std::move(actions) : std::make_shared<UnwiredActions>();
@@ -258,7 +263,6 @@ QCoro::Task<> ProductCardController::showDetails()
 
 QCoro::Task<> ProductCardController::runRepeatDialog(qsizetype line)
 {
-    QPointer<ProductCardController> self(this);
     const Product product = m_product;
     const CartItem found = m_cart->items().value(line);
     QVariantMap properties;
@@ -272,16 +276,15 @@ QCoro::Task<> ProductCardController::runRepeatDialog(qsizetype line)
     } else if (answer.toString() == QStringLiteral("new")) {
         actions.openCustomizationSheet(product);
     }
-    Q_UNUSED(self);
 }
 
 QCoro::Task<> ProductCardController::runComboSheet()
 {
     const Product product = m_product;
-    auto &actions = ProductCardActions::current();
-    const auto groups = co_await actions.openComboSheet(product);
+    const auto actions = ProductCardActions::shared();
+    const auto groups = co_await actions->openComboSheet(product);
     if (groups)
-        actions.addToCartWithCustomizations(
+        actions->addToCartWithCustomizations(
             product, Json {{"combo_groups", *groups}}, product.flatPrice);
 }
 

@@ -45,6 +45,8 @@ public:
 
     // The actions in force; replacing them takes effect at the next tap.
     static ProductCardActions &current();
+    // The same, kept alive by the holder (for a step that waits).
+    static std::shared_ptr<ProductCardActions> shared();
     static void install(std::shared_ptr<ProductCardActions> actions);
 };
 
