@@ -27,7 +27,9 @@ std::optional<ScriptedReply> answerPicture(const std::string &folder, const std:
     if (path.rfind(prefix, 0) != 0)
         return std::nullopt;
     const std::string name = path.substr(prefix.size());
-    ScriptedReply missing {404, R"({"success":false,"message":"Not found"})"};
+    ScriptedReply missing;
+    missing.status = 404;
+    missing.body = R"({"success":false,"message":"Not found"})";
     // A plain file name only: nothing above or beside the pictures folder is served.
     if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos
         || name.find("..") != std::string::npos)
