@@ -1,4 +1,5 @@
 #include "support/fake_backoffice.h"
+#include "support/fake_backoffice_pictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,8 +107,11 @@ void FakeBackoffice::serveOutlet(const QString &folder)
         if (outlet["offers"].is_discarded())
             throw std::runtime_error(offers.fileName().toStdString() + " is not JSON");
     }
+    for (auto &[name, data] : outlet)
+        pointPicturesAt(data, baseUrl().toStdString());
     {
         std::lock_guard lock(m_mutex);
+        m_folder = folder.toStdString();
         m_outlet = std::move(outlet);
         m_orders.clear();
         m_orderStates.clear();
@@ -136,6 +140,10 @@ ScriptedReply FakeBackoffice::answerOutlet(const RecordedRequest &request)
         return json(200, body);
     };
 
+    if (method == "GET") {
+        if (auto picture = answerPicture(m_folder, path))
+            return *picture;
+    }
     if (method == "GET" && path == "/frontend/item") {
         const Json &products = m_outlet["products"];
         const int perPage = std::max(1, intParam(request, "per_page", 100));

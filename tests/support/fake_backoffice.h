@@ -109,6 +109,7 @@ private:
     std::vector<Json> m_paymentUpdates;
     std::vector<int> m_eBills;
     std::function<void(int, std::string)> m_qrGenerated;
+    std::string m_folder; // the outlet's data folder, whose "pictures" it serves
 };
 
 } // namespace kiosktest
