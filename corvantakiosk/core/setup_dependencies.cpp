@@ -29,6 +29,7 @@
 #include "corvantakiosk/view_models/pin_entry_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "corvantakiosk/view_models/settings_controller.h"
+#include "corvantakiosk/views/menu/menu_card_actions.h"
 #include "platform/prefs/preferences.h"
 #include "platform/registry/service_registry.h"
 
@@ -186,6 +187,7 @@ QCoro::Task<> registerEverything()
     diag(QStringLiteral("ServiceSelectionController registered"));
     registry.put(std::make_unique<PinEntryController>(nullptr), true);
     diag(QStringLiteral("PinEntryController registered"));
+    wireMenuToCart();
 }
 
 } // namespace

@@ -251,7 +251,8 @@ int CartController::_findLine(const QString &itemId, const Json &customizations)
 
 // ---- Adding and removing -------------------------------------------------------------------
 
-void CartController::addToCart(const Product &product, std::optional<double> weight)
+void CartController::addToCart(
+    const Product &product, std::optional<double> weight, const std::optional<Json> &variant)
 {
     try {
         if (!weight && !product.modifierGroups.empty()
@@ -276,8 +277,8 @@ void CartController::addToCart(const Product &product, std::optional<double> wei
             && (unitType.contains(QLatin1String("weight")) || unitType.contains(QLatin1String("kg"))
                 || unitType.contains(QLatin1String("volume"))
                 || unitType.contains(QLatin1String("lt")));
-        if (weight && *weight > 0 && soldByMeasure) {
-            m_items.append(CartItem::fromProductWithWeight(product, *weight));
+        if (weight && *weight > 0 && (soldByMeasure || variant)) {
+            m_items.append(CartItem::fromProductWithWeight(product, *weight, variant));
             _listChanged();
         } else {
             const int existing = _findLine(product.id, Json::object());

@@ -127,8 +127,11 @@ public:
 
     // Adds one of a product (refused with a notice when choice-priced, not offered for the
     // order type, or out of stock); a weight above 0 for a product sold by weight or volume
-    // adds a weighed line of its own.
-    void addToCart(const Product &product, std::optional<double> weight = std::nullopt);
+    // adds a weighed line of its own. With a fixed weight variant (a map of the product's
+    // "variant_weights") the weighed line is that variant at its own price, keeping its weight
+    // and variation id whatever the product's unit type name.
+    void addToCart(const Product &product, std::optional<double> weight = std::nullopt,
+        const std::optional<Json> &variant = std::nullopt);
     // Adds one of a customised product at the unit price text; equal customisations merge.
     void addToCartWithCustomizations(
         const Product &product, Json customizations, const QString &unitPrice);

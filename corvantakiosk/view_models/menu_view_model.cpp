@@ -1306,6 +1306,7 @@ MenuViewModel *MenuLocator::menu()
         // Told after the removal has finished, so the next read may build a new one.
         connect(
             current, &QObject::destroyed, this, &MenuLocator::menuChanged, Qt::QueuedConnection);
+        emit menuMade(current);
     }
     return current;
 }

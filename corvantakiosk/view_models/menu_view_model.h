@@ -337,9 +337,14 @@ public:
     MenuViewModel *menu();
     // The code that removes or registers the menu view model tells the locator.
     void registryChanged();
+    // The menu view model handed out last while it lives; never makes one (for readers that
+    // only use the menu when a page has opened it).
+    MenuViewModel *live() const { return m_handedOut.data(); }
 
 signals:
     void menuChanged();
+    // A new menu view model was handed out.
+    void menuMade(MenuViewModel *menu);
 
 private:
     QPointer<MenuViewModel> m_handedOut;

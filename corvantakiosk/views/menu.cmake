@@ -6,6 +6,7 @@ list(APPEND CORVANTA_SHELL_FILES
     views/menu/product_card_logic.h views/menu/product_card_logic.cpp
     views/menu/product_card_controller.h views/menu/product_card_controller.cpp
     views/menu/cart_bar_controller.h views/menu/cart_bar_controller.cpp
+    views/menu/menu_card_actions.h views/menu/menu_card_actions.cpp
     views/menu/ProductCard.qml
     views/menu/ProductDetailsSheet.qml
     views/menu/CustomizationRepeatDialog.qml

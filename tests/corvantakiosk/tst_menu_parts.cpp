@@ -50,10 +50,10 @@ public:
     {
         steps << "customise " + product.id;
     }
-    QCoro::Task<std::optional<Json>> openComboSheet(const Product &product) override
+    QCoro::Task<std::optional<ComboChoice>> openComboSheet(const Product &product) override
     {
         steps << "combo " + product.id;
-        co_return Json::array({{{"group_id", 1}}});
+        co_return ComboChoice {Json::array({{{"group_id", 1}}}), QStringLiteral("250.00")};
     }
     void showInventoryError(const QString &name, const Json &data) override
     {

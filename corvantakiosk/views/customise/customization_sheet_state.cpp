@@ -987,7 +987,7 @@ QCoro::Task<> CustomizationSheetState::_addToCart()
         co_return;
     const QStringList missing = missingChoices();
     if (!missing.isEmpty()) {
-        platform::Notices::instance().showNotice(QString(),
+        platform::Notices::instance().showNotice(platform::Notices::Kind::Error, QString(),
             tr("Please select ") + missing.join(QStringLiteral(", ")) + QLatin1Char('.'));
         co_return;
     }

@@ -1,6 +1,5 @@
 #include "corvantakiosk/views/customise/sheet_cart.h"
 
-#include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "platform/registry/service_registry.h"
 
@@ -32,36 +31,15 @@ public:
     void addWithCustomizations(
         const Product &product, const Json &customizations, const QString &unitPrice) override
     {
-        if (!m_cart)
-            return;
-        try {
-            CartItem line
-                = CartItem::fromProductWithCustomizations(product, customizations, unitPrice);
-            QList<CartItem> lines = m_cart->items();
-            for (CartItem &existing : lines) {
-                if (existing.id == line.id && existing.customizations == line.customizations
-                    && existing.flatPrice == line.flatPrice) {
-                    existing.quantity += 1;
-                    m_cart->setItems(std::move(lines));
-                    return;
-                }
-            }
-            lines.append(std::move(line));
-            m_cart->setItems(std::move(lines));
-        } catch (const std::exception &error) {
-            diag(QStringLiteral("SheetCart: customised add failed: ")
-                + QString::fromUtf8(error.what()));
-        }
+        if (m_cart)
+            m_cart->addToCartWithCustomizations(product, customizations, unitPrice);
     }
 
     void addWeighed(
         const Product &product, double weight, const std::optional<Json> &variant) override
     {
-        if (!m_cart)
-            return;
-        QList<CartItem> lines = m_cart->items();
-        lines.append(CartItem::fromProductWithWeight(product, weight, variant));
-        m_cart->setItems(std::move(lines));
+        if (m_cart)
+            m_cart->addToCart(product, weight, variant);
     }
 
 private:

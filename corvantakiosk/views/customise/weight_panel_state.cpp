@@ -134,7 +134,8 @@ void WeightPanelState::finish()
         addNow();
         return;
     }
-    platform::Notices::instance().showNotice(QString(), tr("Please enter a valid weight"));
+    platform::Notices::instance().showNotice(
+        platform::Notices::Kind::Error, QString(), tr("Please enter a valid weight"));
 }
 
 void WeightPanelState::addToCart()
@@ -150,7 +151,8 @@ QCoro::Task<> WeightPanelState::_checkWeightItemWithOffers()
     if (m_busy)
         co_return;
     if (!(m_selectedWeight > 0)) {
-        platform::Notices::instance().showNotice(QString(), tr("Please enter a valid weight"));
+        platform::Notices::instance().showNotice(
+            platform::Notices::Kind::Error, QString(), tr("Please enter a valid weight"));
         co_return;
     }
     if (m_product.trackInventory == false) {

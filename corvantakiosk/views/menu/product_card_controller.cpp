@@ -35,7 +35,7 @@ public:
     {
         report("customisation sheet", product.name);
     }
-    QCoro::Task<std::optional<Json>> openComboSheet(const Product &product) override
+    QCoro::Task<std::optional<ComboChoice>> openComboSheet(const Product &product) override
     {
         report("combo sheet", product.name);
         co_return std::nullopt;
@@ -282,10 +282,10 @@ QCoro::Task<> ProductCardController::runComboSheet()
 {
     const Product product = m_product;
     const auto actions = ProductCardActions::shared();
-    const auto groups = co_await actions->openComboSheet(product);
-    if (groups)
-        actions->addToCartWithCustomizations(
-            product, Json {{"combo_groups", *groups}}, product.flatPrice);
+    const auto choice = co_await actions->openComboSheet(product);
+    if (choice)
+        actions->addToCartWithCustomizations(product, Json {{"combo_groups", choice->groups}},
+            choice->unitPrice.isEmpty() ? product.flatPrice : choice->unitPrice);
 }
 
 QCoro::Task<> ProductCardController::checkItemWithOffers()

@@ -37,8 +37,15 @@ public:
     virtual void removeFromCart(const QString &itemId) = 0;
     virtual void openWeightPanel(const Product &product) = 0;
     virtual void openCustomizationSheet(const Product &product) = 0;
-    // The group selections the combo sheet hands back; none when it was dismissed.
-    virtual QCoro::Task<std::optional<Json>> openComboSheet(const Product &product) = 0;
+    // What the combo sheet hands back: the group selections and the line's unit price (the
+    // price for the order type plus each pick's extra price times its quantity).
+    struct ComboChoice
+    {
+        Json groups;
+        QString unitPrice;
+    };
+    // None when the combo sheet was dismissed.
+    virtual QCoro::Task<std::optional<ComboChoice>> openComboSheet(const Product &product) = 0;
     virtual void showInventoryError(const QString &productName, const Json &data) = 0;
     // Empties the menu's search query.
     virtual void clearSearch() = 0;
