@@ -539,7 +539,7 @@ private slots:
         CartController cart(nullptr);
         cart.setItems({CartItem::fromProduct(productFrom(kPizza))});
         const Product cashews = productFrom(R"({"id": "604", "name": "Roasted Cashews",
-            "flat_price": "1000", "unit_type_name": "kg", "track_inventory": true,
+            "flat_price": "1000", "unit_type_name": "kg", "track_inventory": true, "available_stock": 2,
             "weight_config": {"requires_scale": true, "has_fixed_variants": true, "variant_weights": [
               {"variation_id": 6041, "variation_name": "Quarter kilo", "weight_display": "250 g", "price": 260, "weight_quantity": 0.25},
               {"variation_id": 6042, "variation_name": "Half kilo", "weight_display": "500 g", "price": "500", "weight_quantity": "0.5"},
