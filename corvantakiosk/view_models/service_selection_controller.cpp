@@ -61,6 +61,15 @@ QString ServiceSelectionController::orderTypeLabel() const
                                                          : QStringLiteral("takeaway");
 }
 
+QStringList ServiceSelectionController::seatRowsFor(const std::optional<SeatRange> &range)
+{
+    const SeatRange bounds = range.value_or(SeatRange {});
+    QStringList rows;
+    for (char16_t letter = bounds.rowFrom.unicode(); letter <= bounds.rowTo.unicode(); ++letter)
+        rows << QString(QChar(letter));
+    return rows;
+}
+
 void ServiceSelectionController::selectService(const QString &serviceType)
 {
     diag(QStringLiteral("Setting service type to: ") + serviceType);

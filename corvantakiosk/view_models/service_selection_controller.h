@@ -1,11 +1,13 @@
 #pragma once
 
+#include "corvantakiosk/models/seat_range.h"
 #include "platform/registry/service_registry.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -59,6 +61,9 @@ public:
     bool hasSeat() const { return !m_seatLabel.isEmpty(); }
     // Dine-in at an outlet that serves at seats, with no seat chosen yet.
     bool needsSeat() const;
+
+    // The row letters of a seat range, in order: "A" to "Z" when there is no range.
+    static QStringList seatRowsFor(const std::optional<SeatRange> &range);
 
     Q_INVOKABLE void selectService(const QString &serviceType);
     Q_INVOKABLE void setSeat(

@@ -1,6 +1,11 @@
 #include "corvantakiosk/core/config/api_http_overrides.h"
 
+#include "platform/folders/app_folders.h"
+
 #include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QNetworkDiskCache>
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -40,18 +45,37 @@ ApiHttpOverrides &ApiHttpOverrides::current()
 
 std::unique_ptr<QNetworkAccessManager> ApiHttpOverrides::createClient(QObject *parent)
 {
-    return std::unique_ptr<QNetworkAccessManager>(current().create(parent));
+    current();
+    return std::unique_ptr<QNetworkAccessManager>(makeClient(parent));
 }
 
 QNetworkAccessManager *ApiHttpOverrides::sharedClient()
 {
     static QPointer<QNetworkAccessManager> shared;
-    if (!shared)
-        shared = current().create(QCoreApplication::instance());
+    if (!shared) {
+        current();
+        shared = makeClient(QCoreApplication::instance());
+    }
     return shared;
 }
 
 QNetworkAccessManager *ApiHttpOverrides::create(QObject *parent)
+{
+    QNetworkAccessManager *client = makeClient(parent);
+    try {
+        auto *cache = new QNetworkDiskCache(client);
+        cache->setCacheDirectory(QDir(platform::AppFolders::applicationSupport())
+                                     .filePath(QLatin1String(kPictureCacheFolder)));
+        cache->setMaximumCacheSize(kPictureCacheBytes);
+        client->setCache(cache);
+    } catch (const std::exception &error) {
+        // Without a folder for it the pictures load uncached.
+        qDebug().noquote() << "No picture cache:" << error.what();
+    }
+    return client;
+}
+
+QNetworkAccessManager *ApiHttpOverrides::makeClient(QObject *parent)
 {
     auto *client = new QNetworkAccessManager(parent);
     client->setTransferTimeout(int(kDefaultTransferTimeout.count()));

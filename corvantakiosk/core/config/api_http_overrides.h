@@ -13,11 +13,15 @@
 // can hang for ever; callers set their own, shorter deadlines per request.
 //
 // It is also the QML engine's network-access factory, so images and other loads of the screens
-// follow the same rules.
+// follow the same rules. The engine's client alone keeps a bounded disk cache of what it loads
+// (the menu's pictures), in "picture_cache" under the application-support folder; the clients
+// of the back-office calls cache nothing.
 class ApiHttpOverrides : public QQmlNetworkAccessManagerFactory
 {
 public:
     static constexpr std::chrono::milliseconds kDefaultTransferTimeout {60'000};
+    static constexpr qint64 kPictureCacheBytes = 100 * 1024 * 1024;
+    static constexpr const char *kPictureCacheFolder = "picture_cache";
 
     // Installs the process-wide overrides (idempotent); start-up does this before any client
     // is made.
@@ -33,5 +37,9 @@ public:
     // first use, and again if it has gone.
     static QNetworkAccessManager *sharedClient();
 
+    // The engine's client: the standard one with the picture disk cache.
     QNetworkAccessManager *create(QObject *parent) override;
+
+private:
+    static QNetworkAccessManager *makeClient(QObject *parent);
 };

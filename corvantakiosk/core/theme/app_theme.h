@@ -146,6 +146,24 @@ class AppTheme : public QObject
     Q_PROPERTY(QColor mediaSign READ mediaSign CONSTANT)
     Q_PROPERTY(QColor mediaSpinner READ mediaSpinner CONSTANT)
     Q_PROPERTY(QColor videoError READ videoError CONSTANT)
+    // The ordering screens' own colours: the service page's light grey, the menu's accent
+    // orange and its tints, the veg marks, the spice pill, the clear-cart red and the
+    // special-group amber.
+    Q_PROPERTY(QColor serviceBackground READ serviceBackground CONSTANT)
+    Q_PROPERTY(QColor menuAccent READ menuAccent CONSTANT)
+    Q_PROPERTY(QColor menuAccentDark READ menuAccentDark CONSTANT)
+    Q_PROPERTY(QColor menuAccentTint READ menuAccentTint CONSTANT)
+    Q_PROPERTY(QColor menuAccentBorder READ menuAccentBorder CONSTANT)
+    Q_PROPERTY(QColor menuPlaceholder READ menuPlaceholder CONSTANT)
+    Q_PROPERTY(QColor vegMark READ vegMark CONSTANT)
+    Q_PROPERTY(QColor nonVegMark READ nonVegMark CONSTANT)
+    Q_PROPERTY(QColor spiceFill READ spiceFill CONSTANT)
+    Q_PROPERTY(QColor spiceBorder READ spiceBorder CONSTANT)
+    Q_PROPERTY(QColor clearCartRed READ clearCartRed CONSTANT)
+    Q_PROPERTY(QColor specialGroupAmber READ specialGroupAmber CONSTANT)
+    Q_PROPERTY(QColor outOfStockShade READ outOfStockShade CONSTANT)
+    Q_PROPERTY(QColor frostedPill READ frostedPill CONSTANT)
+    Q_PROPERTY(QColor darkGreyText READ darkGreyText CONSTANT)
 
     // Type scale, in pixels at the kiosk's full-HD scale.
     Q_PROPERTY(int textCaption MEMBER m_textCaption CONSTANT)
@@ -277,6 +295,21 @@ public:
     static QColor mediaSign() { return QColor(255, 255, 255, 138); }
     static QColor mediaSpinner() { return Qt::white; }
     static QColor videoError() { return QColor(0xF44336); }
+    static QColor serviceBackground() { return QColor(0xF7F7F8); }
+    static QColor menuAccent() { return QColor(0xFF6F00); }
+    static QColor menuAccentDark() { return QColor(0xE65100); }
+    static QColor menuAccentTint() { return QColor(0xFFF3E0); }
+    static QColor menuAccentBorder() { return QColor(0xFFB74D); }
+    static QColor menuPlaceholder() { return QColor(0xEEEEEE); }
+    static QColor vegMark() { return QColor(0x2E7D32); }
+    static QColor nonVegMark() { return QColor(0xD32F2F); }
+    static QColor spiceFill() { return QColor(0xFFEBEE); }
+    static QColor spiceBorder() { return QColor(0xFFCDD2); }
+    static QColor clearCartRed() { return QColor(0xD32F2F); }
+    static QColor specialGroupAmber() { return QColor(0xFFB300); }
+    static QColor outOfStockShade() { return QColor(0, 0, 0, 140); }
+    static QColor frostedPill() { return QColor(255, 255, 255, 64); }
+    static QColor darkGreyText() { return QColor(0x424242); }
 
     // The text styles of the type scale by name ("caption", "label", "body", "bodyStrong",
     // "bodyLarge", "title", "headline", "display"). An unknown name writes a diagnostic line

@@ -1,0 +1,104 @@
+#include "corvantakiosk/views/menu/cart_bar_controller.h"
+
+#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/view_models/cart_controller.h"
+#include "corvantakiosk/view_models/service_selection_controller.h"
+#include "platform/navigation/navigator.h"
+#include "platform/navigation/notices.h"
+#include "platform/registry/service_registry.h"
+
+#include <QUrl>
+
+namespace corvanta {
+
+CartBarController::CartBarController(QObject *parent)
+    : QObject(parent)
+    , m_cart(platform::ServiceRegistry::instance().tryFind<CartController>())
+    , m_selection(platform::ServiceRegistry::instance().tryFind<ServiceSelectionController>())
+{
+    if (m_cart) {
+        connect(m_cart, &CartController::itemsChanged, this, &CartBarController::changed);
+        connect(m_cart, &CartController::cartChanged, this, &CartBarController::changed);
+    }
+    if (m_selection) {
+        connect(m_selection, &ServiceSelectionController::selectionChanged, this,
+            &CartBarController::changed);
+    }
+    connect(&StoreInfoManager::notifier(), &StoreInfoNotifier::changed, this,
+        &CartBarController::changed);
+}
+
+bool CartBarController::empty() const
+{
+    return !m_cart || m_cart->totalQuantity() == 0;
+}
+
+double CartBarController::exclusiveTax() const
+{
+    // The cart's exclusive tax, as the cart publishes it; none while it publishes none.
+    const QVariant tax = m_cart ? m_cart->property("exclusiveTaxTotal") : QVariant();
+    return tax.isValid() ? tax.toDouble() : 0.0;
+}
+
+QString CartBarController::summary() const
+{
+    if (!m_cart)
+        return summaryFor(0, 0, 0, AppConfig::currencySymbol());
+    return summaryFor(m_cart->totalQuantity(), m_cart->totalAmount(), exclusiveTax(),
+        AppConfig::currencySymbol());
+}
+
+QString CartBarController::summaryFor(
+    int quantity, double amount, double exclusiveTax, const QString &currency)
+{
+    return QString::number(quantity) + QStringLiteral(" items \u2022 ") + currency
+        + QString::number(amount + exclusiveTax, 'f', 2);
+}
+
+bool CartBarController::seatChosen() const
+{
+    return m_selection && !m_selection->seatLabel().isEmpty();
+}
+
+QString CartBarController::serviceLabel() const
+{
+    if (!m_selection)
+        return serviceLabelFor({}, {}, {}, StoreInfoManager::seatServiceEnabled());
+    return serviceLabelFor(m_selection->selectedServiceText(), m_selection->seatLabel(),
+        m_selection->seatText(), StoreInfoManager::seatServiceEnabled());
+}
+
+QString CartBarController::serviceLabelFor(const QString &serviceType, const QString &seatLabel,
+    const QString &seatText, bool seatService)
+{
+    const bool dineIn = serviceType == QStringLiteral("DINEIN");
+    if (dineIn && !seatLabel.isEmpty())
+        return tr("Delivery to Seat") + QStringLiteral(" \u00B7 ") + seatText;
+    if (dineIn)
+        return seatService ? tr("Delivery to Seat") : tr("Dine In");
+    return seatService ? tr("Pickup at Counter") : tr("Take Away");
+}
+
+void CartBarController::clearCart()
+{
+    m_task.emplace(confirmAndClear());
+}
+
+QCoro::Task<> CartBarController::confirmAndClear()
+{
+    const QVariant answer = co_await platform::Notices::instance().showDialog(
+        QUrl(QString::fromLatin1(kClearPage)));
+    // The cart is the registry's, not the bar's: it is cleared even when the bar went away.
+    if (answer.toBool()) {
+        if (auto *cart = platform::ServiceRegistry::instance().tryFind<CartController>())
+            co_await cart->clearCart();
+    }
+}
+
+void CartBarController::reviewOrder()
+{
+    platform::Navigator::instance().pushNamed(QStringLiteral("/cart"));
+}
+
+} // namespace corvanta

@@ -1,0 +1,10 @@
+# The service selection screen and the seat picker.
+list(APPEND CORVANTA_SHELL_FILES
+    views/order/service_selection_flow.h views/order/service_selection_flow.cpp
+    views/order/seat_picker_sheet.h views/order/seat_picker_sheet.cpp
+    views/order/ServiceSelectionScreen.qml
+    views/order/SeatPickerSheet.qml
+    common/SeatGridPicker.qml
+    common/EntranceItem.qml
+)
+list(APPEND CORVANTA_QML_HEADER_DIRS views/order)

@@ -1,0 +1,65 @@
+#include "corvantakiosk/views/order/service_selection_flow.h"
+
+#include "corvantakiosk/utils/diagnostics.h"
+#include "corvantakiosk/view_models/service_selection_controller.h"
+#include "corvantakiosk/views/order/seat_picker_sheet.h"
+#include "platform/navigation/navigator.h"
+#include "platform/registry/service_registry.h"
+
+#include <QCoro/QCoroTimer>
+#include <QTimer>
+
+#include <chrono>
+
+namespace corvanta {
+
+ServiceSelectionFlow::ServiceSelectionFlow(QObject *parent)
+    : QObject(parent)
+    , m_selection(platform::ServiceRegistry::instance().tryFind<ServiceSelectionController>())
+{ }
+
+void ServiceSelectionFlow::setMenuDelayMs(int ms)
+{
+    if (ms == m_menuDelayMs)
+        return;
+    m_menuDelayMs = ms;
+    emit menuDelayMsChanged();
+}
+
+void ServiceSelectionFlow::chooseService(const QString &service)
+{
+    if (!m_selection) {
+        diag(QStringLiteral("Service selection is not registered; the choice is ignored"));
+        return;
+    }
+    if (m_selection->selectedServiceText() == service)
+        return;
+    m_task.emplace(run(service));
+}
+
+QCoro::Task<> ServiceSelectionFlow::run(QString service)
+{
+    QPointer<ServiceSelectionFlow> self(this);
+    QPointer<ServiceSelectionController> selection = m_selection;
+    // A later tap takes over: only the latest choice opens the menu.
+    const int generation = ++m_generation;
+    selection->selectService(service);
+    if (selection->needsSeat()) {
+        const bool seated = co_await SeatPickerSheet::show();
+        if (!self || !selection || generation != m_generation)
+            co_return;
+        if (!seated) {
+            selection->clearSelection();
+            co_return;
+        }
+    }
+    QTimer pause;
+    pause.setSingleShot(true);
+    pause.start(std::chrono::milliseconds(m_menuDelayMs));
+    co_await pause;
+    if (!self || generation != m_generation)
+        co_return;
+    platform::Navigator::instance().pushNamed(QStringLiteral("/menu"));
+}
+
+} // namespace corvanta

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace corvanta {
+
+class ServiceSelectionController;
+
+// What the service selection screen does when a service card is tapped: record the choice,
+// ask for a seat when dine-in needs one, then open the menu a moment later. The screen makes
+// one; it dies with the screen.
+class ServiceSelectionFlow : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    // The pause between the choice and the menu.
+    Q_PROPERTY(int menuDelayMs READ menuDelayMs WRITE setMenuDelayMs NOTIFY menuDelayMsChanged)
+public:
+    static constexpr int kMenuDelayMs = 200;
+
+    explicit ServiceSelectionFlow(QObject *parent = nullptr);
+
+    int menuDelayMs() const { return m_menuDelayMs; }
+    void setMenuDelayMs(int ms);
+
+    // The tap on the card of `service` ("DINEIN" or "TAKEAWAY"). The card already chosen does
+    // nothing. A seat picker closed without a seat clears the whole choice and the diner stays
+    // on the screen.
+    Q_INVOKABLE void chooseService(const QString &service);
+
+signals:
+    void menuDelayMsChanged();
+
+private:
+    QCoro::Task<> run(QString service);
+
+    QPointer<ServiceSelectionController> m_selection;
+    int m_menuDelayMs = kMenuDelayMs;
+    int m_generation = 0;
+    std::optional<QCoro::Task<>> m_task;
+};
+
+} // namespace corvanta

@@ -1,0 +1,8 @@
+# The service selection with its seat picker, and the menu's parts, driven through the real
+# QML offscreen; the card's rules and the category visuals.
+kiosk_add_test(tst_service_selection_screen SOURCES tst_service_selection_screen.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/screen_fixture.h test_folders.h
+    LIBS corvanta_shell kiosk_test_support)
+kiosk_add_test(tst_menu_parts SOURCES tst_menu_parts.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/screen_fixture.h test_folders.h
+    LIBS corvanta_shell kiosk_test_support)

@@ -1,0 +1,399 @@
+#include "corvantakiosk/core/config/api_http_overrides.h"
+#include "corvantakiosk/core/theme/icon_set.h"
+#include "corvantakiosk/services/backend_http.h"
+#include "corvantakiosk/view_models/cart_controller.h"
+#include "corvantakiosk/views/menu/cart_bar_controller.h"
+#include "corvantakiosk/views/menu/category_visual.h"
+#include "corvantakiosk/views/menu/product_card_controller.h"
+#include "corvantakiosk/views/menu/product_card_logic.h"
+#include "platform/env/dotenv.h"
+#include "support/fake_backoffice.h"
+#include "support/screen_fixture.h"
+
+#include <QNetworkDiskCache>
+#include <QTemporaryDir>
+
+using namespace corvanta;
+using Json = nlohmann::ordered_json;
+using kiosktest::FakeBackoffice;
+using namespace std::chrono_literals;
+namespace card = corvanta::product_card;
+
+namespace {
+
+Product productFrom(Json fields)
+{
+    Json item = {{"id", "11"}, {"name", "Masala Dosa"}, {"flat_price", "120"}};
+    for (auto &[key, value] : fields.items())
+        item[key] = value;
+    return Product::fromJson(item);
+}
+
+// What the card asked of the cart and the sheets, in order.
+class RecordingActions : public ProductCardActions
+{
+public:
+    QStringList steps;
+    void addToCart(const Product &product) override { steps << "add " + product.id; }
+    void addToCartWithCustomizations(
+        const Product &product, const Json &customizations, const QString &price) override
+    {
+        steps << "add " + product.id + " " + QString::fromStdString(customizations.dump()) + " at "
+                + price;
+    }
+    void removeFromCart(const QString &itemId) override { steps << "remove " + itemId; }
+    void openWeightPanel(const Product &product) override { steps << "weight " + product.id; }
+    void openCustomizationSheet(const Product &product) override
+    {
+        steps << "customise " + product.id;
+    }
+    QCoro::Task<std::optional<Json>> openComboSheet(const Product &product) override
+    {
+        steps << "combo " + product.id;
+        co_return Json::array({{{"group_id", 1}}});
+    }
+    void showInventoryError(const QString &name, const Json &data) override
+    {
+        steps << "refused " + name + " " + QString::fromStdString(data.value("reason", ""));
+    }
+    void clearSearch() override { steps << "clear search"; }
+};
+
+} // namespace
+
+// The menu's parts: the category visuals, the card's rules and add flow, the cart bar, the
+// picture cache; the card, its dialogs and the bar on the real QML offscreen.
+class TestMenuParts : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    ScreenFixture m_fx;
+    std::unique_ptr<FakeBackoffice> m_office;
+    std::shared_ptr<RecordingActions> m_actions;
+
+    CartController *cart() { return m_fx.registry().find<CartController>(); }
+
+    // The app root on the (placeholder) menu route, and a card over it.
+    std::unique_ptr<QQuickItem> showCard(const Product &product, int quantity = 0)
+    {
+        m_fx.start(QStringLiteral("/menu"));
+        platform::Preferences::instance().remove(QString::fromLatin1(CartController::kCartDataKey));
+        m_fx.registry().put(std::make_unique<CartController>(nullptr), true);
+        QString error;
+        auto made = m_fx.overlay(
+            "import Corvanta\nProductCard { objectName: \"card\"; width: 240; x: 20; y: 20 }",
+            &error);
+        if (!made) {
+            qWarning() << error;
+            return made;
+        }
+        made->setProperty("product", QVariant::fromValue(product));
+        made->setProperty("quantity", quantity);
+        return made;
+    }
+
+    void tap(const QString &name)
+    {
+        QQuickItem *target = nullptr;
+        QTRY_VERIFY((target = m_fx.item(name, true)));
+        QTest::qWait(50);
+        m_fx.click(target);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        ScreenFixture::prepareProcess(m_dir);
+        BackendHttp::setDurations({.requestDeadline = 2000ms});
+    }
+
+    void init()
+    {
+        m_office = std::make_unique<FakeBackoffice>();
+        platform::DotEnv::instance().loadFromString(
+            QStringLiteral("API_BASE_URL=") + m_office->baseUrl());
+        m_actions = std::make_shared<RecordingActions>();
+        ProductCardActions::install(m_actions);
+    }
+
+    void cleanup()
+    {
+        m_fx.stop();
+        ProductCardActions::install(nullptr);
+        m_office.reset();
+    }
+
+    void categoryVisuals_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<int>("gradient");
+        QTest::newRow("earlier row wins") << "Popcorn Combos" << "movie" << 0;
+        QTest::newRow("starter before non-veg") << "Non-Veg Starters" << "fastfood" << 0;
+        QTest::newRow("non-veg") << "Non-Veg Curries" << "set_meal" << 1;
+        QTest::newRow("veg") << "Veg Curries" << "eco" << 2;
+        QTest::newRow("hot beverage") << "Hot Beverages" << "coffee" << 7;
+        QTest::newRow("cold beverage") << "Cold Beverages" << "local_drink" << 3;
+        QTest::newRow("rice") << "Fried Rice" << "rice_bowl" << 0;
+        QTest::newRow("ice") << "Ice Creams" << "icecream" << 4;
+        QTest::newRow("ice outside rice") << "Rice and Ice Cream" << "icecream" << 4;
+        QTest::newRow("tea in steaks") << "Steaks" << "coffee" << 7;
+        QTest::newRow("upper case") << "PIZZA" << "local_pizza" << 1;
+        QTest::newRow("no keyword: 294 mod 8") << "abc" << "restaurant_menu" << 6;
+        QTest::newRow("empty") << "" << "restaurant_menu" << 0;
+    }
+
+    void categoryVisuals()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, icon);
+        QFETCH(int, gradient);
+        const CategoryVisual visual = categoryVisualFor(name);
+        QCOMPARE(visual.icon, icon);
+        QCOMPARE(visual.gradient, categoryGradients()[gradient]);
+        QVERIFY(IconSet::instance().has(visual.icon));
+    }
+
+    void addDecisions_data()
+    {
+        QTest::addColumn<Json>("fields");
+        QTest::addColumn<bool>("customisedLine");
+        QTest::addColumn<int>("step");
+        using S = card::AddStep;
+        const Json extras = Json::array({{{"name", "Cheese"}, {"price", "10"}}});
+        QTest::newRow("tracked without stock") << Json {{"track_inventory", true}} << false
+                                               << int(S::Nothing);
+        QTest::newRow("untracked, stock 0")
+            << Json {{"available_stock", 0}} << false << int(S::CheckAndAdd);
+        QTest::newRow("scale before combo")
+            << Json {{"weight_config", {{"requires_scale", true}}}, {"is_combo", true},
+                   {"combo_groups", {{{"id", 1}}}}}
+            << false << int(S::WeightPanel);
+        QTest::newRow("weight variants before combo")
+            << Json {{"weight_config", {{"variant_weights", {{{"variation_name", "500g"}}}}}},
+                   {"is_combo", true}, {"combo_groups", {{{"id", 1}}}}}
+            << true << int(S::RepeatDialog);
+        QTest::newRow("combo") << Json {{"is_combo", true}, {"combo_groups", {{{"id", 1}}}}}
+                               << false << int(S::ComboSheet);
+        QTest::newRow("combo without groups")
+            << Json {{"is_combo", true}, {"combo_groups", Json::array()}} << false
+            << int(S::CheckAndAdd);
+        QTest::newRow("customisable, no customised line")
+            << Json {{"extras", extras}} << false << int(S::CustomizationSheet);
+        QTest::newRow("customisable, customised line")
+            << Json {{"extras", extras}} << true << int(S::RepeatDialog);
+    }
+
+    void addDecisions()
+    {
+        QFETCH(Json, fields);
+        QFETCH(bool, customisedLine);
+        QFETCH(int, step);
+        const Product product = productFrom(fields);
+        QList<CartItem> lines {CartItem::fromProduct(productFrom({{"id", "99"}}))};
+        if (customisedLine) {
+            lines << CartItem::fromProductWithCustomizations(
+                product, Json {{"extras", {"Cheese"}}}, QStringLiteral("130.00"));
+        }
+        const auto decision = card::decideAdd(product, lines);
+        QCOMPARE(int(decision.step), step);
+        if (decision.step == card::AddStep::RepeatDialog)
+            QCOMPARE(decision.line, std::optional<qsizetype>(1));
+    }
+
+    // Only list choices, extras, add-ons or a box weight make a line customised.
+    void customisedLines()
+    {
+        const Product product = productFrom({});
+        const auto line = [&](Json map) {
+            return CartItem::fromProductWithCustomizations(product, map, QStringLiteral("1"));
+        };
+        QVERIFY(!card::hasCustomizations(line({{"size", "Large"}, {"crust", "Thin"}})));
+        QVERIFY(!card::hasCustomizations(line({{"extras", Json::array()}})));
+        QVERIFY(card::hasCustomizations(line({{"addons", {"Dip"}}})));
+        QVERIFY(card::hasCustomizations(line({{"box_weight", "500g"}})));
+    }
+
+    // The card charges what the cart charges: the price of the order type chosen.
+    void priceLines_data()
+    {
+        QTest::addColumn<Json>("fields");
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("not a number, with unit")
+            << Json {{"flat_price", "abc"}, {"unit", "kg"}} << "" << "₹0.00/kg";
+        const Json sections = {{"section_prices", {{"dine_in", "150"}, {"takeaway", 140}}}};
+        QTest::newRow("dine-in price") << sections << "DINEIN" << "₹150.00";
+        QTest::newRow("take-away price") << sections << "TAKEAWAY" << "₹140.00";
+        QTest::newRow("choice unavailable")
+            << Json {{"flat_price", "0"}, {"price_by_choice", 1},
+                   {"modifierGroups",
+                       {{{"name", "Base"}, {"is_required", 1},
+                           {"modifiers", {{{"name", "Thin"}, {"status", 10}}}}}}}}
+            << "" << "Currently unavailable";
+    }
+
+    void priceLines()
+    {
+        QFETCH(Json, fields);
+        QFETCH(QString, service);
+        QFETCH(QString, line);
+        QCOMPARE(card::priceLine(productFrom(fields), card::orderTypeCodeFor(service),
+                     QStringLiteral("₹")),
+            line);
+    }
+
+    void cartBarTexts()
+    {
+        QCOMPARE(CartBarController::summaryFor(1, 120, 0, QStringLiteral("₹")),
+            QStringLiteral("1 items • ₹120.00"));
+        QCOMPARE(CartBarController::summaryFor(3, 125.5, 6.28, QStringLiteral("₹")),
+            QStringLiteral("3 items • ₹131.78"));
+        const auto label = &CartBarController::serviceLabelFor;
+        QCOMPARE(label("TAKEAWAY", "", "", true), QStringLiteral("Pickup at Counter"));
+        QCOMPARE(label("", "", "", false), QStringLiteral("Take Away"));
+        QCOMPARE(label("DINEIN", "", "", true), QStringLiteral("Delivery to Seat"));
+        QCOMPARE(label("DINEIN", "", "", false), QStringLiteral("Dine In"));
+        QCOMPARE(label("DINEIN", "B12", "2 · B12", true), QStringLiteral("Delivery to Seat · 2 · B12"));
+    }
+
+    // The engine's client keeps pictures on disk, within its bound; the back-office's do not.
+    void onlyTheEnginesClientCaches()
+    {
+        std::unique_ptr<QNetworkAccessManager> engineClient(
+            ApiHttpOverrides::current().create(nullptr));
+        auto *cache = qobject_cast<QNetworkDiskCache *>(engineClient->cache());
+        QVERIFY(cache);
+        QCOMPARE(cache->maximumCacheSize(), ApiHttpOverrides::kPictureCacheBytes);
+        QVERIFY(cache->cacheDirectory().contains(QLatin1String("picture_cache")));
+        QVERIFY(!ApiHttpOverrides::createClient()->cache());
+        QVERIFY(!ApiHttpOverrides::sharedClient()->cache());
+    }
+
+    // A tracked product is checked with the back-office for one more than the cart holds.
+    void addChecksStockFirst_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<Json>("reply");
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("can add") << 200
+                                 << Json {{"status", true}, {"data", {{"can_add", true}}}}
+                                 << QStringList {"add 11", "clear search"};
+        QTest::newRow("refused for stock")
+            << 400 << Json {{"data", {{"can_add", false}, {"reason", "Only 1 left"}}}}
+            << QStringList {"refused Masala Dosa Only 1 left"};
+        QTest::newRow("status false")
+            << 200 << Json {{"status", false}, {"message", "nope"}, {"data", {{"can_add", true}}}}
+            << QStringList {"refused Masala Dosa nope"};
+    }
+
+    void addChecksStockFirst()
+    {
+        QFETCH(int, status);
+        QFETCH(Json, reply);
+        QFETCH(QStringList, steps);
+        m_office->setJson("POST", "/cart/check-item", status, reply);
+        auto shown = showCard(productFrom({{"track_inventory", true}, {"available_stock", 5}}));
+        QVERIFY(shown);
+        QCOMPARE(m_fx.item(QStringLiteral("cardPrice"), true)->property("text").toString(),
+            QStringLiteral("₹120.00"));
+        tap(QStringLiteral("cardAdd"));
+        QTRY_COMPARE(m_actions->steps, steps);
+        const auto sent = m_office->requestsTo("/cart/check-item");
+        QCOMPARE(sent.size(), std::size_t(1));
+        const Json body = Json::parse(sent.front().body);
+        QCOMPARE(body.value("item_id", 0), 11);
+        QCOMPARE(body.value("quantity", 0), 1);
+    }
+
+    void outOfStockCardDoesNothing()
+    {
+        auto shown = showCard(productFrom({{"track_inventory", true}}));
+        QVERIFY(shown);
+        QVERIFY(m_fx.item(QStringLiteral("cardOutOfStock"), true));
+        QCOMPARE(shown->height(), 0.65 * 240 + 0.12 * 240 + 0.375 * 240 + 20 + 40);
+        m_fx.click(shown.get());
+        tap(QStringLiteral("cardAdd"));
+        QTest::qWait(100);
+        QVERIFY(m_actions->steps.isEmpty());
+        QCOMPARE(platform::Notices::instance().openDialogs(), 0);
+    }
+
+    // The plus button of a product with a customised line asks first; "Repeat Same" adds a
+    // copy of that line, a tap outside does nothing.
+    void plusOfACustomisedProductAsksFirst()
+    {
+        const Product product = productFrom({{"extras", {{{"name", "Cheese"}}}}});
+        auto shown = showCard(product, 1);
+        QVERIFY(shown);
+        cart()->setItems({CartItem::fromProductWithCustomizations(
+            product, Json {{"extras", {"Cheese"}}}, QStringLiteral("130.00"))});
+        QVERIFY(m_fx.item(QStringLiteral("cardStepper"), true));
+        QCOMPARE(m_fx.item(QStringLiteral("cardQuantity"), true)->property("text").toString(),
+            QStringLiteral("1"));
+        tap(QStringLiteral("cardPlus"));
+        QTRY_VERIFY(m_fx.item(QStringLiteral("CustomizationRepeatDialog"), true));
+        QTest::mouseClick(m_fx.window(), Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_COMPARE(platform::Notices::instance().openDialogs(), 0);
+        QVERIFY(m_actions->steps.isEmpty());
+        tap(QStringLiteral("cardPlus"));
+        tap(QStringLiteral("repeatSame"));
+        QTRY_COMPARE(m_actions->steps,
+            QStringList({"add 11 {\"extras\":[\"Cheese\"]} at 130.00", "clear search"}));
+        QTRY_COMPARE(platform::Notices::instance().openDialogs(), 0);
+        QTest::qWait(300); // the dialog has faded out
+        tap(QStringLiteral("cardMinus"));
+        QCOMPARE(m_actions->steps.last(), QStringLiteral("remove 11"));
+    }
+
+    void detailsSheetShowsSizesAndSpice()
+    {
+        auto shown = showCard(productFrom({{"description", "Crisp and golden"}, {"spice_level", 3},
+            {"item_type", "5"}}));
+        QVERIFY(shown);
+        m_fx.click(m_fx.item(QStringLiteral("cardPicture")));
+        QTRY_VERIFY(m_fx.item(QStringLiteral("ProductDetailsSheet"), true));
+        QQuickItem *sheet = m_fx.item(QStringLiteral("ProductDetailsSheet"), true);
+        QCOMPARE(m_fx.item(sheet, QStringLiteral("detailsPrice"))->property("text").toString(),
+            QStringLiteral("₹120.00"));
+        QVERIFY(!m_fx.item(sheet, QStringLiteral("detailsPicture"), true)); // no thumb
+        QQuickItem *spice = m_fx.item(sheet, QStringLiteral("spiceLevelIndicator"), true);
+        QVERIFY(spice);
+        QCOMPARE(spice->property("hoverText").toString(), QStringLiteral("Spice level 3 of 5 — Hot"));
+        tap(QStringLiteral("detailsClose"));
+        QTRY_COMPARE(platform::Notices::instance().openDialogs(), 0);
+    }
+
+    void cartBarClearsOnlyAfterConfirmation()
+    {
+        auto shown = showCard(productFrom({}));
+        QVERIFY(shown);
+        QString error;
+        auto bar = m_fx.overlay(
+            "import Corvanta\nCartBottomBar { width: 800; y: 480 }", &error);
+        QVERIFY2(bar, qPrintable(error));
+        QVERIFY(m_fx.item(QStringLiteral("cartEmpty"), true));
+        cart()->setItems({CartItem::fromProduct(productFrom({})),
+            CartItem::fromProduct(productFrom({{"id", "12"}}))});
+        QTRY_VERIFY(m_fx.item(QStringLiteral("cartFilled"), true));
+        QCOMPARE(m_fx.item(QStringLiteral("cartSummary"), true)->property("text").toString(),
+            QStringLiteral("2 items • ₹240.00"));
+        QCOMPARE(m_fx.item(QStringLiteral("cartServiceLabel"), true)->property("text").toString(),
+            QStringLiteral("Take Away"));
+        tap(QStringLiteral("clearCart"));
+        tap(QStringLiteral("clearCartCancel"));
+        QTRY_COMPARE(platform::Notices::instance().openDialogs(), 0);
+        QTest::qWait(300); // the dialog has faded out
+        QCOMPARE(cart()->totalQuantity(), 2);
+        tap(QStringLiteral("clearCart"));
+        tap(QStringLiteral("clearCartConfirm"));
+        QTRY_VERIFY(m_fx.item(QStringLiteral("cartEmpty"), true));
+        QCOMPARE(cart()->totalQuantity(), 0);
+    }
+};
+
+QTEST_MAIN(TestMenuParts)
+#include "tst_menu_parts.moc"
