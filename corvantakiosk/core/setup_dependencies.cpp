@@ -29,6 +29,7 @@
 #include "corvantakiosk/view_models/pin_entry_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "corvantakiosk/view_models/settings_controller.h"
+#include "corvantakiosk/views/menu/menu_card_actions.h"
 #include "platform/prefs/preferences.h"
 #include "platform/registry/service_registry.h"
 
@@ -174,6 +175,8 @@ QCoro::Task<> registerEverything()
     registry.lazyPut<MenuViewModel>([] { return std::make_unique<MenuViewModel>(nullptr); }, true);
     MenuLocator::instance().registryChanged();
     diag(QStringLiteral("MenuViewModel registered for first use"));
+    // The menu's cards add to the registered cart and clear the menu's search.
+    MenuCardActions::install();
     registry.lazyPut<BarcodeController>([] { return std::make_unique<BarcodeController>(); }, true);
     diag(QStringLiteral("BarcodeController registered for first use"));
     registry.put(std::make_unique<TableInfoService>(preferences), true);

@@ -38,12 +38,11 @@ public:
 
     // The service label for a service ("DINEIN", "TAKEAWAY" or empty), the seat text (empty
     // while no seat is chosen) and whether the outlet serves at seats.
-    static QString serviceLabelFor(
-        const QString &serviceType, const QString &seatLabel, const QString &seatText,
-        bool seatService);
+    static QString serviceLabelFor(const QString &serviceType, const QString &seatLabel,
+        const QString &seatText, bool seatService);
     // The cart's total quantity, its lines' sum and its exclusive tax as the bar writes them.
-    static QString summaryFor(int quantity, double amount, double exclusiveTax,
-        const QString &currency);
+    static QString summaryFor(
+        int quantity, double amount, double exclusiveTax, const QString &currency);
 
     // Asks for a confirmation and empties the cart when the diner confirms.
     Q_INVOKABLE void clearCart();
