@@ -92,6 +92,24 @@ private:
         return true;
     }
 
+    // The card on show for a product (the grid keeps cards it may reuse out of sight).
+    QQuickItem *cardOnShow(const QString &productId)
+    {
+        const QRectF window(QPointF(0, 0), m_fx->window()->size());
+        QQuickItem *found = nullptr;
+        const bool ok = QTest::qWaitFor(
+            [&] {
+                for (QQuickItem *card : m_fx->items(QStringLiteral("productCard_") + productId)) {
+                    const QRectF at = card->mapRectToScene(card->boundingRect());
+                    if (card->isVisible() && window.contains(at.center()))
+                        found = card;
+                }
+                return found != nullptr;
+            },
+            5000);
+        return ok ? found : nullptr;
+    }
+
     // Types `text` into the item that has the focus, one key at a time.
     void type(const QString &text)
     {
@@ -105,13 +123,16 @@ private:
         return item ? item->property("text").toString() : QStringLiteral("<none: %1>").arg(name);
     }
 
-    // The menu page on its own, with the menu loaded.
-    QQuickItem *openMenu(QSize size = QSize(1280, 800))
+    // The app root on the menu page (its dialogs and sheets need the root), with the menu
+    // loaded.
+    QQuickItem *openMenu()
     {
         MenuViewModel *model = menu();
         if (!model || !settled(model))
             return nullptr;
-        return m_fx->load(QStringLiteral("views/menu/MenuScreen.qml"), size);
+        // A portrait kiosk: every category in the column is within reach.
+        m_fx->openApp(QStringLiteral("/menu"), {}, QSize(1080, 1920));
+        return shown(QStringLiteral("MenuScreen"));
     }
 
 private slots:
@@ -143,6 +164,7 @@ private slots:
         registry().find<SyncService>()->fetchSpecialGroupsFromApi = [] {
             return BackendFetchHooks::fetchSpecialGroups();
         };
+        registry().put(std::make_unique<SettingsController>(nullptr), true);
         registry().put(std::make_unique<ServiceSelectionController>(nullptr), true);
         registry().put(std::make_unique<CartController>(nullptr), true);
         CategoryDisplayController::ensure();
@@ -231,11 +253,22 @@ private slots:
         QVERIFY(model->vegOnly());
 
         // A search left in force is emptied by an add, the field with it; the card then shows
-        // the quantity and the bar the count.
+        // the quantity and the bar the count. The product: a vegetarian one that is added at
+        // once (nothing to choose, stock not tracked).
+        const Product *plain = nullptr;
+        for (const Product &product : model->products()) {
+            if (product.isVegetarian() && !product.isCustomizable() && !product.isCombo
+                && !product.weightConfig && product.trackInventory == false) {
+                plain = &product;
+                break;
+            }
+        }
+        QVERIFY(plain);
+        const QString plainId = plain->id;
         QVERIFY(tap(QStringLiteral("menuSearchField")));
-        type(QStringLiteral("tikka"));
-        QTRY_COMPARE(model->searchQuery(), QStringLiteral("tikka"));
-        QQuickItem *card = shown(QStringLiteral("productCard_101"));
+        type(plain->name.left(5).toLower());
+        QTRY_COMPARE(model->searchQuery(), plain->name.left(5).toLower());
+        QQuickItem *card = cardOnShow(plainId);
         QVERIFY(card);
         QQuickItem *add = m_fx->item(card, QStringLiteral("cardAdd"), true);
         QVERIFY(add);
@@ -245,7 +278,7 @@ private slots:
         QTRY_COMPARE(
             m_fx->item(QStringLiteral("menuSearchField"))->property("text").toString(), QString());
         QTRY_VERIFY(textOf(QStringLiteral("cartSummary")).startsWith(QStringLiteral("1 items")));
-        card = shown(QStringLiteral("productCard_101"));
+        card = cardOnShow(plainId);
         QVERIFY(card);
         QTRY_COMPARE(m_fx->item(card, QStringLiteral("cardQuantity"), true)->property("text"),
             QVariant(QStringLiteral("1")));
@@ -259,7 +292,7 @@ private slots:
     void stripAndAllCategories()
     {
         CategoryDisplayController::ensure()->setLayout(QStringLiteral("horizontal"));
-        QVERIFY(openMenu(QSize(900, 800)));
+        QVERIFY(openMenu());
         MenuViewModel *model = menu();
         QVERIFY(shown(QStringLiteral("CategoriesHorizontalStrip")));
         QVERIFY(!m_fx->item(QStringLiteral("CategoriesScreen"), true));

@@ -19,7 +19,7 @@ Rectangle {
     readonly property bool loading: menu !== null && menu.isLoadingCategories
     readonly property bool failed: menu !== null && !loading && menu.errorMessage.length > 0
         && menu.categoryModel.count === 0
-    // Category id -> the card laid out for it.
+    // Category id -> the card laid out for it (a card that went away reads as null).
     property var locators: ({})
     property string revealId: ""
     property bool revealPending: false
@@ -85,11 +85,7 @@ Rectangle {
                 fontSize: root.sizes.font
                 cornerRadius: root.sizes.radius
                 onClicked: if (root.menu) root.menu.selectCategory(entryId)
-                Component.onCompleted: root.locators[entryId] = stripCard
-                Component.onDestruction: {
-                    if (root.locators[entryId] === stripCard)
-                        delete root.locators[entryId]
-                }
+                Component.onCompleted: root.locate(entryId, stripCard)
             }
 
             NumberAnimation {
@@ -148,6 +144,11 @@ Rectangle {
             }
         
         }
+    }
+
+    // Keeps the card laid out for a category id.
+    function locate(id, card) {
+        locators[id] = card
     }
 
     // Brings the card of `id` to the middle of the band once the next frame is drawn.

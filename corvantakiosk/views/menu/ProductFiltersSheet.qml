@@ -11,10 +11,13 @@ BottomSheetFrame {
     id: root
     objectName: "ProductFiltersSheet"
 
-    property MenuPageController controller
+    required property MenuPageController controller
     property string brandSearch: ""
     readonly property MenuViewModel menu: MenuLocator.menu
     readonly property real chipSpacing: AppTheme.spaceSm
+    readonly property real screenHeight: Window.height > 0 ? Window.height : 800
+
+    implicitHeight: screenHeight * 0.55
 
     function holds(list: var, value: string): bool {
         return list.indexOf(value) >= 0
@@ -68,7 +71,10 @@ BottomSheetFrame {
     Flickable {
         id: body
         width: parent.width
-        height: Math.min(sections.implicitHeight, (root.Window.height > 0 ? root.Window.height : 600) * 0.55)
+        // The sheet's height is fixed when it opens (a share of the screen); the sections
+        // scroll within what the header and "Apply" leave.
+        height: root.height - 4 * AppTheme.spaceLg - AppTheme.spaceXl - AppTheme.spaceSm
+            - AppTheme.touchTargetMin - AppTheme.touchTarget - AppTheme.spaceXs
         contentHeight: sections.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
