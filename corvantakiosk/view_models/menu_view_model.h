@@ -57,9 +57,9 @@ class MenuViewModel : public QObject, public platform::Lifecycle
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The menu is reached as MenuLocator.menu")
-    Q_PROPERTY(MenuProductModel *productModel READ productModel CONSTANT)
-    Q_PROPERTY(MenuEntryModel *categoryModel READ categoryModel CONSTANT)
-    Q_PROPERTY(MenuEntryModel *subCategoryModel READ subCategoryModel CONSTANT)
+    Q_PROPERTY(corvanta::MenuProductModel *productModel READ productModel CONSTANT)
+    Q_PROPERTY(corvanta::MenuEntryModel *categoryModel READ categoryModel CONSTANT)
+    Q_PROPERTY(corvanta::MenuEntryModel *subCategoryModel READ subCategoryModel CONSTANT)
     Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
     Q_PROPERTY(QString selectedCategoryId READ selectedCategoryId WRITE selectCategory NOTIFY
             selectedCategoryIdChanged)
@@ -326,7 +326,7 @@ class MenuLocator : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(MenuViewModel *menu READ menu NOTIFY menuChanged)
+    Q_PROPERTY(corvanta::MenuViewModel *menu READ menu NOTIFY menuChanged)
 public:
     explicit MenuLocator(QObject *parent);
     static MenuLocator &instance();

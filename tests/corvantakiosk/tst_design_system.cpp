@@ -122,8 +122,8 @@ private slots:
     {
         auto &navigator = platform::Navigator::instance();
         navigator.offAllNamed(QStringLiteral("/home"));
-        navigator.pushNamed(QStringLiteral("/menu"));
-        QQuickItem *root = load(QStringLiteral("views/menu/MenuScreen.qml"));
+        navigator.pushNamed(QStringLiteral("/cart"));
+        QQuickItem *root = load(QStringLiteral("views/cart/CartScreen.qml"));
         QVERIFY(root);
         QQuickItem *back = m_fx.item(root, QStringLiteral("placeholderBackButton"), true);
         QVERIFY(back);

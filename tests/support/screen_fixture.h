@@ -57,10 +57,11 @@ public:
     }
 
     // The application root alone on the route, on whatever the registry holds now.
-    void openApp(const QString &route, corvanta::IdleTimeManager::Durations idle = {})
+    void openApp(const QString &route, corvanta::IdleTimeManager::Durations idle = {},
+        QSize size = QSize(800, 600))
     {
         engine = std::make_unique<platform::Engine>(platform::EngineProject {});
-        QVERIFY(engine->createView(QSize(800, 600)));
+        QVERIFY(engine->createView(size));
         app = std::make_unique<corvanta::MyApp>(
             engine.get(), corvanta::MyApp::Options {idle, route});
         app->show();

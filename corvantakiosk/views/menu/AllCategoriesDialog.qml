@@ -1,0 +1,82 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import Corvanta
+import Kiosk.Platform
+
+// Every category in one dialog: a tap on a card closes it with that category's id; the close
+// button (or a tap outside) closes it without one. The highlight is the category selected when
+// the dialog opened.
+Rectangle {
+    id: root
+    objectName: "AllCategoriesDialog"
+
+    property string selectedId: ""
+    readonly property MenuViewModel menu: MenuLocator.menu
+    readonly property real maxWidth: (Window.width > 0 ? Window.width : 800) * 0.9
+    readonly property real maxHeight: (Window.height > 0 ? Window.height : 600) * 0.8
+
+    implicitWidth: maxWidth
+    implicitHeight: Math.min(maxHeight, header.height + flow.implicitHeight + 3 * AppTheme.spaceLg)
+    radius: AppTheme.radiusLg
+    color: AppTheme.card
+
+    Item {
+        id: header
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: AppTheme.spaceLg
+        height: Math.max(title.implicitHeight, close.height)
+        AppText {
+            id: title
+            anchors.verticalCenter: parent.verticalCenter
+            text: qsTr("All categories")
+            textStyle: "title"
+            font.weight: Font.Bold
+            color: AppTheme.onSurface
+        }
+        IconButton {
+            id: close
+            objectName: "allCategoriesClose"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            iconName: "close"
+            onClicked: Platform.notices.closeTop()
+        }
+    }
+
+    Flickable {
+        anchors.top: header.bottom
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: AppTheme.spaceLg
+        contentHeight: flow.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        Flow {
+            id: flow
+            width: parent.width
+            spacing: AppTheme.spaceSm
+            Repeater {
+                model: root.menu ? root.menu.categoryModel : null
+                delegate: CategoryCard {
+                    required property string entryId
+                    required property string name
+                    required property string thumb
+                    required property bool isSpecialGroup
+                    objectName: "allCategoriesCard_" + entryId
+                    specialGroup: isSpecialGroup
+                    selected: entryId === root.selectedId
+                    imageSize: 64 * AppTheme.textBody / 18
+                    fontSize: AppTheme.textLabel
+                    cornerRadius: 14
+                    onClicked: Platform.notices.closeTop(entryId)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,348 @@
+#include "corvantakiosk/views/menu/menu_page_controller.h"
+
+#include "corvantakiosk/common/error_guard.h"
+#include "corvantakiosk/services/order_session.h"
+#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/utils/diagnostics.h"
+#include "corvantakiosk/view_models/menu_view_model.h"
+#include "platform/navigation/navigator.h"
+#include "platform/navigation/notices.h"
+
+#include <QSet>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace corvanta {
+
+namespace {
+
+QString textOf(const std::optional<QString> &value)
+{
+    return value.value_or(QString());
+}
+
+qreal clamp(qreal value, qreal low, qreal high)
+{
+    return std::clamp(value, low, high);
+}
+
+} // namespace
+
+bool FilterOffer::empty() const
+{
+    return !veg && genders.size() < 2 && !nature && ageGroups.isEmpty() && brands.isEmpty()
+        && colors.isEmpty();
+}
+
+QStringList FilterOffer::genderChips() const
+{
+    if (genders.size() < 2)
+        return {};
+    QStringList chips;
+    for (const char *value : {"male", "female", "unisex"}) {
+        if (genders.contains(QLatin1String(value)))
+            chips << QLatin1String(value);
+    }
+    return chips;
+}
+
+FilterOffer FilterOffer::of(const QList<Product> &products)
+{
+    FilterOffer offer;
+    const bool vegKey = StoreInfoManager::isFilterEnabled(QStringLiteral("veg_non_veg"));
+    const bool genderKey = StoreInfoManager::isFilterEnabled(QStringLiteral("gender"));
+    const bool natureKey = StoreInfoManager::isFilterEnabled(QStringLiteral("item_nature"));
+    const bool ageKey = StoreInfoManager::isFilterEnabled(QStringLiteral("age_group"));
+    const bool brandKey = StoreInfoManager::isFilterEnabled(QStringLiteral("brand"));
+    const bool colorKey = StoreInfoManager::isFilterEnabled(QStringLiteral("color"));
+
+    bool nonVeg = false;
+    bool goods = false;
+    bool services = false;
+    QSet<QString> brands;
+    QSet<QString> colors;
+    for (const Product &product : products) {
+        nonVeg = nonVeg || product.itemType == QLatin1String("10");
+        goods = goods || product.itemNature == 1;
+        services = services || product.itemNature == 2;
+        const QString gender = textOf(product.genderCompatibility).toLower();
+        if (!gender.isEmpty() && !offer.genders.contains(gender))
+            offer.genders << gender;
+        const QString age = textOf(product.ageGroup).toLower();
+        if (!age.isEmpty() && age != QLatin1String("all") && !offer.ageGroups.contains(age))
+            offer.ageGroups << age;
+        if (const QString brand = textOf(product.brand); !brand.isEmpty())
+            brands.insert(brand);
+        if (const QString color = textOf(product.color); !color.isEmpty())
+            colors.insert(color);
+    }
+    offer.veg = vegKey && nonVeg;
+    if (!genderKey)
+        offer.genders.clear();
+    offer.nature = natureKey && goods && services;
+    if (!ageKey)
+        offer.ageGroups.clear();
+    if (brandKey) {
+        offer.brands = QStringList(brands.cbegin(), brands.cend());
+        std::sort(offer.brands.begin(), offer.brands.end());
+    }
+    if (colorKey) {
+        offer.colors = QStringList(colors.cbegin(), colors.cend());
+        std::sort(offer.colors.begin(), offer.colors.end());
+    }
+    return offer;
+}
+
+MenuPageController::MenuPageController(QObject *parent)
+    : QObject(parent)
+{
+    connect(&StoreInfoManager::notifier(), &StoreInfoNotifier::changed, this,
+        &MenuPageController::recomputeOffer);
+}
+
+void MenuPageController::setMenu(MenuViewModel *menu)
+{
+    if (menu == m_menu)
+        return;
+    for (const auto &connection : m_connections)
+        disconnect(connection);
+    m_connections.clear();
+    m_menu = menu;
+    if (m_menu) {
+        auto *products = m_menu->productModel();
+        for (auto signal : {&MenuViewModel::isLoadingChanged, &MenuViewModel::errorMessageChanged,
+                 &MenuViewModel::searchQueryChanged, &MenuViewModel::filtersChanged}) {
+            m_connections.push_back(
+                connect(m_menu, signal, this, &MenuPageController::gridChanged));
+        }
+        m_connections.push_back(connect(
+            products, &MenuProductModel::countChanged, this, &MenuPageController::gridChanged));
+        m_connections.push_back(connect(
+            m_menu, &MenuViewModel::filtersChanged, this, &MenuPageController::filtersChanged));
+        m_connections.push_back(connect(
+            m_menu, &MenuViewModel::productsChanged, this, &MenuPageController::recomputeOffer));
+    }
+    emit menuChanged();
+    emit gridChanged();
+    emit filtersChanged();
+    recomputeOffer();
+}
+
+QString MenuPageController::gridState() const
+{
+    const bool listEmpty = !m_menu || m_menu->productModel()->count() == 0;
+    if (m_menu && m_menu->isLoading() && listEmpty)
+        return QStringLiteral("loading");
+    if (m_menu && !m_menu->errorMessage().isEmpty() && listEmpty)
+        return QStringLiteral("error");
+    if (!listEmpty)
+        return QStringLiteral("grid");
+    return QStringLiteral("empty");
+}
+
+bool MenuPageController::cornerSpinner() const
+{
+    return m_menu && m_menu->isLoading() && m_menu->productModel()->count() > 0;
+}
+
+QString MenuPageController::errorText() const
+{
+    return m_menu ? tr("Error: ") + m_menu->errorMessage() : QString();
+}
+
+QString MenuPageController::emptyMessage() const
+{
+    if (!m_menu)
+        return emptyMessageFor({}, false, false);
+    return emptyMessageFor(m_menu->searchQuery(), m_menu->vegOnly(), m_menu->nonVegOnly());
+}
+
+QString MenuPageController::emptyMessageFor(const QString &query, bool vegOnly, bool nonVegOnly)
+{
+    if (!query.isEmpty())
+        return tr("No products found matching \"%1\"").arg(query);
+    if (vegOnly)
+        return tr("No vegetarian products available in this category");
+    if (nonVegOnly)
+        return tr("No non-vegetarian products available in this category");
+    return tr("No products available in this category");
+}
+
+int MenuPageController::activeFilterCount() const
+{
+    if (!m_menu)
+        return 0;
+    int count = (m_menu->vegOnly() || m_menu->nonVegOnly()) ? 1 : 0;
+    for (bool on : {m_menu->genderMale(), m_menu->genderFemale(), m_menu->genderUnisex(),
+             m_menu->natureProduct(), m_menu->natureService()}) {
+        count += on ? 1 : 0;
+    }
+    return count
+        + int(m_menu->selectedAgeGroups().size() + m_menu->selectedBrands().size()
+            + m_menu->selectedColors().size());
+}
+
+QString MenuPageController::filterLabel() const
+{
+    const int count = activeFilterCount();
+    return count == 0 ? tr("FILTERS") : tr("FILTERS (%1)").arg(count);
+}
+
+QStringList MenuPageController::brandsMatching(const QString &search) const
+{
+    const QString needle = search.toLower();
+    QStringList found;
+    for (const QString &brand : m_offer.brands) {
+        if (brand.toLower().contains(needle))
+            found << brand;
+    }
+    return found;
+}
+
+QString MenuPageController::ageGroupLabel(const QString &value)
+{
+    return value.isEmpty() ? value : value.left(1).toUpper() + value.mid(1);
+}
+
+QColor MenuPageController::chipColor(const QString &section, const QString &value)
+{
+    if (section == QLatin1String("gender")) {
+        if (value == QLatin1String("male"))
+            return QColor(0x1565C0);
+        if (value == QLatin1String("female"))
+            return QColor(0xAD1457);
+        return QColor(0x00695C);
+    }
+    if (section == QLatin1String("nature"))
+        return value == QLatin1String("service") ? QColor(0xE65100) : QColor(0x6A1B9A);
+    if (section == QLatin1String("age"))
+        return QColor(0x00838F);
+    if (section == QLatin1String("brand"))
+        return QColor(0x4E342E);
+    if (section == QLatin1String("color"))
+        return QColor(0x283593);
+    return QColor(0xFF6F00);
+}
+
+void MenuPageController::clearAllFilters()
+{
+    if (!m_menu)
+        return;
+    m_menu->toggleVegFilter(false);
+    m_menu->toggleNonVegFilter(false);
+    if (m_menu->genderMale())
+        m_menu->toggleGenderFilter(QStringLiteral("male"));
+    if (m_menu->genderFemale())
+        m_menu->toggleGenderFilter(QStringLiteral("female"));
+    if (m_menu->genderUnisex())
+        m_menu->toggleGenderFilter(QStringLiteral("unisex"));
+    if (m_menu->natureProduct())
+        m_menu->toggleNatureFilter(QStringLiteral("product"));
+    if (m_menu->natureService())
+        m_menu->toggleNatureFilter(QStringLiteral("service"));
+    for (const QString &value : m_menu->selectedAgeGroups())
+        m_menu->toggleAgeGroupFilter(value);
+    for (const QString &value : m_menu->selectedBrands())
+        m_menu->toggleBrandFilter(value);
+    for (const QString &value : m_menu->selectedColors())
+        m_menu->toggleColorFilter(value);
+    m_menu->filterProductsByCategory();
+}
+
+QVariantMap MenuPageController::gridLayout(qreal width)
+{
+    int columns = 4;
+    int gap = 16;
+    if (width < 600) {
+        columns = 2;
+        gap = 8;
+    } else if (width < 1000) {
+        columns = 3;
+        gap = 12;
+    } else if (width < 1200) {
+        gap = 12;
+    }
+    return {{QStringLiteral("columns"), columns}, {QStringLiteral("gap"), gap}};
+}
+
+QVariantMap MenuPageController::listSizes(qreal width)
+{
+    const qreal u = width / 25;
+    const qreal tile = clamp(u, 60, 100);
+    const qreal font = clamp(0.6 * u, 14, 30);
+    const qreal padding = clamp(0.4 * u, 12, 20);
+    const qreal gap = clamp(0.3 * u, 8, 16);
+    return {{QStringLiteral("tile"), tile}, {QStringLiteral("font"), font},
+        {QStringLiteral("padding"), padding}, {QStringLiteral("gap"), gap},
+        {QStringLiteral("spacing"), clamp(0.6 * u, 16, 28)},
+        {QStringLiteral("radius"), clamp(0.4 * u, 12, 20)}, {QStringLiteral("margin"), 0.6 * u},
+        {QStringLiteral("minHeight"), tile + gap + 2 * padding + font + 4}};
+}
+
+QVariantMap MenuPageController::stripSizes(qreal width)
+{
+    const qreal u = width / 25;
+    return {{QStringLiteral("image"), clamp(1.6 * u, 48, 84)},
+        {QStringLiteral("font"), clamp(0.6 * u, 14, 26)},
+        {QStringLiteral("radius"), clamp(0.4 * u, 12, 20)},
+        {QStringLiteral("after"), clamp(0.4 * u, 8, 16)}, {QStringLiteral("margin"), 0.5 * u}};
+}
+
+void MenuPageController::openAllCategories()
+{
+    std::erase_if(m_tasks, [](const QCoro::Task<> &task) { return task.isReady(); });
+    QVariantMap properties;
+    properties.insert(
+        QStringLiteral("selectedId"), m_menu ? m_menu->selectedCategoryId() : QString());
+    m_tasks.push_back(
+        runAllCategories(QUrl(QString::fromLatin1(kAllCategoriesPage)), std::move(properties)));
+}
+
+QCoro::Task<> MenuPageController::runAllCategories(QUrl page, QVariantMap properties)
+{
+    QPointer<MenuPageController> self(this);
+    const QVariant answer
+        = co_await platform::Notices::instance().showDialog(page, properties, true);
+    if (!self || !self->m_menu)
+        co_return;
+    const QString id = answer.isValid() ? answer.toString() : QString();
+    if (!id.isEmpty())
+        self->m_menu->selectCategory(id);
+}
+
+void MenuPageController::openFilters()
+{
+    QVariantMap properties;
+    properties.insert(QStringLiteral("controller"), QVariant::fromValue<QObject *>(this));
+    runInBackground(runFilters(QUrl(QString::fromLatin1(kFiltersPage)), std::move(properties)));
+}
+
+QCoro::Task<> MenuPageController::runFilters(QUrl page, QVariantMap properties)
+{
+    co_await platform::Notices::instance().showBottomSheet(page, properties);
+}
+
+void MenuPageController::startOver()
+{
+    std::erase_if(m_tasks, [](const QCoro::Task<> &task) { return task.isReady(); });
+    m_tasks.push_back(runStartOver());
+}
+
+QCoro::Task<> MenuPageController::runStartOver()
+{
+    try {
+        co_await OrderSession::abandon();
+    } catch (...) {
+        ErrorGuard::report(std::current_exception());
+    }
+    platform::Navigator::instance().offAllNamed(QStringLiteral("/home"));
+}
+
+void MenuPageController::recomputeOffer()
+{
+    m_offer = m_menu ? FilterOffer::of(m_menu->products()) : FilterOffer {};
+    emit offerChanged();
+}
+
+} // namespace corvanta
