@@ -9,6 +9,7 @@
 #include "corvantakiosk/views/menu/menu_card_actions.h"
 #include "corvantakiosk/views/menu/menu_grid_model.h"
 #include "corvantakiosk/views/menu/menu_page_controller.h"
+#include "corvantakiosk/views/menu/product_card_controller.h"
 #include "menu_services_fixture.h"
 #include "platform/env/dotenv.h"
 #include "platform/prefs/preferences.h"
@@ -336,8 +337,19 @@ private slots:
         MenuGridModel rows;
         rows.setProducts(model->productModel());
         QVERIFY(rows.rowCount() > 2);
-        const QModelIndex first = rows.index(0, 0);
-        const QModelIndex second = rows.index(1, 0);
+        // Two products the card adds straight away (no choices, no stock to check).
+        QList<QModelIndex> plain;
+        for (int row = 0; row < rows.rowCount() && plain.size() < 2; ++row) {
+            const QModelIndex index = rows.index(row, 0);
+            if (!index.data(MenuProductModel::IsCustomizableRole).toBool()
+                && !index.data(MenuProductModel::IsComboRole).toBool()
+                && !index.data(MenuProductModel::TrackInventoryRole).toBool()
+                && !index.data(MenuProductModel::IsWeightBasedRole).toBool())
+                plain.append(index);
+        }
+        QCOMPARE(plain.size(), 2);
+        const QModelIndex first = plain.at(0);
+        const QModelIndex second = plain.at(1);
         QCOMPARE(first.data(MenuGridModel::QuantityInCartRole).toInt(), 0);
         QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
 

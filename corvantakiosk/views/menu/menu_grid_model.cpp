@@ -29,6 +29,7 @@ MenuGridModel::MenuGridModel(QObject *parent)
 {
     if (m_cart) {
         connect(m_cart, &CartController::itemsChanged, this, &MenuGridModel::cartChanged);
+        connect(m_cart, &CartController::quantitiesChanged, this, &MenuGridModel::cartChanged);
         m_quantities = quantitiesOf(m_cart);
     }
     connect(this, &QAbstractItemModel::rowsInserted, this, &MenuGridModel::countChanged);
