@@ -8,35 +8,41 @@ using core::json::Json;
 
 namespace {
 
-const Json *dataOf(const std::optional<Json> &map)
+// The value under "data" of a stored map, when there is one (not null).
+Json *dataIn(std::optional<Json> &map)
 {
-    return map ? core::json::valueOf(*map, "data") : nullptr;
+    if (!map || !map->is_object())
+        return nullptr;
+    const auto found = map->find("data");
+    return found == map->end() || found->is_null() ? nullptr : &*found;
 }
 
-Json listIn(const std::optional<Json> &map)
+// The stored list, taken out of its map; an empty list when the map holds none.
+Json takeList(std::optional<Json> &map)
 {
-    const Json *data = dataOf(map);
-    return data && data->is_array() ? *data : Json::array();
+    Json *data = dataIn(map);
+    return data && data->is_array() ? std::move(*data) : Json::array();
 }
 
-// The stored variation groups; a group whose value is no list is dropped.
-Json variationsIn(const std::optional<Json> &map)
+// The stored variation groups, taken out of their map; a group whose value is no list is
+// dropped.
+Json takeVariations(std::optional<Json> &map)
 {
     Json groups = Json::object();
-    const Json *data = dataOf(map);
+    Json *data = dataIn(map);
     if (!data || !data->is_object())
         return groups;
-    for (const auto &[group, entries] : data->items()) {
+    for (auto &[group, entries] : data->items()) {
         if (entries.is_array())
-            groups[group] = entries;
+            groups[group] = std::move(entries);
     }
     return groups;
 }
 
-QList<ItemAttribute> attributesIn(const std::optional<Json> &map)
+QList<ItemAttribute> attributesIn(std::optional<Json> &map)
 {
     QList<ItemAttribute> attributes;
-    const Json *data = dataOf(map);
+    const Json *data = dataIn(map);
     if (!data || !data->is_array())
         return attributes;
     for (const Json &element : *data) {
@@ -102,11 +108,16 @@ bool weightBased(const Product &product)
 
 Product CatalogueRowConversion::toMenuProduct(const core::Product &row)
 {
+    return toMenuProduct(core::Product(row));
+}
+
+Product CatalogueRowConversion::toMenuProduct(core::Product &&row)
+{
     Product product;
     product.id = QString::number(row.id);
-    product.name = row.name;
-    product.description = row.description.value_or(QString());
-    product.cover = row.imageUrl.value_or(QString());
+    product.name = std::move(row.name);
+    product.description = std::move(row.description).value_or(QString());
+    product.cover = std::move(row.imageUrl).value_or(QString());
     product.preview = product.cover;
     product.thumb = product.cover;
     product.flatPrice = core::json::decimalText(row.basePrice);
@@ -114,48 +125,50 @@ Product CatalogueRowConversion::toMenuProduct(const core::Product &row)
     product.status = row.isAvailable ? QStringLiteral("5") : QStringLiteral("0");
     product.isAvailable = true;
     product.itemType = row.isVeg ? QStringLiteral("5") : QStringLiteral("10");
-    product.addons = listIn(row.addonsJson);
-    product.extras = listIn(row.extrasJson);
-    product.modifierGroups = listIn(row.modifierGroupsJson);
-    product.variations = variationsIn(row.variationsJson);
+    // The flags kept beside the extras are read before the extras list is taken out.
+    product.spiceLevel = Product::spiceFromCache(row.extrasJson);
+    product.priceByChoice = Product::priceByChoiceFromCache(row.extrasJson);
+    product.allowHalfHalf = Product::halfHalfFromCache(row.extrasJson);
+    product.unitTypeName = QStringLiteral("Pcs");
+    if (row.extrasJson && row.extrasJson->is_object()) {
+        Json &extras = *row.extrasJson;
+        if (const auto config = extras.find(kWeightConfigKey);
+            config != extras.end() && config->is_object())
+            product.weightConfig = std::move(*config);
+        if (const Json *unitName = core::json::valueOf(extras, kUnitTypeNameKey);
+            unitName && unitName->is_string())
+            product.unitTypeName = core::json::textFormOr(extras, kUnitTypeNameKey);
+    }
+    product.addons = takeList(row.addonsJson);
+    product.extras = takeList(row.extrasJson);
+    product.modifierGroups = takeList(row.modifierGroupsJson);
+    product.variations = takeVariations(row.variationsJson);
     product.itemAttributes = attributesIn(row.itemAttributesJson);
-    product.comboGroups = listIn(row.comboGroupsJson);
+    product.comboGroups = takeList(row.comboGroupsJson);
     product.isCombo = row.isCombo;
     product.isOpenItemPlaceholder = row.isOpenItemPlaceholder;
     product.trackInventory = row.trackInventory;
     product.availableStock = row.availableStock.value_or(0);
     product.isLowStock = row.isLowStock.value_or(false);
-    product.taxType = row.taxType;
-    product.taxGroup = row.taxGroup;
-    product.sectionPrices = row.sectionPrices;
-    product.outletPrices = row.outletPrices;
+    product.taxType = std::move(row.taxType);
+    product.taxGroup = std::move(row.taxGroup);
+    product.sectionPrices = std::move(row.sectionPrices);
+    product.outletPrices = std::move(row.outletPrices);
     product.itemNature = row.itemNature;
-    product.genderCompatibility = row.genderCompatibility;
-    product.ageGroup = row.ageGroup;
-    product.brand = row.brand;
-    product.color = row.color;
+    product.genderCompatibility = std::move(row.genderCompatibility);
+    product.ageGroup = std::move(row.ageGroup);
+    product.brand = std::move(row.brand);
+    product.color = std::move(row.color);
     product.categoryId = QString::number(row.categoryId);
     if (row.itemSubCategoryId)
         product.itemSubCategoryId = QString::number(*row.itemSubCategoryId);
-    product.unitTypeName = QStringLiteral("Pcs");
-    if (const Json *extras = row.extrasJson ? &*row.extrasJson : nullptr;
-        extras && extras->is_object()) {
-        if (const Json *config = core::json::valueOf(*extras, kWeightConfigKey);
-            config && config->is_object())
-            product.weightConfig = *config;
-        if (const Json *unitName = core::json::valueOf(*extras, kUnitTypeNameKey);
-            unitName && unitName->is_string())
-            product.unitTypeName = core::json::textFormOr(*extras, kUnitTypeNameKey);
-    }
-    product.unit = row.weightUnit;
-    product.shortCode = row.shortCode;
+    product.unit = std::move(row.weightUnit);
+    product.shortCode = std::move(row.shortCode);
     if (row.orderTypes) {
-        for (qint64 type : *row.orderTypes)
+        product.orderTypes.reserve(row.orderTypes->size());
+        for (qint64 type : std::as_const(*row.orderTypes))
             product.orderTypes.append(int(type));
     }
-    product.spiceLevel = Product::spiceFromCache(row.extrasJson);
-    product.priceByChoice = Product::priceByChoiceFromCache(row.extrasJson);
-    product.allowHalfHalf = Product::halfHalfFromCache(row.extrasJson);
     return product;
 }
 

@@ -19,6 +19,8 @@ class CatalogueRowConversion
 public:
     // A stored product as the menu shows it (unit name "Pcs", status "5" when available).
     static Product toMenuProduct(const core::Product &row);
+    // The same from a row the caller hands over: its maps and lists are moved, not copied.
+    static Product toMenuProduct(core::Product &&row);
     // A stored category as the menu shows it.
     static Category toMenuCategory(const core::Category &row);
     // A server category as the store keeps it.

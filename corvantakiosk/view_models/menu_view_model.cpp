@@ -81,13 +81,35 @@ bool flagOrFalse(Read read)
     }
 }
 
+// QString::toLower, with a quick path for plain ASCII text (most menu texts), which lowers
+// only A to Z.
+QString lowered(const QString &text)
+{
+    bool upper = false;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit >= 0x80)
+            return text.toLower();
+        upper = upper || (unit >= u'A' && unit <= u'Z');
+    }
+    if (!upper)
+        return text;
+    QString result(text.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(result.data());
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        *out++ = unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit;
+    }
+    return result;
+}
+
 MenuViewModel::ProductFacts factsOf(const Product &product)
 {
     MenuViewModel::ProductFacts facts;
-    facts.searchName = product.name.toLower();
-    facts.searchDescription = product.description.toLower();
-    facts.gender = product.genderCompatibility.value_or(QString()).toLower();
-    facts.ageGroup = product.ageGroup.value_or(QString()).toLower();
+    facts.searchName = lowered(product.name);
+    facts.searchDescription = lowered(product.description);
+    facts.gender = lowered(product.genderCompatibility.value_or(QString()));
+    facts.ageGroup = lowered(product.ageGroup.value_or(QString()));
     facts.active = product.status == QLatin1String("5");
     facts.placeholder = product.isOpenItemPlaceholder;
     facts.service = product.itemNature == 2;
@@ -338,14 +360,16 @@ QCoro::Task<> MenuViewModel::fetchProducts()
     std::exception_ptr failure;
     try {
         if (m_database) {
-            const QList<core::Product> rows = co_await m_database->getProducts();
+            QList<core::Product> rows = co_await m_database->getProducts();
             if (!self || m_closed)
                 co_return;
             if (!rows.isEmpty()) {
+                // The rows are read once: their maps move into the products, not copied.
                 QList<Product> stored;
                 stored.reserve(rows.size());
-                for (const core::Product &row : rows)
-                    stored.append(CatalogueRowConversion::toMenuProduct(row));
+                for (core::Product &row : rows)
+                    stored.append(CatalogueRowConversion::toMenuProduct(std::move(row)));
+                rows = {};
                 _setProducts(std::move(stored));
             }
         }

@@ -472,6 +472,46 @@ private slots:
         QCOMPARE(back.getEffectivePrice(10), 1200.0);
     }
 
+    // A row handed over gives the product a row lent gives; lending leaves the row as it was.
+    void handedOverRowGivesTheSameProduct()
+    {
+        core::Product row = sampleProduct();
+        row.extrasJson = parsed(QStringLiteral(R"({"data": [{"name": "Ghee"}], "spice_level": 3,
+            "price_by_choice": 1, "allow_half_half": 1, "unit_type_name": "kg",
+            "weight_config": {"is_weight_based": true, "requires_scale": false,
+                "has_fixed_variants": true, "variant_weights": [250, 500]}})"));
+        row.variationsJson
+            = parsed(QStringLiteral(R"({"data": {"Size": [{"name": "L"}], "Bad": 3}})"));
+        row.addonsJson = parsed(QStringLiteral(R"({"data": [{"addon_item_name": "Side"}]})"));
+        row.modifierGroupsJson = parsed(QStringLiteral(R"({"data": [{"id": 1}]})"));
+        row.comboGroupsJson = parsed(QStringLiteral(R"({"data": [{"id": 9}]})"));
+        row.itemAttributesJson = parsed(QStringLiteral(R"({"data": [{"id": 1, "name": "L"}]})"));
+        row.genderCompatibility = QStringLiteral("unisex");
+        row.itemSubCategoryId = 4;
+        const core::Product kept = row;
+
+        const Product lent = CatalogueRowConversion::toMenuProduct(row);
+        QCOMPARE(row, kept);
+        const Product handed = CatalogueRowConversion::toMenuProduct(std::move(row));
+        QCOMPARE(handed, lent);
+        QCOMPARE(core::json::dump(handed.extras), QStringLiteral(R"([{"name":"Ghee"}])"));
+        QCOMPARE(core::json::dump(*handed.weightConfig),
+            QStringLiteral(R"({"is_weight_based":true,"requires_scale":false,)"
+                           R"("has_fixed_variants":true,"variant_weights":[250,500]})"));
+        QCOMPARE(handed.unitTypeName, QStringLiteral("kg"));
+        QCOMPARE(handed.spiceLevel, 3);
+        QCOMPARE(handed.priceByChoice, std::optional<bool>(true));
+        QVERIFY(handed.allowHalfHalf);
+        QCOMPARE(core::json::dump(handed.variations), QStringLiteral(R"({"Size":[{"name":"L"}]})"));
+        QCOMPARE(
+            core::json::dump(handed.addons), QStringLiteral(R"([{"addon_item_name":"Side"}])"));
+        QCOMPARE(core::json::dump(handed.modifierGroups), QStringLiteral(R"([{"id":1}])"));
+        QCOMPARE(core::json::dump(handed.comboGroups), QStringLiteral(R"([{"id":9}])"));
+        QCOMPARE(
+            core::json::dump(*handed.taxGroup), QStringLiteral(R"({"id":3,"taxes":[{"rate":5}]})"));
+        QCOMPARE(handed.itemSubCategoryId, QStringLiteral("4"));
+    }
+
     void categoriesBothWays()
     {
         Category category;
