@@ -64,9 +64,6 @@ Rectangle {
             Repeater {
                 model: root.menu ? root.menu.categoryModel : null
                 delegate: CategoryCard {
-                    required property string entryId
-                    required property string name
-                    required property string thumb
                     required property bool isSpecialGroup
                     objectName: "allCategoriesCard_" + entryId
                     specialGroup: isSpecialGroup

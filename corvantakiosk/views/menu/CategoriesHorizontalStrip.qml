@@ -73,9 +73,6 @@ Rectangle {
 
             delegate: CategoryCard {
                 id: stripCard
-                required property string entryId
-                required property string name
-                required property string thumb
                 required property bool isSpecialGroup
 
                 height: band.height

@@ -7,9 +7,10 @@ import Corvanta
 AbstractButton {
     id: card
 
-    property string entryId: ""
-    property string name: ""
-    property string thumb: ""
+    // Filled from the category model's roles of the same names when the card is a delegate.
+    required property string entryId
+    required property string name
+    required property string thumb
     property bool specialGroup: false
     property bool selected: false
     property real imageSize: 64
