@@ -75,12 +75,12 @@ Json variationsOf(const Json &custom, qint64 itemId)
 
 } // namespace
 
-Json PaymentController::_orderItem(const CartItem &line) const
+Json PaymentController::_orderItem(const CartItem &line, qint64 branch) const
 {
     const qint64 itemId = itemIdOf(line);
     const double price = priceOf(line);
-    const qint64 branch = StoreInfoManager::branchId();
-    const Json &custom = line.customizations.is_object() ? line.customizations : Json::object();
+    static const Json noChoices = Json::object();
+    const Json &custom = line.customizations.is_object() ? line.customizations : noChoices;
     const Json *variantQuantity = cj::find(custom, "variant_quantity");
 
     Json variations = Json::array();
@@ -164,8 +164,9 @@ Json PaymentController::_orderItem(const CartItem &line) const
 Json PaymentController::_orderItems() const
 {
     Json items = Json::array();
+    const qint64 branch = StoreInfoManager::branchId();
     for (const CartItem &line : m_cart->items())
-        items.push_back(_orderItem(line));
+        items.push_back(_orderItem(line, branch));
     return items;
 }
 
