@@ -20,6 +20,14 @@ using Json = core::json::Json;
 
 namespace {
 
+// An empty map with room for its keys, so that filling it moves no entries.
+Json mapWithRoom(std::size_t keys)
+{
+    Json map = Json::object();
+    map.get_ref<Json::object_t &>().reserve(keys);
+    return map;
+}
+
 bool present(const Json *value)
 {
     return value && !value->is_null();
@@ -44,7 +52,7 @@ double priceOf(const CartItem &line)
 
 void addVariation(Json &list, qint64 itemId, const char *group, const Json &name)
 {
-    Json entry = Json::object();
+    Json entry = mapWithRoom(3);
     entry["item_id"] = itemId;
     entry["variation_name"] = group;
     entry["name"] = name;
@@ -136,7 +144,7 @@ Json PaymentController::_orderItem(const CartItem &line, qint64 branch) const
         }
     }
 
-    Json item = Json::object();
+    Json item = mapWithRoom(14);
     item["item_id"] = itemId;
     item["item_price"] = price;
     item["branch_id"] = branch;
@@ -194,7 +202,8 @@ Json PaymentController::_createOrderPayload()
         body["payment_method"] = 4;
         body["payment_status"] = 5;
         body["country_code"] = "+91";
-        body["items"] = cj::toUtf8(cj::dump(items));
+        // The UTF-8 text of cj::dump, without its round trip through a QString.
+        body["items"] = items.dump(-1, ' ', false, Json::error_handler_t::replace);
         body["order_type"] = dineIn ? 20 : 10;
         body["source"] = 20;
         body["subtotal"] = totals.subtotal;
