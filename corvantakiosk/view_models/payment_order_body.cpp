@@ -20,14 +20,6 @@ using Json = core::json::Json;
 
 namespace {
 
-// An empty map with room for its keys, so that filling it moves no entries.
-Json mapWithRoom(std::size_t keys)
-{
-    Json map = Json::object();
-    map.get_ref<Json::object_t &>().reserve(keys);
-    return map;
-}
-
 bool present(const Json *value)
 {
     return value && !value->is_null();
@@ -52,7 +44,7 @@ double priceOf(const CartItem &line)
 
 void addVariation(Json &list, qint64 itemId, const char *group, const Json &name)
 {
-    Json entry = mapWithRoom(3);
+    Json entry = Json::object();
     entry["item_id"] = itemId;
     entry["variation_name"] = group;
     entry["name"] = name;
@@ -144,7 +136,7 @@ Json PaymentController::_orderItem(const CartItem &line, qint64 branch) const
         }
     }
 
-    Json item = mapWithRoom(14);
+    Json item = Json::object();
     item["item_id"] = itemId;
     item["item_price"] = price;
     item["branch_id"] = branch;

@@ -30,14 +30,6 @@ using Json = core::json::Json;
 
 namespace {
 
-// An empty map with room for its keys, so that filling it moves no entries.
-Json mapWithRoom(std::size_t keys)
-{
-    Json map = Json::object();
-    map.get_ref<Json::object_t &>().reserve(keys);
-    return map;
-}
-
 bool present(const Json *value)
 {
     return value && !value->is_null();
@@ -196,7 +188,7 @@ Json receiptLine(const Json &item)
     Json taxes = Json::array();
     for (const Json &tax : listAt(item, "tax_breakdown")) {
         const Json &map = requireMapElement(tax, "tax_breakdown");
-        Json entry = mapWithRoom(5);
+        Json entry = Json::object();
         entry["tax_name"] = utf8At(map, "tax_name");
         entry["tax_rate"] = asReceived(map, "tax_rate");
         entry["formatted_rate"] = utf8At(map, "formatted_rate");
@@ -206,7 +198,7 @@ Json receiptLine(const Json &item)
     }
     const QString instruction = textAt(item, "instruction");
 
-    Json line = mapWithRoom(11);
+    Json line = Json::object();
     line["quantity"] = cj::toUtf8(quantityText(item));
     line["item_name"] = utf8At(item, "item_name");
     line["short_code"] = cj::toUtf8(shortCodeOf(item));
@@ -231,7 +223,7 @@ Json kitchenLine(const Json &item)
     }
     for (const QString &selection : comboSelections(item))
         extras.push_back(named(cj::toUtf8(selection)));
-    Json line = mapWithRoom(7);
+    Json line = Json::object();
     line["quantity"] = cj::toUtf8(quantityText(item));
     line["item_name"] = utf8At(item, "item_name");
     line["short_code"] = cj::toUtf8(shortCodeOf(item));
