@@ -54,6 +54,18 @@ void BaseOffersController::_calculateTotalDiscount()
 
 void BaseOffersController::processAutoApplyOffers(const QList<CartOffer> &offers)
 {
+    struct Run
+    {
+        BaseOffersController *offers;
+        explicit Run(BaseOffersController *controller)
+            : offers(controller)
+        {
+            offers->cartChangesStarted();
+        }
+        ~Run() { offers->cartChangesEnded(); }
+        Run(const Run &) = delete;
+        Run &operator=(const Run &) = delete;
+    } run(this);
     for (const CartOffer &offer : offers) {
         if (isOfferApplied(offer))
             continue;

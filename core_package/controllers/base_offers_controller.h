@@ -43,6 +43,10 @@ protected:
     virtual void addFreeItemToCart(const CartOfferFreeItem &item, const QString &offerName) = 0;
     virtual void removeCartFreeItem(const CartOfferFreeItem &item, const QString &offerName) = 0;
     virtual void clearAllCartOfferDiscounts() = 0;
+    // A run of hook calls made together starts and ends (the end is told however the run
+    // ends), so that the cart may do its bookkeeping once for the whole run.
+    virtual void cartChangesStarted() { }
+    virtual void cartChangesEnded() { }
 
     // ---- What the application shows ----
     enum class NoticeKind { Info, Success, Warning, Error };

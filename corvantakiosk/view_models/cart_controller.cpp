@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace corvanta {
 
@@ -119,7 +120,7 @@ void CartController::onInit()
 
 void CartController::_onItemsChanged()
 {
-    runInBackground(saveCartToStorage());
+    _save();
     if (m_selection)
         recalculatePackagingCharge(m_selection->orderTypeLabel());
 }
@@ -132,7 +133,7 @@ void CartController::_listChanged()
 
 void CartController::setItems(QList<CartItem> items)
 {
-    m_items = std::move(items);
+    _lines() = std::move(items);
     _listChanged();
 }
 
@@ -278,12 +279,12 @@ void CartController::addToCart(
                 || unitType.contains(QLatin1String("volume"))
                 || unitType.contains(QLatin1String("lt")));
         if (weight && *weight > 0 && (soldByMeasure || variant)) {
-            m_items.append(CartItem::fromProductWithWeight(product, *weight, variant));
+            _lines().append(CartItem::fromProductWithWeight(product, *weight, variant));
             _listChanged();
         } else {
             const int existing = _findLine(product.id, Json::object());
             if (existing >= 0) {
-                m_items[existing].quantity += 1;
+                _lines()[existing].quantity += 1;
                 _listChanged();
             } else {
                 std::optional<double> override;
@@ -292,7 +293,7 @@ void CartController::addToCart(
                     if (effective != product.price())
                         override = effective;
                 }
-                m_items.append(CartItem::fromProduct(product, override));
+                _lines().append(CartItem::fromProduct(product, override));
                 _listChanged();
             }
         }
@@ -324,13 +325,13 @@ void CartController::addToCartWithCustomizations(
         if (!isWeightVariantFromCustomizations(product, customizations)) {
             const int existing = _findLine(product.id, customizations);
             if (existing >= 0) {
-                m_items[existing].quantity += 1;
+                _lines()[existing].quantity += 1;
                 _listChanged();
                 _finishChange();
                 return;
             }
         }
-        m_items.append(
+        _lines().append(
             CartItem::fromProductWithCustomizations(product, std::move(customizations), priceText));
         _listChanged();
         _finishChange();
@@ -364,9 +365,9 @@ void CartController::removeFromCart(
             return;
         }
         if (m_items[index].quantity < 2)
-            m_items.removeAt(index);
+            _lines().removeAt(index);
         else
-            m_items[index].quantity -= 1;
+            _lines()[index].quantity -= 1;
         _listChanged();
         _finishChange();
     } catch (const std::exception &e) {
@@ -382,7 +383,7 @@ void CartController::removeItemCompletely(
     try {
         const Json wanted = customizations ? *customizations : Json::object();
         const qsizetype before = m_items.size();
-        m_items.removeIf([&](const CartItem &item) {
+        _lines().removeIf([&](const CartItem &item) {
             return item.id == itemId && _compareCustomizations(item.customizations, wanted);
         });
         if (m_items.size() == before) {
@@ -408,7 +409,7 @@ void CartController::_finishChange()
         else
             diag(QStringLiteral("OffersController not registered - no cart analysis"));
     });
-    runInBackground(saveCartToStorage());
+    _save();
     emit cartChanged();
 }
 
@@ -416,7 +417,7 @@ void CartController::_clearAllOffersBeforeReanalysis()
 {
     try {
         const qsizetype before = m_items.size();
-        m_items.removeIf(&CartController::isOfferLine);
+        _lines().removeIf(&CartController::isOfferLine);
         if (m_items.size() != before)
             _listChanged();
         clearOfferDiscounts();
@@ -432,7 +433,7 @@ void CartController::_clearAllOffersBeforeReanalysis()
 QCoro::Task<> CartController::clearCart()
 {
     if (!m_items.isEmpty()) {
-        m_items.clear();
+        _lines().clear();
         emit itemsChanged();
     }
     m_cookingInstruction.clear();
@@ -442,6 +443,8 @@ QCoro::Task<> CartController::clearCart()
         m_offers->clearAllOffers();
     else
         diag(QStringLiteral("OffersController not registered - no offers to clear"));
+    // A save put off before the clearing would bring back a cart that is gone.
+    m_savePending = false;
     if (!platform::Preferences::instance().remove(QLatin1String(kCartDataKey)))
         throw std::runtime_error("could not remove the saved cart");
     emit cartChanged();
@@ -449,6 +452,28 @@ QCoro::Task<> CartController::clearCart()
 }
 
 // ---- Persistence ---------------------------------------------------------------------------
+
+void CartController::_save()
+{
+    if (m_saveHolds > 0) {
+        m_savePending = true;
+        return;
+    }
+    runInBackground(saveCartToStorage());
+}
+
+void CartController::holdSaves()
+{
+    ++m_saveHolds;
+}
+
+void CartController::releaseSaves()
+{
+    if (m_saveHolds == 0 || --m_saveHolds > 0 || !m_savePending)
+        return;
+    m_savePending = false;
+    runInBackground(saveCartToStorage());
+}
 
 QCoro::Task<> CartController::loadCartFromStorage()
 {
@@ -490,73 +515,116 @@ void CartController::setCatalogueReader(CatalogueReader reader)
 {
     m_catalogue = std::move(reader);
     m_productsWorkerInstalled = bool(m_catalogue);
+    m_money = {};
     emit cartChanged();
 }
 
 void CartController::notifyCatalogueChanged()
 {
+    m_money = {};
     emit cartChanged();
 }
 
-QHash<QString, Product> CartController::catalogueLookup() const
+QList<CartItem> &CartController::_lines()
 {
-    QHash<QString, Product> lookup;
-    if (!m_catalogue)
-        return lookup;
-    const std::optional<QList<Product>> products = m_catalogue();
-    if (!products)
-        return lookup;
-    lookup.reserve(products->size());
-    for (const Product &product : *products)
-        lookup.insert(product.id, product);
-    return lookup;
+    m_money.figures.reset();
+    return m_items;
+}
+
+const QHash<QString, Product> &CartController::catalogueLookup() const
+{
+    std::optional<QList<Product>> products = m_catalogue ? m_catalogue() : std::nullopt;
+    const bool same = m_money.lookupBuilt && products.has_value() == m_money.products.has_value()
+        && (!products
+            || (products->constData() == m_money.products->constData()
+                && products->size() == m_money.products->size()));
+    if (same)
+        return m_money.lookup;
+    m_money.figures.reset();
+    m_money.lookup.clear();
+    if (products) {
+        m_money.lookup.reserve(products->size());
+        // Read only: the held copy stays the reader's very list.
+        for (const Product &product : std::as_const(*products))
+            m_money.lookup.insert(product.id, product);
+    }
+    m_money.products = std::move(products);
+    m_money.lookupBuilt = true;
+    return m_money.lookup;
+}
+
+const CartController::Figures &CartController::_figures() const
+{
+    const QHash<QString, Product> &lookup = catalogueLookup();
+    if (m_money.figures)
+        return *m_money.figures;
+    Figures figures;
+    for (const CartItem &item : m_items)
+        figures.totalAmount += item.totalPrice();
+    figures.tax = TaxCalculatorService::zeroTax();
+    if (!m_items.isEmpty()) {
+        try {
+            figures.tax = TaxCalculatorService::calculateCartTax(m_items, lookup);
+        } catch (const std::exception &e) {
+            figures.taxFault = QString::fromUtf8(e.what());
+        }
+    }
+    m_money.figures = std::move(figures);
+    return *m_money.figures;
+}
+
+const CartController::Figures &CartController::_taxFigures() const
+{
+    const Figures &figures = _figures();
+    // A fault is told at every read of the tax, as when it was worked out at each read.
+    if (!figures.taxFault.isEmpty())
+        diag(QStringLiteral("Error calculating cart tax: ") + figures.taxFault);
+    return figures;
 }
 
 double CartController::totalAmount() const
 {
-    double total = 0.0;
-    for (const CartItem &item : m_items)
-        total += item.totalPrice();
-    return total;
+    return _figures().totalAmount;
 }
 
 Json CartController::cartTaxData() const
 {
-    if (m_items.isEmpty())
-        return TaxCalculatorService::zeroTax();
-    try {
-        return TaxCalculatorService::calculateCartTax(m_items, catalogueLookup());
-    } catch (const std::exception &e) {
-        diag(QStringLiteral("Error calculating cart tax: ") + QString::fromUtf8(e.what()));
-        return TaxCalculatorService::zeroTax();
-    }
+    return _taxFigures().tax;
 }
+
+namespace {
+
+double numberUnder(const Json &tax, std::string_view key)
+{
+    const Json *value = core::json::valueOf(tax, key);
+    return value && value->is_number() ? value->get<double>() : 0.0;
+}
+
+} // namespace
 
 double CartController::totalTax() const
 {
-    const Json tax = cartTaxData();
-    const Json *value = core::json::valueOf(tax, "total_tax");
-    return value && value->is_number() ? value->get<double>() : 0.0;
+    return numberUnder(_taxFigures().tax, "total_tax");
 }
 
 double CartController::exclusiveTaxTotal() const
 {
-    const Json tax = cartTaxData();
-    const Json *value = core::json::valueOf(tax, "exclusive_tax");
-    return value && value->is_number() ? value->get<double>() : 0.0;
+    return numberUnder(_taxFigures().tax, "exclusive_tax");
 }
 
 Json CartController::taxBreakdown() const
 {
-    const Json tax = cartTaxData();
-    const Json *value = core::json::valueOf(tax, "tax_breakdown");
+    const Json *value = core::json::valueOf(_taxFigures().tax, "tax_breakdown");
     return value && value->is_array() ? *value : Json::array();
 }
 
 QVariantList CartController::taxBreakdownForQml() const
 {
     QVariantList rows;
-    for (const Json &entry : taxBreakdown()) {
+    const Json *breakdown = core::json::valueOf(_taxFigures().tax, "tax_breakdown");
+    if (!breakdown || !breakdown->is_array())
+        return rows;
+    for (const Json &entry : *breakdown) {
         QVariantMap row;
         row.insert(QStringLiteral("tax_name"), core::json::textForm(entry["tax_name"]));
         row.insert(QStringLiteral("tax_rate"), core::json::textForm(entry["tax_rate"]));
@@ -574,14 +642,15 @@ QString CartController::formattedTotalTax() const
 
 double CartController::grandTotal() const
 {
-    const Json tax = cartTaxData();
-    return totalAmount() + tax.value("exclusive_tax", 0.0);
+    const Figures &figures = _taxFigures();
+    return figures.totalAmount + figures.tax.value("exclusive_tax", 0.0);
 }
 
 double CartController::subtotal() const
 {
-    const Json tax = cartTaxData();
-    return totalAmount() + tax.value("exclusive_tax", 0.0) - tax.value("total_tax", 0.0);
+    const Figures &figures = _taxFigures();
+    return figures.totalAmount + figures.tax.value("exclusive_tax", 0.0)
+        - figures.tax.value("total_tax", 0.0);
 }
 
 double CartController::payableTotal() const
@@ -622,7 +691,7 @@ void CartController::recalculatePackagingCharge(const QString &orderTypeLabel)
 
 Json CartController::modifierGroupsForItem(const QString &itemId) const
 {
-    const QHash<QString, Product> lookup = catalogueLookup();
+    const QHash<QString, Product> &lookup = catalogueLookup();
     const auto product = lookup.constFind(itemId);
     if (product == lookup.constEnd())
         return Json::array();
@@ -688,7 +757,7 @@ void CartController::clearOfferDiscounts()
 void CartController::addRewardItemToCart(
     const Product &product, int quantity, const QString &offerName)
 {
-    for (CartItem &item : m_items) {
+    for (CartItem &item : _lines()) {
         if (item.id == product.id && isTrue(item.customizations, "isRewardItem")
             && textUnder(item.customizations, "offerName") == offerName) {
             item.quantity = quantity;
@@ -713,13 +782,13 @@ void CartController::addRewardItemToCart(
     reward.customizations
         = Json::object({{"offerName", core::json::toJson(offerName)}, {"isRewardItem", true}});
     reward.quantity = quantity;
-    m_items.append(std::move(reward));
+    _lines().append(std::move(reward));
     _listChanged();
 }
 
 void CartController::removeRewardItem(const QString &itemId, const QString &offerName)
 {
-    m_items.removeIf([&](const CartItem &item) {
+    _lines().removeIf([&](const CartItem &item) {
         return item.id == itemId && isTrue(item.customizations, "isRewardItem")
             && textUnder(item.customizations, "offerName") == offerName;
     });
@@ -730,7 +799,7 @@ void CartController::incrementRewardItem(const CartItem &line)
 {
     const int index = _findLine(line.id, line.customizations);
     if (index >= 0)
-        m_items[index].quantity += 1;
+        _lines()[index].quantity += 1;
     emit quantitiesChanged();
     emit cartChanged();
 }
@@ -738,7 +807,7 @@ void CartController::incrementRewardItem(const CartItem &line)
 void CartController::clearRewardItems()
 {
     const qsizetype before = m_items.size();
-    m_items.removeIf(
+    _lines().removeIf(
         [](const CartItem &item) { return isTrue(item.customizations, "isRewardItem"); });
     if (m_items.size() != before)
         _listChanged();
@@ -756,7 +825,7 @@ void CartController::updateCartItemWeight(const CartItem &line, double newWeight
             diag(QStringLiteral("updateCartItemWeight: no line of item ") + line.id);
             return;
         }
-        CartItem &item = m_items[index];
+        CartItem &item = _lines()[index];
         double unitPrice = item.weightedPrice
             ? *item.weightedPrice
             : core::json::parseDecimal(item.flatPrice).value_or(0.0);

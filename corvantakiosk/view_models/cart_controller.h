@@ -158,6 +158,11 @@ public:
     // ---- Persistence ----------------------------------------------------------------------
     QCoro::Task<> loadCartFromStorage();
     QCoro::Task<> saveCartToStorage();
+    // Between the two, the saves that changes ask for are put off and made once at the last
+    // release (a run of changes made together, such as the lines of one analysis reply); holds
+    // nest. Every change is still saved before the run returns.
+    void holdSaves();
+    void releaseSaves();
 
     // ---- Money --------------------------------------------------------------------------
     double totalAmount() const;
@@ -183,7 +188,8 @@ public:
     void setCatalogueReader(CatalogueReader reader);
     void notifyCatalogueChanged();
     bool productsWorkerInstalled() const { return m_productsWorkerInstalled; }
-    QHash<QString, Product> catalogueLookup() const;
+    // The catalogue by product id (a later product of the same id replaces an earlier one).
+    const QHash<QString, Product> &catalogueLookup() const;
 
     QString cookingInstruction() const { return m_cookingInstruction; }
     void setCookingInstruction(const QString &text);
@@ -222,9 +228,23 @@ private:
     void _onItemsChanged();
     void _listChanged();
     void _finishChange();
+    // Saves the cart now, or at the last release while saves are held.
+    void _save();
     std::optional<int> _orderTypeCode() const;
     QString _orderTypeName() const;
     int _findLine(const QString &itemId, const Json &customizations) const;
+    // The lines for a change: every change of a line or of the list goes through here, so that
+    // the money figures kept from the lines are worked out anew at their next read.
+    QList<CartItem> &_lines();
+    struct Figures
+    {
+        double totalAmount = 0.0;
+        Json tax;
+        QString taxFault; // why the tax could not be worked out (the tax is then none)
+    };
+    const Figures &_figures() const;
+    // The figures, telling of a fault in the tax at each read.
+    const Figures &_taxFigures() const;
 
     Durations m_durations;
     QPointer<ServiceSelectionController> m_selection;
@@ -232,6 +252,19 @@ private:
     CatalogueReader m_catalogue;
     bool m_productsWorkerInstalled = false;
     QList<CartItem> m_items;
+    int m_saveHolds = 0;
+    bool m_savePending = false;
+    // What the money getters read, kept between reads and never shown stale: the lookup while
+    // the catalogue reader gives the very list it was built from (a held copy, so a changed
+    // list is always another list), the figures while neither the lines nor the lookup change.
+    struct MoneyCache
+    {
+        bool lookupBuilt = false;
+        std::optional<QList<Product>> products;
+        QHash<QString, Product> lookup;
+        std::optional<Figures> figures;
+    };
+    mutable MoneyCache m_money;
     QList<OfferDiscount> m_offerDiscounts;
     double m_totalOfferDiscount = 0.0;
     QString m_cookingInstruction;

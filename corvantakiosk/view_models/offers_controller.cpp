@@ -353,6 +353,22 @@ void OffersController::clearAllCartOfferDiscounts()
         m_cart->clearOfferDiscounts();
 }
 
+void OffersController::cartChangesStarted()
+{
+    if (m_cart)
+        m_cart->holdSaves();
+    m_heldCarts.append(m_cart);
+}
+
+void OffersController::cartChangesEnded()
+{
+    if (m_heldCarts.isEmpty())
+        return;
+    const QPointer<CartController> cart = m_heldCarts.takeLast();
+    if (cart)
+        cart->releaseSaves();
+}
+
 Product OffersController::_createFreeProduct(const Product &product)
 {
     Product free;

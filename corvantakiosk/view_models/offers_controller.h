@@ -105,6 +105,8 @@ protected:
     void addFreeItemToCart(const CartOfferFreeItem &item, const QString &offerName) override;
     void removeCartFreeItem(const CartOfferFreeItem &item, const QString &offerName) override;
     void clearAllCartOfferDiscounts() override;
+    void cartChangesStarted() override;
+    void cartChangesEnded() override;
     void showOfferNotice(
         NoticeKind kind, const QString &title, const QString &message, int durationMs) override;
     void offerStateChanged() override;
@@ -120,6 +122,8 @@ private:
     ProductLoader m_loader;
     OffersService m_offersService;
     QPointer<CartController> m_cart;
+    // The carts whose saves a run of changes holds, released in turn at its end.
+    QList<QPointer<CartController>> m_heldCarts;
     QList<Recommendation> m_recommendations;
     std::optional<CartOffer> m_bestOffer;
     std::optional<CartAnalysisResponse> m_analysisResponse;

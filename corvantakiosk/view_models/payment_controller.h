@@ -179,7 +179,8 @@ private:
     QCoro::Task<std::optional<PlacedOrder>> _handleSuccessfulOrder(QString replyText);
     double _amountFor(const Json &body) const;
     Json _orderItems() const;
-    Json _orderItem(const ::CartItem &line) const;
+    // One line of the order at the branch of the order.
+    Json _orderItem(const ::CartItem &line, qint64 branch) const;
     Json _offerOrderData() const;
     Json _cartOfferDiscounts() const;
     ServiceSelectionController *_serviceSelection() const;

@@ -75,12 +75,12 @@ Json variationsOf(const Json &custom, qint64 itemId)
 
 } // namespace
 
-Json PaymentController::_orderItem(const CartItem &line) const
+Json PaymentController::_orderItem(const CartItem &line, qint64 branch) const
 {
     const qint64 itemId = itemIdOf(line);
     const double price = priceOf(line);
-    const qint64 branch = StoreInfoManager::branchId();
-    const Json &custom = line.customizations.is_object() ? line.customizations : Json::object();
+    static const Json noChoices = Json::object();
+    const Json &custom = line.customizations.is_object() ? line.customizations : noChoices;
     const Json *variantQuantity = cj::find(custom, "variant_quantity");
 
     Json variations = Json::array();
@@ -164,8 +164,9 @@ Json PaymentController::_orderItem(const CartItem &line) const
 Json PaymentController::_orderItems() const
 {
     Json items = Json::array();
+    const qint64 branch = StoreInfoManager::branchId();
     for (const CartItem &line : m_cart->items())
-        items.push_back(_orderItem(line));
+        items.push_back(_orderItem(line, branch));
     return items;
 }
 
@@ -193,7 +194,8 @@ Json PaymentController::_createOrderPayload()
         body["payment_method"] = 4;
         body["payment_status"] = 5;
         body["country_code"] = "+91";
-        body["items"] = cj::toUtf8(cj::dump(items));
+        // The UTF-8 text of cj::dump, without its round trip through a QString.
+        body["items"] = items.dump(-1, ' ', false, Json::error_handler_t::replace);
         body["order_type"] = dineIn ? 20 : 10;
         body["source"] = 20;
         body["subtotal"] = totals.subtotal;

@@ -15,6 +15,7 @@
 #include "thermal_printing/receipt/receipt_data_helper.h"
 #include "thermal_printing/storage/printer_storage.h"
 
+#include <QByteArrayView>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -43,6 +44,31 @@ QString textAt(const Json *value)
 QString textAt(const Json &map, std::string_view key)
 {
     return textAt(cj::find(map, key));
+}
+
+// The text of a value as UTF-8, as cj::toUtf8(textAt(...)) gives it; a text value that is valid
+// UTF-8 without a byte-order mark is taken as it is, without the round trip.
+std::string utf8At(const Json *value)
+{
+    if (value && value->is_string()) {
+        const std::string &text = value->get_ref<const std::string &>();
+        if (QByteArrayView(text.data(), qsizetype(text.size())).isValidUtf8()
+            && text.compare(0, 3, "\xEF\xBB\xBF") != 0)
+            return text;
+    }
+    return cj::toUtf8(textAt(value));
+}
+
+std::string utf8At(const Json &map, std::string_view key)
+{
+    return utf8At(cj::find(map, key));
+}
+
+Json named(std::string name)
+{
+    Json entry = Json::object();
+    entry["name"] = std::move(name);
+    return entry;
 }
 
 std::optional<QString> optionalTextAt(const Json &map, std::string_view key)
@@ -118,7 +144,7 @@ Json variationNames(const Json &item)
         const QString group = textAt(map, "variation_name").toLower();
         if (group == QLatin1String("custom_price") || group == QLatin1String("custom_item_name"))
             continue;
-        names.push_back(Json {{"name", cj::toUtf8(textAt(map, "name"))}});
+        names.push_back(named(utf8At(map, "name")));
     }
     return names;
 }
@@ -150,18 +176,22 @@ Json receiptLine(const Json &item)
     Json extras = Json::array();
     for (const Json &extra : listAt(item, "item_extras")) {
         const Json &map = requireMapElement(extra, "item_extras");
-        extras.push_back(Json {{"name", cj::toUtf8(textAt(map, "name"))},
-            {"price", cj::toUtf8(PaymentController::_cleanCurrencyValue(textAt(map, "price")))}});
+        Json entry = named(utf8At(map, "name"));
+        entry["price"] = cj::toUtf8(PaymentController::_cleanCurrencyValue(textAt(map, "price")));
+        extras.push_back(std::move(entry));
     }
-    for (const QString &selection : comboSelections(item))
-        extras.push_back(Json {{"name", cj::toUtf8(selection)}, {"price", "0.00"}});
+    for (const QString &selection : comboSelections(item)) {
+        Json entry = named(cj::toUtf8(selection));
+        entry["price"] = "0.00";
+        extras.push_back(std::move(entry));
+    }
     Json taxes = Json::array();
     for (const Json &tax : listAt(item, "tax_breakdown")) {
         const Json &map = requireMapElement(tax, "tax_breakdown");
         Json entry = Json::object();
-        entry["tax_name"] = cj::toUtf8(textAt(map, "tax_name"));
+        entry["tax_name"] = utf8At(map, "tax_name");
         entry["tax_rate"] = asReceived(map, "tax_rate");
-        entry["formatted_rate"] = cj::toUtf8(textAt(map, "formatted_rate"));
+        entry["formatted_rate"] = utf8At(map, "formatted_rate");
         entry["tax_amount"] = asReceived(map, "tax_amount");
         entry["tax_type"] = asReceived(map, "tax_type");
         taxes.push_back(std::move(entry));
@@ -170,7 +200,7 @@ Json receiptLine(const Json &item)
 
     Json line = Json::object();
     line["quantity"] = cj::toUtf8(quantityText(item));
-    line["item_name"] = cj::toUtf8(textAt(item, "item_name"));
+    line["item_name"] = utf8At(item, "item_name");
     line["short_code"] = cj::toUtf8(shortCodeOf(item));
     line["is_weight_product"] = weighed;
     line["is_free"] = false;
@@ -178,7 +208,7 @@ Json receiptLine(const Json &item)
     line["extras"] = std::move(extras);
     line["instruction"] = cj::toUtf8(
         weighed ? PaymentController::_stripWeightFromInstruction(instruction) : instruction);
-    line["weight_info"] = cj::toUtf8(textAt(item, "weight_info"));
+    line["weight_info"] = utf8At(item, "weight_info");
     line["total_currency_price"] = cj::toUtf8(KioskReceiptFields::lineAmount(item));
     line["tax_breakdown"] = std::move(taxes);
     return line;
@@ -189,18 +219,18 @@ Json kitchenLine(const Json &item)
     Json extras = Json::array();
     for (const Json &extra : listAt(item, "item_extras")) {
         const Json &map = requireMapElement(extra, "item_extras");
-        extras.push_back(Json {{"name", cj::toUtf8(textAt(map, "name"))}});
+        extras.push_back(named(utf8At(map, "name")));
     }
     for (const QString &selection : comboSelections(item))
-        extras.push_back(Json {{"name", cj::toUtf8(selection)}});
+        extras.push_back(named(cj::toUtf8(selection)));
     Json line = Json::object();
     line["quantity"] = cj::toUtf8(quantityText(item));
-    line["item_name"] = cj::toUtf8(textAt(item, "item_name"));
+    line["item_name"] = utf8At(item, "item_name");
     line["short_code"] = cj::toUtf8(shortCodeOf(item));
     line["is_free"] = false;
     line["variations"] = isOpenItem(item) ? Json::array() : variationNames(item);
     line["extras"] = std::move(extras);
-    line["instruction"] = cj::toUtf8(textAt(item, "instruction"));
+    line["instruction"] = utf8At(item, "instruction");
     return line;
 }
 

@@ -144,6 +144,34 @@ private slots:
         QCOMPARE(stored[0]["total_price"].get<double>(), 25.0);
     }
 
+    void changesMadeWhileSavesAreHeldAreSavedOnceAtTheLastRelease()
+    {
+        auto *cart = registry().put(std::make_unique<CartController>(nullptr), true);
+        cart->setItems({CartItem::fromJson(line("3", "12.5", 2))});
+        QSignalSpy written(&prefs(), &platform::Preferences::changed);
+        cart->holdSaves();
+        cart->holdSaves();
+        cart->addRewardItemToCart(product(Json {{"id", "4"}}), 1, QStringLiteral("Treat"));
+        cart->addRewardItemToCart(product(Json {{"id", "5"}}), 2, QStringLiteral("Treat"));
+        cart->releaseSaves();
+        QCOMPARE(written.count(), 0);
+        cart->releaseSaves();
+        QCOMPARE(written.count(), 1);
+        const Json stored = core::json::parse(*prefs().getString(QStringLiteral("cart_data")));
+        QCOMPARE(stored.size(), std::size_t(3));
+        QCOMPARE(stored[2]["quantity"].get<int>(), 2);
+        // A release with nothing put off writes nothing.
+        cart->holdSaves();
+        cart->releaseSaves();
+        QCOMPARE(written.count(), 1);
+        // The cart cleared while saves are held stays without a saved copy.
+        cart->holdSaves();
+        cart->addRewardItemToCart(product(Json {{"id", "6"}}), 1, QStringLiteral("Treat"));
+        kiosktest::waitFor(cart->clearCart());
+        cart->releaseSaves();
+        QVERIFY(!prefs().contains(QStringLiteral("cart_data")));
+    }
+
     void clearCartEmptiesEverythingAndRemovesTheSavedCopy()
     {
         auto *cart = cartWithSavedLines(Json::array({line("7", "10", 1)}));

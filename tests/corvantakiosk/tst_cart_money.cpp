@@ -5,6 +5,7 @@
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "support/registry_test.h"
+#include "support/task_wait.h"
 #include "test_folders.h"
 
 #include <QTemporaryDir>
@@ -158,6 +159,40 @@ private slots:
         cart->setCatalogueReader([untaxed] { return std::optional(QList<Product> {untaxed}); });
         QCOMPARE(cart->totalTax(), 15.0);
         QCOMPARE(cart->exclusiveTaxTotal(), 0.0);
+    }
+
+    void everyReadFollowsTheLinesAndTheCatalogueInForce()
+    {
+        auto *cart = registry().put(std::make_unique<CartController>(nullptr), true);
+        const Json vat = Json::parse(R"([{"name":"VAT","tax_rate":10,"type":10}])");
+        const Product taxed = productWithTax("1", "100.00", "exclusive", vat);
+        // The reader gives whatever list the menu holds at the time, with no notice of a change.
+        auto menu = std::make_shared<QList<Product>>(QList<Product> {taxed});
+        cart->setCatalogueReader([menu] { return std::optional(*menu); });
+        cart->setItems({CartItem::fromProduct(taxed)});
+        QCOMPARE(cart->totalTax(), 10.0);
+        QCOMPARE(cart->grandTotal(), 110.0);
+        cart->addToCart(taxed);
+        QCOMPARE(cart->totalAmount(), 200.0);
+        QCOMPARE(cart->totalTax(), 20.0);
+        cart->removeFromCart(QStringLiteral("1"));
+        QCOMPARE(cart->totalTax(), 10.0);
+        // The menu's list replaced.
+        *menu = {productWithTax("1", "100.00", "none", Json())};
+        QCOMPARE(cart->totalTax(), 0.0);
+        QCOMPARE(cart->grandTotal(), 100.0);
+        // The menu's list changed in place.
+        (*menu)[0] = productWithTax(
+            "1", "100.00", "exclusive", Json::parse(R"([{"name":"VAT","tax_rate":5,"type":10}])"));
+        QCOMPARE(cart->totalTax(), 5.0);
+        QCOMPARE(cart->taxBreakdown()[0]["tax_rate"].get<int>(), 5);
+        // No menu at all: the line's own tax.
+        menu.reset();
+        cart->setCatalogueReader([] { return std::optional<QList<Product>>(); });
+        QCOMPARE(cart->totalTax(), 10.0);
+        kiosktest::waitFor(cart->clearCart());
+        QCOMPARE(cart->totalTax(), 0.0);
+        QCOMPARE(cart->totalAmount(), 0.0);
     }
 
     void aMalformedTaxGroupGivesNoTaxAtAll_data()

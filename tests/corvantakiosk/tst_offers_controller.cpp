@@ -209,6 +209,10 @@ private slots:
         QCOMPARE(reward.flatPrice, QStringLiteral("0.0"));
         QVERIFY(CartController::isOfferLine(reward));
         QCOMPARE(m_cart->getItemQuantity(QStringLiteral("701")), 1);
+        // The reply's free item is in the saved cart too.
+        const Json saved = core::json::parse(*prefs().getString(QStringLiteral("cart_data")));
+        QCOMPARE(saved.size(), std::size_t(2));
+        QCOMPARE(QString::fromStdString(saved[1]["id"].get<std::string>()), QStringLiteral("701"));
         // Re-analyses of the same cart keep the discount in the cart (one source of truth).
         kiosktest::waitFor(m_offers->analyzeCart());
         QCOMPARE(m_cart->totalOfferDiscount(), 84.0);
