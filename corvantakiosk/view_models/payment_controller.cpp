@@ -481,21 +481,28 @@ QCoro::Task<> PaymentController::printAndClearAfterOnlinePayment(qint64 orderId)
         co_await _clearAllData();
 }
 
+// What both clearings empty: the accepted order, the service choice, the contact number, the
+// offers and the cart. Raises when the service selection is not registered.
+void PaymentController::_clearOrderSession()
+{
+    m_accepted.reset();
+    ServiceSelectionController *selection = _serviceSelection();
+    if (!selection)
+        throw platform::RegistryError("ServiceSelectionController is not registered");
+    selection->clearSelection();
+    m_contact->clear();
+    if (OffersController *offers = _offersController())
+        offers->clearAllOffers();
+    else
+        diag(QStringLiteral("OffersController not available for clearing: not registered"));
+    runInBackground(m_cart->clearCart());
+}
+
 QCoro::Task<> PaymentController::_clearAllData()
 {
     try {
         m_lastOrderPayload.reset();
-        m_accepted.reset();
-        ServiceSelectionController *selection = _serviceSelection();
-        if (!selection)
-            throw platform::RegistryError("ServiceSelectionController is not registered");
-        selection->clearSelection();
-        m_contact->clear();
-        if (OffersController *offers = _offersController())
-            offers->clearAllOffers();
-        else
-            diag(QStringLiteral("OffersController not available for clearing: not registered"));
-        runInBackground(m_cart->clearCart());
+        _clearOrderSession();
         clearOrderIds();
         clearPaymentDetails();
         emit paymentChanged();
@@ -509,17 +516,7 @@ QCoro::Task<> PaymentController::_clearOrderDataButKeepPaymentInfo()
 {
     try {
         // The cart is gone, so nothing can continue the placed order on this kiosk.
-        m_accepted.reset();
-        ServiceSelectionController *selection = _serviceSelection();
-        if (!selection)
-            throw platform::RegistryError("ServiceSelectionController is not registered");
-        selection->clearSelection();
-        m_contact->clear();
-        if (OffersController *offers = _offersController())
-            offers->clearAllOffers();
-        else
-            diag(QStringLiteral("OffersController not available for clearing: not registered"));
-        runInBackground(m_cart->clearCart());
+        _clearOrderSession();
         emit paymentChanged();
     } catch (const std::exception &error) {
         diag(QStringLiteral("Error clearing data: ") + errorText(error));

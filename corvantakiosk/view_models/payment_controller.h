@@ -114,6 +114,7 @@ public:
     // Fetches the order back, prints it and clears the order; failures only write a line.
     QCoro::Task<> printAndClearAfterOnlinePayment(qint64 orderId);
     QCoro::Task<> _clearAllData();
+    void _clearOrderSession();
     // Clears the diner's side (cart, offers, selection, phone) but keeps the placed order's
     // ids, serial number and amount.
     QCoro::Task<> _clearOrderDataButKeepPaymentInfo();
