@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -19,4 +20,29 @@ inline void useTemporaryAppFolders(const QTemporaryDir &dir)
     qputenv("HOME", QFile::encodeName(dir.path()));
     qputenv("XDG_DOCUMENTS_DIR", QFile::encodeName(dir.filePath(QStringLiteral("Documents"))));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+}
+
+// The sample outlet that the sample back-office program and the fake back-office serve.
+inline QString sampleOutletFolder()
+{
+    return qEnvironmentVariable("KIOSK_SOURCE_DIR")
+        + QStringLiteral("/tools/sample_backoffice/data");
+}
+
+// An installation file in `dir` for a start without a desktop session, named by
+// KIOSK_INSTALLATION_FILE: secrets in an owner-only file, the reachability probe on a closed
+// loopback port and no name lookups. Returns its path, empty when it could not be written.
+inline QString useHeadlessInstallation(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("installation.json"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(R"({"secure_storage_backend": "file",
+            "reachability_primary_endpoint": "127.0.0.1:9",
+            "reachability_secondary_endpoint": "127.0.0.1:9",
+            "reachability_lookup_host": "127.0.0.1"})")
+            < 0)
+        return {};
+    qputenv("KIOSK_INSTALLATION_FILE", QFile::encodeName(path));
+    return path;
 }

@@ -1,19 +1,12 @@
 #include "core_package/services/database_service.h"
 #include "corvantakiosk/core/config/app_config.h"
-#include "corvantakiosk/core/config/installation_settings.h"
 #include "corvantakiosk/core/qml_module.h"
 #include "corvantakiosk/core/routes/app_routes.h"
-#include "corvantakiosk/services/backend_http.h"
-#include "corvantakiosk/services/file_secret_store.h"
-#include "corvantakiosk/services/network_connectivity_service.h"
-#include "corvantakiosk/services/secure_app_storage.h"
 #include "corvantakiosk/services/store_info_manager.h"
-#include "corvantakiosk/services/sync_service.h"
 #include "corvantakiosk/views/demo/demo_outlet.h"
 #include "corvantakiosk/views/demo/demo_selector_controller.h"
 #include "menu_services_fixture.h"
 #include "platform/engine/engine.h"
-#include "platform/env/dotenv.h"
 #include "platform/navigation/navigator.h"
 #include "platform/prefs/preferences.h"
 #include "platform/registry/service_registry.h"
@@ -26,7 +19,6 @@
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -44,12 +36,6 @@ using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString sampleOutlet()
-{
-    return qEnvironmentVariable("KIOSK_SOURCE_DIR")
-        + QStringLiteral("/tools/sample_backoffice/data");
-}
 
 Json session(Json data)
 {
@@ -103,18 +89,15 @@ class TestDemoSelector : public QObject
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<QTemporaryDir> m_caseDir;
-    std::unique_ptr<FakeBackoffice> m_office;
-    std::unique_ptr<QTcpServer> m_reachable;
+    std::unique_ptr<menufixture::OutletCase> m_case;
     DatabaseService *m_database = nullptr;
-    int m_folder = 0;
+
+    FakeBackoffice &office() { return m_case->office(); }
 
     // The kiosk as a presenter finds it: a store record of tenant 1 and a signed-in user.
     void seedDevice()
     {
-        const Json record {{"branchId", 1}, {"tenantId", 1}, {"subdomain", "harbour"},
-            {"outletType", "restaurant"}, {"branchName", "Harbour Street"}};
-        QVERIFY(kiosktest::waitFor(StoreInfoManager::saveStoreInfo(record)));
+        QVERIFY(menufixture::saveRestaurantRecord());
         auto &preferences = platform::Preferences::instance();
         for (const char *key : {"auth_token", "user_data", "user_mobile", "branch_id"})
             QVERIFY(preferences.setString(QString::fromLatin1(key), QStringLiteral("kept")));
@@ -157,19 +140,10 @@ private slots:
 
     void init()
     {
-        m_caseDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_caseDir->isValid());
-        m_office = std::make_unique<FakeBackoffice>();
-        m_office->serveOutlet(sampleOutlet());
-        m_reachable = std::make_unique<QTcpServer>();
-        QVERIFY(m_reachable->listen(QHostAddress::LocalHost, 0));
-        platform::DotEnv::instance().loadFromString(
-            QStringLiteral("DEMO_MODE=true\nAPI_BASE_URL=") + m_office->baseUrl());
-        menufixture::useFileSecureStorage(m_caseDir->filePath(QStringLiteral("secure.json")));
-        menufixture::resetCaches(m_caseDir->filePath(QStringLiteral("assets")));
+        m_case = std::make_unique<menufixture::OutletCase>(m_dir);
+        QVERIFY(m_case->begin(true, QStringLiteral("DEMO_MODE=true\n")));
         DemoSelectorController::setDurations({});
-        m_database = menufixture::registerMenuServices(
-            m_reachable->serverPort(), m_dir.filePath(QStringLiteral("db_%1").arg(++m_folder)));
+        m_database = m_case->registerServices();
         seedDevice();
         platform::Navigator::instance().offAllNamed(
             QString::fromLatin1(corvanta::AppRoutes::kDemoSelectorRoute));
@@ -177,15 +151,8 @@ private slots:
 
     void cleanup()
     {
-        platform::ServiceRegistry::instance().reset();
         m_database = nullptr;
-        DatabaseService::resetForTests();
-        SecureAppStorage::replaceInstance(nullptr);
-        InstallationSettings::setAssetsFolder(QString());
-        platform::DotEnv::instance().clear();
-        m_office.reset();
-        m_reachable.reset();
-        m_caseDir.reset();
+        m_case.reset();
     }
 
     void thirteenOutletTypesInOrder()
@@ -226,7 +193,7 @@ private slots:
 
     void selectionSeedsTheTenantAndOpensTheAttractScreen()
     {
-        m_office->setJson("GET", "/demo/session", 200, session(demoTenant(77)));
+        office().setJson("GET", "/demo/session", 200, session(demoTenant(77)));
         QStringList statuses;
         auto controller = controllerWithStatuses(&statuses);
         controller->selectOutlet(QStringLiteral("bakery"));
@@ -234,7 +201,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(
             platform::Navigator::instance().stack(), QStringList({"/home"}), 10000);
 
-        const auto requests = m_office->requestsTo("/demo/session");
+        const auto requests = office().requestsTo("/demo/session");
         QCOMPARE(int(requests.size()), 1);
         QCOMPARE(requests[0].param("outlet_type").value_or(""), std::string("bakery"));
         QVERIFY(!requests[0].header("x-api-key"));
@@ -262,7 +229,7 @@ private slots:
 
     void sameTenantKeepsTheStoreAndNoDeviceMeansNoDeviceEntry()
     {
-        m_office->setJson("GET", "/demo/session", 200, session(demoTenant(1, 0)));
+        office().setJson("GET", "/demo/session", 200, session(demoTenant(1, 0)));
         auto controller = std::make_unique<DemoSelectorController>();
         controller->selectOutlet(QStringLiteral("grocery_store"));
         QTRY_COMPARE_WITH_TIMEOUT(
@@ -275,23 +242,23 @@ private slots:
 
     void failedSettingsStillLoadTheMenu()
     {
-        m_office->setJson("GET", "/demo/session", 200, session(demoTenant(1)));
-        m_office->setJson("GET", "/frontend/setting", 500, {{"message", "down"}});
+        office().setJson("GET", "/demo/session", 200, session(demoTenant(1)));
+        office().setJson("GET", "/frontend/setting", 500, {{"message", "down"}});
         auto controller = std::make_unique<DemoSelectorController>();
         controller->selectOutlet(QStringLiteral("restaurant"));
         QTRY_COMPARE_WITH_TIMEOUT(
             platform::Navigator::instance().stack(), QStringList({"/home"}), 10000);
-        QVERIFY(!m_office->requestsTo("/frontend/item").empty());
+        QVERIFY(!office().requestsTo("/frontend/item").empty());
         QVERIFY(controller->errorText().isEmpty());
     }
 
     void aScreenClosedMidwayStillLoadsTheTenantsMenu()
     {
-        m_office->setJson("GET", "/demo/session", 200, session(demoTenant(77)));
+        office().setJson("GET", "/demo/session", 200, session(demoTenant(77)));
         kiosktest::ScriptedReply slowSettings;
         slowSettings.status = 503;
         slowSettings.delay = 300ms;
-        m_office->setReply("GET", "/frontend/setting", slowSettings);
+        office().setReply("GET", "/frontend/setting", slowSettings);
         auto controller = std::make_unique<DemoSelectorController>();
         controller->selectOutlet(QStringLiteral("bakery"));
         QTRY_COMPARE(controller->statusText(), QStringLiteral("Preparing your environment..."));
@@ -339,7 +306,7 @@ private slots:
         kiosktest::ScriptedReply reply;
         reply.status = status;
         reply.body = body.toStdString();
-        m_office->setReply("GET", "/demo/session", reply);
+        office().setReply("GET", "/demo/session", reply);
         auto controller = std::make_unique<DemoSelectorController>();
         StdoutCapture output;
         controller->selectOutlet(QStringLiteral("bakery"));
@@ -365,7 +332,7 @@ private slots:
         DemoSelectorController::setDurations({.sessionDeadline = 300ms});
         kiosktest::ScriptedReply silent;
         silent.hang = true;
-        m_office->setReply("GET", "/demo/session", silent);
+        office().setReply("GET", "/demo/session", silent);
         auto controller = std::make_unique<DemoSelectorController>();
         controller->selectOutlet(QStringLiteral("salon"));
         // A second touch while the first is prepared, on the same card or another, does nothing.
@@ -374,12 +341,12 @@ private slots:
         QCOMPARE(controller->preparingType(), QStringLiteral("salon"));
         QTRY_COMPARE(
             controller->errorText(), QString::fromLatin1(DemoSelectorController::kConnectFailed));
-        QCOMPARE(int(m_office->requestsTo("/demo/session").size()), 1);
+        QCOMPARE(int(office().requestsTo("/demo/session").size()), 1);
         QVERIFY(!controller->preparing());
 
         // The presenter can try again.
         DemoSelectorController::setDurations({});
-        m_office->setJson("GET", "/demo/session", 200, session(demoTenant(1)));
+        office().setJson("GET", "/demo/session", 200, session(demoTenant(1)));
         controller->selectOutlet(QStringLiteral("apparel"));
         QCOMPARE(controller->errorText(), QString());
         QTRY_COMPARE_WITH_TIMEOUT(
@@ -408,7 +375,7 @@ private slots:
         kiosktest::ScriptedReply slowRefusal;
         slowRefusal.body = R"({"status": false})";
         slowRefusal.delay = 400ms;
-        m_office->setReply("GET", "/demo/session", slowRefusal);
+        office().setReply("GET", "/demo/session", slowRefusal);
         QTest::mouseClick(view, Qt::LeftButton, {},
             bakery->mapToScene(QPointF(bakery->width() / 2, bakery->height() / 2)).toPoint());
         auto *progress = findItem(bakery, QStringLiteral("outletProgress"));
@@ -428,7 +395,7 @@ private slots:
         QTRY_COMPARE(salon->opacity(), 1.0);
         QVERIFY(!progress->isVisible());
         QVERIFY(!statusRow->isVisible());
-        QCOMPARE(int(m_office->requestsTo("/demo/session").size()), 1);
+        QCOMPARE(int(office().requestsTo("/demo/session").size()), 1);
         if (qEnvironmentVariableIsSet("KIOSK_SCREENSHOT"))
             view->grabWindow().save(qEnvironmentVariable("KIOSK_SCREENSHOT"));
     }

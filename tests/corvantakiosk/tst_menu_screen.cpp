@@ -1,39 +1,25 @@
-#include "corvantakiosk/services/backend_fetch_hooks.h"
 #include "corvantakiosk/services/store_info_manager.h"
-#include "corvantakiosk/services/sync_service.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/category_display_controller.h"
 #include "corvantakiosk/view_models/menu_view_model.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
-#include "corvantakiosk/view_models/user_activity_tracker.h"
 #include "corvantakiosk/views/menu/menu_card_actions.h"
 #include "corvantakiosk/views/menu/menu_grid_model.h"
 #include "corvantakiosk/views/menu/menu_page_controller.h"
 #include "corvantakiosk/views/menu/product_card_controller.h"
 #include "menu_services_fixture.h"
-#include "platform/env/dotenv.h"
 #include "platform/prefs/preferences.h"
-#include "support/fake_backoffice.h"
 #include "support/screen_fixture.h"
 
 #include <QQuickItem>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace corvanta;
-using Json = nlohmann::ordered_json;
-using kiosktest::FakeBackoffice;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString sampleOutlet()
-{
-    return qEnvironmentVariable("KIOSK_SOURCE_DIR")
-        + QStringLiteral("/tools/sample_backoffice/data");
-}
 
 QStringList modelIds(const QAbstractItemModel &model)
 {
@@ -54,11 +40,8 @@ class TestMenuScreen : public QObject
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<QTemporaryDir> m_caseDir;
-    std::unique_ptr<FakeBackoffice> m_office;
-    std::unique_ptr<QTcpServer> m_reachable;
+    std::unique_ptr<menufixture::OutletCase> m_case;
     std::unique_ptr<ScreenFixture> m_fx;
-    int m_folder = 0;
 
     static platform::ServiceRegistry &registry() { return platform::ServiceRegistry::instance(); }
     MenuViewModel *menu() { return registry().tryFind<MenuViewModel>(); }
@@ -145,33 +128,17 @@ private slots:
 
     void init()
     {
-        m_caseDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_caseDir->isValid());
-        m_office = std::make_unique<FakeBackoffice>();
-        m_office->serveOutlet(sampleOutlet());
-        m_reachable = std::make_unique<QTcpServer>();
-        QVERIFY(m_reachable->listen(QHostAddress::LocalHost, 0));
-        platform::DotEnv::instance().loadFromString(
-            QStringLiteral("API_BASE_URL=") + m_office->baseUrl());
-        menufixture::useFileSecureStorage(m_caseDir->filePath(QStringLiteral("secure.json")));
-        menufixture::resetCaches(m_caseDir->filePath(QStringLiteral("assets")));
+        m_case = std::make_unique<menufixture::OutletCase>(m_dir);
+        QVERIFY(m_case->begin());
         platform::Preferences::instance().clear();
-        QVERIFY(kiosktest::waitFor(StoreInfoManager::saveStoreInfo(
-            Json {{"branchId", 1}, {"tenantId", 1}, {"subdomain", "harbour"},
-                {"outletType", "restaurant"}, {"branchName", "Harbour Street"}})));
+        QVERIFY(menufixture::saveRestaurantRecord());
         registry().reset();
-        menufixture::registerMenuServices(
-            m_reachable->serverPort(), m_dir.filePath(QStringLiteral("db_%1").arg(++m_folder)));
-        registry().find<SyncService>()->fetchSpecialGroupsFromApi = [] {
-            return BackendFetchHooks::fetchSpecialGroups();
-        };
+        m_case->registerServices();
+        menufixture::prepareMenu();
         registry().put(std::make_unique<SettingsController>(nullptr), true);
         registry().put(std::make_unique<ServiceSelectionController>(nullptr), true);
         registry().put(std::make_unique<CartController>(nullptr), true);
         CategoryDisplayController::ensure();
-        MenuViewModel::resetProcessStateForTests();
-        MenuViewModel::setDefaultDurations({});
-        UserActivityTracker::instance().resetForTests();
         registry().lazyPut<MenuViewModel>(
             [] { return std::make_unique<MenuViewModel>(nullptr); }, true);
         MenuLocator::instance().registryChanged();
@@ -185,12 +152,7 @@ private slots:
         ProductCardActions::install(nullptr);
         registry().reset();
         MenuLocator::instance().registryChanged();
-        DatabaseService::resetForTests();
-        SecureAppStorage::replaceInstance(nullptr);
-        platform::DotEnv::instance().clear();
-        m_office.reset();
-        m_reachable.reset();
-        m_caseDir.reset();
+        m_case.reset();
     }
 
     // The vertical layout: categories and sub-categories narrow the grid, every keystroke

@@ -1,7 +1,6 @@
 #include "core_package/services/database_service.h"
 #include "corvantakiosk/common/error_guard.h"
 #include "corvantakiosk/models/catalogue_row_conversion.h"
-#include "corvantakiosk/services/backend_fetch_hooks.h"
 #include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/services/sync_service.h"
 #include "corvantakiosk/view_models/cart_controller.h"
@@ -10,11 +9,9 @@
 #include "corvantakiosk/view_models/user_activity_tracker.h"
 #include "menu_services_fixture.h"
 #include "platform/clock/clock.h"
-#include "platform/env/dotenv.h"
 #include "platform/navigation/notices.h"
 #include "platform/prefs/preferences.h"
 #include "platform/registry/service_registry.h"
-#include "support/fake_backoffice.h"
 #include "support/task_wait.h"
 #include "test_folders.h"
 
@@ -23,7 +20,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,17 +30,10 @@ using corvanta::MenuLocator;
 using corvanta::MenuSwitchGate;
 using corvanta::MenuViewModel;
 using corvanta::UserActivityTracker;
-using kiosktest::FakeBackoffice;
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString sampleOutlet()
-{
-    return qEnvironmentVariable("KIOSK_SOURCE_DIR")
-        + QStringLiteral("/tools/sample_backoffice/data");
-}
 
 QDateTime at(const QString &time)
 {
@@ -109,12 +98,9 @@ class TestMenuViewModel : public QObject
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<QTemporaryDir> m_caseDir;
-    std::unique_ptr<FakeBackoffice> m_office;
-    std::unique_ptr<QTcpServer> m_reachable;
+    std::unique_ptr<menufixture::OutletCase> m_case;
     std::unique_ptr<platform::ManualClock> m_clock;
     DatabaseService *m_database = nullptr;
-    int m_folder = 0;
 
     static platform::ServiceRegistry &registry() { return platform::ServiceRegistry::instance(); }
 
@@ -147,7 +133,7 @@ private:
 
     void serveWindows(const Json &windows)
     {
-        m_office->setJson(
+        m_case->office().setJson(
             "GET", "/admin/outlet-menu/eligible", 200, Json {{"success", true}, {"data", windows}});
     }
 
@@ -160,46 +146,23 @@ private slots:
 
     void init()
     {
-        m_caseDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_caseDir->isValid());
         m_clock = std::make_unique<platform::ManualClock>(at(QStringLiteral("12:00:00")));
         platform::Clock::install(m_clock.get());
-        m_office = std::make_unique<FakeBackoffice>();
-        m_office->serveOutlet(sampleOutlet());
-        m_reachable = std::make_unique<QTcpServer>();
-        QVERIFY(m_reachable->listen(QHostAddress::LocalHost, 0));
-        platform::DotEnv::instance().loadFromString(
-            QStringLiteral("API_BASE_URL=") + m_office->baseUrl());
-        menufixture::useFileSecureStorage(m_caseDir->filePath(QStringLiteral("secure.json")));
-        menufixture::resetCaches(m_caseDir->filePath(QStringLiteral("assets")));
+        m_case = std::make_unique<menufixture::OutletCase>(m_dir);
+        QVERIFY(m_case->begin());
         platform::Preferences::instance().clear();
-        QVERIFY(kiosktest::waitFor(StoreInfoManager::saveStoreInfo(
-            Json {{"branchId", 1}, {"tenantId", 1}, {"subdomain", "harbour"},
-                {"outletType", "restaurant"}, {"branchName", "Harbour Street"}})));
-        m_database = menufixture::registerMenuServices(
-            m_reachable->serverPort(), m_dir.filePath(QStringLiteral("db_%1").arg(++m_folder)));
+        QVERIFY(menufixture::saveRestaurantRecord());
+        m_database = m_case->registerServices();
         // Online: the reachability service reports a link and reaches the loopback endpoint.
         setOnline(true);
-        // The special-groups hook, as the service set-up installs it.
-        registry().find<corvanta::SyncService>()->fetchSpecialGroupsFromApi = [] {
-            return corvanta::BackendFetchHooks::fetchSpecialGroups();
-        };
-        MenuViewModel::resetProcessStateForTests();
-        MenuViewModel::setDefaultDurations({});
-        UserActivityTracker::instance().resetForTests();
+        menufixture::prepareMenu();
     }
 
     void cleanup()
     {
-        registry().reset();
         m_database = nullptr;
-        DatabaseService::resetForTests();
-        SecureAppStorage::replaceInstance(nullptr);
-        platform::DotEnv::instance().clear();
+        m_case.reset();
         platform::Clock::install(nullptr);
-        m_office.reset();
-        m_reachable.reset();
-        m_caseDir.reset();
     }
 
     // The menu read back from the local store is the menu the server sent: same products at
@@ -236,7 +199,7 @@ private slots:
         setOnline(false);
         MenuViewModel::resetProcessStateForTests();
         for (const char *path : {"/frontend/item", "/table/item-category"})
-            m_office->setJson("GET", path, 500, Json {{"success", false}});
+            m_case->office().setJson("GET", path, 500, Json {{"success", false}});
         MenuViewModel *offline = menu();
         QVERIFY(offline != nullptr);
         QVERIFY(settled(offline));
@@ -435,16 +398,16 @@ private slots:
         model->selectCategory(QStringLiteral("3"));
         QVERIFY(!model->filteredProducts().isEmpty());
 
-        QFile file(sampleOutlet() + QStringLiteral("/products.json"));
+        QFile file(sampleOutletFolder() + QStringLiteral("/products.json"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         Json products = Json::parse(file.readAll().toStdString());
         products[0]["flat_price"] = "999.00";
-        m_office->setJson("GET", "/frontend/item", 200,
+        m_case->office().setJson("GET", "/frontend/item", 200,
             Json {{"success", true}, {"data", products},
                 {"meta",
                     {{"current_page", 1}, {"last_page", 1}, {"per_page", 100},
                         {"total", products.size()}}}});
-        QFile categoriesFile(sampleOutlet() + QStringLiteral("/categories.json"));
+        QFile categoriesFile(sampleOutletFolder() + QStringLiteral("/categories.json"));
         QVERIFY(categoriesFile.open(QIODevice::ReadOnly));
         Json categories = Json::parse(categoriesFile.readAll().toStdString());
         Json kept = Json::array();
@@ -452,7 +415,7 @@ private slots:
             if (category["id"] != 3)
                 kept.push_back(category);
         }
-        m_office->setJson(
+        m_case->office().setJson(
             "GET", "/table/item-category", 200, Json {{"success", true}, {"data", kept}});
 
         // Past the spacing of any refresh the start may have run.
@@ -465,9 +428,9 @@ private slots:
         QVERIFY(model->productById(firstId)->flatPrice != QStringLiteral("999.00"));
 
         // A second refresh within 120 s asks nothing.
-        const auto asked = m_office->requestsTo("/frontend/item").size();
+        const auto asked = m_case->office().requestsTo("/frontend/item").size();
         kiosktest::waitFor(model->_backgroundRefreshMenu());
-        QCOMPARE(m_office->requestsTo("/frontend/item").size(), asked);
+        QCOMPARE(m_case->office().requestsTo("/frontend/item").size(), asked);
 
         m_clock->setNow(m_clock->now().addSecs(11));
         kiosktest::waitFor(model->_applyPendingMenuChanges());
@@ -482,12 +445,12 @@ private slots:
     {
         MenuViewModel *model = menu();
         QVERIFY(settled(model));
-        const auto asked = m_office->requestsTo("/admin/outlet-menu/eligible").size();
+        const auto asked = m_case->office().requestsTo("/admin/outlet-menu/eligible").size();
         model->didChangeAppLifecycleState(Qt::ApplicationInactive);
         QTest::qWait(100);
-        QCOMPARE(m_office->requestsTo("/admin/outlet-menu/eligible").size(), asked);
+        QCOMPARE(m_case->office().requestsTo("/admin/outlet-menu/eligible").size(), asked);
         model->didChangeAppLifecycleState(Qt::ApplicationActive);
-        QTRY_VERIFY(m_office->requestsTo("/admin/outlet-menu/eligible").size() > asked);
+        QTRY_VERIFY(m_case->office().requestsTo("/admin/outlet-menu/eligible").size() > asked);
     }
 
     // Search and filters narrow the selected category; a search letter or a filter updates
@@ -545,7 +508,7 @@ private slots:
     // categories; an unchanged evaluation touches nothing.
     void specialGroupsFollowTheirSchedule()
     {
-        QFile file(sampleOutlet() + QStringLiteral("/special_groups.json"));
+        QFile file(sampleOutletFolder() + QStringLiteral("/special_groups.json"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         Json reply = Json::parse(file.readAll().toStdString());
         reply["utc_offset_minutes"] = 0;
@@ -555,7 +518,7 @@ private slots:
         group["schedule"] = Json {{"is_active", true}, {"start_time", "12:00:00"},
             {"end_time", "14:00:00"}, {"days_of_week", Json::array()}};
         reply["data"] = Json::array({group});
-        m_office->setJson("GET", "/pos/special-groups", 200, reply);
+        m_case->office().setJson("GET", "/pos/special-groups", 200, reply);
         m_clock->setNow(QDateTime(QDate(2026, 3, 2), QTime(11, 59, 0), Qt::UTC).toLocalTime());
         MenuViewModel *model = menu();
         QVERIFY(settled(model));

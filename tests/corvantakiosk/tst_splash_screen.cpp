@@ -1,15 +1,10 @@
 #include "core_package/services/database_service.h"
 #include "corvantakiosk/core/config/app_config.h"
-#include "corvantakiosk/core/config/installation_settings.h"
 #include "corvantakiosk/core/my_app.h"
 #include "corvantakiosk/core/qml_module.h"
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/services/backend_http.h"
-#include "corvantakiosk/services/file_secret_store.h"
-#include "corvantakiosk/services/network_connectivity_service.h"
-#include "corvantakiosk/services/secure_app_storage.h"
 #include "corvantakiosk/services/store_info_manager.h"
-#include "corvantakiosk/services/sync_service.h"
 #include "corvantakiosk/views/splash/splash_controller.h"
 #include "menu_services_fixture.h"
 #include "platform/engine/engine.h"
@@ -40,16 +35,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString sampleOutlet()
-{
-    return qEnvironmentVariable("KIOSK_SOURCE_DIR")
-        + QStringLiteral("/tools/sample_backoffice/data");
-}
-
 // The sample outlet's provisioned record, with names of its own so that a merge shows.
 Json provisionedRecord()
 {
-    QFile file(sampleOutlet() + QStringLiteral("/store_config.json"));
+    QFile file(sampleOutletFolder() + QStringLiteral("/store_config.json"));
     if (!file.open(QIODevice::ReadOnly))
         return Json::object();
     Json record = Json::parse(file.readAll().toStdString());
@@ -67,14 +56,13 @@ class TestSplashScreen : public QObject
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<QTemporaryDir> m_caseDir;
-    std::unique_ptr<FakeBackoffice> m_office;
-    std::unique_ptr<QTcpServer> m_reachable;
-    int m_folder = 0;
+    std::unique_ptr<menufixture::OutletCase> m_case;
+
+    FakeBackoffice &office() { return m_case->office(); }
 
     void writeStoreConfig(const Json &record)
     {
-        const QString path = m_caseDir->filePath(QStringLiteral("store_config.json"));
+        const QString path = m_case->filePath(QStringLiteral("store_config.json"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray::fromStdString(record.dump()));
@@ -82,11 +70,7 @@ private:
         qputenv("KIOSK_STORE_CONFIG_FILE", QFile::encodeName(path));
     }
 
-    void registerSync()
-    {
-        menufixture::registerMenuServices(
-            m_reachable->serverPort(), m_dir.filePath(QStringLiteral("db_%1").arg(++m_folder)));
-    }
+    void registerSync() { m_case->registerServices(); }
 
     // Runs a fresh controller; its status texts in order, the first one included.
     std::unique_ptr<SplashController> startController(QStringList *statuses)
@@ -109,15 +93,8 @@ private slots:
 
     void init()
     {
-        m_caseDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_caseDir->isValid());
-        m_office = std::make_unique<FakeBackoffice>();
-        m_reachable = std::make_unique<QTcpServer>();
-        QVERIFY(m_reachable->listen(QHostAddress::LocalHost, 0));
-        platform::DotEnv::instance().loadFromString(
-            QStringLiteral("API_BASE_URL=") + m_office->baseUrl());
-        menufixture::useFileSecureStorage(m_caseDir->filePath(QStringLiteral("secure.json")));
-        menufixture::resetCaches(m_caseDir->filePath(QStringLiteral("assets")));
+        m_case = std::make_unique<menufixture::OutletCase>(m_dir);
+        QVERIFY(m_case->begin(false));
         SplashController::setDurations({20ms, 300ms, 300ms});
         platform::Navigator::instance().offAllNamed(QStringLiteral("/splash"));
         writeStoreConfig(provisionedRecord());
@@ -127,20 +104,14 @@ private slots:
     {
         platform::ServiceRegistry::instance().reset();
         corvanta::BackendHttp::setDurations({});
-        DatabaseService::resetForTests();
-        SecureAppStorage::replaceInstance(nullptr);
-        InstallationSettings::setAssetsFolder(QString());
-        platform::DotEnv::instance().clear();
         qunsetenv("KIOSK_STORE_CONFIG_FILE");
         QTRY_VERIFY(!platform::Notices::instance().noticeVisible());
-        m_office.reset();
-        m_reachable.reset();
-        m_caseDir.reset();
+        m_case.reset();
     }
 
     void statusTextsFollowTheSequenceAndTheMenuIsStored()
     {
-        m_office->serveOutlet(sampleOutlet());
+        office().serveOutlet(sampleOutletFolder());
         registerSync();
         QStringList statuses;
         auto controller = startController(&statuses);
@@ -174,10 +145,10 @@ private slots:
             branch["tenant"] = {{"id", 1}, {"name", "Harbour Street Foods"}};
             branch["payment_gateways"] = Json::array({{{"id", 3}, {"name", "upi"}}});
             branch["kiosk_settings"] = {{"kot_print", true}};
-            branch["logo_url"] = (m_office->baseUrl() + "/logo.png").toStdString();
+            branch["logo_url"] = (office().baseUrl() + "/logo.png").toStdString();
         }
-        m_office->setJson("GET", "/frontend/branch/show/1", 200, {{"data", branch}});
-        m_office->setJson("GET", "/frontend/setting", 500, {{"message", "down"}});
+        office().setJson("GET", "/frontend/branch/show/1", 200, {{"data", branch}});
+        office().setJson("GET", "/frontend/setting", 500, {{"message", "down"}});
         QStringList statuses;
         auto controller = startController(&statuses);
         QTRY_COMPARE_WITH_TIMEOUT(
@@ -203,7 +174,7 @@ private slots:
 
     void failedMenuShowsTheOfflineNoticeOverTheAttractScreen()
     {
-        m_office->setJson("GET", "/frontend/branch/show/1", 500, Json::object());
+        office().setJson("GET", "/frontend/branch/show/1", 500, Json::object());
         registerSync();
         QStringList statuses;
         auto controller = startController(&statuses);
@@ -241,7 +212,7 @@ private slots:
         std::unique_ptr<SplashController> controller;
         bool answered = false;
         // The screen goes away while the branch request is on its way back.
-        m_office->setHandler("GET", "/frontend/branch/show/1",
+        office().setHandler("GET", "/frontend/branch/show/1",
             [&controller, &answered](const kiosktest::RecordedRequest &) {
                 QMetaObject::invokeMethod(
                     qApp, [&controller] { controller.reset(); }, Qt::QueuedConnection);
@@ -253,8 +224,8 @@ private slots:
         QTRY_VERIFY(!controller);
         QTest::qWait(300);
         QCOMPARE(platform::Navigator::instance().currentRoute(), QStringLiteral("/splash"));
-        QVERIFY(m_office->requestsTo("/api/frontend/setting").empty());
-        QVERIFY(m_office->requestsTo("/frontend/setting").empty());
+        QVERIFY(office().requestsTo("/api/frontend/setting").empty());
+        QVERIFY(office().requestsTo("/frontend/setting").empty());
     }
 
     void aSilentBackOfficeIsWaitedForOnceAndTheStartGoesOffline_data()
@@ -282,10 +253,10 @@ private slots:
             platform::DotEnv::instance().loadFromString(
                 QStringLiteral("API_BASE_URL=http://127.0.0.1:%1/api").arg(silent.serverPort()));
         } else {
-            m_office->serveOutlet(sampleOutlet());
+            office().serveOutlet(sampleOutletFolder());
             kiosktest::ScriptedReply silent;
             silent.hang = true;
-            m_office->setReply("GET", "/table/item-category", silent);
+            office().setReply("GET", "/table/item-category", silent);
         }
         registerSync();
         QStringList statuses;
@@ -302,8 +273,8 @@ private slots:
             QVERIFY(!statuses.contains(QStringLiteral("Preparing your environment...")));
             QVERIFY(!statuses.contains(QStringLiteral("Fetching categories...")));
         } else {
-            QCOMPARE(m_office->requestsTo("/table/item-category").size(), std::size_t(1));
-            QVERIFY(m_office->requestsTo("/frontend/item").empty());
+            QCOMPARE(office().requestsTo("/table/item-category").size(), std::size_t(1));
+            QVERIFY(office().requestsTo("/frontend/item").empty());
         }
         held.clear();
     }
@@ -311,7 +282,7 @@ private slots:
     void demoBuildClearsTheDeviceAndOpensTheSelector()
     {
         platform::DotEnv::instance().loadFromString(
-            QStringLiteral("DEMO_MODE=TRUE\nAPI_BASE_URL=") + m_office->baseUrl());
+            QStringLiteral("DEMO_MODE=TRUE\nAPI_BASE_URL=") + office().baseUrl());
         QVERIFY(platform::Preferences::instance().setString(
             QStringLiteral("branch_id"), QStringLiteral("7")));
         QStringList statuses;
@@ -319,7 +290,7 @@ private slots:
         QTRY_COMPARE(platform::Navigator::instance().currentRoute(),
             QString::fromLatin1(corvanta::AppRoutes::kDemoSelectorRoute));
         QVERIFY(!platform::Preferences::instance().getString(QStringLiteral("branch_id")));
-        QVERIFY(m_office->requests().empty());
+        QVERIFY(office().requests().empty());
         QCOMPARE(statuses, QStringList({"Initializing..."}));
     }
 

@@ -174,13 +174,7 @@ private slots:
         // Several engines in one process: the controls style is chosen once, here.
         qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
         // Headless secure storage, settled per test process.
-        writeText(m_dir.filePath(QStringLiteral("installation.json")),
-            R"({"secure_storage_backend": "file",
-                "reachability_primary_endpoint": "127.0.0.1:9",
-                "reachability_secondary_endpoint": "127.0.0.1:9",
-                "reachability_lookup_host": "127.0.0.1"})");
-        qputenv("KIOSK_INSTALLATION_FILE",
-            QFile::encodeName(m_dir.filePath(QStringLiteral("installation.json"))));
+        QVERIFY(!useHeadlessInstallation(m_dir).isEmpty());
         m_support = platform::AppFolders::applicationSupport();
         m_assets = m_dir.filePath(QStringLiteral("assets"));
         corvanta::linkQmlModule();

@@ -2,7 +2,8 @@
 // registry, the app root and its screens, against the sample outlet served by the fake
 // back-office on loopback. A production build ends on the attract screen with the outlet's
 // menu stored; a demo build ends on the outlet selector, and a touch there leads on to the
-// attract screen of the chosen kind of outlet.
+// attract screen of the chosen kind of outlet. From the attract screen a customer's touches lead
+// through the service selection to the menu, and a product added there shows in the cart bar.
 #include "core_package/services/database_service.h"
 #include "corvantakiosk/core/my_app.h"
 #include "corvantakiosk/core/qml_module.h"
@@ -10,6 +11,8 @@
 #include "corvantakiosk/services/app_logger.h"
 #include "corvantakiosk/services/log_uploader_service.h"
 #include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/view_models/cart_controller.h"
+#include "corvantakiosk/view_models/service_selection_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/env/dotenv.h"
 #include "platform/navigation/navigator.h"
@@ -21,6 +24,7 @@
 #include "support/task_wait.h"
 #include "test_folders.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QQuickItem>
@@ -33,12 +37,6 @@ using kiosktest::findItem;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString sampleOutlet()
-{
-    return qEnvironmentVariable("KIOSK_SOURCE_DIR")
-        + QStringLiteral("/tools/sample_backoffice/data");
-}
 
 void writeText(const QString &path, const QByteArray &text)
 {
@@ -98,21 +96,55 @@ private:
         return found;
     }
 
+    // The visible item `name` below `from`, once it is there, inside the window and no longer
+    // moving (pages slide in and cards rise into place).
+    QQuickItem *settledItem(QQuickItem *from, const QString &name)
+    {
+        const QRectF window(QPointF(0, 0), m_engine->view()->size());
+        QQuickItem *previous = nullptr;
+        QPointF last;
+        const QDeadlineTimer deadline(15000);
+        while (!deadline.hasExpired()) {
+            QQuickItem *item = findItem(from, name, true);
+            if (item && item->width() > 0 && item->height() > 0) {
+                const QPointF centre
+                    = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+                if (item == previous && centre == last && window.contains(centre))
+                    return item;
+                last = centre;
+            }
+            previous = item;
+            QTest::qWait(50);
+        }
+        return nullptr;
+    }
+
+    // A touch in the middle of the visible item `name` below `from`, once it has settled.
+    bool tap(QQuickItem *from, const QString &name)
+    {
+        QQuickItem *target = settledItem(from, name);
+        if (!target)
+            return false;
+        QTest::mouseClick(m_engine->view(), Qt::LeftButton, {},
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+        return true;
+    }
+
+    static QString textOf(QQuickItem *from, const QString &name)
+    {
+        QQuickItem *item = findItem(from, name, true);
+        return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
         useTemporaryAppFolders(m_dir);
         qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
-        writeText(m_dir.filePath(QStringLiteral("installation.json")),
-            R"({"secure_storage_backend": "file",
-                "reachability_primary_endpoint": "127.0.0.1:9",
-                "reachability_secondary_endpoint": "127.0.0.1:9",
-                "reachability_lookup_host": "127.0.0.1"})");
-        qputenv("KIOSK_INSTALLATION_FILE",
-            QFile::encodeName(m_dir.filePath(QStringLiteral("installation.json"))));
+        QVERIFY(!useHeadlessInstallation(m_dir).isEmpty());
         qputenv("KIOSK_STORE_CONFIG_FILE",
-            QFile::encodeName(sampleOutlet() + QStringLiteral("/store_config.json")));
+            QFile::encodeName(sampleOutletFolder() + QStringLiteral("/store_config.json")));
         m_assets = m_dir.filePath(QStringLiteral("assets"));
         // The real assets: the logo, the built-in banner and the fonts' folder.
         const QString source = qEnvironmentVariable("KIOSK_SOURCE_DIR") + QStringLiteral("/assets");
@@ -139,7 +171,7 @@ private slots:
         DatabaseService::resetForTests();
         platform::DotEnv::instance().clear();
         m_office = std::make_unique<kiosktest::FakeBackoffice>();
-        m_office->serveOutlet(sampleOutlet());
+        m_office->serveOutlet(sampleOutletFolder());
     }
 
     void cleanup()
@@ -192,6 +224,48 @@ private slots:
         QCOMPARE(StoreInfoManager::outletType(), QStringLiteral("apparel"));
         QVERIFY(StoreInfoManager::isRetailOutlet());
         QCOMPARE(StoreInfoManager::tenantId(), 1);
+    }
+
+    // "Tap to Order", take-away, the drinks, and a drink that is added straight from its card
+    // (nothing to choose, stock not tracked): the card and the bar show its take-away price,
+    // the bar with the exclusive tax on top.
+    void aTouchedProductReachesTheCartBar()
+    {
+        start(false);
+        auto &navigator = platform::Navigator::instance();
+        QQuickItem *home = screenFor(QStringLiteral("/home"), QStringLiteral("HomeScreen"));
+        QVERIFY2(home, qPrintable(navigator.currentRoute()));
+        QVERIFY(tap(home, QStringLiteral("tapToOrderArea")));
+
+        QQuickItem *services = screenFor(
+            QStringLiteral("/service-selection"), QStringLiteral("ServiceSelectionScreen"));
+        QVERIFY2(services, qPrintable(navigator.currentRoute()));
+        QVERIFY(tap(services, QStringLiteral("serviceCard_TAKEAWAY")));
+
+        QQuickItem *menu = screenFor(QStringLiteral("/menu"), QStringLiteral("MenuScreen"));
+        QVERIFY2(menu, qPrintable(navigator.currentRoute()));
+        QCOMPARE(navigator.stack(), QStringList({"/home", "/service-selection", "/menu"}));
+        auto &registry = platform::ServiceRegistry::instance();
+        QCOMPARE(registry.find<corvanta::ServiceSelectionController>()->selectedServiceText(),
+            QStringLiteral("TAKEAWAY"));
+        auto *cart = registry.find<corvanta::CartController>();
+        QCOMPARE(cart->totalQuantity(), 0);
+        QVERIFY(settledItem(menu, QStringLiteral("cartEmpty")));
+
+        QVERIFY(tap(menu, QStringLiteral("categoryEntry_7")));
+        QQuickItem *card = settledItem(menu, QStringLiteral("productCard_704"));
+        QVERIFY(card);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            textOf(card, QStringLiteral("cardPrice")), QStringLiteral("\u20B9110.00"), 10000);
+        QVERIFY(tap(card, QStringLiteral("cardAdd")));
+
+        QTRY_COMPARE_WITH_TIMEOUT(cart->totalQuantity(), 1, 10000);
+        QCOMPARE(cart->getItemQuantity(QStringLiteral("704")), 1);
+        QCOMPARE(cart->totalAmount(), 110.0);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(menu, QStringLiteral("cartSummary")),
+            QStringLiteral("1 items \u2022 \u20B9115.50"), 10000);
+        QVERIFY(!findItem(menu, QStringLiteral("cartEmpty"), true));
+        QTRY_COMPARE(textOf(card, QStringLiteral("cardQuantity")), QStringLiteral("1"));
     }
 };
 
