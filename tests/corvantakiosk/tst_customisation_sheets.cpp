@@ -595,6 +595,256 @@ private slots:
             textOf("unitPrice"), QStringLiteral("₹480.00 per unit")); // the label is case-sensitive
         QVERIFY(panel.pictureUrl().endsWith(QLatin1String("images/placeholder.png")));
     }
+
+    // A check that gives no usable answer, or one that does not say yes, adds nothing: the
+    // sheet and the panel show the dialog and stay open with their choices, ready to try again.
+    void checkWithoutAYesAddsNothing_data()
+    {
+        QTest::addColumn<bool>("panel");
+        QTest::addColumn<int>("status"); // 0: no answer before the deadline
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("title");
+        const struct
+        {
+            const char *name;
+            int status;
+            const char *body;
+            const char *title;
+        } replies[] = {
+            {"500 saying yes", 500, R"({"status": true, "data": {"can_add": true}})",
+                "Could not check availability"},
+            {"500 page", 500, "<html><body>Internal Server Error</body></html>",
+                "Could not check availability"},
+            {"200 not JSON", 200, "can_add=true", "Could not check availability"},
+            {"200 without data", 200, R"({"status": true, "message": "ok"})",
+                "Could not check availability"},
+            {"400 without data", 400, R"({"status": false, "message": "Bad request"})",
+                "Could not check availability"},
+            {"400 data not a map", 400, R"({"status": false, "data": [false]})",
+                "Could not check availability"},
+            {"yes as text", 200, R"({"status": true, "data": {"can_add": "true"}})",
+                "Out of Stock"},
+            {"quantity as text", 200,
+                R"({"status": true, "data": {"can_add": false, "available_quantity": "lots"}})",
+                "Out of Stock"},
+            {"no answer before the deadline", 0, "", "Could not check availability"},
+        };
+        for (const bool panel : {false, true}) {
+            for (const auto &reply : replies) {
+                QTest::addRow("%s, %s", panel ? "panel" : "sheet", reply.name)
+                    << panel << reply.status << QString::fromUtf8(reply.body)
+                    << QString::fromUtf8(reply.title);
+            }
+        }
+    }
+
+    void checkWithoutAYesAddsNothing()
+    {
+        QFETCH(bool, panel);
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, title);
+        kiosktest::ScriptedReply reply;
+        reply.status = status == 0 ? 200 : status;
+        reply.body = body.toStdString();
+        reply.hang = status == 0;
+        m_office->setReply("POST", "/cart/check-item", reply);
+        auto cart = std::make_shared<RecordingCart>();
+        auto &notices = platform::Notices::instance();
+        QSignalSpy opened(&notices, &platform::Notices::dialogRequested);
+        std::unique_ptr<QObject> state;
+        if (panel) {
+            auto weighed = std::make_unique<WeightPanelState>(productFrom(R"({"id": "604",
+                "name": "Roasted Cashews", "flat_price": "1000", "unit_type_name": "kg",
+                "weight_config": {"requires_scale": true, "has_fixed_variants": true,
+                  "variant_weights": [{"variation_id": 6042, "variation_name": "Half kilo",
+                                       "price": 500, "weight_quantity": 0.5}]}})"),
+                cart);
+            weighed->tap(0);
+            weighed->addToCart();
+            state = std::move(weighed);
+        } else {
+            auto sheet
+                = std::make_unique<CustomizationSheetState>(productFrom(kPizza), context(cart));
+            sheet->tap(sheet->rows()->indexOf(QStringLiteral("attr:Size:Large")));
+            sheet->addToCart();
+            QVERIFY(sheet->busy());
+            state = std::move(sheet);
+        }
+        QSignalSpy finished(state.get(), SIGNAL(finished()));
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 4000);
+        QCOMPARE(m_office->requestsTo("/cart/check-item").size(), std::size_t(1));
+        InventoryErrorView view;
+        view.setData(opened.at(0).at(2).toMap().value("data").toMap());
+        QCOMPARE(view.title(), title);
+        QVERIFY(!view.addAvailableVisible());
+        notices.closeTop(QStringLiteral("addAvailable"));
+        QCoreApplication::processEvents();
+        QVERIFY(cart->customised.empty());
+        QVERIFY(cart->weighed.empty());
+        QCOMPARE(finished.size(), 0);
+        if (auto *sheet = qobject_cast<CustomizationSheetState *>(state.get())) {
+            QVERIFY(!sheet->busy());
+            COMPARE_JSON(sheet->selections()["Size"], Json("Large"));
+            QCOMPARE(sheet->totalPrice(), 400.0);
+        } else {
+            QCOMPARE(static_cast<WeightPanelState *>(state.get())->selectedWeight(), 0.5);
+        }
+    }
+
+    // A sheet closed while its check is on the way adds nothing when the answer comes.
+    void sheetClosedDuringTheCheckAddsNothing()
+    {
+        kiosktest::ScriptedReply yes = kiosktest::FakeBackoffice::json(
+            200, {{"status", true}, {"data", {{"can_add", true}}}});
+        yes.delay = 300ms;
+        m_office->setReply("POST", "/cart/check-item", yes);
+        auto cart = std::make_shared<RecordingCart>();
+        auto &notices = platform::Notices::instance();
+        QSignalSpy opened(&notices, &platform::Notices::dialogRequested);
+        auto sheet = std::make_unique<CustomizationSheetState>(productFrom(kPizza), context(cart));
+        sheet->addToCart();
+        QVERIFY(m_office->server().waitForRequests(1, 2s));
+        sheet.reset();
+        QTest::qWait(600);
+        QVERIFY(cart->customised.empty());
+        QCOMPARE(opened.size(), 0);
+    }
+
+    // Variations in shapes other than a map of option lists: a plain list is the one group
+    // "default"; entries that are not option maps are not offered (a text first in the list
+    // leaves the attribute without its type, so it is a plain "Option").
+    void variationsOfOtherShapes_data()
+    {
+        QTest::addColumn<QString>("variations");
+        QTest::addColumn<QStringList>("taps");
+        QTest::addColumn<QString>("map");
+        QTest::addColumn<QString>("price");
+        QTest::newRow("plain list of sizes")
+            << R"([{"id": 21, "name": "Regular", "price": 0, "item_attribute": {"name": "Size"}},
+                   {"id": 22, "name": "Large", "price": "80", "item_attribute": {"name": "Size"}}])"
+            << QStringList {"attr:default:Large"}
+            << R"({"size":"Large","variation_id":22,"totalPrice":"380.00"})"
+            << "380.00";
+        QTest::newRow("plain list, first size kept")
+            << R"([{"id": 21, "name": "Regular", "price": 0, "item_attribute": {"name": "Size"}}])"
+            << QStringList {} << R"({"size":"Regular","variation_id":21,"totalPrice":"300.00"})"
+            << "300.00";
+        QTest::newRow("plain list of texts")
+            << R"(["Regular", "Large"])" << QStringList {} << R"({"totalPrice":"300.00"})"
+            << "300.00";
+        QTest::newRow("texts among the options")
+            << R"({"Size": ["Huge", {"id": 22, "name": "Large", "price": 80, "item_attribute": {"name": "Size"}}]})"
+            << QStringList {"attr:Size:Large"}
+            << R"({"option":"Large","variation_id":22,"totalPrice":"380.00"})"
+            << "380.00";
+        QTest::newRow("a group that is not a list")
+            << R"({"Size": {"name": "Large"}})" << QStringList {} << ""
+            << "";
+    }
+
+    void variationsOfOtherShapes()
+    {
+        QFETCH(QString, variations);
+        QFETCH(QStringList, taps);
+        QFETCH(QString, map);
+        QFETCH(QString, price);
+        Json item = Json::parse(R"({"id": "310", "name": "Plain Pizza", "flat_price": "300",
+            "track_inventory": false})");
+        item["variations"] = Json::parse(variations.toStdString());
+        Product product;
+        try {
+            product = Product::fromJson(item);
+        } catch (const std::exception &) {
+            // A variation group of the wrong kind: the product is refused with the menu reply
+            // (the catalogue's concern), never opened.
+            QVERIFY(map.isEmpty());
+            return;
+        }
+        QVERIFY(!map.isEmpty());
+        auto cart = std::make_shared<RecordingCart>();
+        CustomizationSheetState sheet(product, context(cart));
+        QVERIFY(show(QStringLiteral("views/menu/CustomizationSheet.qml"), &sheet));
+        for (const SheetRow &row : sheet.rows()->rows())
+            QVERIFY2(
+                row.kind == QLatin1String("header") || !row.title.isEmpty(), qPrintable(row.key));
+        for (const QString &key : std::as_const(taps))
+            tap(QStringLiteral("row_") + key);
+        QCOMPARE(textOf("sheetAdd"), QStringLiteral("Add to Cart - ₹") + price);
+        sheet.addToCart();
+        QCOMPARE(cart->customised.size(), std::size_t(1));
+        QCOMPARE(core::json::dump(cart->customised.at(0).first), map);
+        QCOMPARE(cart->customised.at(0).second, price);
+    }
+
+    // Fixed weight variants whose weight or price is not a number: a weight that does not read
+    // is 0 and nothing is added; a price that does not read shows and charges 0.00.
+    void weightVariantsThatDoNotRead_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("weightText");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("weight as words")
+            << R"({"variation_name": "Half", "price": 500, "weight_quantity": "half a kilo"})"
+            << "0.0 kg"
+            << "Add to Cart - ₹500.00" << false;
+        QTest::newRow("weight missing") << R"({"variation_name": "Half", "price": 500})"
+                                        << "0.0 kg"
+                                        << "Add to Cart - ₹500.00" << false;
+        QTest::newRow("weight a map")
+            << R"({"variation_name": "Half", "price": 500, "weight_quantity": {"kg": 0.5}})"
+            << "0.0 kg"
+            << "Add to Cart - ₹500.00" << false;
+        QTest::newRow("weight below nothing")
+            << R"({"variation_name": "Half", "price": 500, "weight_quantity": "-0.5"})"
+            << "-0.5 kg"
+            << "Add to Cart - ₹500.00" << false;
+        QTest::newRow("weight as text")
+            << R"({"variation_name": "Half", "price": 500, "weight_quantity": " 0.5 "})"
+            << "0.5 kg"
+            << "Add to Cart - ₹500.00" << true;
+        QTest::newRow("price as words")
+            << R"({"variation_name": "Half", "price": "five hundred", "weight_quantity": 0.5})"
+            << "0.5 kg"
+            << "Add to Cart - ₹0.00" << true;
+    }
+
+    void weightVariantsThatDoNotRead()
+    {
+        QFETCH(QString, variant);
+        QFETCH(QString, weightText);
+        QFETCH(QString, button);
+        QFETCH(bool, added);
+        Json item = Json::parse(R"({"id": "604", "name": "Roasted Cashews", "flat_price": "1000",
+            "unit_type_name": "kg", "weight_config": {"requires_scale": true,
+            "has_fixed_variants": true}})");
+        item["weight_config"]["variant_weights"]
+            = Json::array({Json::parse(variant.toStdString())});
+        CartController cart(nullptr);
+        WeightPanelState panel(Product::fromJson(item), SheetCart::over(&cart));
+        QVERIFY(
+            show(QStringLiteral("views/menu/WeightProductPanel.qml"), &panel, QSize(1600, 1400)));
+        tap(QStringLiteral("tile_0"));
+        QCOMPARE(textOf("weightValue"), weightText);
+        QCOMPARE(textOf("panelAdd"), button);
+        QSignalSpy finished(&panel, &WeightPanelState::finished);
+        tap(QStringLiteral("panelAdd"));
+        if (!added) {
+            QCOMPARE(platform::Notices::instance().noticeMessage(),
+                QStringLiteral("Please enter a valid weight"));
+            tap(QStringLiteral("panelFinish"));
+            QTest::qWait(50);
+            QCOMPARE(m_office->requestsTo("/cart/check-item").size(), std::size_t(0));
+            QCOMPARE(cart.items().size(), 0);
+            QCOMPARE(finished.size(), 0);
+            return;
+        }
+        QVERIFY(finished.wait(3000));
+        QCOMPARE(cart.items().size(), 1);
+        QCOMPARE(QStringLiteral("Add to Cart - ₹") + cart.items().at(0).flatPrice, button);
+        COMPARE_JSON(cart.items().at(0).customizations["weight"], Json(0.5));
+    }
 };
 
 QTEST_MAIN(TestCustomisationSheets)

@@ -532,7 +532,10 @@ void CustomizationSheetState::rebuild()
         if (!options.is_array() || options.empty())
             continue;
         const QString type = _getVariationType(options);
-        if (isBoxWeightType(type))
+        // Entries that are not option maps have no name and no price: they are not offered.
+        if (isBoxWeightType(type)
+            || std::none_of(options.begin(), options.end(),
+                [](const Json &entry) { return entry.is_object(); }))
             continue;
         const QString sectionKey = QStringLiteral("attr:") + core::json::toQString(key);
         const bool primary = _isPrimaryAttribute(type);
@@ -545,6 +548,8 @@ void CustomizationSheetState::rebuild()
                 changeAndRecompute([&] { m_selections[attribute] = emptyList(); });
             });
             for (const Json &entry : options) {
+                if (!entry.is_object())
+                    continue;
                 const QString name = nameOf(entry);
                 const Json nameJson = core::json::toJson(name);
                 const bool ticked = chosen.is_array()
@@ -571,6 +576,8 @@ void CustomizationSheetState::rebuild()
         header(sectionKey, title, primary && !crust, crust && !chosen.isEmpty(),
             [this, attribute] { changeAndRecompute([&] { m_selections[attribute] = ""; }); });
         for (const Json &entry : options) {
+            if (!entry.is_object())
+                continue;
             const QString name = nameOf(entry);
             option(QStringLiteral("radio"), sectionKey + QLatin1Char(':') + name, name,
                 priceLabel(at(entry, "price"), &at(entry, "online_price"), false), chosen == name,
