@@ -16,6 +16,7 @@
 
 #include "core_package/json/json.h"
 
+#include <QAbstractItemModelTester>
 #include <QFile>
 #include <QJsonDocument>
 #include <QQuickItem>
@@ -311,6 +312,34 @@ private slots:
         QCOMPARE(platform::Notices::instance().noticeMessage(),
             QStringLiteral("Please select the pizza for the other half."));
         QCOMPARE(textOf("sheetAdd"), QStringLiteral("Add to Cart - ₹400.00"));
+    }
+
+    // A change that adds or drops rows in the middle of the sheet leaves the rows after it
+    // working: each still taps its own choice, and the model reports every change in order.
+    void rowsAfterAChangedSectionKeepTheirTaps()
+    {
+        CustomizationSheetState sheet(productFrom(kPizza), context({}, {productFrom(kFarmhouse)}));
+        QAbstractItemModelTester tester(
+            sheet.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(show(QStringLiteral("views/menu/CustomizationSheet.qml"), &sheet));
+        tap(QStringLiteral("tileHalf"));
+        tap(QStringLiteral("row_addon:0:Coke"));
+        COMPARE_JSON(sheet.addons()[0]["addon_item_name"], Json("Coke"));
+        tap(QStringLiteral("row_half:302"));
+        tap(QStringLiteral("row_extra:Dip"));
+        QCOMPARE(sheet.extras(), QStringList {QStringLiteral("Dip")});
+        QCOMPARE(textOf("halfSummary"),
+            QStringLiteral("1/2 Margherita + 1/2 Farmhouse\nYou pay the price of the more "
+                           "expensive half."));
+        tap(QStringLiteral("tileWhole"));
+        tap(QStringLiteral("row_attr:Toppings:Olives"));
+        tap(QStringLiteral("row_extra:Dip"));
+        QVERIFY(sheet.extras().isEmpty());
+        QCOMPARE(textOf("sheetAdd"), QStringLiteral("Add to Cart - ₹385.00"));
+        CustomizationSheetState fresh(productFrom(kPizza), context({}, {productFrom(kFarmhouse)}));
+        fresh.tap(fresh.rows()->indexOf(QStringLiteral("attr:Toppings:Olives")));
+        fresh.tap(fresh.rows()->indexOf(QStringLiteral("addon:0:Coke")));
+        QCOMPARE(sheet.rows()->rows(), fresh.rows()->rows());
     }
 
     // The add: the map in the table's order, the stock check the back-office saw, the line.

@@ -122,13 +122,17 @@ CustomizationSheetState::CustomizationSheetState(Product product, Context contex
 {
     m_choicePriced = PriceByChoice::isChoicePriced(m_product, _effectiveBaseFor(m_product));
     if (m_product.allowHalfHalf && m_context.candidates) {
+        // Read through, not detached: only the few candidates are copied out of the menu, and
+        // only their ids are kept to take each product once.
+        const QList<Product> menu = m_context.candidates();
         QSet<QString> seen {m_product.id};
-        for (Product &candidate : m_context.candidates()) {
+        for (const Product &candidate : menu) {
+            if (!candidate.allowHalfHalf || candidate.categoryId != m_product.categoryId)
+                continue;
             if (seen.contains(candidate.id))
                 continue;
             seen.insert(candidate.id);
-            if (candidate.allowHalfHalf && candidate.categoryId == m_product.categoryId)
-                m_candidatePool.append(std::move(candidate));
+            m_candidatePool.append(candidate);
         }
     }
     _initializeSelections();
