@@ -314,6 +314,134 @@ private slots:
         QCOMPARE(textOf("sheetAdd"), QStringLiteral("Add to Cart - ₹400.00"));
     }
 
+    // Prices given as text, missing or not numbers: the row shows what the choice adds to the
+    // running price, and the line goes to the cart at the price on the button.
+    void pricesThatDoNotRead_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("price"); // JSON; empty: no price at all
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("total");
+        const struct
+        {
+            const char *name;
+            const char *price;
+            const char *topping; // flat price + the topping
+            const char *loose; // extras and add-ons
+            const char *added;
+        } prices[] = {
+            {"text", R"(" 45 ")", "₹345.00", "₹45.00", "45"},
+            {"words", R"("forty")", "₹300.00", "₹0.00", "0"},
+            {"missing", "", "₹300.00", "₹0.00", "0"},
+            {"null", "null", "₹300.00", "₹0.00", "0"},
+            {"true", "true", "₹300.00", "₹0.00", "0"},
+            {"a list", "[45]", "₹300.00", "₹0.00", "0"},
+            {"not finite", R"("1e999")", "₹300.00", "₹0.00", "0"},
+        };
+        for (const auto &price : prices) {
+            for (const char *row : {"attr:Toppings:Olives", "extra:Dip", "addon:0:Coke"}) {
+                const bool topping = QByteArray(row).startsWith("attr");
+                QTest::addRow("%s, %s", row, price.name)
+                    << row << price.price << (topping ? price.topping : price.loose)
+                    << QString::number(300 + QByteArray(price.added).toInt()) + ".00";
+            }
+        }
+    }
+
+    void pricesThatDoNotRead()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, price);
+        QFETCH(QString, label);
+        QFETCH(QString, total);
+        Json item = Json::parse(R"({"id": "320", "name": "Odd Pizza", "flat_price": "300",
+            "track_inventory": false,
+            "variations": {"Toppings": [{"name": "Olives", "item_attribute": {"name": "Veg Toppings"}}]},
+            "extras": [{"name": "Dip"}], "addons": [{"addon_item_name": "Coke"}]})");
+        Json &priced = row.startsWith(QLatin1String("attr")) ? item["variations"]["Toppings"][0]
+            : row.startsWith(QLatin1String("extra"))         ? item["extras"][0]
+                                                             : item["addons"][0];
+        const char *key = row.startsWith(QLatin1String("attr")) ? "price"
+            : row.startsWith(QLatin1String("extra"))            ? "convert_price"
+                                                                : "total_convert_price";
+        if (!price.isEmpty())
+            priced[key] = Json::parse(price.toStdString());
+        auto cart = std::make_shared<RecordingCart>();
+        CustomizationSheetState sheet(Product::fromJson(item), context(cart));
+        QVERIFY(show(QStringLiteral("views/menu/CustomizationSheet.qml"), &sheet));
+        QCOMPARE(this->price(row), label);
+        tap(QStringLiteral("row_") + row);
+        QCOMPARE(textOf("sheetAdd"), QStringLiteral("Add to Cart - ₹") + total);
+        tap(QStringLiteral("sheetAdd"));
+        QCOMPARE(cart->customised.size(), std::size_t(1));
+        QCOMPARE(cart->customised.at(0).second, total);
+        COMPARE_JSON(cart->customised.at(0).first["totalPrice"], Json(total.toStdString()));
+    }
+
+    // Groups that cannot be met as sent (no options, a minimum above the maximum): the sheet
+    // refuses the add with its notice and adds nothing. A product priced by its choices with a
+    // required group without options is not priced by its choices at all.
+    void groupsThatCannotBeMet_data()
+    {
+        QTest::addColumn<bool>("byChoice"); // "price_by_choice" as sent
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QStringList>("taps");
+        QTest::addColumn<bool>("choicePriced");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("required, no options")
+            << false
+            << R"({"name": "Sauce", "is_required": 1, "min_selections": 1, "modifiers": []})"
+            << QStringList {} << false << "Please select at least 1 Sauce.";
+        QTest::newRow("required, options missing")
+            << false << R"({"name": "Sauce", "is_required": 1, "min_selections": 2})"
+            << QStringList {} << false << "Please select at least 2 from Sauce.";
+        QTest::newRow("minimum above the maximum")
+            << false << R"({"name": "Sauce", "min_selections": 3, "max_selections": 2, "modifiers":
+                   [{"name": "Mint"}, {"name": "Chilli"}, {"name": "Garlic"}]})"
+            << QStringList {"group:Sauce:Mint", "group:Sauce:Chilli", "group:Sauce:Garlic"} << false
+            << "Please select at least 3 from Sauce.";
+        QTest::newRow("priced by choice, minimum above the maximum")
+            << true
+            << R"({"name": "Sauce", "is_required": 1, "min_selections": 3, "max_selections": "2",
+                   "modifiers": [{"name": "Mint", "convert_price": 10}, {"name": "Chilli", "convert_price": 10},
+                                 {"name": "Garlic", "convert_price": 10}]})"
+            << QStringList {"group:Sauce:Mint", "group:Sauce:Chilli", "group:Sauce:Garlic"} << true
+            << "Please select at least 3 from Sauce.";
+        QTest::newRow("priced by choice, a required group without options")
+            << true
+            << R"({"name": "Sauce", "is_required": 1, "min_selections": 1, "modifiers": []})"
+            << QStringList {} << false << "Please select at least 1 Sauce.";
+    }
+
+    void groupsThatCannotBeMet()
+    {
+        QFETCH(bool, byChoice);
+        QFETCH(QString, group);
+        QFETCH(QStringList, taps);
+        QFETCH(bool, choicePriced);
+        QFETCH(QString, notice);
+        Json item = Json::parse(R"({"id": "330", "name": "Odd Bowl", "flat_price": "0",
+            "track_inventory": false, "modifierGroups": [
+              {"id": 1, "name": "Base", "is_required": 1, "min_selections": 1, "max_selections": 1,
+               "modifiers": [{"name": "Rice", "convert_price": 120}]}]})");
+        item["price_by_choice"] = byChoice;
+        if (!byChoice)
+            item["flat_price"] = "200";
+        item["modifierGroups"].push_back(Json::parse(group.toStdString()));
+        auto cart = std::make_shared<RecordingCart>();
+        CustomizationSheetState sheet(Product::fromJson(item), context(cart));
+        QCOMPARE(sheet.choicePriced(), choicePriced);
+        sheet.tap(sheet.rows()->indexOf(QStringLiteral("group:Base:Rice")));
+        for (const QString &key : std::as_const(taps)) {
+            const int row = sheet.rows()->indexOf(key);
+            QVERIFY2(row >= 0, qPrintable(key));
+            sheet.tap(row);
+        }
+        sheet.addToCart();
+        QCOMPARE(platform::Notices::instance().noticeMessage(), notice);
+        QVERIFY(cart->customised.empty());
+    }
+
     // A change that adds or drops rows in the middle of the sheet leaves the rows after it
     // working: each still taps its own choice, and the model reports every change in order.
     void rowsAfterAChangedSectionKeepTheirTaps()
@@ -633,12 +761,14 @@ private slots:
         QTest::addColumn<int>("status"); // 0: no answer before the deadline
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("id"); // empty: the product's own, a whole number
         const struct
         {
             const char *name;
             int status;
             const char *body;
             const char *title;
+            const char *id = "";
         } replies[] = {
             {"500 saying yes", 500, R"({"status": true, "data": {"can_add": true}})",
                 "Could not check availability"},
@@ -657,12 +787,16 @@ private slots:
                 R"({"status": true, "data": {"can_add": false, "available_quantity": "lots"}})",
                 "Out of Stock"},
             {"no answer before the deadline", 0, "", "Could not check availability"},
+            {"id not a whole number", 200, R"({"status": true, "data": {"can_add": true}})",
+                "Could not check availability", "60.4"},
+            {"id with letters", 200, R"({"status": true, "data": {"can_add": true}})",
+                "Could not check availability", "604a"},
         };
         for (const bool panel : {false, true}) {
             for (const auto &reply : replies) {
                 QTest::addRow("%s, %s", panel ? "panel" : "sheet", reply.name)
                     << panel << reply.status << QString::fromUtf8(reply.body)
-                    << QString::fromUtf8(reply.title);
+                    << QString::fromUtf8(reply.title) << QString::fromUtf8(reply.id);
             }
         }
     }
@@ -673,6 +807,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, body);
         QFETCH(QString, title);
+        QFETCH(QString, id);
         kiosktest::ScriptedReply reply;
         reply.status = status == 0 ? 200 : status;
         reply.body = body.toStdString();
@@ -683,26 +818,31 @@ private slots:
         QSignalSpy opened(&notices, &platform::Notices::dialogRequested);
         std::unique_ptr<QObject> state;
         if (panel) {
-            auto weighed = std::make_unique<WeightPanelState>(productFrom(R"({"id": "604",
+            Product cashews = productFrom(R"({"id": "604",
                 "name": "Roasted Cashews", "flat_price": "1000", "unit_type_name": "kg",
                 "weight_config": {"requires_scale": true, "has_fixed_variants": true,
                   "variant_weights": [{"variation_id": 6042, "variation_name": "Half kilo",
-                                       "price": 500, "weight_quantity": 0.5}]}})"),
-                cart);
+                                       "price": 500, "weight_quantity": 0.5}]}})");
+            if (!id.isEmpty())
+                cashews.id = id;
+            auto weighed = std::make_unique<WeightPanelState>(cashews, cart);
             weighed->tap(0);
             weighed->addToCart();
             state = std::move(weighed);
         } else {
-            auto sheet
-                = std::make_unique<CustomizationSheetState>(productFrom(kPizza), context(cart));
+            Product pizza = productFrom(kPizza);
+            if (!id.isEmpty())
+                pizza.id = id;
+            auto sheet = std::make_unique<CustomizationSheetState>(pizza, context(cart));
             sheet->tap(sheet->rows()->indexOf(QStringLiteral("attr:Size:Large")));
             sheet->addToCart();
-            QVERIFY(sheet->busy());
+            QCOMPARE(sheet->busy(), id.isEmpty());
             state = std::move(sheet);
         }
         QSignalSpy finished(state.get(), SIGNAL(finished()));
         QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 4000);
-        QCOMPARE(m_office->requestsTo("/cart/check-item").size(), std::size_t(1));
+        QCOMPARE(
+            m_office->requestsTo("/cart/check-item").size(), std::size_t(id.isEmpty() ? 1 : 0));
         InventoryErrorView view;
         view.setData(opened.at(0).at(2).toMap().value("data").toMap());
         QCOMPARE(view.title(), title);
