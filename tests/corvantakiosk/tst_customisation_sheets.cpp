@@ -953,30 +953,41 @@ private slots:
         QTest::addColumn<QString>("variant");
         QTest::addColumn<QString>("weightText");
         QTest::addColumn<QString>("button");
-        QTest::addColumn<bool>("added");
+        QTest::addColumn<QString>("outcome"); // "added", "notice" or "dialog"
         QTest::newRow("weight as words")
             << R"({"variation_name": "Half", "price": 500, "weight_quantity": "half a kilo"})"
             << "0.0 kg"
-            << "Add to Cart - ₹500.00" << false;
+            << "Add to Cart - ₹500.00"
+            << "notice";
         QTest::newRow("weight missing") << R"({"variation_name": "Half", "price": 500})"
                                         << "0.0 kg"
-                                        << "Add to Cart - ₹500.00" << false;
+                                        << "Add to Cart - ₹500.00"
+                                        << "notice";
         QTest::newRow("weight a map")
             << R"({"variation_name": "Half", "price": 500, "weight_quantity": {"kg": 0.5}})"
             << "0.0 kg"
-            << "Add to Cart - ₹500.00" << false;
+            << "Add to Cart - ₹500.00"
+            << "notice";
         QTest::newRow("weight below nothing")
             << R"({"variation_name": "Half", "price": 500, "weight_quantity": "-0.5"})"
             << "-0.5 kg"
-            << "Add to Cart - ₹500.00" << false;
+            << "Add to Cart - ₹500.00"
+            << "notice";
         QTest::newRow("weight as text")
             << R"({"variation_name": "Half", "price": 500, "weight_quantity": " 0.5 "})"
             << "0.5 kg"
-            << "Add to Cart - ₹500.00" << true;
+            << "Add to Cart - ₹500.00"
+            << "added";
+        QTest::newRow("weight beyond any quantity")
+            << R"({"variation_name": "Lots", "price": 500, "weight_quantity": 1e30})"
+            << "1e+30 kg"
+            << "Add to Cart - ₹500.00"
+            << "dialog";
         QTest::newRow("price as words")
             << R"({"variation_name": "Half", "price": "five hundred", "weight_quantity": 0.5})"
             << "0.5 kg"
-            << "Add to Cart - ₹0.00" << true;
+            << "Add to Cart - ₹0.00"
+            << "added";
     }
 
     void weightVariantsThatDoNotRead()
@@ -984,7 +995,7 @@ private slots:
         QFETCH(QString, variant);
         QFETCH(QString, weightText);
         QFETCH(QString, button);
-        QFETCH(bool, added);
+        QFETCH(QString, outcome);
         Json item = Json::parse(R"({"id": "604", "name": "Roasted Cashews", "flat_price": "1000",
             "unit_type_name": "kg", "weight_config": {"requires_scale": true,
             "has_fixed_variants": true}})");
@@ -998,8 +1009,18 @@ private slots:
         QCOMPARE(textOf("weightValue"), weightText);
         QCOMPARE(textOf("panelAdd"), button);
         QSignalSpy finished(&panel, &WeightPanelState::finished);
+        QSignalSpy opened(&platform::Notices::instance(), &platform::Notices::dialogRequested);
         tap(QStringLiteral("panelAdd"));
-        if (!added) {
+        if (outcome == QLatin1String("dialog")) {
+            QVERIFY(opened.size() == 1 || opened.wait(3000));
+            InventoryErrorView view;
+            view.setData(opened.at(0).at(2).toMap().value("data").toMap());
+            QCOMPARE(view.title(), QStringLiteral("Could not check availability"));
+            QCOMPARE(m_office->requestsTo("/cart/check-item").size(), std::size_t(0));
+            QCOMPARE(cart.items().size(), 0);
+            return;
+        }
+        if (outcome == QLatin1String("notice")) {
             QCOMPARE(platform::Notices::instance().noticeMessage(),
                 QStringLiteral("Please enter a valid weight"));
             tap(QStringLiteral("panelFinish"));
