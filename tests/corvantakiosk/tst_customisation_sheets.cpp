@@ -16,6 +16,7 @@
 
 #include "core_package/json/json.h"
 
+#include <QAbstractItemModelTester>
 #include <QFile>
 #include <QJsonDocument>
 #include <QQuickItem>
@@ -313,6 +314,162 @@ private slots:
         QCOMPARE(textOf("sheetAdd"), QStringLiteral("Add to Cart - ₹400.00"));
     }
 
+    // Prices given as text, missing or not numbers: the row shows what the choice adds to the
+    // running price, and the line goes to the cart at the price on the button.
+    void pricesThatDoNotRead_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("price"); // JSON; empty: no price at all
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("total");
+        const struct
+        {
+            const char *name;
+            const char *price;
+            const char *topping; // flat price + the topping
+            const char *loose; // extras and add-ons
+            const char *added;
+        } prices[] = {
+            {"text", R"(" 45 ")", "₹345.00", "₹45.00", "45"},
+            {"words", R"("forty")", "₹300.00", "₹0.00", "0"},
+            {"missing", "", "₹300.00", "₹0.00", "0"},
+            {"null", "null", "₹300.00", "₹0.00", "0"},
+            {"true", "true", "₹300.00", "₹0.00", "0"},
+            {"a list", "[45]", "₹300.00", "₹0.00", "0"},
+            {"not finite", R"("1e999")", "₹300.00", "₹0.00", "0"},
+        };
+        for (const auto &price : prices) {
+            for (const char *row : {"attr:Toppings:Olives", "extra:Dip", "addon:0:Coke"}) {
+                const bool topping = QByteArray(row).startsWith("attr");
+                QTest::addRow("%s, %s", row, price.name)
+                    << row << price.price << (topping ? price.topping : price.loose)
+                    << QString::number(300 + QByteArray(price.added).toInt()) + ".00";
+            }
+        }
+    }
+
+    void pricesThatDoNotRead()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, price);
+        QFETCH(QString, label);
+        QFETCH(QString, total);
+        Json item = Json::parse(R"({"id": "320", "name": "Odd Pizza", "flat_price": "300",
+            "track_inventory": false,
+            "variations": {"Toppings": [{"name": "Olives", "item_attribute": {"name": "Veg Toppings"}}]},
+            "extras": [{"name": "Dip"}], "addons": [{"addon_item_name": "Coke"}]})");
+        Json &priced = row.startsWith(QLatin1String("attr")) ? item["variations"]["Toppings"][0]
+            : row.startsWith(QLatin1String("extra"))         ? item["extras"][0]
+                                                             : item["addons"][0];
+        const char *key = row.startsWith(QLatin1String("attr")) ? "price"
+            : row.startsWith(QLatin1String("extra"))            ? "convert_price"
+                                                                : "total_convert_price";
+        if (!price.isEmpty())
+            priced[key] = Json::parse(price.toStdString());
+        auto cart = std::make_shared<RecordingCart>();
+        CustomizationSheetState sheet(Product::fromJson(item), context(cart));
+        QVERIFY(show(QStringLiteral("views/menu/CustomizationSheet.qml"), &sheet));
+        QCOMPARE(this->price(row), label);
+        tap(QStringLiteral("row_") + row);
+        QCOMPARE(textOf("sheetAdd"), QStringLiteral("Add to Cart - ₹") + total);
+        tap(QStringLiteral("sheetAdd"));
+        QCOMPARE(cart->customised.size(), std::size_t(1));
+        QCOMPARE(cart->customised.at(0).second, total);
+        COMPARE_JSON(cart->customised.at(0).first["totalPrice"], Json(total.toStdString()));
+    }
+
+    // Groups that cannot be met as sent (no options, a minimum above the maximum): the sheet
+    // refuses the add with its notice and adds nothing. A product priced by its choices with a
+    // required group without options is not priced by its choices at all.
+    void groupsThatCannotBeMet_data()
+    {
+        QTest::addColumn<bool>("byChoice"); // "price_by_choice" as sent
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QStringList>("taps");
+        QTest::addColumn<bool>("choicePriced");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("required, no options")
+            << false
+            << R"({"name": "Sauce", "is_required": 1, "min_selections": 1, "modifiers": []})"
+            << QStringList {} << false << "Please select at least 1 Sauce.";
+        QTest::newRow("required, options missing")
+            << false << R"({"name": "Sauce", "is_required": 1, "min_selections": 2})"
+            << QStringList {} << false << "Please select at least 2 from Sauce.";
+        QTest::newRow("minimum above the maximum")
+            << false << R"({"name": "Sauce", "min_selections": 3, "max_selections": 2, "modifiers":
+                   [{"name": "Mint"}, {"name": "Chilli"}, {"name": "Garlic"}]})"
+            << QStringList {"group:Sauce:Mint", "group:Sauce:Chilli", "group:Sauce:Garlic"} << false
+            << "Please select at least 3 from Sauce.";
+        QTest::newRow("priced by choice, minimum above the maximum")
+            << true
+            << R"({"name": "Sauce", "is_required": 1, "min_selections": 3, "max_selections": "2",
+                   "modifiers": [{"name": "Mint", "convert_price": 10}, {"name": "Chilli", "convert_price": 10},
+                                 {"name": "Garlic", "convert_price": 10}]})"
+            << QStringList {"group:Sauce:Mint", "group:Sauce:Chilli", "group:Sauce:Garlic"} << true
+            << "Please select at least 3 from Sauce.";
+        QTest::newRow("priced by choice, a required group without options")
+            << true
+            << R"({"name": "Sauce", "is_required": 1, "min_selections": 1, "modifiers": []})"
+            << QStringList {} << false << "Please select at least 1 Sauce.";
+    }
+
+    void groupsThatCannotBeMet()
+    {
+        QFETCH(bool, byChoice);
+        QFETCH(QString, group);
+        QFETCH(QStringList, taps);
+        QFETCH(bool, choicePriced);
+        QFETCH(QString, notice);
+        Json item = Json::parse(R"({"id": "330", "name": "Odd Bowl", "flat_price": "0",
+            "track_inventory": false, "modifierGroups": [
+              {"id": 1, "name": "Base", "is_required": 1, "min_selections": 1, "max_selections": 1,
+               "modifiers": [{"name": "Rice", "convert_price": 120}]}]})");
+        item["price_by_choice"] = byChoice;
+        if (!byChoice)
+            item["flat_price"] = "200";
+        item["modifierGroups"].push_back(Json::parse(group.toStdString()));
+        auto cart = std::make_shared<RecordingCart>();
+        CustomizationSheetState sheet(Product::fromJson(item), context(cart));
+        QCOMPARE(sheet.choicePriced(), choicePriced);
+        sheet.tap(sheet.rows()->indexOf(QStringLiteral("group:Base:Rice")));
+        for (const QString &key : std::as_const(taps)) {
+            const int row = sheet.rows()->indexOf(key);
+            QVERIFY2(row >= 0, qPrintable(key));
+            sheet.tap(row);
+        }
+        sheet.addToCart();
+        QCOMPARE(platform::Notices::instance().noticeMessage(), notice);
+        QVERIFY(cart->customised.empty());
+    }
+
+    // A change that adds or drops rows in the middle of the sheet leaves the rows after it
+    // working: each still taps its own choice, and the model reports every change in order.
+    void rowsAfterAChangedSectionKeepTheirTaps()
+    {
+        CustomizationSheetState sheet(productFrom(kPizza), context({}, {productFrom(kFarmhouse)}));
+        QAbstractItemModelTester tester(
+            sheet.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(show(QStringLiteral("views/menu/CustomizationSheet.qml"), &sheet));
+        tap(QStringLiteral("tileHalf"));
+        tap(QStringLiteral("row_addon:0:Coke"));
+        COMPARE_JSON(sheet.addons()[0]["addon_item_name"], Json("Coke"));
+        tap(QStringLiteral("row_half:302"));
+        tap(QStringLiteral("row_extra:Dip"));
+        QCOMPARE(sheet.extras(), QStringList {QStringLiteral("Dip")});
+        QCOMPARE(textOf("halfSummary"),
+            QStringLiteral("1/2 Margherita + 1/2 Farmhouse\nYou pay the price of the more "
+                           "expensive half."));
+        tap(QStringLiteral("tileWhole"));
+        tap(QStringLiteral("row_attr:Toppings:Olives"));
+        tap(QStringLiteral("row_extra:Dip"));
+        QVERIFY(sheet.extras().isEmpty());
+        QCOMPARE(textOf("sheetAdd"), QStringLiteral("Add to Cart - ₹385.00"));
+        CustomizationSheetState fresh(productFrom(kPizza), context({}, {productFrom(kFarmhouse)}));
+        fresh.tap(fresh.rows()->indexOf(QStringLiteral("attr:Toppings:Olives")));
+        fresh.tap(fresh.rows()->indexOf(QStringLiteral("addon:0:Coke")));
+        QCOMPARE(sheet.rows()->rows(), fresh.rows()->rows());
+    }
+
     // The add: the map in the table's order, the stock check the back-office saw, the line.
     void customisedAddChecksStockAndAddsTheLine()
     {
@@ -594,6 +751,289 @@ private slots:
         QCOMPARE(
             textOf("unitPrice"), QStringLiteral("₹480.00 per unit")); // the label is case-sensitive
         QVERIFY(panel.pictureUrl().endsWith(QLatin1String("images/placeholder.png")));
+    }
+
+    // A check that gives no usable answer, or one that does not say yes, adds nothing: the
+    // sheet and the panel show the dialog and stay open with their choices, ready to try again.
+    void checkWithoutAYesAddsNothing_data()
+    {
+        QTest::addColumn<bool>("panel");
+        QTest::addColumn<int>("status"); // 0: no answer before the deadline
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("id"); // empty: the product's own, a whole number
+        const struct
+        {
+            const char *name;
+            int status;
+            const char *body;
+            const char *title;
+            const char *id = "";
+        } replies[] = {
+            {"500 saying yes", 500, R"({"status": true, "data": {"can_add": true}})",
+                "Could not check availability"},
+            {"500 page", 500, "<html><body>Internal Server Error</body></html>",
+                "Could not check availability"},
+            {"200 not JSON", 200, "can_add=true", "Could not check availability"},
+            {"200 without data", 200, R"({"status": true, "message": "ok"})",
+                "Could not check availability"},
+            {"400 without data", 400, R"({"status": false, "message": "Bad request"})",
+                "Could not check availability"},
+            {"400 data not a map", 400, R"({"status": false, "data": [false]})",
+                "Could not check availability"},
+            {"yes as text", 200, R"({"status": true, "data": {"can_add": "true"}})",
+                "Out of Stock"},
+            {"quantity as text", 200,
+                R"({"status": true, "data": {"can_add": false, "available_quantity": "lots"}})",
+                "Out of Stock"},
+            {"no answer before the deadline", 0, "", "Could not check availability"},
+            {"id not a whole number", 200, R"({"status": true, "data": {"can_add": true}})",
+                "Could not check availability", "60.4"},
+            {"id with letters", 200, R"({"status": true, "data": {"can_add": true}})",
+                "Could not check availability", "604a"},
+        };
+        for (const bool panel : {false, true}) {
+            for (const auto &reply : replies) {
+                QTest::addRow("%s, %s", panel ? "panel" : "sheet", reply.name)
+                    << panel << reply.status << QString::fromUtf8(reply.body)
+                    << QString::fromUtf8(reply.title) << QString::fromUtf8(reply.id);
+            }
+        }
+    }
+
+    void checkWithoutAYesAddsNothing()
+    {
+        QFETCH(bool, panel);
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, title);
+        QFETCH(QString, id);
+        kiosktest::ScriptedReply reply;
+        reply.status = status == 0 ? 200 : status;
+        reply.body = body.toStdString();
+        reply.hang = status == 0;
+        m_office->setReply("POST", "/cart/check-item", reply);
+        auto cart = std::make_shared<RecordingCart>();
+        auto &notices = platform::Notices::instance();
+        QSignalSpy opened(&notices, &platform::Notices::dialogRequested);
+        std::unique_ptr<QObject> state;
+        if (panel) {
+            Product cashews = productFrom(R"({"id": "604",
+                "name": "Roasted Cashews", "flat_price": "1000", "unit_type_name": "kg",
+                "weight_config": {"requires_scale": true, "has_fixed_variants": true,
+                  "variant_weights": [{"variation_id": 6042, "variation_name": "Half kilo",
+                                       "price": 500, "weight_quantity": 0.5}]}})");
+            if (!id.isEmpty())
+                cashews.id = id;
+            auto weighed = std::make_unique<WeightPanelState>(cashews, cart);
+            weighed->tap(0);
+            weighed->addToCart();
+            state = std::move(weighed);
+        } else {
+            Product pizza = productFrom(kPizza);
+            if (!id.isEmpty())
+                pizza.id = id;
+            auto sheet = std::make_unique<CustomizationSheetState>(pizza, context(cart));
+            sheet->tap(sheet->rows()->indexOf(QStringLiteral("attr:Size:Large")));
+            sheet->addToCart();
+            QCOMPARE(sheet->busy(), id.isEmpty());
+            state = std::move(sheet);
+        }
+        QSignalSpy finished(state.get(), SIGNAL(finished()));
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 4000);
+        QCOMPARE(
+            m_office->requestsTo("/cart/check-item").size(), std::size_t(id.isEmpty() ? 1 : 0));
+        InventoryErrorView view;
+        view.setData(opened.at(0).at(2).toMap().value("data").toMap());
+        QCOMPARE(view.title(), title);
+        QVERIFY(!view.addAvailableVisible());
+        notices.closeTop(QStringLiteral("addAvailable"));
+        QCoreApplication::processEvents();
+        QVERIFY(cart->customised.empty());
+        QVERIFY(cart->weighed.empty());
+        QCOMPARE(finished.size(), 0);
+        if (auto *sheet = qobject_cast<CustomizationSheetState *>(state.get())) {
+            QVERIFY(!sheet->busy());
+            COMPARE_JSON(sheet->selections()["Size"], Json("Large"));
+            QCOMPARE(sheet->totalPrice(), 400.0);
+        } else {
+            QCOMPARE(static_cast<WeightPanelState *>(state.get())->selectedWeight(), 0.5);
+        }
+    }
+
+    // A sheet closed while its check is on the way adds nothing when the answer comes.
+    void sheetClosedDuringTheCheckAddsNothing()
+    {
+        kiosktest::ScriptedReply yes = kiosktest::FakeBackoffice::json(
+            200, {{"status", true}, {"data", {{"can_add", true}}}});
+        yes.delay = 300ms;
+        m_office->setReply("POST", "/cart/check-item", yes);
+        auto cart = std::make_shared<RecordingCart>();
+        auto &notices = platform::Notices::instance();
+        QSignalSpy opened(&notices, &platform::Notices::dialogRequested);
+        auto sheet = std::make_unique<CustomizationSheetState>(productFrom(kPizza), context(cart));
+        sheet->addToCart();
+        QVERIFY(m_office->server().waitForRequests(1, 2s));
+        sheet.reset();
+        QTest::qWait(600);
+        QVERIFY(cart->customised.empty());
+        QCOMPARE(opened.size(), 0);
+    }
+
+    // Variations in shapes other than a map of option lists: a plain list is the one group
+    // "default"; entries that are not option maps are not offered (a text first in the list
+    // leaves the attribute without its type, so it is a plain "Option").
+    void variationsOfOtherShapes_data()
+    {
+        QTest::addColumn<QString>("variations");
+        QTest::addColumn<QStringList>("taps");
+        QTest::addColumn<QString>("map");
+        QTest::addColumn<QString>("price");
+        QTest::newRow("plain list of sizes")
+            << R"([{"id": 21, "name": "Regular", "price": 0, "item_attribute": {"name": "Size"}},
+                   {"id": 22, "name": "Large", "price": "80", "item_attribute": {"name": "Size"}}])"
+            << QStringList {"attr:default:Large"}
+            << R"({"size":"Large","variation_id":22,"totalPrice":"380.00"})"
+            << "380.00";
+        QTest::newRow("plain list, first size kept")
+            << R"([{"id": 21, "name": "Regular", "price": 0, "item_attribute": {"name": "Size"}}])"
+            << QStringList {} << R"({"size":"Regular","variation_id":21,"totalPrice":"300.00"})"
+            << "300.00";
+        QTest::newRow("plain list of texts")
+            << R"(["Regular", "Large"])" << QStringList {} << R"({"totalPrice":"300.00"})"
+            << "300.00";
+        QTest::newRow("texts among the options")
+            << R"({"Size": ["Huge", {"id": 22, "name": "Large", "price": 80, "item_attribute": {"name": "Size"}}]})"
+            << QStringList {"attr:Size:Large"}
+            << R"({"option":"Large","variation_id":22,"totalPrice":"380.00"})"
+            << "380.00";
+        QTest::newRow("a group that is not a list")
+            << R"({"Size": {"name": "Large"}})" << QStringList {} << ""
+            << "";
+    }
+
+    void variationsOfOtherShapes()
+    {
+        QFETCH(QString, variations);
+        QFETCH(QStringList, taps);
+        QFETCH(QString, map);
+        QFETCH(QString, price);
+        Json item = Json::parse(R"({"id": "310", "name": "Plain Pizza", "flat_price": "300",
+            "track_inventory": false})");
+        item["variations"] = Json::parse(variations.toStdString());
+        Product product;
+        try {
+            product = Product::fromJson(item);
+        } catch (const std::exception &) {
+            // A variation group of the wrong kind: the product is refused with the menu reply
+            // (the catalogue's concern), never opened.
+            QVERIFY(map.isEmpty());
+            return;
+        }
+        QVERIFY(!map.isEmpty());
+        auto cart = std::make_shared<RecordingCart>();
+        CustomizationSheetState sheet(product, context(cart));
+        QVERIFY(show(QStringLiteral("views/menu/CustomizationSheet.qml"), &sheet));
+        for (const SheetRow &row : sheet.rows()->rows())
+            QVERIFY2(
+                row.kind == QLatin1String("header") || !row.title.isEmpty(), qPrintable(row.key));
+        for (const QString &key : std::as_const(taps))
+            tap(QStringLiteral("row_") + key);
+        QCOMPARE(textOf("sheetAdd"), QStringLiteral("Add to Cart - ₹") + price);
+        sheet.addToCart();
+        QCOMPARE(cart->customised.size(), std::size_t(1));
+        QCOMPARE(core::json::dump(cart->customised.at(0).first), map);
+        QCOMPARE(cart->customised.at(0).second, price);
+    }
+
+    // Fixed weight variants whose weight or price is not a number: a weight that does not read
+    // is 0 and nothing is added; a price that does not read shows and charges 0.00.
+    void weightVariantsThatDoNotRead_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("weightText");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("outcome"); // "added", "notice" or "dialog"
+        QTest::newRow("weight as words")
+            << R"({"variation_name": "Half", "price": 500, "weight_quantity": "half a kilo"})"
+            << "0.0 kg"
+            << "Add to Cart - ₹500.00"
+            << "notice";
+        QTest::newRow("weight missing") << R"({"variation_name": "Half", "price": 500})"
+                                        << "0.0 kg"
+                                        << "Add to Cart - ₹500.00"
+                                        << "notice";
+        QTest::newRow("weight a map")
+            << R"({"variation_name": "Half", "price": 500, "weight_quantity": {"kg": 0.5}})"
+            << "0.0 kg"
+            << "Add to Cart - ₹500.00"
+            << "notice";
+        QTest::newRow("weight below nothing")
+            << R"({"variation_name": "Half", "price": 500, "weight_quantity": "-0.5"})"
+            << "-0.5 kg"
+            << "Add to Cart - ₹500.00"
+            << "notice";
+        QTest::newRow("weight as text")
+            << R"({"variation_name": "Half", "price": 500, "weight_quantity": " 0.5 "})"
+            << "0.5 kg"
+            << "Add to Cart - ₹500.00"
+            << "added";
+        QTest::newRow("weight beyond any quantity")
+            << R"({"variation_name": "Lots", "price": 500, "weight_quantity": 1e30})"
+            << "1e+30 kg"
+            << "Add to Cart - ₹500.00"
+            << "dialog";
+        QTest::newRow("price as words")
+            << R"({"variation_name": "Half", "price": "five hundred", "weight_quantity": 0.5})"
+            << "0.5 kg"
+            << "Add to Cart - ₹0.00"
+            << "added";
+    }
+
+    void weightVariantsThatDoNotRead()
+    {
+        QFETCH(QString, variant);
+        QFETCH(QString, weightText);
+        QFETCH(QString, button);
+        QFETCH(QString, outcome);
+        Json item = Json::parse(R"({"id": "604", "name": "Roasted Cashews", "flat_price": "1000",
+            "unit_type_name": "kg", "weight_config": {"requires_scale": true,
+            "has_fixed_variants": true}})");
+        item["weight_config"]["variant_weights"]
+            = Json::array({Json::parse(variant.toStdString())});
+        CartController cart(nullptr);
+        WeightPanelState panel(Product::fromJson(item), SheetCart::over(&cart));
+        QVERIFY(
+            show(QStringLiteral("views/menu/WeightProductPanel.qml"), &panel, QSize(1600, 1400)));
+        tap(QStringLiteral("tile_0"));
+        QCOMPARE(textOf("weightValue"), weightText);
+        QCOMPARE(textOf("panelAdd"), button);
+        QSignalSpy finished(&panel, &WeightPanelState::finished);
+        QSignalSpy opened(&platform::Notices::instance(), &platform::Notices::dialogRequested);
+        tap(QStringLiteral("panelAdd"));
+        if (outcome == QLatin1String("dialog")) {
+            QVERIFY(opened.size() == 1 || opened.wait(3000));
+            InventoryErrorView view;
+            view.setData(opened.at(0).at(2).toMap().value("data").toMap());
+            QCOMPARE(view.title(), QStringLiteral("Could not check availability"));
+            QCOMPARE(m_office->requestsTo("/cart/check-item").size(), std::size_t(0));
+            QCOMPARE(cart.items().size(), 0);
+            return;
+        }
+        if (outcome == QLatin1String("notice")) {
+            QCOMPARE(platform::Notices::instance().noticeMessage(),
+                QStringLiteral("Please enter a valid weight"));
+            tap(QStringLiteral("panelFinish"));
+            QTest::qWait(50);
+            QCOMPARE(m_office->requestsTo("/cart/check-item").size(), std::size_t(0));
+            QCOMPARE(cart.items().size(), 0);
+            QCOMPARE(finished.size(), 0);
+            return;
+        }
+        QVERIFY(finished.wait(3000));
+        QCOMPARE(cart.items().size(), 1);
+        QCOMPARE(QStringLiteral("Add to Cart - ₹") + cart.items().at(0).flatPrice, button);
+        COMPARE_JSON(cart.items().at(0).customizations["weight"], Json(0.5));
     }
 };
 

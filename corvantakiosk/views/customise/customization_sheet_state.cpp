@@ -122,13 +122,17 @@ CustomizationSheetState::CustomizationSheetState(Product product, Context contex
 {
     m_choicePriced = PriceByChoice::isChoicePriced(m_product, _effectiveBaseFor(m_product));
     if (m_product.allowHalfHalf && m_context.candidates) {
+        // Read through, not detached: only the few candidates are copied out of the menu, and
+        // only their ids are kept to take each product once.
+        const QList<Product> menu = m_context.candidates();
         QSet<QString> seen {m_product.id};
-        for (Product &candidate : m_context.candidates()) {
+        for (const Product &candidate : menu) {
+            if (!candidate.allowHalfHalf || candidate.categoryId != m_product.categoryId)
+                continue;
             if (seen.contains(candidate.id))
                 continue;
             seen.insert(candidate.id);
-            if (candidate.allowHalfHalf && candidate.categoryId == m_product.categoryId)
-                m_candidatePool.append(std::move(candidate));
+            m_candidatePool.append(candidate);
         }
     }
     _initializeSelections();
@@ -532,7 +536,10 @@ void CustomizationSheetState::rebuild()
         if (!options.is_array() || options.empty())
             continue;
         const QString type = _getVariationType(options);
-        if (isBoxWeightType(type))
+        // Entries that are not option maps have no name and no price: they are not offered.
+        if (isBoxWeightType(type)
+            || std::none_of(options.begin(), options.end(),
+                [](const Json &entry) { return entry.is_object(); }))
             continue;
         const QString sectionKey = QStringLiteral("attr:") + core::json::toQString(key);
         const bool primary = _isPrimaryAttribute(type);
@@ -545,6 +552,8 @@ void CustomizationSheetState::rebuild()
                 changeAndRecompute([&] { m_selections[attribute] = emptyList(); });
             });
             for (const Json &entry : options) {
+                if (!entry.is_object())
+                    continue;
                 const QString name = nameOf(entry);
                 const Json nameJson = core::json::toJson(name);
                 const bool ticked = chosen.is_array()
@@ -571,6 +580,8 @@ void CustomizationSheetState::rebuild()
         header(sectionKey, title, primary && !crust, crust && !chosen.isEmpty(),
             [this, attribute] { changeAndRecompute([&] { m_selections[attribute] = ""; }); });
         for (const Json &entry : options) {
+            if (!entry.is_object())
+                continue;
             const QString name = nameOf(entry);
             option(QStringLiteral("radio"), sectionKey + QLatin1Char(':') + name, name,
                 priceLabel(at(entry, "price"), &at(entry, "online_price"), false), chosen == name,

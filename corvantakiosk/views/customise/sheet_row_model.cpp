@@ -55,16 +55,43 @@ QHash<int, QByteArray> SheetRowModel::roleNames() const
 
 void SheetRowModel::setRows(QList<SheetRow> rows)
 {
-    bool sameKeys = rows.size() == m_rows.size();
-    for (qsizetype i = 0; sameKeys && i < rows.size(); ++i)
-        sameKeys = rows.at(i).key == m_rows.at(i).key;
-    if (!sameKeys) {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
+    // The rows before and after the part that changed keep their keys: they are rewritten in
+    // place and only the part between is removed and inserted, so a view keeps its delegates
+    // (and its place) for every row that stays.
+    const qsizetype oldSize = m_rows.size();
+    const qsizetype newSize = rows.size();
+    qsizetype head = 0;
+    while (head < oldSize && head < newSize && m_rows.at(head).key == rows.at(head).key)
+        ++head;
+    qsizetype tail = 0;
+    while (tail < oldSize - head && tail < newSize - head
+        && m_rows.at(oldSize - 1 - tail).key == rows.at(newSize - 1 - tail).key)
+        ++tail;
+    for (qsizetype i = 0; i < head; ++i) {
+        if (rows.at(i) == m_rows.at(i))
+            continue;
+        m_rows[i] = std::move(rows[i]);
+        emit dataChanged(index(int(i)), index(int(i)));
+    }
+    if (oldSize - tail > head) {
+        beginRemoveRows({}, int(head), int(oldSize - tail - 1));
+        m_rows.remove(head, oldSize - tail - head);
+        endRemoveRows();
+    }
+    if (newSize - tail > head) {
+        beginInsertRows({}, int(head), int(newSize - tail - 1));
+        for (qsizetype i = head; i < newSize - tail; ++i)
+            m_rows.insert(i, std::move(rows[i]));
+        endInsertRows();
+    }
+    if (oldSize != newSize && tail > 0) {
+        // The rows after the change moved: their row numbers change with them.
+        for (qsizetype i = newSize - tail; i < newSize; ++i)
+            m_rows[i] = std::move(rows[i]);
+        emit dataChanged(index(int(newSize - tail)), index(int(newSize - 1)));
         return;
     }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
+    for (qsizetype i = newSize - tail; i < newSize; ++i) {
         if (rows.at(i) == m_rows.at(i))
             continue;
         m_rows[i] = std::move(rows[i]);

@@ -28,8 +28,8 @@ struct SheetRow
     friend bool operator==(const SheetRow &, const SheetRow &) = default;
 };
 
-// The rows of an open sheet. A rebuild that keeps every key rewrites the rows that changed;
-// one that adds or drops rows starts the list afresh.
+// The rows of an open sheet. A rebuild rewrites the rows that changed and keep their keys, and
+// removes and inserts only the rows between the unchanged start and end of the list.
 class SheetRowModel : public QAbstractListModel
 {
     Q_OBJECT

@@ -166,10 +166,12 @@ QCoro::Task<> WeightPanelState::_checkWeightItemWithOffers()
     bool add = false;
     const int inCart = m_cart ? m_cart->itemQuantity(m_product.id) : 0;
     const std::optional<qint64> itemId = core::json::parseInteger(m_product.id.trimmed());
-    if (!itemId) {
+    // A weight beyond any whole quantity cannot be asked about.
+    const double wholeWeight = std::ceil(m_selectedWeight);
+    if (!itemId || !(wholeWeight < 1e12)) {
         data = InventoryErrorView::failedCheck(tr("Unable to check item availability"));
     } else {
-        const qint64 quantity = inCart + qint64(std::ceil(m_selectedWeight));
+        const qint64 quantity = inCart + qint64(wholeWeight);
         const ApiResponse reply = co_await OffersService().checkItemAvailability(
             StoreInfoManager::branchId(), *itemId, quantity);
         if (!*alive)

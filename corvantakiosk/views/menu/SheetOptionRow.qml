@@ -5,7 +5,7 @@ import Corvanta
 
 // One row of a configuration sheet, drawn by its kind: a section heading with its rule line
 // and "Clear" link, a radio or tick option with its price label, a line of text, the two
-// half-and-half tiles or the half-and-half summary.
+// half-and-half tiles or the half-and-half summary. Only the part of its kind is made.
 Item {
     id: optionRoot
 
@@ -27,221 +27,249 @@ Item {
     signal halfHalfChosen(bool on)
 
     objectName: "row_" + rowKey
-    implicitHeight: headerRow.visible ? headerRow.implicitHeight
-        : optionRow.visible ? optionRow.implicitHeight
-        : textRow.visible ? textRow.implicitHeight
-        : tilesRow.visible ? tilesRow.implicitHeight
-        : summaryRow.implicitHeight
+    implicitHeight: part.count > 0 ? part.itemAt(0).implicitHeight : 0
     opacity: rowEnabled ? 1 : 0.5
 
-    Column {
-        id: headerRow
-        visible: optionRoot.kind === "header"
-        width: parent.width
-        spacing: AppTheme.spaceXs
-        topPadding: AppTheme.spaceLg
-
-        Item {
-            width: parent.width
-            height: Math.max(heading.implicitHeight, clearLink.height)
-
-            Row {
-                id: heading
-                spacing: AppTheme.spaceXs
-                anchors.verticalCenter: parent.verticalCenter
-
-                AppText {
-                    text: optionRoot.title
-                    textStyle: "bodyStrong"
-                    color: AppTheme.onSurface
-                }
-                AppText {
-                    objectName: "requiredMark"
-                    visible: optionRoot.isRequired && optionRoot.ruleText.length === 0
-                    text: "*"
-                    textStyle: "bodyStrong"
-                    color: AppTheme.requiredMark
-                }
+    // The part of the row's kind, made alone: a row never changes its kind.
+    Repeater {
+        id: part
+        model: 1
+        delegate: {
+            switch (optionRoot.kind) {
+            case "header":
+                return headerPart;
+            case "radio":
+            case "check":
+            case "candidate":
+                return optionPart;
+            case "text":
+                return textPart;
+            case "tiles":
+                return tilesPart;
+            default:
+                return summaryPart;
             }
-            Row {
-                id: clearLink
-                objectName: "clear_" + optionRoot.rowKey
-                visible: optionRoot.clearable
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: AppTheme.spaceXs
-                height: AppTheme.touchTargetMin
-
-                Icon {
-                    name: "refresh"
-                    size: AppTheme.iconSm
-                    color: AppTheme.sheetAccent
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                AppText {
-                    text: qsTr("Clear")
-                    textStyle: "label"
-                    color: AppTheme.sheetAccent
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                TapHandler {
-                    onTapped: optionRoot.cleared(optionRoot.row)
-                }
-            }
-        }
-        AppText {
-            objectName: "ruleLine"
-            visible: optionRoot.ruleText.length > 0
-            width: parent.width
-            text: optionRoot.ruleText
-            textStyle: "caption"
-            color: optionRoot.isRequired ? AppTheme.sheetAccent : AppTheme.mutedText
-            wrapMode: Text.WordWrap
-        }
-        Rectangle {
-            width: parent.width
-            height: optionRoot.isRequired && optionRoot.ruleText.length > 0 ? 2 : 1
-            color: optionRoot.isRequired && optionRoot.ruleText.length > 0 ? AppTheme.sheetAccent : AppTheme.divider
         }
     }
 
-    Rectangle {
-        id: optionRow
-        visible: optionRoot.kind === "radio" || optionRoot.kind === "check" || optionRoot.kind === "candidate"
-        width: parent.width
-        implicitHeight: Math.max(AppTheme.touchTarget, labels.implicitHeight + AppTheme.spaceSm)
-        color: optionRoot.selected ? AppTheme.sheetAccentTint : "transparent"
-        radius: AppTheme.radiusSm
+    Component {
+        id: headerPart
 
-        Icon {
-            id: marker
-            anchors.left: parent.left
-            anchors.leftMargin: AppTheme.spaceSm
-            anchors.verticalCenter: parent.verticalCenter
-            name: optionRoot.kind === "check"
-                ? (optionRoot.selected ? "check_box" : "check_box_outline_blank")
-                : (optionRoot.selected ? "radio_button_checked" : "radio_button_unchecked")
-            color: optionRoot.selected ? AppTheme.sheetAccent : AppTheme.mutedText
-        }
         Column {
-            id: labels
-            anchors.left: marker.right
-            anchors.leftMargin: AppTheme.spaceSm
-            anchors.right: price.left
-            anchors.rightMargin: AppTheme.spaceSm
-            anchors.verticalCenter: parent.verticalCenter
+            width: optionRoot.width
+            spacing: AppTheme.spaceXs
+            topPadding: AppTheme.spaceLg
 
-            AppText {
-                objectName: "optionTitle"
+            Item {
                 width: parent.width
-                text: optionRoot.title
+                height: Math.max(heading.implicitHeight, clearLink.height)
+
+                Row {
+                    id: heading
+                    spacing: AppTheme.spaceXs
+                    anchors.verticalCenter: parent.verticalCenter
+
+                    AppText {
+                        text: optionRoot.title
+                        textStyle: "bodyStrong"
+                        color: AppTheme.onSurface
+                    }
+                    AppText {
+                        objectName: "requiredMark"
+                        visible: optionRoot.isRequired && optionRoot.ruleText.length === 0
+                        text: "*"
+                        textStyle: "bodyStrong"
+                        color: AppTheme.requiredMark
+                    }
+                }
+                Row {
+                    id: clearLink
+                    objectName: "clear_" + optionRoot.rowKey
+                    visible: optionRoot.clearable
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: AppTheme.spaceXs
+                    height: AppTheme.touchTargetMin
+
+                    Icon {
+                        name: "refresh"
+                        size: AppTheme.iconSm
+                        color: AppTheme.sheetAccent
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    AppText {
+                        text: qsTr("Clear")
+                        textStyle: "label"
+                        color: AppTheme.sheetAccent
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    TapHandler {
+                        onTapped: optionRoot.cleared(optionRoot.row)
+                    }
+                }
+            }
+            AppText {
+                objectName: "ruleLine"
+                visible: optionRoot.ruleText.length > 0
+                width: parent.width
+                text: optionRoot.ruleText
+                textStyle: "caption"
+                color: optionRoot.isRequired ? AppTheme.sheetAccent : AppTheme.mutedText
+                wrapMode: Text.WordWrap
+            }
+            Rectangle {
+                width: parent.width
+                height: optionRoot.isRequired && optionRoot.ruleText.length > 0 ? 2 : 1
+                color: optionRoot.isRequired && optionRoot.ruleText.length > 0 ? AppTheme.sheetAccent : AppTheme.divider
+            }
+        }
+    }
+
+    Component {
+        id: optionPart
+
+        Rectangle {
+            width: optionRoot.width
+            implicitHeight: Math.max(AppTheme.touchTarget, labels.implicitHeight + AppTheme.spaceSm)
+            color: optionRoot.selected ? AppTheme.sheetAccentTint : "transparent"
+            radius: AppTheme.radiusSm
+
+            Icon {
+                id: marker
+                anchors.left: parent.left
+                anchors.leftMargin: AppTheme.spaceSm
+                anchors.verticalCenter: parent.verticalCenter
+                name: optionRoot.kind === "check"
+                    ? (optionRoot.selected ? "check_box" : "check_box_outline_blank")
+                    : (optionRoot.selected ? "radio_button_checked" : "radio_button_unchecked")
+                color: optionRoot.selected ? AppTheme.sheetAccent : AppTheme.mutedText
+            }
+            Column {
+                id: labels
+                anchors.left: marker.right
+                anchors.leftMargin: AppTheme.spaceSm
+                anchors.right: price.left
+                anchors.rightMargin: AppTheme.spaceSm
+                anchors.verticalCenter: parent.verticalCenter
+
+                AppText {
+                    objectName: "optionTitle"
+                    width: parent.width
+                    text: optionRoot.title
+                    textStyle: optionRoot.selected ? "bodyStrong" : "body"
+                    color: optionRoot.selected ? AppTheme.sheetAccent : AppTheme.onSurface
+                    elide: Text.ElideRight
+                }
+                AppText {
+                    visible: optionRoot.subtitle.length > 0
+                    width: parent.width
+                    text: optionRoot.subtitle
+                    textStyle: "caption"
+                    color: AppTheme.mutedText
+                    elide: Text.ElideRight
+                }
+            }
+            AppText {
+                id: price
+                objectName: "priceLabel"
+                anchors.right: parent.right
+                anchors.rightMargin: AppTheme.spaceSm
+                anchors.verticalCenter: parent.verticalCenter
+                text: optionRoot.priceLabel
                 textStyle: optionRoot.selected ? "bodyStrong" : "body"
                 color: optionRoot.selected ? AppTheme.sheetAccent : AppTheme.onSurface
-                elide: Text.ElideRight
+            }
+            TapHandler {
+                enabled: optionRoot.rowEnabled
+                onTapped: optionRoot.tapped(optionRoot.row)
+            }
+        }
+    }
+
+    Component {
+        id: textPart
+
+        AppText {
+            width: optionRoot.width
+            objectName: "textLine"
+            text: optionRoot.title
+            textStyle: "body"
+            color: optionRoot.accent ? AppTheme.sheetAccent : AppTheme.onSurface
+            wrapMode: Text.WordWrap
+            topPadding: AppTheme.spaceXs
+            bottomPadding: AppTheme.spaceXs
+        }
+    }
+
+    Component {
+        id: tilesPart
+
+        Row {
+            width: optionRoot.width
+            spacing: AppTheme.spaceMd
+            topPadding: AppTheme.spaceSm
+            bottomPadding: AppTheme.spaceSm
+
+            Repeater {
+                model: [
+                    { name: "tileWhole", label: qsTr("Whole pizza"), half: false },
+                    { name: "tileHalf", label: qsTr("Half & Half"), half: true }
+                ]
+                delegate: Rectangle {
+                    required property var modelData
+                    readonly property bool chosen: modelData.half === optionRoot.selected
+
+                    objectName: modelData.name
+                    width: (optionRoot.width - AppTheme.spaceMd) / 2
+                    height: AppTheme.touchTarget
+                    radius: AppTheme.radiusMd
+                    color: chosen ? AppTheme.sheetAccentTint : AppTheme.card
+                    border.width: chosen ? 2 : 1
+                    border.color: chosen ? AppTheme.sheetAccent : AppTheme.outline
+
+                    AppText {
+                        anchors.centerIn: parent
+                        text: parent.modelData.label
+                        textStyle: "bodyStrong"
+                        color: parent.chosen ? AppTheme.sheetAccent : AppTheme.onSurface
+                    }
+                    TapHandler {
+                        onTapped: optionRoot.halfHalfChosen(parent.modelData.half)
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: summaryPart
+
+        Rectangle {
+            width: optionRoot.width
+            implicitHeight: summary.implicitHeight + 2 * AppTheme.spaceSm
+            radius: AppTheme.radiusSm
+            color: AppTheme.sheetAccentTint
+
+            Icon {
+                id: tick
+                anchors.left: parent.left
+                anchors.leftMargin: AppTheme.spaceSm
+                anchors.verticalCenter: parent.verticalCenter
+                name: "check_circle"
+                color: AppTheme.sheetAccent
             }
             AppText {
-                visible: optionRoot.subtitle.length > 0
-                width: parent.width
-                text: optionRoot.subtitle
-                textStyle: "caption"
-                color: AppTheme.mutedText
-                elide: Text.ElideRight
+                id: summary
+                objectName: "halfSummary"
+                anchors.left: tick.right
+                anchors.leftMargin: AppTheme.spaceSm
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: optionRoot.title + "\n" + optionRoot.subtitle
+                textStyle: "body"
+                color: AppTheme.onSurface
+                wrapMode: Text.WordWrap
             }
-        }
-        AppText {
-            id: price
-            objectName: "priceLabel"
-            anchors.right: parent.right
-            anchors.rightMargin: AppTheme.spaceSm
-            anchors.verticalCenter: parent.verticalCenter
-            text: optionRoot.priceLabel
-            textStyle: optionRoot.selected ? "bodyStrong" : "body"
-            color: optionRoot.selected ? AppTheme.sheetAccent : AppTheme.onSurface
-        }
-        TapHandler {
-            enabled: optionRoot.rowEnabled
-            onTapped: optionRoot.tapped(optionRoot.row)
-        }
-    }
-
-    AppText {
-        id: textRow
-        visible: optionRoot.kind === "text"
-        width: parent.width
-        objectName: "textLine"
-        text: optionRoot.title
-        textStyle: "body"
-        color: optionRoot.accent ? AppTheme.sheetAccent : AppTheme.onSurface
-        wrapMode: Text.WordWrap
-        topPadding: AppTheme.spaceXs
-        bottomPadding: AppTheme.spaceXs
-    }
-
-    Row {
-        id: tilesRow
-        visible: optionRoot.kind === "tiles"
-        width: parent.width
-        spacing: AppTheme.spaceMd
-        topPadding: AppTheme.spaceSm
-        bottomPadding: AppTheme.spaceSm
-
-        Repeater {
-            model: [
-                { name: "tileWhole", label: qsTr("Whole pizza"), half: false },
-                { name: "tileHalf", label: qsTr("Half & Half"), half: true }
-            ]
-            delegate: Rectangle {
-                required property var modelData
-                readonly property bool chosen: modelData.half === optionRoot.selected
-
-                objectName: modelData.name
-                width: (optionRoot.width - AppTheme.spaceMd) / 2
-                height: AppTheme.touchTarget
-                radius: AppTheme.radiusMd
-                color: chosen ? AppTheme.sheetAccentTint : AppTheme.card
-                border.width: chosen ? 2 : 1
-                border.color: chosen ? AppTheme.sheetAccent : AppTheme.outline
-
-                AppText {
-                    anchors.centerIn: parent
-                    text: parent.modelData.label
-                    textStyle: "bodyStrong"
-                    color: parent.chosen ? AppTheme.sheetAccent : AppTheme.onSurface
-                }
-                TapHandler {
-                    onTapped: optionRoot.halfHalfChosen(parent.modelData.half)
-                }
-            }
-        }
-    }
-
-    Rectangle {
-        id: summaryRow
-        visible: optionRoot.kind === "summary"
-        width: parent.width
-        implicitHeight: summary.implicitHeight + 2 * AppTheme.spaceSm
-        radius: AppTheme.radiusSm
-        color: AppTheme.sheetAccentTint
-
-        Icon {
-            id: tick
-            anchors.left: parent.left
-            anchors.leftMargin: AppTheme.spaceSm
-            anchors.verticalCenter: parent.verticalCenter
-            name: "check_circle"
-            color: AppTheme.sheetAccent
-        }
-        AppText {
-            id: summary
-            objectName: "halfSummary"
-            anchors.left: tick.right
-            anchors.leftMargin: AppTheme.spaceSm
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            text: optionRoot.title + "\n" + optionRoot.subtitle
-            textStyle: "body"
-            color: AppTheme.onSurface
-            wrapMode: Text.WordWrap
         }
     }
 }
