@@ -274,6 +274,11 @@ Item {
         }
     }
 
+    SheetScrollHint {
+        flickable: scroller
+        surface: AppTheme.card
+    }
+
     AppButton {
         id: footer
         objectName: "panelAdd"
@@ -284,6 +289,7 @@ Item {
         text: root.sheet ? root.sheet.buttonText : ""
         enabled: root.sheet !== null && !root.sheet.busy
         onClicked: root.sheet.addToCart()
+        foreground: AppTheme.onPrimary
         background: Rectangle {
             radius: AppTheme.radiusMd
             color: footer.enabled ? AppTheme.sheetAccent : AppTheme.sheetAccentFaded
