@@ -50,6 +50,8 @@ Item {
             color: AppTheme.onSurface
             elide: Text.ElideRight
             maximumLineCount: 1
+            // A narrow panel shows the name only below, in full.
+            opacity: truncated ? 0 : 1
         }
         AppButton {
             id: finish
