@@ -11,7 +11,8 @@ Button {
     property string kind: "primary"
     property string iconName: ""
     readonly property bool filled: kind === "primary"
-    readonly property color foreground: !enabled ? AppTheme.mutedText
+    // The colour of text and icon; a screen that draws its own background may set it.
+    property color foreground: !enabled ? AppTheme.mutedText
         : filled ? AppTheme.onPrimary : AppTheme.primary
 
     implicitHeight: AppTheme.touchTarget

@@ -11,6 +11,7 @@ list(APPEND CORVANTA_SHELL_FILES
     views/customise/customisation_flow.h views/customise/customisation_flow.cpp
     views/menu/CustomizationSheet.qml
     views/menu/SheetOptionRow.qml
+    views/menu/SheetScrollHint.qml
     views/menu/ComboGroupSelectionSheet.qml
     views/menu/WeightProductPanel.qml
     views/cart/InventoryErrorDialog.qml

@@ -629,6 +629,17 @@ private slots:
             QCOMPARE(textOf("inventoryHintText"), hint);
         QVERIFY(m_fx.item(QStringLiteral("inventoryCancel"), true));
         QCOMPARE(m_fx.item(QStringLiteral("inventoryAddAvailable"), true) != nullptr, addAvailable);
+        // Every button stands inside the dialog's padding, whole.
+        const qreal inset = root->property("padding").toReal() * root->property("fit").toReal();
+        for (const char *name : {"inventoryCancel", "inventoryAddAvailable"}) {
+            QQuickItem *button = m_fx.item(QString::fromLatin1(name), true);
+            if (!button)
+                continue;
+            const QRectF box = button->mapRectToItem(root, button->boundingRect());
+            QVERIFY2(
+                box.left() >= inset - 0.5 && box.right() <= root->implicitWidth() - inset + 0.5,
+                name);
+        }
     }
 
     // The combo picker: count lines, toggling at the limits, the result and its price.

@@ -5,8 +5,9 @@
 
 // The outlet's stock as the item check answers it: the items of "stock.json" (item id ->
 // quantity on hand) refuse a quantity above their stock and report what is available; the
-// items listed under "system_error_items" fail with a system error; every other item is
-// allowed.
+// items listed under "system_error_items" fail with a system error; the items of
+// "refused_items" (item id -> reason) are in stock but refused with that reason; every other
+// item is allowed.
 namespace kiosktest {
 
 void FakeBackoffice::loadStock(const QString &folder)
@@ -43,6 +44,13 @@ ScriptedReply FakeBackoffice::answerStockCheck(const RecordedRequest &request)
                             {"reason", "System error: stock service unavailable"}}}});
     }
     const Json items = stock.value("items", Json::object());
+    const Json refused = stock.value("refused_items", Json::object());
+    if (refused.is_object() && refused.contains(key))
+        return json(400,
+            {{"status", false}, {"message", "Item cannot be added"},
+                {"data",
+                    {{"can_add", false}, {"reason", refused[key]}, {"inventory_available", true},
+                        {"available_quantity", items.value(key, Json(0))}}}});
     if (items.contains(key)) {
         const double available = items[key].get<double>();
         if (quantity.get<double>() > available)

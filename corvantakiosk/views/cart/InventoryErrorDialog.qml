@@ -85,12 +85,21 @@ DialogFrame {
             }
         }
     }
-    Row {
+    // Side by side where both fit the dialog's width, else one above the other at full width.
+    Grid {
+        id: buttons
+        objectName: "inventoryButtons"
+        readonly property bool beside: !addAvailable.visible
+            || cancel.implicitWidth + addAvailable.implicitWidth + columnSpacing <= root.contentWidth
         anchors.horizontalCenter: parent.horizontalCenter
-        spacing: AppTheme.spaceMd
+        columns: beside ? 2 : 1
+        columnSpacing: AppTheme.spaceMd
+        rowSpacing: AppTheme.spaceSm
 
         SecondaryButton {
+            id: cancel
             objectName: "inventoryCancel"
+            width: buttons.beside ? implicitWidth : root.contentWidth
             text: qsTr("Cancel")
             onClicked: Platform.notices.closeTop()
         }
@@ -98,6 +107,7 @@ DialogFrame {
             id: addAvailable
             objectName: "inventoryAddAvailable"
             visible: view.addAvailableVisible
+            width: buttons.beside ? implicitWidth : root.contentWidth
             text: qsTr("Add Available")
             onClicked: Platform.notices.closeTop("addAvailable")
             background: Rectangle {

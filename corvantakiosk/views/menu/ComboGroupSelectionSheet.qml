@@ -241,6 +241,10 @@ Item {
         }
     }
 
+    SheetScrollHint {
+        flickable: scroller
+    }
+
     AppButton {
         id: confirm
         objectName: "comboConfirm"

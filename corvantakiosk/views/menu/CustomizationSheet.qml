@@ -85,6 +85,10 @@ Item {
         }
     }
 
+    SheetScrollHint {
+        flickable: scroller
+    }
+
     Column {
         id: footer
         anchors.left: parent.left
@@ -109,6 +113,7 @@ Item {
             text: root.sheet ? root.sheet.buttonText : ""
             enabled: root.sheet !== null && root.sheet.canAdd && !root.sheet.busy
             onClicked: root.sheet.addToCart()
+            foreground: AppTheme.onPrimary
             background: Rectangle {
                 radius: AppTheme.radiusMd
                 color: addButton.enabled ? AppTheme.sheetAccent : AppTheme.sheetAccentFaded

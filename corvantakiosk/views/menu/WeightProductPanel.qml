@@ -50,6 +50,8 @@ Item {
             color: AppTheme.onSurface
             elide: Text.ElideRight
             maximumLineCount: 1
+            // A narrow panel shows the name only below, in full.
+            opacity: truncated ? 0 : 1
         }
         AppButton {
             id: finish
@@ -274,6 +276,11 @@ Item {
         }
     }
 
+    SheetScrollHint {
+        flickable: scroller
+        surface: AppTheme.card
+    }
+
     AppButton {
         id: footer
         objectName: "panelAdd"
@@ -284,6 +291,7 @@ Item {
         text: root.sheet ? root.sheet.buttonText : ""
         enabled: root.sheet !== null && !root.sheet.busy
         onClicked: root.sheet.addToCart()
+        foreground: AppTheme.onPrimary
         background: Rectangle {
             radius: AppTheme.radiusMd
             color: footer.enabled ? AppTheme.sheetAccent : AppTheme.sheetAccentFaded
