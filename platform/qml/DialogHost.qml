@@ -38,6 +38,14 @@ Item {
                 : Math.round((parent.width - width) / 2)
             y: bottomSheet ? parent.height - height : Math.round((parent.height - height) / 2)
 
+            // A bottom sheet draws its own ground (rounded at the top, with room above it for
+            // a close button over the barrier); the popup's own stays away.
+            Binding {
+                target: popup.background
+                property: "visible"
+                value: !popup.bottomSheet
+            }
+
             Overlay.modal: Rectangle {
                 objectName: "dialogBarrier"
                 color: popup.barrierColor

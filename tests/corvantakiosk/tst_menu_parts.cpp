@@ -264,6 +264,37 @@ private slots:
             line);
     }
 
+    // A size on the details sheet costs what the customisation sheet charges for it: the
+    // variation's price adds to the price of the order type.
+    void sizePrices_data()
+    {
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<double>("price");
+        QTest::newRow("no extra, take-away") << "Half"
+                                             << "TAKEAWAY" << 340.0;
+        QTest::newRow("extra, dine-in") << "Full"
+                                        << "DINEIN" << 520.0;
+        QTest::newRow("price not a number") << "Odd"
+                                            << "DINEIN" << 360.0;
+        QTest::newRow("no such variation") << "Family"
+                                           << "TAKEAWAY" << 340.0;
+    }
+
+    void sizePrices()
+    {
+        QFETCH(QString, size);
+        QFETCH(QString, service);
+        QFETCH(double, price);
+        const Product product = productFrom({{"flat_price", "360.00"},
+            {"section_prices", {{"dine_in", "360"}, {"takeaway", "340"}}},
+            {"variations",
+                {{"Portion",
+                    {{{"name", "Half"}, {"price", 0}}, {{"name", "Full"}, {"price", "160"}},
+                        {{"name", "Odd"}, {"price", "x"}}}}}}});
+        QCOMPARE(card::sizePrice(product, size, card::orderTypeCodeFor(service)), price);
+    }
+
     void cartBarTexts()
     {
         QCOMPARE(CartBarController::summaryFor(1, 120, 0, QStringLiteral("₹")),

@@ -267,6 +267,12 @@ private slots:
         // Closing the dialog without a choice changes nothing.
         QVERIFY(tap(QStringLiteral("allCategoriesButton")));
         QVERIFY(shown(QStringLiteral("AllCategoriesDialog")));
+        // A category without a picture ("Fresh Market") lines up with those with one.
+        QQuickItem *nameOnly = shown(QStringLiteral("allCategoriesCard_6"));
+        QQuickItem *withPicture = shown(QStringLiteral("allCategoriesCard_1"));
+        QVERIFY(nameOnly && withPicture);
+        QVERIFY(!nameOnly->property("hasPicture").toBool());
+        QTRY_COMPARE(nameOnly->height(), withPicture->height());
         QVERIFY(tap(QStringLiteral("allCategoriesClose")));
         QTRY_VERIFY(!m_fx->item(QStringLiteral("AllCategoriesDialog"), true));
         QCOMPARE(model->selectedCategoryId(), QStringLiteral("0"));

@@ -100,6 +100,20 @@ private slots:
         QVERIFY(!m_fx.item(QStringLiteral("serviceCardCheck"), true));
     }
 
+    // On a portrait screen one subtitle takes two lines: the titles still line up.
+    void cardTitlesLineUp()
+    {
+        open(true, {QStringLiteral("Hall 1")}, Json::object(), QSize(1080, 1920));
+        const auto titleY = [this](const char *value) {
+            QQuickItem *frame = m_fx.item(QStringLiteral("serviceCard_") + QLatin1String(value));
+            QQuickItem *title
+                = frame ? m_fx.item(frame, QStringLiteral("serviceCardTitle")) : nullptr;
+            return title ? title->mapToScene(QPointF(0, 0)).y() : -1.0;
+        };
+        QTRY_VERIFY(titleY("DINEIN") > 0);
+        QTRY_COMPARE(titleY("DINEIN"), titleY("TAKEAWAY"));
+    }
+
     // Take-away, and dine-in without seat service, open the menu after the pause with no
     // picker; the already chosen card does nothing.
     void servicesWithoutASeatOpenTheMenu_data()

@@ -237,6 +237,15 @@ private slots:
         auto *content = findAnywhere("askDialog");
         QTRY_COMPARE(
             content->mapToScene(QPointF(0, content->height())).y(), qreal(m_view->height()));
+        // The sheet draws its own ground: none of the popup's shows around it.
+        QObject *popup = nullptr;
+        for (QQuickItem *item = content; item && !popup; item = item->parentItem()) {
+            if (item->parent() && item->parent()->property("bottomSheet").toBool())
+                popup = item->parent();
+        }
+        QVERIFY(popup);
+        auto *ground = popup->property("background").value<QQuickItem *>();
+        QVERIFY(!ground || !ground->isVisible());
         notices.closeTop();
         QVERIFY(!kiosktest::waitFor(std::move(task)).isValid());
     }

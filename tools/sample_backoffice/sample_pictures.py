@@ -19,8 +19,13 @@ DISHES = {
 }
 
 
+# Dishes are drawn on a 320 x 240 grid and rendered three times that size, sharp on the
+# details sheet's full-width picture of a large screen.
+SCALE = 3
+
+
 def dish(background, food, garnish):
-    return f'''<svg xmlns="http://www.w3.org/2000/svg" width="320" height="240" viewBox="0 0 320 240">
+    return f'''<svg xmlns="http://www.w3.org/2000/svg" width="{320 * SCALE}" height="{240 * SCALE}" viewBox="0 0 320 240">
 <rect width="320" height="240" fill="{background}"/>
 <ellipse cx="160" cy="132" rx="112" ry="84" fill="#FFFFFF" stroke="#E0E0E0" stroke-width="4"/>
 <ellipse cx="160" cy="128" rx="76" ry="54" fill="{food}"/>

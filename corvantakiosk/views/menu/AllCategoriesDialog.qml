@@ -59,6 +59,9 @@ Rectangle {
 
         Flow {
             id: flow
+            // Every card as tall as the tallest, so that a name-only card lines up with the
+            // cards with pictures beside it.
+            property real tallest: 0
             width: parent.width
             spacing: AppTheme.spaceSm
             Repeater {
@@ -71,6 +74,9 @@ Rectangle {
                     imageSize: 64 * AppTheme.textBody / 18
                     fontSize: AppTheme.textLabel
                     cornerRadius: 14
+                    height: Math.max(implicitHeight, flow.tallest)
+                    onImplicitHeightChanged: flow.tallest = Math.max(flow.tallest, implicitHeight)
+                    Component.onCompleted: flow.tallest = Math.max(flow.tallest, implicitHeight)
                     onClicked: Platform.notices.closeTop(entryId)
                 }
             }

@@ -51,6 +51,14 @@ Item {
         radius: AppTheme.radiusLg
         color: AppTheme.card
 
+        // Curved at the top only: square where it meets the bottom of the screen.
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: panel.radius
+            color: panel.color
+        }
         Flickable {
             anchors.fill: parent
             contentHeight: content.implicitHeight + 2 * AppTheme.spaceLg

@@ -174,7 +174,7 @@ QStringList ProductCardController::sizeChips() const
     QStringList chips;
     const QString currency = AppConfig::currencySymbol();
     for (const QString &size : m_product.availableSizes()) {
-        const double price = m_product.getSizePrice(size).value_or(m_product.price());
+        const double price = product_card::sizePrice(m_product, size, orderType());
         chips << size + QStringLiteral(" : ") + currency + QString::number(price, 'f', 2);
     }
     return chips;

@@ -3,7 +3,10 @@
 #include "corvantakiosk/models/price_by_choice.h"
 #include "corvantakiosk/utils/diagnostics.h"
 
+#include "core_package/json/json_cast.h"
 #include "core_package/json/json_errors.h"
+#include "core_package/json/number_parse.h"
+#include "core_package/json/text_form.h"
 
 namespace corvanta::product_card {
 
@@ -126,6 +129,23 @@ QString priceLine(const Product &product, int orderType, const QString &currency
     if (isChoiceUnavailable(product))
         return QStringLiteral("Currently unavailable");
     return currency + formatPriceWithUnit(product, orderType);
+}
+
+double sizePrice(const Product &product, const QString &size, int orderType)
+{
+    const Json name = size.toStdString();
+    for (const auto &entries : product.variations) {
+        for (const Json &entry : entries) {
+            const Json *entryName = core::json::find(entry, "name");
+            if (!entryName || *entryName != name)
+                continue;
+            const Json *extra = core::json::find(entry, "price");
+            return product.getEffectivePrice(orderType)
+                + core::json::parseDecimal(core::json::textForm(extra ? *extra : Json()))
+                      .value_or(0);
+        }
+    }
+    return product.getEffectivePrice(orderType);
 }
 
 double cardHeight(double width, bool outOfStock)

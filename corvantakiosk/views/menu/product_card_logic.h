@@ -54,6 +54,9 @@ int orderTypeCodeFor(const QString &serviceType);
 QString formatPriceWithUnit(const Product &product, int orderType);
 // The price line: "From ₹149.00", "Currently unavailable", or the currency and the price.
 QString priceLine(const Product &product, int orderType, const QString &currency);
+// What one size costs, as the customisation sheet charges it: the price for the order type
+// plus the price of the variation of that name, which adds to it.
+double sizePrice(const Product &product, const QString &size, int orderType);
 
 // The card's height for the width the grid gives it.
 double cardHeight(double width, bool outOfStock);

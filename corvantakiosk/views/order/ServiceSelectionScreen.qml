@@ -27,6 +27,10 @@ Rectangle {
         property string subtitle: ""
         property bool marked: false
         property bool wide: true
+        // The height the cards side by side centre their contents in, so that their icons and
+        // titles line up when one subtitle takes more lines than the other.
+        property real alignedHeight: 0
+        readonly property real contentHeight: cardColumn.implicitHeight
         signal tapped()
         height: wide ? 320 : 280
         rise: 30
@@ -41,7 +45,9 @@ Rectangle {
             border.color: AppTheme.primary
 
             Column {
-                anchors.centerIn: parent
+                id: cardColumn
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: (parent.height - Math.max(cardSlot.alignedHeight, implicitHeight)) / 2
                 width: parent.width - 2 * AppTheme.spaceMd
                 spacing: AppTheme.spaceMd
 
@@ -183,6 +189,7 @@ Rectangle {
                 spacing: root.wide ? 20 : 16
 
                 ServiceCard {
+                    id: dineIn
                     value: "DINEIN"
                     position: 0
                     picture: "images/dining.png"
@@ -192,9 +199,11 @@ Rectangle {
                     marked: root.chosen === value
                     wide: root.wide
                     width: (cardRow.width - cardRow.spacing) / 2
+                    alignedHeight: Math.max(dineIn.contentHeight, takeAway.contentHeight)
                     onTapped: flow.chooseService(value)
                 }
                 ServiceCard {
+                    id: takeAway
                     value: "TAKEAWAY"
                     position: 1
                     picture: "images/take-away.png"
@@ -204,6 +213,7 @@ Rectangle {
                     marked: root.chosen === value
                     wide: root.wide
                     width: (cardRow.width - cardRow.spacing) / 2
+                    alignedHeight: Math.max(dineIn.contentHeight, takeAway.contentHeight)
                     onTapped: flow.chooseService(value)
                 }
             }
