@@ -230,7 +230,6 @@ void writeOutlet(const fs::path &folder)
     std::mt19937 random(20240501);
     Json products = Json::array();
     Json allIds = Json::array();
-    Json someIds = Json::array();
     for (int i = 0; i < menuSize; ++i) {
         Json item = generatedmenu::menuItem(random, i);
         const auto &[category, subs] = places[std::size_t(i) % places.size()];
@@ -245,15 +244,14 @@ void writeOutlet(const fs::path &folder)
         item["preview"] = "sample-picture:" + picture;
         item["cover"] = "";
         allIds.push_back(100000 + i);
-        if (i % 5 == 0)
-            someIds.push_back(100000 + i);
         products.push_back(std::move(item));
     }
     writeFile(folder / "products.json", products.dump());
 
+    // Every window lists the whole menu, whichever is in force at the hour the bench runs.
     Json menus = Json::parse(readFile(folder / "outlet_menus.json"));
-    for (std::size_t m = 0; m < menus.size(); ++m)
-        menus[m]["item_ids"] = m == 0 ? allIds : someIds;
+    for (Json &menu : menus)
+        menu["item_ids"] = allIds;
     writeFile(folder / "outlet_menus.json", menus.dump(2));
 }
 
@@ -402,6 +400,27 @@ std::optional<double> firstFrameOn(const std::string &route, std::size_t from)
     return std::nullopt;
 }
 
+std::string traceTail()
+{
+    const auto lines = readTrace();
+    std::string text;
+    for (std::size_t i = lines.size() > 8 ? lines.size() - 8 : 0; i < lines.size(); ++i)
+        text += std::to_string(std::int64_t(lines[i].ms)) + " " + lines[i].what + "\n";
+    return text + "(route now " + platform::Navigator::instance().currentRoute().toStdString()
+        + ")";
+}
+
+// The time of the first trace line "route <route>" after the line `from` (its index).
+std::optional<double> routeShown(const std::string &route, std::size_t from)
+{
+    const auto lines = readTrace();
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        if (lines[i].what == "route " + route)
+            return lines[i].ms;
+    }
+    return std::nullopt;
+}
+
 // ---- The kiosk ----------------------------------------------------------------------------
 
 QQuickItem *findItem(QQuickItem *from, const QString &name)
@@ -493,17 +512,38 @@ public:
         return screen ? screen->findChild<corvanta::MenuPageController *>() : nullptr;
     }
 
+    // The whole menu in the grid: the "All Items" entry selected.
+    void showAllItems()
+    {
+        corvanta::MenuViewModel *menu = corvanta::MenuLocator::instance().live();
+        if (!menu)
+            throw Failure("no menu on the page");
+        for (const corvanta::MenuEntry &entry : menu->categoryModel()->entries()) {
+            if (entry.name == QLatin1String("All Items") && !entry.isSpecialGroup)
+                menu->selectCategory(entry.id);
+        }
+        waitUntil(
+            view(),
+            [this] {
+                QQuickItem *g = grid();
+                return g && g->property("count").toInt() >= menuSize * 9 / 10;
+            },
+            5s);
+    }
+
     // Back to the attract screen as the page's start-over does it.
     void startOver()
     {
+        // The way back may be drawn before this returns.
+        const std::size_t from = readTrace().size();
         if (auto *page = menuPage())
             page->startOver();
         else
             platform::Navigator::instance().offAllNamed(QStringLiteral("/home"));
-        const std::size_t from = readTrace().size();
         if (!waitUntil(
                 view(), [from] { return firstFrameOn("/home", from).has_value(); }, 15s))
-            throw Failure("no attract screen after the start-over");
+            throw Failure(
+                "no attract screen after the start-over; the trace ends with:\n" + traceTail());
     }
 
 private:
@@ -566,6 +606,10 @@ struct TapToMenu
     double serviceToMenu = 0; // the tap on a service card to the first frame of "/menu"
     double toMenu = 0; // the one tap to "/menu" where no service is asked
     double toCards = 0; // the last tap to the first frame with product cards
+    // The last tap to the route "/menu" taken (the navigator tells it once the page is made),
+    // and from there to the page's first frame.
+    double tapToMenuRoute = 0;
+    double menuRouteToFrame = 0;
 };
 
 TapToMenu tapToMenu(Kiosk &kiosk)
@@ -605,6 +649,8 @@ TapToMenu tapToMenu(Kiosk &kiosk)
     } else {
         legs.toMenu = *menuFrame - monotonicMs(tapped);
     }
+    legs.menuRouteToFrame = *menuFrame - routeShown("/menu", from).value_or(*menuFrame);
+    legs.tapToMenuRoute = routeShown("/menu", from).value_or(*menuFrame) - monotonicMs(tapped);
     if (!waitUntil(
             kiosk.view(), [&] { return kiosk.gridShowsCards(); }, 15s))
         throw Failure("no product cards on the menu within 15 s");
@@ -626,8 +672,10 @@ void tapToMenuBench(benchmark::State &state)
             state.SetIterationTime((legs.toMenu + legs.toService + legs.serviceToMenu) / 1000.0);
             std::fprintf(stderr,
                 "  round %zu: to /service-selection %.0f ms, service card to /menu %.0f ms, "
-                "tap to /menu %.0f ms, last tap to cards %.0f ms\n",
-                rounds.size(), legs.toService, legs.serviceToMenu, legs.toMenu, legs.toCards);
+                "tap to /menu %.0f ms, last tap to cards %.0f ms; last tap to the route "
+                "\"/menu\" %.0f ms, the route to its frame %.0f ms\n",
+                rounds.size(), legs.toService, legs.serviceToMenu, legs.toMenu, legs.toCards,
+                legs.tapToMenuRoute, legs.menuRouteToFrame);
             kiosk.startOver();
         }
         const auto median = [&](auto field) {
@@ -640,6 +688,8 @@ void tapToMenuBench(benchmark::State &state)
         state.counters["service_to_menu_ms"] = median(&TapToMenu::serviceToMenu);
         state.counters["tap_to_menu_ms"] = median(&TapToMenu::toMenu);
         state.counters["last_tap_to_cards_ms"] = median(&TapToMenu::toCards);
+        state.counters["tap_to_menu_route_ms"] = median(&TapToMenu::tapToMenuRoute);
+        state.counters["menu_route_to_frame_ms"] = median(&TapToMenu::menuRouteToFrame);
     } catch (const std::exception &error) {
         state.SkipWithError(error.what());
     }
@@ -710,7 +760,7 @@ private:
         m_frameStart.reset();
         m_next += std::chrono::microseconds(16667);
         // A step no frame shows (nothing moved) does not stop the pass.
-        m_watchdog.start(1000ms, this);
+        m_watchdog.start(1000, this);
     }
 
     void onFrame()
@@ -764,12 +814,15 @@ void gridScrollMemory(benchmark::State &state)
                 pause(1000ms);
                 tapToMenu(kiosk);
             }
+            kiosk.showAllItems();
             QQuickItem *grid = kiosk.grid();
             if (!grid)
                 throw Failure("no product grid on the menu");
-            if (grid->property("count").toInt() != menuSize)
-                throw Failure("the grid holds " + grid->property("count").toString().toStdString()
-                    + " products, not " + std::to_string(menuSize) + " (\"All Items\")");
+            // Weighed products that need a scale the kiosk lacks stay out of the grid.
+            const int cards = grid->property("count").toInt();
+            if (cards < menuSize * 9 / 10)
+                throw Failure("the grid holds " + std::to_string(cards) + " products, not the "
+                    + std::to_string(menuSize) + " of \"All Items\"");
             // The first screen's pictures come in.
             pause(3000ms);
             const double loaded = double(residentKiB()) / kibPerMib;
@@ -796,6 +849,7 @@ void gridScrollMemory(benchmark::State &state)
 
             state.SetIterationTime(percentile(frames, 0.95) / 1000.0);
             state.counters["frames"] = double(frames.size());
+            state.counters["products"] = cards;
             state.counters["frame_p50_ms"] = percentile(frames, 0.5);
             state.counters["frame_p95_ms"] = percentile(frames, 0.95);
             state.counters["frame_max_ms"] = percentile(frames, 1.0);
