@@ -64,6 +64,7 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -118,13 +119,16 @@ double monotonicMs(Clock::time_point at)
     return std::chrono::duration<double, std::milli>(at.time_since_epoch()).count();
 }
 
-long residentKiB()
+// A field of /proc/self/status in KiB: "VmRSS" (all resident memory), "RssAnon" (the heap
+// and other private memory), "RssFile" (mapped files: libraries, fonts, the store).
+long residentKiB(const std::string &field = "VmRSS")
 {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const std::string prefix = field + ":";
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind(prefix, 0) == 0)
+            return std::stol(line.substr(prefix.size()));
     }
     return 0;
 }
@@ -324,6 +328,22 @@ fs::path scratchRoot()
     return fs::temp_directory_path() / ("kiosk-menu-" + std::to_string(::getpid()));
 }
 
+// The scratch folder goes at every end; files the kiosk's threads write while it goes can make
+// one removal fall short.
+void removeScratch()
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::error_code ignored;
+        fs::remove_all(scratchRoot(), ignored);
+        if (!fs::exists(scratchRoot(), ignored))
+            return;
+    }
+}
+
+// Set once the benchmarks have run: the kiosk ends the process as its window closes.
+bool g_finishing = false;
+int g_exitCode = 0;
+
 fs::path tracePath()
 {
     return scratchRoot() / "trace.txt";
@@ -445,6 +465,8 @@ public:
         const fs::path root = scratchRoot();
         std::fprintf(stderr, "menu_bench: writing %d products and their pictures...\n", menuSize);
         writeOutlet(root / "outlet");
+        // What writing the outlet left on the heap is not the kiosk's.
+        ::malloc_trim(0);
         startBackoffice(backofficePort, root);
         writeAssets(root / "assets", backofficePort, freeLoopbackPort());
 
@@ -462,16 +484,26 @@ public:
         corvanta::AppMain::Options options;
         options.engine = m_engine.get();
         options.assetsPath = project.assetsPath;
-        options.exitProcess = [](int code) {
-            std::fprintf(stderr, "menu_bench: the kiosk asked to exit with %d\n", code);
+        options.exitProcess = [this](int code) {
+            if (!g_finishing) {
+                std::fprintf(stderr, "menu_bench: the kiosk asked to exit with %d\n", code);
+                g_exitCode = code == 0 ? 1 : code;
+            }
             std::fflush(stderr);
-            std::_Exit(code == 0 ? 1 : code);
+            endBackoffice();
+            removeScratch();
+            std::_Exit(g_exitCode);
         };
         corvanta::AppMain::main(std::move(options));
         if (!waitUntil(
                 view(), [] { return firstFrameOn("/home", 0).has_value(); }, 60s))
             throw Failure("no attract screen within 60 s");
+        pause(2000ms);
+        homeMiB = double(residentKiB()) / kibPerMib;
     }
+
+    // VmRSS on the attract screen after the start.
+    double homeMiB = 0;
 
     ~Kiosk() { endBackoffice(); }
 
@@ -826,6 +858,7 @@ void gridScrollMemory(benchmark::State &state)
             // The first screen's pictures come in.
             pause(3000ms);
             const double loaded = double(residentKiB()) / kibPerMib;
+            const double loadedAnon = double(residentKiB("RssAnon")) / kibPerMib;
 
             ScrollDriver driver(kiosk.view(), grid);
             std::vector<double> frames;
@@ -846,6 +879,7 @@ void gridScrollMemory(benchmark::State &state)
             const double cpu = cpuSeconds() - cpuBefore;
             pause(3000ms);
             const double settled = double(residentKiB()) / kibPerMib;
+            const double settledAnon = double(residentKiB("RssAnon")) / kibPerMib;
 
             state.SetIterationTime(percentile(frames, 0.95) / 1000.0);
             state.counters["frames"] = double(frames.size());
@@ -857,10 +891,13 @@ void gridScrollMemory(benchmark::State &state)
                 frames.begin(), frames.end(), [](double ms) { return ms > frameBudgetMs; }));
             state.counters["content_height_px"] = driver.contentHeight();
             state.counters["cpu_percent"] = 100.0 * cpu / seconds;
+            state.counters["rss_home_MiB"] = kiosk.homeMiB;
             state.counters["rss_loaded_MiB"] = loaded;
             state.counters["rss_after_pass1_MiB"] = after[0];
             state.counters["rss_after_pass2_MiB"] = after[1];
             state.counters["rss_settled_MiB"] = settled;
+            state.counters["rss_anon_loaded_MiB"] = loadedAnon;
+            state.counters["rss_anon_settled_MiB"] = settledAnon;
         }
     } catch (const std::exception &error) {
         state.SkipWithError(error.what());
@@ -885,8 +922,7 @@ void stopWhenAsked()
         std::fprintf(stderr, "menu_bench: interrupted\n");
         if (g_kiosk)
             g_kiosk->endBackoffice();
-        std::error_code ignored;
-        fs::remove_all(scratchRoot(), ignored);
+        removeScratch();
         std::_Exit(130);
     });
     watch->start(100);
@@ -914,10 +950,6 @@ int main(int argc, char **argv)
 
     const int backofficePort = freeLoopbackPort();
     prepareEnvironment(backofficePort);
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(scratchRoot(), ignored);
-    });
     platform::Engine::ensureApplication();
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
@@ -939,7 +971,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "menu_bench: %s\n", error.what());
         code = 1;
     }
-    g_kiosk.reset();
     benchmark::Shutdown();
+    g_finishing = true;
+    g_exitCode = code;
+    if (g_kiosk)
+        g_kiosk->endBackoffice();
+    // The kiosk may end the process itself as its window closes, by the same way out.
+    g_kiosk.reset();
+    removeScratch();
     return code;
 }
