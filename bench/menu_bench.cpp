@@ -18,7 +18,8 @@
 //
 // Everything runs in a scratch folder of its own that is removed at the end; the back-office
 // is ended with this program (also on Ctrl+C) and dies with it should this program be killed.
-// Run: build/bin/menu_bench [--size=1080x1920] [--scroll_px_per_frame=N]
+// Run: build/bin/menu_bench [--size=1080x1920] [--scroll_px_per_frame=N]; the kiosk's own log
+// goes to the console as well (--benchmark_out=FILE keeps the figures apart).
 
 #include "generated_menu.h"
 
@@ -976,8 +977,9 @@ int main(int argc, char **argv)
     g_exitCode = code;
     if (g_kiosk)
         g_kiosk->endBackoffice();
-    // The kiosk may end the process itself as its window closes, by the same way out.
-    g_kiosk.reset();
+    // The kiosk ends the process itself as its window closes: its files go first (a running
+    // kiosk keeps what it has open).
     removeScratch();
+    g_kiosk.reset();
     return code;
 }
