@@ -62,6 +62,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -326,19 +327,25 @@ int freeLoopbackPort()
 // the application reads at its start.
 fs::path scratchRoot()
 {
-    return fs::temp_directory_path() / ("kiosk-menu-" + std::to_string(::getpid()));
+    // Chosen once: the kiosk's own temporary folder (TMPDIR) lies inside it.
+    static const fs::path root
+        = fs::temp_directory_path() / ("kiosk-menu-" + std::to_string(::getpid()));
+    return root;
 }
 
 // The scratch folder goes at every end; files the kiosk's threads write while it goes can make
 // one removal fall short.
 void removeScratch()
 {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        std::error_code ignored;
-        fs::remove_all(scratchRoot(), ignored);
-        if (!fs::exists(scratchRoot(), ignored))
+    std::error_code error;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        fs::remove_all(scratchRoot(), error);
+        if (!fs::exists(scratchRoot()))
             return;
+        std::this_thread::sleep_for(20ms);
     }
+    std::fprintf(
+        stderr, "menu_bench: %s is left: %s\n", scratchRoot().c_str(), error.message().c_str());
 }
 
 // Set once the benchmarks have run: the kiosk ends the process as its window closes.
@@ -977,9 +984,8 @@ int main(int argc, char **argv)
     g_exitCode = code;
     if (g_kiosk)
         g_kiosk->endBackoffice();
-    // The kiosk ends the process itself as its window closes: its files go first (a running
-    // kiosk keeps what it has open).
-    removeScratch();
+    // The kiosk writes its last log lines as its window closes.
     g_kiosk.reset();
+    removeScratch();
     return code;
 }
