@@ -7,14 +7,16 @@
 //   told by the development trace (KIOSK_ROUTE_TRACE) the engine writes. Where the outlet asks
 //   for the service first, the two legs are timed apart: the tap to the first frame of
 //   "/service-selection", and the tap on the take-away card to the first frame of "/menu"
-//   (which includes the screen's deliberate pause before it opens the menu), and the first
-//   frame that shows product cards. Five rounds; each ends with the page's start-over.
+//   (which includes the screen's deliberate pause before it opens the menu, and the page's
+//   making, which the navigator finishes before it tells the new route), and the first frame
+//   that shows product cards. Five rounds; each ends with the page's start-over.
 // - GridScrollMemory: on "/menu" with "All Items", the product grid scrolled steadily from top
 //   to bottom twice, one step a display frame (60 Hz, --scroll_px_per_frame pixels, 60 unless
 //   said otherwise). The time of each frame that shows a step: the step itself (the grid
 //   laying out and making cells) and the frame's own work (polish, sync, render); its median,
 //   95th percentile and highest, the frames and the frames over 16.7 ms. The resident set size
-//   (VmRSS) on the loaded page, after the first and after the second pass.
+//   (VmRSS) on the attract screen after the start, on the loaded page, after the first and
+//   after the second pass, and once settled; its private part (RssAnon) on the loaded page.
 //
 // Everything runs in a scratch folder of its own that is removed at the end; the back-office
 // is ended with this program (also on Ctrl+C) and dies with it should this program be killed.
