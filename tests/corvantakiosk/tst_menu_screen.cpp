@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <utility>
 
 using namespace corvanta;
 using namespace std::chrono_literals;
@@ -65,13 +66,26 @@ private:
             : nullptr;
     }
 
-    // Taps the visible item `name` once it is there and the page has settled.
+    // Taps the visible item `name` once it is there and no longer moving (pages and sheets
+    // slide in, so a touch during their entry can land beside the target).
     bool tap(const QString &name)
     {
         QQuickItem *target = shown(name);
         if (!target)
             return false;
-        QTest::qWait(50);
+        const auto centre = [&] {
+            return target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        };
+        QPointF last = centre();
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                QTest::qWait(50);
+                const QPointF now = centre();
+                return std::exchange(last, now) == now;
+            },
+            5000);
+        if (!settled)
+            return false;
         m_fx->click(target);
         return true;
     }
