@@ -1033,13 +1033,9 @@ QCoro::Task<> CustomizationSheetState::_checkCustomizedItemWithOffers(Json map)
                 inCart + 1, _getVariantIdFromCustomizations(map));
         if (!*alive)
             co_return;
-        if (!reply.success || !reply.data || !reply.data->is_object()) {
-            data = InventoryErrorView::failedCheck(reply.message);
-        } else {
-            const Json &canAdd = at(*reply.data, "can_add");
-            add = canAdd.is_boolean() && canAdd.get<bool>();
-            data = *reply.data;
-        }
+        InventoryErrorView::CheckAnswer answer = InventoryErrorView::readCheckReply(reply);
+        add = answer.canAdd;
+        data = std::move(answer.data);
     }
     m_busy = false;
     emit busyChanged();

@@ -176,13 +176,9 @@ QCoro::Task<> WeightPanelState::_checkWeightItemWithOffers()
             StoreInfoManager::branchId(), *itemId, quantity);
         if (!*alive)
             co_return;
-        if (!reply.success || !reply.data || !reply.data->is_object()) {
-            data = InventoryErrorView::failedCheck(reply.message);
-        } else {
-            const Json &canAdd = at(*reply.data, "can_add");
-            add = canAdd.is_boolean() && canAdd.get<bool>();
-            data = *reply.data;
-        }
+        InventoryErrorView::CheckAnswer answer = InventoryErrorView::readCheckReply(reply);
+        add = answer.canAdd;
+        data = std::move(answer.data);
     }
     m_busy = false;
     emit changed();

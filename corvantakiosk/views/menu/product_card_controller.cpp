@@ -7,6 +7,7 @@
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
+#include "corvantakiosk/views/customise/inventory_error_view.h"
 #include "corvantakiosk/views/menu/product_card_logic.h"
 #include "platform/navigation/notices.h"
 #include "platform/registry/service_registry.h"
@@ -57,12 +58,6 @@ std::shared_ptr<ProductCardActions> &installed()
 {
     static std::shared_ptr<ProductCardActions> actions = std::make_shared<UnwiredActions>();
     return actions;
-}
-
-Json failedCheck(const QString &reason)
-{
-    return Json {{"can_add", false}, {"reason", reason.toStdString()},
-        {"inventory_available", false}, {"check_failed", true}, {"available_quantity", 0}};
 }
 
 const QStringList kNonFoodOutlets
@@ -302,8 +297,8 @@ QCoro::Task<> ProductCardController::checkItemWithOffers()
     if (!whole) {
         diag(QStringLiteral("Item check of %1: the id %2 is not a whole number")
                  .arg(product.name, product.id));
-        actions.showInventoryError(
-            product.name, failedCheck(QStringLiteral("Unable to check item availability")));
+        actions.showInventoryError(product.name,
+            InventoryErrorView::failedCheck(QStringLiteral("Unable to check item availability")));
         co_return;
     }
     const int inCart = m_cart ? m_cart->getItemQuantity(product.id) : m_quantity;
@@ -312,7 +307,7 @@ QCoro::Task<> ProductCardController::checkItemWithOffers()
     // The card may be gone (the grid reuses its cells); the answer still counts.
     auto &after = ProductCardActions::current();
     if (!result.success || !result.data || result.data->is_null()) {
-        after.showInventoryError(product.name, failedCheck(result.message));
+        after.showInventoryError(product.name, InventoryErrorView::failedCheck(result.message));
         co_return;
     }
     const Json &data = *result.data;
