@@ -29,9 +29,9 @@
 #include "corvantakiosk/main/app_main.h"
 #include "corvantakiosk/view_models/menu_view_model.h"
 #include "corvantakiosk/views/menu/menu_page_controller.h"
+#include "native_plugins.h"
 #include "platform/engine/engine.h"
 #include "platform/navigation/navigator.h"
-#include "platform/plugins/plugins.h"
 
 #include <benchmark/benchmark.h>
 
@@ -486,9 +486,13 @@ public:
         m_engine = std::make_unique<platform::Engine>(project);
         if (!m_engine->createView(QSize(g_width, g_height)))
             throw Failure("the engine made no view");
-        for (const auto &[name, registerWith] : plugins())
-            registerWith(reinterpret_cast<KioskPluginRegistrarRef>(
-                m_engine->registrarForPlugin(QString::fromLatin1(name))));
+        RegisterNativePlugins(
+            [](void *engine, const char *name) {
+                return reinterpret_cast<KioskPluginRegistrarRef>(
+                    static_cast<platform::Engine *>(engine)->registrarForPlugin(
+                        QString::fromLatin1(name)));
+            },
+            m_engine.get());
         view()->show();
 
         corvanta::AppMain::Options options;
@@ -589,25 +593,6 @@ public:
     }
 
 private:
-    using Register = void (*)(KioskPluginRegistrarRef);
-    static std::vector<std::pair<const char *, Register>> plugins()
-    {
-        return {{"AppLinksPlugin", RegisterAppLinksPlugin},
-            {"AutoUpdaterPlugin", RegisterAutoUpdaterPlugin},
-            {"NotificationsPlugin", RegisterNotificationsPlugin},
-            {"ConnectivityPlugin", RegisterConnectivityPlugin},
-            {"PosPrinterPlugin", RegisterPosPrinterPlugin},
-            {"SecureStoragePlugin", RegisterSecureStoragePlugin},
-            {"GeolocationPlugin", RegisterGeolocationPlugin},
-            {"PermissionsPlugin", RegisterPermissionsPlugin},
-            {"BluetoothPrintingPlugin", RegisterBluetoothPrintingPlugin},
-            {"ScreenInfoPlugin", RegisterScreenInfoPlugin},
-            {"SystemTrayPlugin", RegisterSystemTrayPlugin},
-            {"UrlLauncherPlugin", RegisterUrlLauncherPlugin},
-            {"WindowManagerPlugin", RegisterWindowManagerPlugin},
-            {"WindowSizePlugin", RegisterWindowSizePlugin}};
-    }
-
     void startBackoffice(int port, const fs::path &root)
     {
         m_backoffice = std::make_unique<QProcess>();

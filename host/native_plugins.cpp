@@ -32,6 +32,16 @@ constexpr NativePlugin kNativePlugins[] = {
 
 void RegisterNativePlugins(KioskEngineRef engine)
 {
+    RegisterNativePlugins(
+        [](void *context, const char *name) {
+            return KioskEngineGetPluginRegistrar(static_cast<KioskEngineRef>(context), name);
+        },
+        engine);
+}
+
+void RegisterNativePlugins(
+    KioskPluginRegistrarRef (*registrarFor)(void *context, const char *name), void *context)
+{
     for (const NativePlugin &plugin : kNativePlugins)
-        plugin.registerWith(KioskEngineGetPluginRegistrar(engine, plugin.registrarName));
+        plugin.registerWith(registrarFor(context, plugin.registrarName));
 }
