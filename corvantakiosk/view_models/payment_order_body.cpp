@@ -83,7 +83,10 @@ Json variationsOf(const Json &custom, const Json &attributes, qint64 itemId)
         QStringLiteral("boxWeight"), QStringLiteral("halfAndHalf"), QStringLiteral("halfHalf"),
         QStringLiteral("extras"), QStringLiteral("addons"), QStringLiteral("instruction"),
         QStringLiteral("totalPrice"), QStringLiteral("variation_id"),
-        QStringLiteral("combo_groups"), QStringLiteral("price_by_choice")};
+        QStringLiteral("combo_groups"), QStringLiteral("price_by_choice"),
+        QStringLiteral("boxWeightVariationId"), QStringLiteral("boxWeightDisplay"),
+        QStringLiteral("unit"), QStringLiteral("unitType"), QStringLiteral("variant_quantity"),
+        QStringLiteral("offerName"), QStringLiteral("isRewardItem")};
     if (const Json *box = cj::find(custom, "boxWeight"); present(box))
         addVariation(list, itemId, "Box Weight", *box);
     if (!attributes.is_object())
