@@ -1,11 +1,11 @@
-#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/models/store_info.h"
 #include "corvantakiosk/services/api_service.h"
 #include "corvantakiosk/services/availability_check.h"
 #include "corvantakiosk/services/backend_fetch_hooks.h"
 #include "corvantakiosk/services/backend_http.h"
 #include "corvantakiosk/services/offers_service.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 
 #include "core_package/json/json.h"
 #include "platform/async/reply_wait.h"
