@@ -491,7 +491,8 @@ private slots:
     {
         const Product rice = productOf(
             R"({"id": "201", "name": "Basmati Rice", "flat_price": "400", "unit_type_name": "Weight", "unit": "kg"})");
-        const CartItem half = CartItem::fromProductWithWeight(rice, 0.5);
+        const CartItem half
+            = CartItem::fromProductWithWeight(rice, 0.5, AppConfig::currencySymbol());
         QCOMPARE(half.flatPrice, QStringLiteral("200.00"));
         m_cart->setItems({half});
         m_cart->updateCartItemWeight(half, 0.75);
@@ -556,8 +557,8 @@ private slots:
         const QList<QByteArray> parts = choices.split('|');
         const Product product = productOf(parts[0].constData());
         Json map = Json::parse(parts[1].toStdString());
-        m_cart->setItems(
-            {CartItem::fromProductWithCustomizations(product, map, QStringLiteral("350.00"))});
+        m_cart->setItems({CartItem::fromProductWithCustomizations(
+            product, map, QStringLiteral("350.00"), AppConfig::currencySymbol())});
         const auto data = kiosktest::waitFor(m_payment->handleCashPayment());
         QVERIFY(data);
         const Json item = Json::parse(receivedItems(*m_office).toStdString())[0];
@@ -671,8 +672,8 @@ private slots:
     {
         const Product rice = productOf(
             R"({"id": "201", "name": "Basmati Rice", "flat_price": "400", "unit_type_name": "Weight", "unit": "kg"})");
-        m_cart->setItems({CartItem::fromProductWithWeight(rice, 0.5),
-            CartItem::fromProductWithWeight(rice, 0.75)});
+        m_cart->setItems({CartItem::fromProductWithWeight(rice, 0.5, AppConfig::currencySymbol()),
+            CartItem::fromProductWithWeight(rice, 0.75, AppConfig::currencySymbol())});
         const auto data = kiosktest::waitFor(m_payment->handleCashPayment());
         QVERIFY(data);
         const auto checks = m_office->requestsTo("/kiosk/check-item-availability");
