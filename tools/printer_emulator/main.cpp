@@ -6,6 +6,7 @@
 // through the kiosk's printer storage, when the kiosk has no saved printer yet (a printer it
 // saved earlier on another port is moved to this one).
 #include "escpos_listing.h"
+#include "platform/boxstore/box_store.h"
 #include "support/printer_emulator.h"
 #include "thermal_printing/storage/printer_storage.h"
 
@@ -121,6 +122,8 @@ int main(int argc, char **argv)
             std::fprintf(
                 stderr, "printer-emulator: could not save the printer: %s\n", error.what());
         }
+        // The printers box is locked while open: the kiosk started next could not read it.
+        platform::BoxStore::instance().closeAll();
     }
 
     // Numbering goes on after the printouts of earlier runs.
