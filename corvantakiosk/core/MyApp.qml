@@ -64,12 +64,20 @@ Rectangle {
         }
     }
 
+    function _onPage(item) {
+        for (let it = item; it; it = it.parent) {
+            if (it === pageHost)
+                return true
+        }
+        return false
+    }
 
+    // Only the pages move: a field in a dialog stays where its dialog put it.
     function _liftForKeyboard() {
         const panel = keyboard.item as Item
         const field = root.Window.activeFocusItem
         const area = root.Window.window ? root.Window.window.contentItem : null
-        if (!panel || !Platform.keyboardVisible || !field || !area) {
+        if (!panel || !Platform.keyboardVisible || !field || !area || !root._onPage(field)) {
             keyboardLift.y = 0
             return
         }
