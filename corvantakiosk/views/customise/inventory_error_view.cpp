@@ -1,5 +1,7 @@
 #include "corvantakiosk/views/customise/inventory_error_view.h"
 
+#include "corvantakiosk/services/item_stock_check.h"
+
 #include "corvantakiosk/views/customise/sheet_values.h"
 #include "platform/navigation/notices.h"
 
@@ -135,16 +137,13 @@ bool InventoryErrorView::addAvailableVisible() const
 
 InventoryErrorView::Json InventoryErrorView::failedCheck(const QString &reason)
 {
-    return Json::object({{"can_add", false}, {"reason", core::json::toJson(reason)},
-        {"inventory_available", false}, {"check_failed", true}, {"available_quantity", 0}});
+    return ItemStockChecks::failedCheck(reason);
 }
 
 InventoryErrorView::CheckAnswer InventoryErrorView::readCheckReply(const ApiResponse &reply)
 {
-    if (!reply.success || !reply.data || !reply.data->is_object())
-        return {false, failedCheck(reply.message)};
-    const Json &canAdd = sheetvalues::at(*reply.data, "can_add");
-    return {canAdd.is_boolean() && canAdd.get<bool>(), *reply.data};
+    ItemStockChecks::Answer answer = ItemStockChecks::readReply(reply);
+    return {answer.canAdd, std::move(answer.data)};
 }
 
 double InventoryErrorView::availableBeyond(const Json &data, int inCart)
