@@ -262,7 +262,12 @@ void DatabaseService::_settleMenuBox(platform::Box &box)
     const qint64 committed
         = m_store->isBoxOpen(QString::fromLatin1(kProducts)) ? _menuGeneration() : -1;
     if (*staged == committed && box.name() != QLatin1String(kProducts)) {
-        box.commitStaged();
+        // The box's signature still names the rows it had: cleared, so that the next save of
+        // this menu writes it again rather than taking it for the same.
+        box.commitStaged([&box] {
+            if (box.meta(kSignature))
+                box.setMeta(kSignature, QByteArray());
+        });
         qInfo().noquote() << "LocalStore: finished the menu save of generation" << committed
                           << "in box" << box.name();
     } else {

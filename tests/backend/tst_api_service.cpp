@@ -722,7 +722,8 @@ private slots:
         QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
         QVERIFY(reply->bytesAvailable() <= 2 * limit);
         if (peer)
-            QVERIFY(peer->streamed() < hundredMegabytes / 2);
+            QVERIFY2(peer->streamed() < 16 * limit,
+                qPrintable(QString::number(peer->streamed())));
 
         // A picture within the limit still loads.
         m_office->setReply("GET", "/test-art/small.png", raw(200, "tiny", "image/png"));
@@ -810,7 +811,7 @@ private slots:
                                             << "";
         QTest::newRow("list") << 200 << "[]"
                               << ""
-                              << "";
+                              << "the special-groups reply is not a JSON object";
         // A page that is not the reply keeps the stored groups: it fails like a 500.
         QTest::newRow("not JSON") << 200 << "<html>"
                                   << ""

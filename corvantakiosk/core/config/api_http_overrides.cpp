@@ -22,6 +22,9 @@ std::unique_ptr<ApiHttpOverrides> &installed()
     return overrides;
 }
 
+// How far past the byte limit the engine's client may read before the screens take the bytes.
+constexpr qint64 kReadAheadBytes = 1024 * 1024;
+
 // The engine's client: every reply (the screens' pictures) is cut off once it announces or
 // brings more bytes than the installation allows, before it is buffered whole.
 class BoundedClient : public QNetworkAccessManager
@@ -35,6 +38,9 @@ protected:
     {
         QNetworkReply *reply = QNetworkAccessManager::createRequest(operation, request, outgoing);
         const qint64 limit = platform::maxInputBytes();
+        // The client reads ahead of the screens no further than a little past the limit, so a
+        // larger body is never held whole (what passes the limit gets it refused).
+        reply->setReadBufferSize(limit + kReadAheadBytes);
         const auto refuse = [reply, limit](qint64 bytes) {
             if (bytes <= limit || !reply->isRunning())
                 return;
@@ -49,6 +55,9 @@ protected:
         });
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
             [refuse](qint64 received, qint64 total) { refuse(std::max(received, total)); });
+        // What waits to be read counts too: progress is not reported while the buffer is full.
+        QObject::connect(reply, &QNetworkReply::readyRead, reply,
+            [reply, refuse] { refuse(reply->bytesAvailable()); });
         return reply;
     }
 };
