@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include <cmath>
+#include <exception>
 #include <stdexcept>
 
 namespace corvanta {
@@ -197,12 +198,27 @@ QCoro::Task<bool> SyncService::_runFullSync()
         diag(QStringLiteral("[Sync] fetchCategoriesFromApi is not set - skipping categories"));
     }
     if (productsHook) {
+        std::exception_ptr failure;
         try {
             auto fetching = productsHook();
             save.products = co_await std::move(fetching);
         } catch (...) {
             diag(QStringLiteral("[Sync] Product sync failed: ") + currentErrorText());
-            throw;
+            failure = std::current_exception();
+        }
+        if (failure) {
+            // As a sync of single steps does: the categories fetched stay, the sync fails.
+            if (self && save.categories) {
+                const qsizetype count = save.categories->size();
+                MenuSave categories;
+                categories.categories = std::move(save.categories);
+                auto saving = m_database.saveMenu(std::move(categories));
+                co_await std::move(saving);
+                auto stamping = m_database.updateLastSyncTime(QStringLiteral("categories"));
+                co_await std::move(stamping);
+                diag(QStringLiteral("[Sync] Synced %1 categories").arg(count));
+            }
+            std::rethrow_exception(failure);
         }
         if (!self)
             co_return false;

@@ -722,8 +722,7 @@ private slots:
         QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
         QVERIFY(reply->bytesAvailable() <= 2 * limit);
         if (peer)
-            QVERIFY2(peer->streamed() < 16 * limit,
-                qPrintable(QString::number(peer->streamed())));
+            QVERIFY2(peer->streamed() < 16 * limit, qPrintable(QString::number(peer->streamed())));
 
         // A picture within the limit still loads.
         m_office->setReply("GET", "/test-art/small.png", raw(200, "tiny", "image/png"));

@@ -126,7 +126,7 @@ private slots:
         QTest::newRow("price not a number") << line("8", "free", 1);
         Json weighed = line("8", "200", 1);
         weighed["customizations"] = {{"weight", -0.5}, {"unitType", "kg"}, {"unit", "kg"}};
-        weighed["weightedPrice"] = -100;
+        weighed["weightedPrice"] = -100.5;
         QTest::newRow("negative weight") << weighed;
         Json heavy = line("8", "200", 1);
         heavy["customizations"] = {{"weight", 1e300}, {"unitType", "kg"}, {"unit", "kg"}};

@@ -190,7 +190,7 @@ private slots:
     void aHugeAnalysisReplyIsCutInTheConsole()
     {
         const std::string huge
-            = R"({"success":true,"data":{"note":")" + std::string(3'000'000, 'x') + R"("}})";
+            = Json {{"success", true}, {"data", {{"note", std::string(3000000, 'x')}}}}.dump();
         kiosktest::ScriptedReply reply;
         reply.body = huge;
         m_office->setReply("POST", "/cart/analyze", reply);
@@ -202,7 +202,7 @@ private slots:
         QVERIFY(console.contains(
             QStringLiteral("[cut: %1 characters in all]").arg(qsizetype(huge.size()))));
         for (const QString &line : console.lines())
-            QVERIFY2(line.size() < 10'000, qPrintable(line.left(200)));
+            QVERIFY2(line.size() < 10000, qPrintable(line.left(200)));
         QVERIFY(!console.contains(AppConfig::apiKey()));
     }
 
