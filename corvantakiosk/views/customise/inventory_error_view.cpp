@@ -1,7 +1,5 @@
 #include "corvantakiosk/views/customise/inventory_error_view.h"
 
-#include "corvantakiosk/services/item_stock_check.h"
-
 #include "corvantakiosk/views/customise/sheet_values.h"
 #include "platform/navigation/notices.h"
 
@@ -133,17 +131,6 @@ bool InventoryErrorView::addAvailableVisible() const
 {
     // With an action, only where it adds something the server allows.
     return hintVisible() && (!m_hasAction || m_actionAllowed);
-}
-
-InventoryErrorView::Json InventoryErrorView::failedCheck(const QString &reason)
-{
-    return ItemStockChecks::failedCheck(reason);
-}
-
-InventoryErrorView::CheckAnswer InventoryErrorView::readCheckReply(const ApiResponse &reply)
-{
-    ItemStockChecks::Answer answer = ItemStockChecks::readReply(reply);
-    return {answer.canAdd, std::move(answer.data)};
 }
 
 double InventoryErrorView::availableBeyond(const Json &data, int inCart)
