@@ -2,6 +2,7 @@
 
 #include "corvantakiosk/services/offers_service.h"
 #include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/utils/diagnostics.h"
 
 #include "core_package/json/json_cast.h"
 #include "core_package/json/number_parse.h"
@@ -60,6 +61,7 @@ QCoro::Task<ItemStockChecks::Outcome> ItemStockChecks::check(Request request)
     const std::optional<qint64> itemId = core::json::parseInteger(id.trimmed());
     Answer answer;
     if (!itemId) {
+        diag(QStringLiteral("Item check: the id %1 is not a whole number").arg(id));
         answer = {false, failedCheck(tr("Unable to check item availability"))};
     } else {
         const ApiResponse reply
