@@ -1,6 +1,6 @@
 #include "core_package/services/database_service.h"
 
-#include "core_package/json/json_text.h"
+#include "kioskjson/json_text.h"
 #include "core_package/services/local_store_boxes.h"
 #include "platform/boxstore/box_cipher.h"
 #include "platform/boxstore/box_errors.h"

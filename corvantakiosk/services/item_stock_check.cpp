@@ -1,7 +1,7 @@
 #include "corvantakiosk/services/item_stock_check.h"
 
 #include "corvantakiosk/services/offers_service.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 
 #include "core_package/json/json_cast.h"
