@@ -1,7 +1,7 @@
 #include "core_package/services/database_service.h"
 
-#include "kioskjson/json_text.h"
 #include "core_package/services/local_store_boxes.h"
+#include "kioskjson/json_text.h"
 #include "platform/boxstore/box_cipher.h"
 #include "platform/boxstore/box_errors.h"
 #include "platform/boxstore/box_store.h"
