@@ -42,10 +42,10 @@ QCoro::Task<std::optional<BackendFetchHooks::Json>> BackendFetchHooks::fetchSpec
     const BackendReply reply = co_await std::move(pending);
     if (reply.status >= 200 && reply.status <= 299) {
         std::optional<Json> body = core::json::tryParse(reply.text);
-        if (!body || !body->is_object()) {
-            diag(QStringLiteral("Special groups: the reply is not a JSON object"));
-            co_return std::nullopt;
-        }
+        // A page that is not the reply (an HTML error page, bytes after the JSON) says nothing
+        // about the groups: the stored ones stay.
+        if (!body || !body->is_object())
+            throw std::runtime_error("the special-groups reply is not a JSON object");
         (*body)["branch_id"] = branchId;
         co_return std::move(*body);
     }

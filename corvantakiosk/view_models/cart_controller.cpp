@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -28,6 +29,38 @@ using core::json::Json;
 using Kind = platform::Notices::Kind;
 
 namespace {
+
+// Bounds of a saved line that a kiosk cart can hold: beyond them the line was damaged or
+// written by hand.
+constexpr int kMaxLineQuantity = 9'999;
+constexpr double kMaxUnitPrice = 10'000'000.0;
+constexpr double kMaxWeight = 1'000.0;
+
+bool withinBounds(double value, double max, bool zeroAllowed)
+{
+    return std::isfinite(value) && (zeroAllowed ? value >= 0.0 : value > 0.0) && value <= max;
+}
+
+// Why a saved cart line cannot be restored, or empty when it can: its quantity, price or weight
+// is not a finite number within the bounds (a free line's price of 0 is kept).
+QString unsoundLine(const CartItem &item)
+{
+    if (item.quantity < 1 || item.quantity > kMaxLineQuantity)
+        return QStringLiteral("quantity %1").arg(item.quantity);
+    if (const std::optional<double> price = core::json::parseDecimal(item.flatPrice);
+        !price || !withinBounds(*price, kMaxUnitPrice, true)) {
+        return QStringLiteral("price %1").arg(item.flatPrice.left(40));
+    }
+    if (item.weightedPrice && !withinBounds(*item.weightedPrice, kMaxUnitPrice, true))
+        return QStringLiteral("weighed price %1").arg(*item.weightedPrice);
+    if (!withinBounds(item.numericPrice(), kMaxUnitPrice, true))
+        return QStringLiteral("price %1").arg(item.numericPrice());
+    if (const std::optional<double> weight = item.weight();
+        weight && !withinBounds(*weight, kMaxWeight, false)) {
+        return QStringLiteral("weight %1").arg(*weight);
+    }
+    return {};
+}
 
 void notice(Kind kind, const QString &title, const QString &message, int durationMs = 3000)
 {
@@ -497,8 +530,15 @@ QCoro::Task<> CartController::loadCartFromStorage()
         if (!list.is_array())
             throw std::runtime_error("the saved cart is not a list");
         QList<CartItem> items;
-        for (const auto &element : list)
-            items.append(CartItem::fromJson(element));
+        for (const auto &element : list) {
+            CartItem item = CartItem::fromJson(element);
+            if (const QString problem = unsoundLine(item); !problem.isEmpty()) {
+                diag(QStringLiteral("Saved cart: dropped the line of \"%1\" (%2)")
+                         .arg(item.name.left(80), problem));
+                continue;
+            }
+            items.append(std::move(item));
+        }
         setItems(std::move(items));
     } catch (const std::exception &e) {
         diag(QStringLiteral("Error loading cart from storage: ") + QString::fromUtf8(e.what()));

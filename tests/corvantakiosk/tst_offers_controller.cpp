@@ -9,6 +9,7 @@
 #include "platform/env/dotenv.h"
 #include "platform/navigation/notices.h"
 #include "support/fake_backoffice.h"
+#include "support/log_capture.h"
 #include "support/registry_test.h"
 #include "support/task_wait.h"
 #include "test_folders.h"
@@ -179,6 +180,27 @@ private slots:
         const auto bare = m_office->requestsTo("/cart/analyze").back().header("Authorization");
         QVERIFY(bare == std::optional<std::string>("Bearer ")
             || bare == std::optional<std::string>("Bearer"));
+    }
+
+    // A huge analysis reply is quoted in the console by its first few kilobytes and its length,
+    // never whole; the key stays out of it.
+    void aHugeAnalysisReplyIsCutInTheConsole()
+    {
+        const std::string huge
+            = Json {{"success", true}, {"data", {{"note", std::string(3000000, 'x')}}}}.dump();
+        kiosktest::ScriptedReply reply;
+        reply.body = huge;
+        m_office->setReply("POST", "/cart/analyze", reply);
+        kiosktest::LogCapture console;
+        OffersService service;
+        kiosktest::waitFor(service.analyzeCart(7,
+            Json::array({{{"item_id", 204}, {"quantity", 1}, {"price", 280.0},
+                {"total_price", 280.0}, {"variation_id", nullptr}}})));
+        QVERIFY(console.contains(
+            QStringLiteral("[cut: %1 characters in all]").arg(qsizetype(huge.size()))));
+        for (const QString &line : console.lines())
+            QVERIFY2(line.size() < 10000, qPrintable(line.left(200)));
+        QVERIFY(!console.contains(AppConfig::apiKey()));
     }
 
     void noRequestIsSentForACartThatCannotBeAnalysed()

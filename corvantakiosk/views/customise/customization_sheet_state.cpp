@@ -1,5 +1,7 @@
 #include "corvantakiosk/views/customise/customization_sheet_state.h"
 
+#include "corvantakiosk/services/item_stock_check.h"
+
 #include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/models/customisation_attributes.h"
 #include "corvantakiosk/models/order_type.h"
@@ -1030,28 +1032,26 @@ QCoro::Task<> CustomizationSheetState::_checkCustomizedItemWithOffers(Json map)
     const std::shared_ptr<bool> alive = m_alive;
     m_busy = true;
     emit busyChanged();
-    Json data;
-    bool add = false;
-    const int inCart = m_context.cart ? m_context.cart->itemQuantity(m_product.id) : 0;
-    const std::optional<qint64> itemId = core::json::parseInteger(m_product.id.trimmed());
-    if (!itemId) {
-        data = InventoryErrorView::failedCheck(tr("Unable to check item availability"));
-    } else {
-        const ApiResponse reply
-            = co_await OffersService().checkItemAvailability(StoreInfoManager::branchId(), *itemId,
-                inCart + 1, _getVariantIdFromCustomizations(map));
-        if (!*alive)
-            co_return;
-        InventoryErrorView::CheckAnswer answer = InventoryErrorView::readCheckReply(reply);
-        add = answer.canAdd;
-        data = std::move(answer.data);
-    }
+    ItemStockChecks::Request request;
+    request.productId = m_product.id;
+    request.variationId = _getVariantIdFromCustomizations(map);
+    request.inCart = [cart = m_context.cart, id = m_product.id] {
+        return cart ? cart->itemQuantity(id) : 0;
+    };
+    request.add = [this, alive, map] {
+        if (*alive)
+            addNow(map);
+    };
+    const ItemStockChecks::Outcome outcome
+        = co_await ItemStockChecks::instance().check(std::move(request));
+    if (!*alive)
+        co_return;
     m_busy = false;
     emit busyChanged();
-    if (add) {
-        addNow(map);
+    if (outcome.added)
         co_return;
-    }
+    const Json &data = outcome.data;
+    const int inCart = outcome.inCart;
     const bool allowed = InventoryErrorView::availableBeyond(data, inCart) > 0;
     const QVariant result = co_await InventoryErrorView::show(m_product.name, data, true, allowed);
     if (!*alive)

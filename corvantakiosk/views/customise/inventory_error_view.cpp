@@ -133,20 +133,6 @@ bool InventoryErrorView::addAvailableVisible() const
     return hintVisible() && (!m_hasAction || m_actionAllowed);
 }
 
-InventoryErrorView::Json InventoryErrorView::failedCheck(const QString &reason)
-{
-    return Json::object({{"can_add", false}, {"reason", core::json::toJson(reason)},
-        {"inventory_available", false}, {"check_failed", true}, {"available_quantity", 0}});
-}
-
-InventoryErrorView::CheckAnswer InventoryErrorView::readCheckReply(const ApiResponse &reply)
-{
-    if (!reply.success || !reply.data || !reply.data->is_object())
-        return {false, failedCheck(reply.message)};
-    const Json &canAdd = sheetvalues::at(*reply.data, "can_add");
-    return {canAdd.is_boolean() && canAdd.get<bool>(), *reply.data};
-}
-
 double InventoryErrorView::availableBeyond(const Json &data, int inCart)
 {
     const Json &flag = sheetvalues::at(data, "inventory_available");
