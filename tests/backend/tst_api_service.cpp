@@ -1,4 +1,4 @@
-#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/models/store_info.h"
 #include "corvantakiosk/services/api_service.h"
 #include "corvantakiosk/services/availability_check.h"
@@ -6,8 +6,8 @@
 #include "corvantakiosk/services/backend_http.h"
 #include "corvantakiosk/services/network_connectivity_service.h"
 #include "corvantakiosk/services/offers_service.h"
-#include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/services/sync_service.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 
 #include "core_package/json/json.h"
 #include "core_package/services/database_service.h"

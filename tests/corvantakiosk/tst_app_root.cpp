@@ -2,7 +2,7 @@
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/core/theme/app_theme.h"
 #include "corvantakiosk/providers/printer_provider.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "platform/clock/clock.h"

@@ -1,6 +1,6 @@
 #include "core_package/json/json_value.h"
-#include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/services/tax_calculator_service.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/money_rounding.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"

@@ -1,6 +1,6 @@
-#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/services/backend_http.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "corvantakiosk/views/customise/combo_sheet_state.h"

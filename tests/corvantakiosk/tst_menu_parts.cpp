@@ -1,4 +1,4 @@
-#include "corvantakiosk/core/config/api_http_overrides.h"
+#include "corvantakiosk/config/api_http_overrides.h"
 #include "corvantakiosk/core/theme/icon_set.h"
 #include "corvantakiosk/services/backend_http.h"
 #include "corvantakiosk/view_models/cart_controller.h"
@@ -210,8 +210,8 @@ private slots:
         const Product product = productFrom(fields);
         QList<CartItem> lines {CartItem::fromProduct(productFrom({{"id", "99"}}))};
         if (customisedLine) {
-            lines << CartItem::fromProductWithCustomizations(
-                product, Json {{"extras", {"Cheese"}}}, QStringLiteral("130.00"));
+            lines << CartItem::fromProductWithCustomizations(product, Json {{"extras", {"Cheese"}}},
+                QStringLiteral("130.00"), QStringLiteral("₹"));
         }
         const auto decision = card::decideAdd(product, lines);
         QCOMPARE(int(decision.step), step);
@@ -224,7 +224,8 @@ private slots:
     {
         const Product product = productFrom({});
         const auto line = [&](Json map) {
-            return CartItem::fromProductWithCustomizations(product, map, QStringLiteral("1"));
+            return CartItem::fromProductWithCustomizations(
+                product, map, QStringLiteral("1"), QStringLiteral("₹"));
         };
         QVERIFY(!card::hasCustomizations(line({{"size", "Large"}, {"crust", "Thin"}})));
         QVERIFY(!card::hasCustomizations(line({{"extras", Json::array()}})));
@@ -401,8 +402,8 @@ private slots:
         const Product product = productFrom({{"extras", {{{"name", "Cheese"}}}}});
         auto shown = showCard(product, 1);
         QVERIFY(shown);
-        cart()->setItems({CartItem::fromProductWithCustomizations(
-            product, Json {{"extras", {"Cheese"}}}, QStringLiteral("130.00"))});
+        cart()->setItems({CartItem::fromProductWithCustomizations(product,
+            Json {{"extras", {"Cheese"}}}, QStringLiteral("130.00"), QStringLiteral("₹"))});
         QVERIFY(m_fx.item(QStringLiteral("cardStepper"), true));
         QCOMPARE(m_fx.item(QStringLiteral("cardQuantity"), true)->property("text").toString(),
             QStringLiteral("1"));

@@ -1,6 +1,6 @@
 #include "core_package/json/json_value.h"
-#include "corvantakiosk/services/order_session.h"
 #include "corvantakiosk/view_models/cart_controller.h"
+#include "corvantakiosk/view_models/order_session.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "support/registry_test.h"
 #include "support/task_wait.h"

@@ -1,5 +1,5 @@
 #include "core_package/json/json_value.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "support/registry_test.h"

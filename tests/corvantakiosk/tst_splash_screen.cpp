@@ -1,10 +1,11 @@
 #include "core_package/services/database_service.h"
-#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/core/my_app.h"
-#include "corvantakiosk/core/qml_module.h"
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/services/backend_http.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
+#include "corvantakiosk/utils/qml_module.h"
+#include "corvantakiosk/views/demo/demo_selector_controller.h"
 #include "corvantakiosk/views/splash/splash_controller.h"
 #include "menu_services_fixture.h"
 #include "platform/engine/engine.h"
@@ -288,7 +289,7 @@ private slots:
         QStringList statuses;
         auto controller = startController(&statuses);
         QTRY_COMPARE(platform::Navigator::instance().currentRoute(),
-            QString::fromLatin1(corvanta::AppRoutes::kDemoSelectorRoute));
+            QString::fromLatin1(corvanta::DemoSelectorController::kRoute));
         QVERIFY(!platform::Preferences::instance().getString(QStringLiteral("branch_id")));
         QVERIFY(office().requests().empty());
         QCOMPARE(statuses, QStringList({"Initializing..."}));

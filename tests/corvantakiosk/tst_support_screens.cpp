@@ -1,5 +1,5 @@
 #include "corvantakiosk/common/error_guard.h"
-#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/main/app_main.h"
 #include "corvantakiosk/models/settings.h"

@@ -6,11 +6,11 @@
 // through the service selection to the menu, and a product added there shows in the cart bar.
 #include "core_package/services/database_service.h"
 #include "corvantakiosk/core/my_app.h"
-#include "corvantakiosk/core/qml_module.h"
 #include "corvantakiosk/main/app_main.h"
 #include "corvantakiosk/services/app_logger.h"
 #include "corvantakiosk/services/log_uploader_service.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
+#include "corvantakiosk/utils/qml_module.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/menu_view_model.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"

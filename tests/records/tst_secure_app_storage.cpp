@@ -1,6 +1,6 @@
-#include "corvantakiosk/services/file_secret_store.h"
-#include "corvantakiosk/services/secret_redaction.h"
-#include "corvantakiosk/services/secure_app_storage.h"
+#include "corvantakiosk/storage/file_secret_store.h"
+#include "corvantakiosk/storage/secret_redaction.h"
+#include "corvantakiosk/storage/secure_app_storage.h"
 
 #include "records/store_test_support.h"
 

@@ -1,8 +1,8 @@
 #include "records/store_test_support.h"
 
-#include "corvantakiosk/services/file_secret_store.h"
-#include "corvantakiosk/services/secure_app_storage.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/file_secret_store.h"
+#include "corvantakiosk/storage/secure_app_storage.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 
 #include "core_package/json/json.h"
 #include "platform/prefs/preferences.h"

@@ -1,4 +1,4 @@
-#include "corvantakiosk/services/secret_redaction.h"
+#include "corvantakiosk/storage/secret_redaction.h"
 
 using namespace core::json;
 

@@ -1,4 +1,4 @@
-#include "corvantakiosk/services/payment_service.h"
+#include "corvantakiosk/view_models/payment_service.h"
 
 #include "corvantakiosk/common/error_guard.h"
 #include "corvantakiosk/services/api_service.h"

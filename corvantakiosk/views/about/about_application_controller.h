@@ -7,9 +7,12 @@
 
 namespace corvanta {
 
+class ApiService;
+
 // What the about page shows: the application's version and the supplier's name, e-mail and
 // website from the back-office's app settings. Made by the page and dies with it; both loads
-// start when the page starts, and each answer updates the texts once.
+// start when the page starts, and each answer updates the texts once. The settings come through
+// the registered REST client; without one the company texts stay "Loading...".
 class AboutApplicationController : public QObject
 {
     Q_OBJECT
@@ -20,6 +23,7 @@ class AboutApplicationController : public QObject
     Q_PROPERTY(QString websiteText READ websiteText NOTIFY textsChanged)
 public:
     explicit AboutApplicationController(QObject *parent = nullptr);
+    AboutApplicationController(ApiService *api, QObject *parent);
 
     QString versionText() const { return m_versionText; }
     QString nameText() const { return m_nameText; }
@@ -41,6 +45,7 @@ private:
     void _loadAppInfo();
     QCoro::Task<void> _loadCompanyInfo();
 
+    ApiService *m_api = nullptr;
     QString m_versionText;
     QString m_nameText;
     QString m_emailText;

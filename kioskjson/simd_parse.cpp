@@ -1,4 +1,4 @@
-#include "core_package/json/simd_parse.h"
+#include "kioskjson/simd_parse.h"
 
 namespace core::json {
 

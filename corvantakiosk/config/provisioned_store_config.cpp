@@ -1,6 +1,6 @@
-#include "corvantakiosk/core/config/provisioned_store_config.h"
+#include "corvantakiosk/config/provisioned_store_config.h"
 
-#include "corvantakiosk/core/config/installation_settings.h"
+#include "corvantakiosk/config/installation_settings.h"
 
 #include "core_package/json/json_errors.h"
 #include "platform/folders/app_folders.h"

@@ -1,4 +1,4 @@
-#include "corvantakiosk/services/order_session.h"
+#include "corvantakiosk/view_models/order_session.h"
 
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"

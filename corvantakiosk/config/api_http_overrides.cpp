@@ -1,4 +1,4 @@
-#include "corvantakiosk/core/config/api_http_overrides.h"
+#include "corvantakiosk/config/api_http_overrides.h"
 
 #include "platform/folders/app_folders.h"
 

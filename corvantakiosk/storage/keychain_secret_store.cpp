@@ -1,4 +1,4 @@
-#include "corvantakiosk/services/keychain_secret_store.h"
+#include "corvantakiosk/storage/keychain_secret_store.h"
 
 #include <QCoro/QCoroSignal>
 #include <qt6keychain/keychain.h>

@@ -1,6 +1,6 @@
-#include "corvantakiosk/services/file_secret_store.h"
+#include "corvantakiosk/storage/file_secret_store.h"
 
-#include "corvantakiosk/services/records_diag.h"
+#include "corvantakiosk/storage/records_diag.h"
 
 #include <QDir>
 #include <QFile>

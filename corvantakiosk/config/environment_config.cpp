@@ -1,6 +1,6 @@
-#include "corvantakiosk/core/config/environment_config.h"
+#include "corvantakiosk/config/environment_config.h"
 
-#include "corvantakiosk/core/config/installation_settings.h"
+#include "corvantakiosk/config/installation_settings.h"
 
 #include "core_package/json/number_parse.h"
 #include "platform/env/dotenv.h"

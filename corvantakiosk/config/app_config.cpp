@@ -1,9 +1,9 @@
-#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/config/app_config.h"
 
-#include "corvantakiosk/core/config/installation_settings.h"
-#include "corvantakiosk/services/records_diag.h"
-#include "corvantakiosk/services/secure_app_storage.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/config/installation_settings.h"
+#include "corvantakiosk/storage/records_diag.h"
+#include "corvantakiosk/storage/secure_app_storage.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 
 #include "core_package/json/json_cast.h"
 

@@ -1,9 +1,9 @@
-#include "corvantakiosk/services/secret_store_factory.h"
+#include "corvantakiosk/storage/secret_store_factory.h"
 
-#include "corvantakiosk/core/config/installation_settings.h"
-#include "corvantakiosk/services/file_secret_store.h"
-#include "corvantakiosk/services/keychain_secret_store.h"
-#include "corvantakiosk/services/records_diag.h"
+#include "corvantakiosk/config/installation_settings.h"
+#include "corvantakiosk/storage/file_secret_store.h"
+#include "corvantakiosk/storage/keychain_secret_store.h"
+#include "corvantakiosk/storage/records_diag.h"
 
 #include "platform/folders/app_folders.h"
 

@@ -1,10 +1,11 @@
-#include "corvantakiosk/common/about_application_controller.h"
+#include "corvantakiosk/views/about/about_application_controller.h"
 
-#include "corvantakiosk/core/config/installation_settings.h"
+#include "corvantakiosk/config/installation_settings.h"
 #include "corvantakiosk/services/api_service.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "platform/channels/method_channel.h"
 #include "platform/navigation/notices.h"
+#include "platform/registry/service_registry.h"
 
 #include "corvantakiosk/models/settings.h"
 
@@ -43,12 +44,15 @@ QCoro::Task<void> launchUrl(QString url, QString shown)
     }
 }
 
-QCoro::Task<void> loadCompanyInfo(
-    QPointer<AboutApplicationController> self, std::function<void(const Settings &)> apply)
+QCoro::Task<void> loadCompanyInfo(ApiService *api, QPointer<AboutApplicationController> self,
+    std::function<void(const Settings &)> apply)
 {
+    if (!api) {
+        diag(QStringLiteral("Company info not loaded: no REST client is registered"));
+        co_return;
+    }
     try {
-        ApiService api;
-        auto fetching = api.fetchSettings();
+        auto fetching = api->fetchSettings();
         const Settings settings = co_await fetching;
         if (self)
             apply(settings);
@@ -60,7 +64,13 @@ QCoro::Task<void> loadCompanyInfo(
 } // namespace
 
 AboutApplicationController::AboutApplicationController(QObject *parent)
+    : AboutApplicationController(
+        platform::ServiceRegistry::instance().tryFind<ApiService>(), parent)
+{ }
+
+AboutApplicationController::AboutApplicationController(ApiService *api, QObject *parent)
     : QObject(parent)
+    , m_api(api)
     , m_nameText(QStringLiteral("Loading..."))
     , m_emailText(QStringLiteral("Loading..."))
 { }
@@ -90,7 +100,7 @@ void AboutApplicationController::_loadAppInfo()
 QCoro::Task<void> AboutApplicationController::_loadCompanyInfo()
 {
     QPointer<AboutApplicationController> self(this);
-    return loadCompanyInfo(self, [self](const Settings &settings) {
+    return loadCompanyInfo(m_api, self, [self](const Settings &settings) {
         if (!self)
             return;
         self->m_nameText

@@ -1,4 +1,4 @@
-#include "corvantakiosk/core/qml_module.h"
+#include "corvantakiosk/utils/qml_module.h"
 
 void qml_register_types_Corvanta();
 

@@ -1,6 +1,6 @@
-#include "corvantakiosk/core/config/installation_settings.h"
+#include "corvantakiosk/config/installation_settings.h"
 
-#include "corvantakiosk/services/records_diag.h"
+#include "corvantakiosk/storage/records_diag.h"
 
 #include "core_package/json/json_cast.h"
 #include "platform/async/reply_wait.h"

@@ -1,4 +1,4 @@
-#include "corvantakiosk/services/records_diag.h"
+#include "corvantakiosk/storage/records_diag.h"
 
 #include "core_package/logging/log_categories.h"
 

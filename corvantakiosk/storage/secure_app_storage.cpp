@@ -1,8 +1,8 @@
-#include "corvantakiosk/services/secure_app_storage.h"
+#include "corvantakiosk/storage/secure_app_storage.h"
 
-#include "corvantakiosk/services/records_diag.h"
-#include "corvantakiosk/services/secret_redaction.h"
-#include "corvantakiosk/services/secret_store_factory.h"
+#include "corvantakiosk/storage/records_diag.h"
+#include "corvantakiosk/storage/secret_redaction.h"
+#include "corvantakiosk/storage/secret_store_factory.h"
 
 #include "core_package/json/json_cast.h"
 #include "platform/prefs/preferences.h"

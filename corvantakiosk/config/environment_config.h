@@ -1,6 +1,6 @@
 #pragma once
 
-#include "corvantakiosk/core/config/environment.h"
+#include "corvantakiosk/config/environment.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "corvantakiosk/services/demo_mode_service.h"
+#include "corvantakiosk/storage/demo_mode_service.h"
 
 #include "platform/env/dotenv.h"
 #include "platform/prefs/preferences.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "corvantakiosk/services/secret_store.h"
+#include "corvantakiosk/storage/secret_store.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "corvantakiosk/core/config/environment.h"
+#include "corvantakiosk/config/environment.h"
 
 QString environmentText(Environment environment)
 {

@@ -1,6 +1,6 @@
-#include "core_package/json/json_text.h"
+#include "kioskjson/json_text.h"
 
-#include "core_package/json/simd_parse.h"
+#include "kioskjson/simd_parse.h"
 
 #include <charconv>
 #include <string>
