@@ -859,8 +859,8 @@ private slots:
     // The sample outlet that the sample back-office serves reads as a whole menu.
     void sampleOutletReads()
     {
-        const QString folder = qEnvironmentVariable("KIOSK_SOURCE_DIR")
-            + QStringLiteral("/tools/sample_backoffice/data");
+        const QString folder
+            = qEnvironmentVariable("KIOSK_SOURCE_DIR") + QStringLiteral("/tests/fixtures/outlet");
         m_office->serveOutlet(folder);
         const Json store = Json::parse([&] {
             QFile file(folder + QStringLiteral("/store_config.json"));

@@ -135,7 +135,7 @@ public:
         m_begun = true;
         m_office = std::make_unique<kiosktest::FakeBackoffice>();
         if (serveSample)
-            m_office->serveOutlet(sampleOutletFolder());
+            m_office->serveOutlet(outletFixtureFolder());
         if (!m_reachable.listen(QHostAddress::LocalHost, 0))
             return false;
         platform::DotEnv::instance().loadFromString(

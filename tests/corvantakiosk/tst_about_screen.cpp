@@ -8,6 +8,7 @@
 #include "platform/navigation/notices.h"
 #include "platform/registry/service_registry.h"
 #include "support/fake_backoffice.h"
+#include "support/quick_items.h"
 #include "support/screen_fixture.h"
 #include "test_folders.h"
 
@@ -108,7 +109,7 @@ private slots:
         QCOMPARE(valueOf(root, "companyEmailEntry"), QStringLiteral("hello@harbour.example"));
         auto *website = root->findChild<QQuickItem *>(QStringLiteral("websiteEntry"));
         QTRY_VERIFY(website->isVisible());
-        QTest::qWait(50);
+        QVERIFY(kiosktest::waitUntilStill(m_fx.window()));
         tap(root->findChild<QQuickItem *>(QStringLiteral("companyEmailEntry")));
         QTRY_COMPARE(m_launched, QStringList({"mailto:hello@harbour.example"}));
         tap(website);

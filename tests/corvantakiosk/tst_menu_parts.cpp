@@ -8,6 +8,7 @@
 #include "corvantakiosk/views/menu/product_card_logic.h"
 #include "platform/env/dotenv.h"
 #include "support/fake_backoffice.h"
+#include "support/quick_items.h"
 #include "support/screen_fixture.h"
 
 #include <QImage>
@@ -101,7 +102,7 @@ private:
     {
         QQuickItem *target = nullptr;
         QTRY_VERIFY((target = m_fx.item(name, true)));
-        QTest::qWait(50);
+        QVERIFY(kiosktest::waitUntilStill(m_fx.window()));
         m_fx.click(target);
     }
 
@@ -328,8 +329,8 @@ private slots:
     // leaves the pictures folder is refused.
     void sampleOutletServesItsPictures()
     {
-        m_office->serveOutlet(qEnvironmentVariable("KIOSK_SOURCE_DIR")
-            + QStringLiteral("/tools/sample_backoffice/data"));
+        m_office->serveOutlet(
+            qEnvironmentVariable("KIOSK_SOURCE_DIR") + QStringLiteral("/tests/fixtures/outlet"));
         QNetworkAccessManager client;
         const auto get = [&](const QString &url) {
             std::unique_ptr<QNetworkReply> reply(client.get(QNetworkRequest(QUrl(url))));
@@ -417,7 +418,7 @@ private slots:
         QTRY_COMPARE(m_actions->steps,
             QStringList({"add 11 {\"extras\":[\"Cheese\"]} at 130.00", "clear search"}));
         QTRY_COMPARE(platform::Notices::instance().openDialogs(), 0);
-        QTest::qWait(300); // the dialog has faded out
+        QVERIFY(kiosktest::waitUntilStill(m_fx.window())); // the dialog has faded out
         tap(QStringLiteral("cardMinus"));
         QCOMPARE(m_actions->steps.last(), QStringLiteral("remove 11"));
     }
@@ -459,7 +460,7 @@ private slots:
         tap(QStringLiteral("clearCart"));
         tap(QStringLiteral("clearCartCancel"));
         QTRY_COMPARE(platform::Notices::instance().openDialogs(), 0);
-        QTest::qWait(300); // the dialog has faded out
+        QVERIFY(kiosktest::waitUntilStill(m_fx.window())); // the dialog has faded out
         QCOMPARE(cart()->totalQuantity(), 2);
         tap(QStringLiteral("clearCart"));
         tap(QStringLiteral("clearCartConfirm"));

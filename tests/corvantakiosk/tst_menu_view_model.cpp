@@ -398,7 +398,7 @@ private slots:
         model->selectCategory(QStringLiteral("3"));
         QVERIFY(!model->filteredProducts().isEmpty());
 
-        QFile file(sampleOutletFolder() + QStringLiteral("/products.json"));
+        QFile file(outletFixtureFolder() + QStringLiteral("/products.json"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         Json products = Json::parse(file.readAll().toStdString());
         products[0]["flat_price"] = "999.00";
@@ -407,7 +407,7 @@ private slots:
                 {"meta",
                     {{"current_page", 1}, {"last_page", 1}, {"per_page", 100},
                         {"total", products.size()}}}});
-        QFile categoriesFile(sampleOutletFolder() + QStringLiteral("/categories.json"));
+        QFile categoriesFile(outletFixtureFolder() + QStringLiteral("/categories.json"));
         QVERIFY(categoriesFile.open(QIODevice::ReadOnly));
         Json categories = Json::parse(categoriesFile.readAll().toStdString());
         Json kept = Json::array();
@@ -508,7 +508,7 @@ private slots:
     // categories; an unchanged evaluation touches nothing.
     void specialGroupsFollowTheirSchedule()
     {
-        QFile file(sampleOutletFolder() + QStringLiteral("/special_groups.json"));
+        QFile file(outletFixtureFolder() + QStringLiteral("/special_groups.json"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         Json reply = Json::parse(file.readAll().toStdString());
         reply["utc_offset_minutes"] = 0;

@@ -1,3 +1,4 @@
+#include "controller_fixture.h"
 #include "core_package/json/json_value.h"
 #include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/services/backend_http.h"
@@ -35,8 +36,7 @@ namespace {
 
 QString sampleFolder()
 {
-    return qEnvironmentVariable("KIOSK_SOURCE_DIR")
-        + QStringLiteral("/tools/sample_backoffice/data");
+    return qEnvironmentVariable("KIOSK_SOURCE_DIR") + QStringLiteral("/tests/fixtures/outlet");
 }
 
 // The sample outlet's products by id.
@@ -152,12 +152,11 @@ struct NoticeLog
 
 // The offers controller against the sample outlet's offer rules, and the offers service's
 // requests and replies.
-class TestOffersController : public QObject
+class TestOffersController : public ControllerFixture
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
     std::unique_ptr<FakeBackoffice> m_office;
     CartController *m_cart = nullptr;
     OffersController *m_offers = nullptr;
@@ -185,15 +184,13 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        useTemporaryAppFolders(m_dir);
+        useOwnFolders();
         BackendHttp::setDurations({.requestDeadline = 400ms, .specialGroupsDeadline = 300ms});
     }
 
     void init()
     {
-        registry().reset();
-        prefs().clear();
+        resetRegistry();
         dropNotices();
         AppConfig::setAuthToken(QStringLiteral("offer-token"));
         m_office = std::make_unique<FakeBackoffice>();

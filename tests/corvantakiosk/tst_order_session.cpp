@@ -1,3 +1,4 @@
+#include "controller_fixture.h"
 #include "core_package/json/json_value.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/order_session.h"
@@ -21,26 +22,11 @@ using kiosktest::prefs;
 using kiosktest::registry;
 
 // Abandoning the order session.
-class TestOrderSession : public QObject
+class TestOrderSession : public ControllerFixture
 {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_dir;
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        useTemporaryAppFolders(m_dir);
-    }
-
-    void init()
-    {
-        registry().reset();
-        prefs().clear();
-    }
-
     void abandonWithoutACartStillClearsTheSelection()
     {
         auto *selection

@@ -194,8 +194,8 @@ private slots:
         registry().reset();
         printtest::resetPrinterBox();
         m_office = std::make_unique<FakeBackoffice>();
-        m_office->serveOutlet(qEnvironmentVariable("KIOSK_SOURCE_DIR")
-            + QStringLiteral("/tools/sample_backoffice/data"));
+        m_office->serveOutlet(
+            qEnvironmentVariable("KIOSK_SOURCE_DIR") + QStringLiteral("/tests/fixtures/outlet"));
         platform::DotEnv::instance().loadFromString(
             QStringLiteral("API_BASE_URL=") + m_office->baseUrl());
         StoreInfoManager::setCachedStoreInfo(

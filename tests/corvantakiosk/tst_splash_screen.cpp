@@ -39,7 +39,7 @@ namespace {
 // The sample outlet's provisioned record, with names of its own so that a merge shows.
 Json provisionedRecord()
 {
-    QFile file(sampleOutletFolder() + QStringLiteral("/store_config.json"));
+    QFile file(outletFixtureFolder() + QStringLiteral("/store_config.json"));
     if (!file.open(QIODevice::ReadOnly))
         return Json::object();
     Json record = Json::parse(file.readAll().toStdString());
@@ -112,7 +112,7 @@ private slots:
 
     void statusTextsFollowTheSequenceAndTheMenuIsStored()
     {
-        office().serveOutlet(sampleOutletFolder());
+        office().serveOutlet(outletFixtureFolder());
         registerSync();
         QStringList statuses;
         auto controller = startController(&statuses);
@@ -254,7 +254,7 @@ private slots:
             platform::DotEnv::instance().loadFromString(
                 QStringLiteral("API_BASE_URL=http://127.0.0.1:%1/api").arg(silent.serverPort()));
         } else {
-            office().serveOutlet(sampleOutletFolder());
+            office().serveOutlet(outletFixtureFolder());
             kiosktest::ScriptedReply silent;
             silent.hang = true;
             office().setReply("GET", "/table/item-category", silent);

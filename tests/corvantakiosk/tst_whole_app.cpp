@@ -151,7 +151,7 @@ private slots:
         qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
         QVERIFY(!useHeadlessInstallation(m_dir).isEmpty());
         qputenv("KIOSK_STORE_CONFIG_FILE",
-            QFile::encodeName(sampleOutletFolder() + QStringLiteral("/store_config.json")));
+            QFile::encodeName(outletFixtureFolder() + QStringLiteral("/store_config.json")));
         m_assets = m_dir.filePath(QStringLiteral("assets"));
         // The real assets: the logo, the built-in banner and the fonts' folder.
         const QString source = qEnvironmentVariable("KIOSK_SOURCE_DIR") + QStringLiteral("/assets");
@@ -178,7 +178,7 @@ private slots:
         DatabaseService::resetForTests();
         platform::DotEnv::instance().clear();
         m_office = std::make_unique<kiosktest::FakeBackoffice>();
-        m_office->serveOutlet(sampleOutletFolder());
+        m_office->serveOutlet(outletFixtureFolder());
     }
 
     void cleanup()

@@ -1,4 +1,5 @@
 #include "records/store_test_support.h"
+#include "support/secret_store_doubles.h"
 
 #include "corvantakiosk/config/api_http_overrides.h"
 #include "corvantakiosk/config/app_config.h"
@@ -69,20 +70,6 @@ QByteArray text(const Json &value)
     return QByteArray::fromStdString(value.dump());
 }
 
-class ReadOnlyStore : public SecretStore
-{
-public:
-    QString backendName() const override { return QStringLiteral("read-only"); }
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<void> write(QString, QString) override
-    {
-        throw SecureStorageError("keyring is locked");
-        co_return;
-    }
-    QCoro::Task<void> remove(QString) override { co_return; }
-    QCoro::Task<QStringList> keys() override { co_return {}; }
-};
-
 // A TLS server on 127.0.0.1 with a self-signed certificate that answers every request "ok".
 class LoopbackTlsServer : public QSslServer
 {
@@ -133,6 +120,8 @@ QCoro::Task<ReplyOutcome> fetch(QNetworkAccessManager *client, QNetworkRequest r
 }
 
 } // namespace
+
+using kiosktest::ReadOnlyStore;
 
 class StoreConfigTest : public QObject
 {
