@@ -63,7 +63,7 @@ Product sample(const QString &id)
 Product smallOutletProduct(const QString &id)
 {
     QFile file(qEnvironmentVariable("KIOSK_SOURCE_DIR")
-        + QStringLiteral("/tests/corvantakiosk/data/small_outlet/products.json"));
+        + QStringLiteral("/tests/fixtures/small_outlet/products.json"));
     file.open(QIODevice::ReadOnly);
     for (const Json &item : core::json::parse(file.readAll())) {
         Product product = Product::fromJson(item);

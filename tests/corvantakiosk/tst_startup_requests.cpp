@@ -42,7 +42,7 @@ bool writeText(const QString &path, const QByteArray &text)
 QString fixtureFolder()
 {
     return qEnvironmentVariable("KIOSK_SOURCE_DIR")
-        + QStringLiteral("/tests/corvantakiosk/data/small_outlet");
+        + QStringLiteral("/tests/fixtures/small_outlet");
 }
 
 // One request as this test compares it: method, path and query as sent, tenant header.
