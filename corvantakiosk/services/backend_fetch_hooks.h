@@ -47,7 +47,10 @@ public:
     // Gives the sync service its two menu fetch hooks: the server's categories and products
     // (with their categories' tax data), converted to the local store's rows by the one
     // catalogue conversion, so the menu read back offline is the menu the server sent. The
-    // start-up screen, the demo selector and the menu view model all install these.
+    // start-up screen, the demo selector and the menu view model all install these. Each list
+    // is asked for once per sync or prefetch: the products take their tax data from the
+    // categories that the categories hook has just fetched, and ask for the categories
+    // themselves only when they are fetched on their own.
     static void installMenuFetchHooks(SyncService &sync, std::shared_ptr<ApiService> api);
 };
 

@@ -71,6 +71,36 @@ std::optional<qint64> specialGroupsBranchOf(const Json &reply)
     return core::json::parseInteger(core::json::textForm(*it));
 }
 
+// One list step of a full sync: ask the hook, store what it gave and stamp the list's sync
+// time. Without a hook the step is passed over; a failure of the hook or of the store is
+// written to the console and raised again.
+template<class Row>
+QCoro::Task<> syncMenuList(QPointer<SyncService> self, SyncService::Hook<QList<Row>> hook,
+    DatabaseService &database, QCoro::Task<void> (DatabaseService::*save)(QList<Row>), QString list,
+    QString hookName)
+{
+    if (!hook) {
+        diag(QStringLiteral("[Sync] %1 is not set - skipping %2").arg(hookName, list));
+        co_return;
+    }
+    try {
+        auto fetching = hook();
+        QList<Row> rows = co_await std::move(fetching);
+        // The service (and the store it was given) may go while the server answers.
+        if (!self)
+            co_return;
+        const qsizetype count = rows.size();
+        auto saving = (database.*save)(std::move(rows));
+        co_await std::move(saving);
+        auto stamping = database.updateLastSyncTime(list);
+        co_await std::move(stamping);
+        diag(QStringLiteral("[Sync] Synced %1 %2").arg(count).arg(list));
+    } catch (...) {
+        diag(QStringLiteral("[Sync] Sync of the %1 failed: %2").arg(list, currentErrorText()));
+        throw;
+    }
+}
+
 } // namespace
 
 QString PrefetchResult::toString() const
@@ -269,54 +299,18 @@ QCoro::Task<bool> SyncService::_runFullSync()
 
 QCoro::Task<> SyncService::syncCategories()
 {
-    // The service may go (the registry is reset) while the server answers.
-    QPointer<SyncService> self(this);
-    const auto hook = fetchCategoriesFromApi;
-    if (!hook) {
-        diag(QStringLiteral("[Sync] fetchCategoriesFromApi is not set - skipping categories"));
-        co_return;
-    }
-    try {
-        auto fetching = hook();
-        QList<core::Category> categories = co_await std::move(fetching);
-        if (!self)
-            co_return;
-        const qsizetype count = categories.size();
-        auto saving = m_database.saveCategories(std::move(categories));
-        co_await std::move(saving);
-        auto stamping = m_database.updateLastSyncTime(QStringLiteral("categories"));
-        co_await std::move(stamping);
-        diag(QStringLiteral("[Sync] Synced %1 categories").arg(count));
-    } catch (...) {
-        diag(QStringLiteral("[Sync] Category sync failed: ") + currentErrorText());
-        throw;
-    }
+    auto syncing = syncMenuList(QPointer<SyncService>(this), fetchCategoriesFromApi, m_database,
+        &DatabaseService::saveCategories, QStringLiteral("categories"),
+        QStringLiteral("fetchCategoriesFromApi"));
+    co_await std::move(syncing);
 }
 
 QCoro::Task<> SyncService::syncProducts()
 {
-    // The service may go (the registry is reset) while the server answers.
-    QPointer<SyncService> self(this);
-    const auto hook = fetchProductsFromApi;
-    if (!hook) {
-        diag(QStringLiteral("[Sync] fetchProductsFromApi is not set - skipping products"));
-        co_return;
-    }
-    try {
-        auto fetching = hook();
-        QList<core::Product> products = co_await std::move(fetching);
-        if (!self)
-            co_return;
-        const qsizetype count = products.size();
-        auto saving = m_database.saveProducts(std::move(products));
-        co_await std::move(saving);
-        auto stamping = m_database.updateLastSyncTime(QStringLiteral("products"));
-        co_await std::move(stamping);
-        diag(QStringLiteral("[Sync] Synced %1 products").arg(count));
-    } catch (...) {
-        diag(QStringLiteral("[Sync] Product sync failed: ") + currentErrorText());
-        throw;
-    }
+    auto syncing = syncMenuList(QPointer<SyncService>(this), fetchProductsFromApi, m_database,
+        &DatabaseService::saveProducts, QStringLiteral("products"),
+        QStringLiteral("fetchProductsFromApi"));
+    co_await std::move(syncing);
 }
 
 void SyncService::_syncOffers()

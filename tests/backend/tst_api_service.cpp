@@ -5,10 +5,13 @@
 #include "corvantakiosk/services/availability_check.h"
 #include "corvantakiosk/services/backend_fetch_hooks.h"
 #include "corvantakiosk/services/backend_http.h"
+#include "corvantakiosk/services/network_connectivity_service.h"
 #include "corvantakiosk/services/offers_service.h"
+#include "corvantakiosk/services/sync_service.h"
 #include "corvantakiosk/storage/store_info_manager.h"
 
 #include "core_package/json/json.h"
+#include "core_package/services/database_service.h"
 #include "platform/async/reply_wait.h"
 #include "platform/env/dotenv.h"
 #include "support/fake_backoffice.h"
@@ -794,6 +797,43 @@ private slots:
         m_office->server().clearRequests();
         QVERIFY(!kiosktest::waitFor(BackendFetchHooks::fetchBranchSettings(m_api)).has_value());
         QCOMPARE(m_office->server().requestCount(), std::size_t(0));
+    }
+
+    // The two menu hooks of one installation ask for each list once per sync or prefetch: the
+    // products take their tax data from the categories just fetched. Fetched on their own, the
+    // products ask for the categories themselves.
+    void menuHooksAskForEachListOnce()
+    {
+        m_office->setJson("GET", "/table/item-category", 200,
+            {{"data",
+                {{{"id", 2}, {"name", "Drinks"}, {"status", 1}, {"tax_type", "exclusive"}}}}});
+        m_office->setJson("GET", "/frontend/item", 200,
+            {{"data",
+                {{{"id", 21}, {"name", "Lime Soda"}, {"category_id", 2}, {"flat_price", "40.00"},
+                    {"status", 5}, {"is_available", true}}}}});
+        corvanta::NetworkConnectivityService::Probe probe;
+        probe.primaryEndpoint = QStringLiteral("127.0.0.1:9");
+        probe.secondaryEndpoint = probe.primaryEndpoint;
+        corvanta::NetworkConnectivityService connectivity(probe);
+        DatabaseService database(DatabaseService::KeyStorage {}, m_dir.filePath("store"));
+        corvanta::SyncService sync(connectivity, database);
+        corvanta::BackendFetchHooks::installMenuFetchHooks(sync, std::make_shared<ApiService>());
+        const auto paths = [this] {
+            QStringList sent;
+            for (const auto &request : m_office->requests())
+                sent << QString::fromStdString(request.path);
+            m_office->server().clearRequests();
+            return sent;
+        };
+
+        QCOMPARE(kiosktest::waitFor(sync.fetchCategoriesFromApi()).size(), 1);
+        QList<core::Product> products = kiosktest::waitFor(sync.fetchProductsFromApi());
+        QCOMPARE(paths(), QStringList({"/api/table/item-category", "/api/frontend/item"}));
+        QCOMPARE(products.at(0).taxType, std::optional<QString>("exclusive"));
+
+        products = kiosktest::waitFor(sync.fetchProductsFromApi());
+        QCOMPARE(paths(), QStringList({"/api/frontend/item", "/api/table/item-category"}));
+        QCOMPARE(products.at(0).taxType, std::optional<QString>("exclusive"));
     }
 
     void specialGroupsHook_data()

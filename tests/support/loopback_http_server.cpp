@@ -55,6 +55,7 @@ LoopbackHttpServer::LoopbackHttpServer(int port)
         = [this](const httplib::Request &req, httplib::Response &res, RecordedRequest recorded) {
               recorded.method = req.method;
               recorded.path = req.path;
+              recorded.target = req.target;
               for (const auto &[key, value] : req.params)
                   recorded.params.emplace(key, value);
               for (const auto &[key, value] : req.headers)
