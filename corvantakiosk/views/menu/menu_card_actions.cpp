@@ -4,9 +4,9 @@
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/menu_view_model.h"
-#include "corvantakiosk/views/customise/customisation_flow.h"
-#include "corvantakiosk/views/customise/customization_sheet_state.h"
-#include "corvantakiosk/views/customise/inventory_error_view.h"
+#include "corvantakiosk/views/menu/customisation_flow.h"
+#include "corvantakiosk/views/menu/customization_sheet_state.h"
+#include "corvantakiosk/views/menu/inventory_error_view.h"
 #include "corvantakiosk/views/menu/product_card_controller.h"
 #include "platform/registry/service_registry.h"
 

@@ -7,7 +7,7 @@
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
-#include "corvantakiosk/views/customise/inventory_error_view.h"
+#include "corvantakiosk/views/menu/inventory_error_view.h"
 #include "corvantakiosk/views/menu/product_card_logic.h"
 #include "platform/navigation/notices.h"
 #include "platform/registry/service_registry.h"

@@ -1,4 +1,4 @@
-#include "corvantakiosk/views/customise/sheet_row_model.h"
+#include "corvantakiosk/views/menu/sheet_row_model.h"
 
 namespace corvanta {
 

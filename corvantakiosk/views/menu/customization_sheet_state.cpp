@@ -1,4 +1,4 @@
-#include "corvantakiosk/views/customise/customization_sheet_state.h"
+#include "corvantakiosk/views/menu/customization_sheet_state.h"
 
 #include "corvantakiosk/core/config/app_config.h"
 #include "corvantakiosk/models/order_type.h"
@@ -7,9 +7,9 @@
 #include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
-#include "corvantakiosk/views/customise/inventory_error_view.h"
-#include "corvantakiosk/views/customise/sheet_cart.h"
-#include "corvantakiosk/views/customise/sheet_values.h"
+#include "corvantakiosk/views/menu/inventory_error_view.h"
+#include "corvantakiosk/views/menu/sheet_cart.h"
+#include "corvantakiosk/views/menu/sheet_values.h"
 #include "platform/navigation/notices.h"
 #include "platform/registry/service_registry.h"
 

@@ -1,11 +1,11 @@
-#include "corvantakiosk/views/customise/weight_panel_state.h"
+#include "corvantakiosk/views/menu/weight_panel_state.h"
 
 #include "corvantakiosk/services/offers_service.h"
 #include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/utils/app_assets.h"
-#include "corvantakiosk/views/customise/inventory_error_view.h"
-#include "corvantakiosk/views/customise/sheet_cart.h"
-#include "corvantakiosk/views/customise/sheet_values.h"
+#include "corvantakiosk/views/menu/inventory_error_view.h"
+#include "corvantakiosk/views/menu/sheet_cart.h"
+#include "corvantakiosk/views/menu/sheet_values.h"
 #include "platform/navigation/notices.h"
 
 #include "core_package/json/number_parse.h"
