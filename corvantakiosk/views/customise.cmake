@@ -2,6 +2,7 @@
 # the combo picker, the weighed-product panel, and the stock refusal dialog they open.
 list(APPEND CORVANTA_SHELL_FILES
     views/menu/sheet_values.h views/menu/sheet_values.cpp
+    views/menu/sheet_pricing.h views/menu/sheet_pricing.cpp
     views/menu/sheet_row_model.h views/menu/sheet_row_model.cpp
     views/menu/sheet_cart.h views/menu/sheet_cart.cpp
     views/menu/customization_sheet_state.h views/menu/customization_sheet_state.cpp

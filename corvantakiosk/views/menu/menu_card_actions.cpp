@@ -3,6 +3,7 @@
 #include "corvantakiosk/common/error_guard.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/cart_controller.h"
+#include "corvantakiosk/view_models/menu_locator.h"
 #include "corvantakiosk/view_models/menu_view_model.h"
 #include "corvantakiosk/views/menu/customisation_flow.h"
 #include "corvantakiosk/views/menu/customization_sheet_state.h"

@@ -170,7 +170,7 @@ QStringList ProductCardController::sizeChips() const
     const QString currency = AppConfig::currencySymbol();
     for (const QString &size : m_product.availableSizes()) {
         const double price = product_card::sizePrice(m_product, size, orderType());
-        chips << size + QStringLiteral(" : ") + currency + QString::number(price, 'f', 2);
+        chips << tr("%1 : %2%3").arg(size, currency, QString::number(price, 'f', 2));
     }
     return chips;
 }

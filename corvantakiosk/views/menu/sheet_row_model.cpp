@@ -1,5 +1,7 @@
 #include "corvantakiosk/views/menu/sheet_row_model.h"
 
+#include "corvantakiosk/utils/list_rows.h"
+
 namespace corvanta {
 
 int SheetRowModel::rowCount(const QModelIndex &parent) const
@@ -55,48 +57,12 @@ QHash<int, QByteArray> SheetRowModel::roleNames() const
 
 void SheetRowModel::setRows(QList<SheetRow> rows)
 {
-    // The rows before and after the part that changed keep their keys: they are rewritten in
-    // place and only the part between is removed and inserted, so a view keeps its delegates
-    // (and its place) for every row that stays.
-    const qsizetype oldSize = m_rows.size();
-    const qsizetype newSize = rows.size();
-    qsizetype head = 0;
-    while (head < oldSize && head < newSize && m_rows.at(head).key == rows.at(head).key)
-        ++head;
-    qsizetype tail = 0;
-    while (tail < oldSize - head && tail < newSize - head
-        && m_rows.at(oldSize - 1 - tail).key == rows.at(newSize - 1 - tail).key)
-        ++tail;
-    for (qsizetype i = 0; i < head; ++i) {
-        if (rows.at(i) == m_rows.at(i))
-            continue;
-        m_rows[i] = std::move(rows[i]);
-        emit dataChanged(index(int(i)), index(int(i)));
-    }
-    if (oldSize - tail > head) {
-        beginRemoveRows({}, int(head), int(oldSize - tail - 1));
-        m_rows.remove(head, oldSize - tail - head);
-        endRemoveRows();
-    }
-    if (newSize - tail > head) {
-        beginInsertRows({}, int(head), int(newSize - tail - 1));
-        for (qsizetype i = head; i < newSize - tail; ++i)
-            m_rows.insert(i, std::move(rows[i]));
-        endInsertRows();
-    }
-    if (oldSize != newSize && tail > 0) {
-        // The rows after the change moved: their row numbers change with them.
-        for (qsizetype i = newSize - tail; i < newSize; ++i)
-            m_rows[i] = std::move(rows[i]);
-        emit dataChanged(index(int(newSize - tail)), index(int(newSize - 1)));
-        return;
-    }
-    for (qsizetype i = newSize - tail; i < newSize; ++i) {
-        if (rows.at(i) == m_rows.at(i))
-            continue;
-        m_rows[i] = std::move(rows[i]);
-        emit dataChanged(index(int(i)), index(int(i)));
-    }
+    // A key names a row across rebuilds; every row carries its own position (the row role).
+    ListRows::Options options;
+    options.positionRole = true;
+    ListRows::replace(
+        *this, m_rows, std::move(rows),
+        [](const SheetRow &a, const SheetRow &b) { return a.key == b.key; }, options);
 }
 
 int SheetRowModel::indexOf(const QString &key) const
@@ -106,6 +72,51 @@ int SheetRowModel::indexOf(const QString &key) const
             return int(i);
     }
     return -1;
+}
+
+void SheetRowBuilder::add(SheetRow row, Action tap, Action clear)
+{
+    row.section = m_section;
+    rows.append(std::move(row));
+    taps.push_back(std::move(tap));
+    clears.push_back(std::move(clear));
+}
+
+void SheetRowBuilder::header(const QString &key, const QString &title, bool required,
+    bool clearable, Action clear, const QString &rule)
+{
+    ++m_section;
+    SheetRow row;
+    row.kind = QStringLiteral("header");
+    row.key = key;
+    row.title = title;
+    row.required = required;
+    row.clearable = clearable;
+    row.ruleText = rule;
+    add(std::move(row), {}, std::move(clear));
+}
+
+void SheetRowBuilder::option(const QString &kind, const QString &key, const QString &title,
+    const QString &label, bool selected, Action tap, bool enabled)
+{
+    SheetRow row;
+    row.kind = kind;
+    row.key = key;
+    row.title = title;
+    row.priceLabel = label;
+    row.selected = selected;
+    row.enabled = enabled;
+    add(std::move(row), std::move(tap));
+}
+
+void SheetRowBuilder::text(const QString &key, const QString &title, bool accent)
+{
+    SheetRow row;
+    row.kind = QStringLiteral("text");
+    row.key = key;
+    row.title = title;
+    row.accent = accent;
+    add(std::move(row));
 }
 
 } // namespace corvanta

@@ -67,7 +67,12 @@ QString WeightPanelState::_getUnitText() const
 
 QString WeightPanelState::unitPriceText() const
 {
-    return money(m_currency, m_product.price()) + tr(" per ") + _getUnitText();
+    return tr("%1 per %2").arg(unitPrice(), _getUnitText());
+}
+
+QString WeightPanelState::unitPrice() const
+{
+    return money(m_currency, m_product.price());
 }
 
 QString WeightPanelState::weightText() const
