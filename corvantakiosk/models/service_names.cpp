@@ -16,8 +16,8 @@ QString ServiceNames::displayName(const std::optional<QString> &serviceType, boo
     return seatService ? tr("Pickup at Counter") : tr("Take Away");
 }
 
-QString ServiceNames::barLabel(const std::optional<QString> &serviceType,
-    const QString &seatLabel, const QString &seatText, bool seatService)
+QString ServiceNames::barLabel(const std::optional<QString> &serviceType, const QString &seatLabel,
+    const QString &seatText, bool seatService)
 {
     if (isDineIn(serviceType) && !seatLabel.isEmpty())
         return tr("Delivery to Seat \u00B7 %1").arg(seatText);

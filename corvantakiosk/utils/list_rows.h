@@ -117,8 +117,7 @@ public:
                 qsizetype last = i;
                 while (last + 1 < to && changed[size_t(last + 1)])
                     ++last;
-                emit model.dataChanged(
-                    model.index(int(i + shift)), model.index(int(last + shift)));
+                emit model.dataChanged(model.index(int(i + shift)), model.index(int(last + shift)));
                 i = last + 1;
             }
         };
@@ -127,11 +126,12 @@ public:
     }
 
     template<class Model, class T, class SameKey>
-    static void replace(Model &model, QList<T> &rows, QList<T> next, SameKey sameKey,
-        const Options &options = {})
+    static void replace(
+        Model &model, QList<T> &rows, QList<T> next, SameKey sameKey, const Options &options = {})
     {
-        replace(model, rows, std::move(next), sameKey,
-            [](const T &a, const T &b) { return a == b; }, options);
+        replace(
+            model, rows, std::move(next), sameKey, [](const T &a, const T &b) { return a == b; },
+            options);
     }
 };
 

@@ -8,8 +8,8 @@
 #include "corvantakiosk/common/error_guard.h"
 #include "corvantakiosk/core/config/app_config.h"
 #include "corvantakiosk/models/price_by_choice.h"
-#include "corvantakiosk/models/weight_variant.h"
 #include "corvantakiosk/models/service_names.h"
+#include "corvantakiosk/models/weight_variant.h"
 #include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/services/tax_calculator_service.h"
 #include "corvantakiosk/utils/diagnostics.h"
@@ -175,7 +175,8 @@ std::optional<int> CartController::_orderTypeCode() const
 
 QString CartController::_orderTypeName() const
 {
-    return ServiceNames::orderTypeLabel(m_selection ? m_selection->selectedService() : std::nullopt);
+    return ServiceNames::orderTypeLabel(
+        m_selection ? m_selection->selectedService() : std::nullopt);
 }
 
 bool CartController::_isProductAvailableForCurrentOrderType(const Product &product) const

@@ -172,7 +172,9 @@ void MenuProductModel::_matchByPosition(const QVector<int> &rows)
 void MenuProductModel::_matchById(const QList<Product> &source, const QVector<int> &rows)
 {
     ListRows::Options options;
-    options.switchSource = [&] { m_source = source; };
+    options.switchSource = [&] {
+        m_source = source;
+    };
     ListRows::replace(
         *this, m_rows, rows,
         [&](int before, int after) { return m_source.at(before).id == source.at(after).id; },

@@ -85,15 +85,23 @@ private slots:
         QTest::addColumn<QString>("after");
         QTest::addColumn<int>("head");
         QTest::addColumn<int>("tail");
-        QTest::newRow("same") << "a b c" << "a b c" << 3 << 0;
-        QTest::newRow("both empty") << "" << "" << 0 << 0;
-        QTest::newRow("from empty") << "" << "a b" << 0 << 0;
-        QTest::newRow("one swapped") << "a b c" << "a x c" << 1 << 1;
-        QTest::newRow("added at the end") << "a b" << "a b c" << 2 << 0;
-        QTest::newRow("added at the start") << "b c" << "a b c" << 0 << 2;
-        QTest::newRow("taken from the middle") << "a b c" << "a c" << 1 << 1;
+        QTest::newRow("same") << "a b c"
+                              << "a b c" << 3 << 0;
+        QTest::newRow("both empty") << ""
+                                    << "" << 0 << 0;
+        QTest::newRow("from empty") << ""
+                                    << "a b" << 0 << 0;
+        QTest::newRow("one swapped") << "a b c"
+                                     << "a x c" << 1 << 1;
+        QTest::newRow("added at the end") << "a b"
+                                          << "a b c" << 2 << 0;
+        QTest::newRow("added at the start") << "b c"
+                                            << "a b c" << 0 << 2;
+        QTest::newRow("taken from the middle") << "a b c"
+                                               << "a c" << 1 << 1;
         // The tail never reaches back into the head.
-        QTest::newRow("repeated keys") << "a a" << "a a a" << 2 << 0;
+        QTest::newRow("repeated keys") << "a a"
+                                       << "a a a" << 2 << 0;
     }
 
     void keptRowsAreTheCommonEnds()
@@ -114,28 +122,39 @@ private slots:
         QTest::addColumn<bool>("inPlace");
         QTest::addColumn<QStringList>("expected");
         const QStringList none;
-        QTest::newRow("nothing changes") << "a1 b1 c1" << "a1 b1 c1" << false << false << none;
-        QTest::newRow("first fill") << "" << "a1 b1" << false << false << QStringList {"+0:1"};
-        QTest::newRow("emptied") << "a1 b1" << "" << false << false << QStringList {"-0:1"};
+        QTest::newRow("nothing changes") << "a1 b1 c1"
+                                         << "a1 b1 c1" << false << false << none;
+        QTest::newRow("first fill") << ""
+                                    << "a1 b1" << false << false << QStringList {"+0:1"};
+        QTest::newRow("emptied") << "a1 b1"
+                                 << "" << false << false << QStringList {"-0:1"};
         QTest::newRow("a value changes in place")
-            << "a1 b1 c1" << "a1 b2 c1" << false << false << QStringList {"~1:1"};
+            << "a1 b1 c1"
+            << "a1 b2 c1" << false << false << QStringList {"~1:1"};
         QTest::newRow("kept rows with new values, one run")
-            << "a1 b1 c1 d1" << "a2 b2 x1 d2" << false << false
-            << QStringList {"-2:2", "+2:2", "~0:1", "~3:3"};
+            << "a1 b1 c1 d1"
+            << "a2 b2 x1 d2" << false << false << QStringList {"-2:2", "+2:2", "~0:1", "~3:3"};
         QTest::newRow("a key swapped: removed and inserted")
-            << "a1 b1 c1" << "a1 x1 c1" << false << false << QStringList {"-1:1", "+1:1"};
+            << "a1 b1 c1"
+            << "a1 x1 c1" << false << false << QStringList {"-1:1", "+1:1"};
         QTest::newRow("a key swapped, rewritten in place")
-            << "a1 b1 c1" << "a1 x1 c1" << false << true << QStringList {"~1:1"};
+            << "a1 b1 c1"
+            << "a1 x1 c1" << false << true << QStringList {"~1:1"};
         QTest::newRow("in place, then the rest inserted")
-            << "a1 b1" << "a1 x1 y1" << false << true << QStringList {"+2:2", "~1:1"};
+            << "a1 b1"
+            << "a1 x1 y1" << false << true << QStringList {"+2:2", "~1:1"};
         QTest::newRow("in place, then the rest removed")
-            << "a1 b1 c1 d1" << "a1 x1 d1" << false << true << QStringList {"-2:2", "~1:1"};
+            << "a1 b1 c1 d1"
+            << "a1 x1 d1" << false << true << QStringList {"-2:2", "~1:1"};
         QTest::newRow("the tail moves: unchanged rows stay quiet")
-            << "a1 c1 d1" << "a1 b1 c1 d1" << false << false << QStringList {"+1:1"};
+            << "a1 c1 d1"
+            << "a1 b1 c1 d1" << false << false << QStringList {"+1:1"};
         QTest::newRow("the tail moves: rows that show their place change")
-            << "a1 c1 d1" << "a1 b1 c1 d1" << true << false << QStringList {"+1:1", "~2:3"};
+            << "a1 c1 d1"
+            << "a1 b1 c1 d1" << true << false << QStringList {"+1:1", "~2:3"};
         QTest::newRow("same count: rows that show their place stay quiet")
-            << "a1 b1 c1" << "a1 x1 c1" << true << false << QStringList {"-1:1", "+1:1"};
+            << "a1 b1 c1"
+            << "a1 x1 c1" << true << false << QStringList {"-1:1", "+1:1"};
     }
 
     void aReplacementReportsOnlyWhatChanged()

@@ -108,31 +108,61 @@ private slots:
         QTest::addColumn<QString>("card");
         QTest::addColumn<QString>("bar");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("take-away, seats") << "TAKEAWAY" << true << "" << "" << "Pickup at Counter"
-                                          << "Pickup at Counter" << "Takeaway";
-        QTest::newRow("take-away") << "TAKEAWAY" << false << "" << "" << "Take Away"
-                                   << "Take Away" << "Takeaway";
-        QTest::newRow("none chosen") << "-" << false << "" << "" << "Take Away" << "Take Away"
+        QTest::newRow("take-away, seats") << "TAKEAWAY" << true << ""
+                                          << ""
+                                          << "Pickup at Counter"
+                                          << "Pickup at Counter"
+                                          << "Takeaway";
+        QTest::newRow("take-away") << "TAKEAWAY" << false << ""
+                                   << ""
+                                   << "Take Away"
+                                   << "Take Away"
+                                   << "Takeaway";
+        QTest::newRow("none chosen") << "-" << false << ""
+                                     << ""
+                                     << "Take Away"
+                                     << "Take Away"
                                      << "Takeaway";
-        QTest::newRow("none chosen, seats") << "-" << true << "" << "" << "Pickup at Counter"
-                                            << "Pickup at Counter" << "Takeaway";
-        QTest::newRow("dine-in, seats, no seat yet")
-            << "DINEIN" << true << "" << "" << "Delivery to Seat" << "Delivery to Seat"
-            << "Dine-In";
-        QTest::newRow("dine-in") << "DINEIN" << false << "" << "" << "Dine In" << "Dine In"
+        QTest::newRow("none chosen, seats") << "-" << true << ""
+                                            << ""
+                                            << "Pickup at Counter"
+                                            << "Pickup at Counter"
+                                            << "Takeaway";
+        QTest::newRow("dine-in, seats, no seat yet") << "DINEIN" << true << ""
+                                                     << ""
+                                                     << "Delivery to Seat"
+                                                     << "Delivery to Seat"
+                                                     << "Dine-In";
+        QTest::newRow("dine-in") << "DINEIN" << false << ""
+                                 << ""
+                                 << "Dine In"
+                                 << "Dine In"
                                  << "Dine-In";
-        QTest::newRow("dine-in with a seat")
-            << "DINEIN" << true << "B12" << "2 · B12" << "Delivery to Seat"
-            << "Delivery to Seat · 2 · B12" << "Dine-In";
+        QTest::newRow("dine-in with a seat") << "DINEIN" << true << "B12"
+                                             << "2 · B12"
+                                             << "Delivery to Seat"
+                                             << "Delivery to Seat · 2 · B12"
+                                             << "Dine-In";
         // A seat kept from an earlier dine-in does not show on take-away.
-        QTest::newRow("take-away with a stored seat")
-            << "TAKEAWAY" << true << "B12" << "2 · B12" << "Pickup at Counter"
-            << "Pickup at Counter" << "Takeaway";
-        QTest::newRow("delivery") << "DELIVERY" << false << "" << "" << "Take Away" << "Take Away"
+        QTest::newRow("take-away with a stored seat") << "TAKEAWAY" << true << "B12"
+                                                      << "2 · B12"
+                                                      << "Pickup at Counter"
+                                                      << "Pickup at Counter"
+                                                      << "Takeaway";
+        QTest::newRow("delivery") << "DELIVERY" << false << ""
+                                  << ""
+                                  << "Take Away"
+                                  << "Take Away"
                                   << "Delivery";
-        QTest::newRow("point of sale")
-            << "POS" << false << "" << "" << "Take Away" << "Take Away" << "POS";
-        QTest::newRow("unknown") << "SHIP" << false << "" << "" << "Take Away" << "Take Away"
+        QTest::newRow("point of sale") << "POS" << false << ""
+                                       << ""
+                                       << "Take Away"
+                                       << "Take Away"
+                                       << "POS";
+        QTest::newRow("unknown") << "SHIP" << false << ""
+                                 << ""
+                                 << "Take Away"
+                                 << "Take Away"
                                  << "Takeaway";
     }
 
@@ -158,17 +188,26 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("hover");
         QTest::addColumn<QString>("accessible");
-        QTest::newRow("none") << 0 << 0 << "" << "" << "";
-        QTest::newRow("below 0") << -2 << 0 << "" << "" << "";
-        QTest::newRow("mild") << 1 << 1 << "Mild" << "Spice level 1 of 5 — Mild"
+        QTest::newRow("none") << 0 << 0 << ""
+                              << ""
+                              << "";
+        QTest::newRow("below 0") << -2 << 0 << ""
+                                 << ""
+                                 << "";
+        QTest::newRow("mild") << 1 << 1 << "Mild"
+                              << "Spice level 1 of 5 — Mild"
                               << "Spice level 1 of 5, Mild";
-        QTest::newRow("medium") << 2 << 2 << "Medium" << "Spice level 2 of 5 — Medium"
+        QTest::newRow("medium") << 2 << 2 << "Medium"
+                                << "Spice level 2 of 5 — Medium"
                                 << "Spice level 2 of 5, Medium";
-        QTest::newRow("hot") << 3 << 3 << "Hot" << "Spice level 3 of 5 — Hot"
+        QTest::newRow("hot") << 3 << 3 << "Hot"
+                             << "Spice level 3 of 5 — Hot"
                              << "Spice level 3 of 5, Hot";
-        QTest::newRow("very hot") << 4 << 4 << "Very hot" << "Spice level 4 of 5 — Very hot"
+        QTest::newRow("very hot") << 4 << 4 << "Very hot"
+                                  << "Spice level 4 of 5 — Very hot"
                                   << "Spice level 4 of 5, Very hot";
-        QTest::newRow("extra hot") << 5 << 5 << "Extra hot" << "Spice level 5 of 5 — Extra hot"
+        QTest::newRow("extra hot") << 5 << 5 << "Extra hot"
+                                   << "Spice level 5 of 5 — Extra hot"
                                    << "Spice level 5 of 5, Extra hot";
         QTest::newRow("above 5 counts as 5") << 9 << 5 << "Extra hot"
                                              << "Spice level 5 of 5 — Extra hot"
@@ -202,8 +241,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("as soon as possible") << SeatPickerSheet::asapTiming() << "ASAP";
         QTest::newRow("at the break") << SeatPickerSheet::breakTiming() << "Break time";
-        QTest::newRow("none yet") << "" << "";
-        QTest::newRow("another code, as it is") << "LATER" << "LATER";
+        QTest::newRow("none yet") << ""
+                                  << "";
+        QTest::newRow("another code, as it is") << "LATER"
+                                                << "LATER";
     }
 
     void seatTimings()
@@ -223,8 +264,8 @@ private slots:
         QTest::addColumn<QString>("brandSearch");
         // "value=label" with "*" after the label when selected.
         QTest::addColumn<QStringList>("chips");
-        QTest::newRow("veg, nothing on")
-            << "veg" << QStringList {} << "" << QStringList {"all=All*", "veg=Veg", "nonveg=Non-Veg"};
+        QTest::newRow("veg, nothing on") << "veg" << QStringList {} << ""
+                                         << QStringList {"all=All*", "veg=Veg", "nonveg=Non-Veg"};
         QTest::newRow("veg on") << "veg" << QStringList {"veg"} << ""
                                 << QStringList {"all=All", "veg=Veg*", "nonveg=Non-Veg"};
         QTest::newRow("non-veg on") << "veg" << QStringList {"nonveg"} << ""
@@ -235,8 +276,7 @@ private slots:
         QTest::newRow("nature") << "nature" << QStringList {"nature:service"} << ""
                                 << QStringList {"product=Product", "service=Service*"};
         QTest::newRow("age groups with their capital")
-            << "age" << QStringList {"age:kids"} << ""
-            << QStringList {"kids=Kids*", "adult=Adult"};
+            << "age" << QStringList {"age:kids"} << "" << QStringList {"kids=Kids*", "adult=Adult"};
         QTest::newRow("brands") << "brand" << QStringList {"brand:Zed"} << ""
                                 << QStringList {"Acme=Acme", "Zed=Zed*", "acorn=acorn"};
         QTest::newRow("brands narrowed, case aside")
@@ -254,7 +294,8 @@ private slots:
         QFETCH(QString, brandSearch);
         FilterOffer offer;
         offer.veg = true;
-        offer.genders = {QStringLiteral("unisex"), QStringLiteral("female"), QStringLiteral("male")};
+        offer.genders
+            = {QStringLiteral("unisex"), QStringLiteral("female"), QStringLiteral("male")};
         offer.nature = true;
         offer.ageGroups = {QStringLiteral("kids"), QStringLiteral("adult")};
         offer.brands = {QStringLiteral("Acme"), QStringLiteral("Zed"), QStringLiteral("acorn")};
@@ -310,15 +351,14 @@ private slots:
         QTest::newRow("veg") << QStringList {"veg"} << 1 << true << false;
         QTest::newRow("non-veg after veg") << QStringList {"veg", "nonveg"} << 1 << false << true;
         QTest::newRow("veg after non-veg") << QStringList {"nonveg", "veg"} << 1 << true << false;
-        QTest::newRow("a gender twice is off") << QStringList {"gender:male", "gender:male"} << 0
-                                               << false << false;
+        QTest::newRow("a gender twice is off")
+            << QStringList {"gender:male", "gender:male"} << 0 << false << false;
         QTest::newRow("an unknown gender") << QStringList {"gender:robot"} << 0 << false << false;
-        QTest::newRow("one of each")
-            << QStringList {"veg", "gender:female", "nature:product", "age:kids", "brand:Acme",
-                   "color:Red"}
-            << 6 << true << false;
-        QTest::newRow("a brand twice is off") << QStringList {"brand:Acme", "brand:Acme"} << 0
-                                              << false << false;
+        QTest::newRow("one of each") << QStringList {"veg", "gender:female", "nature:product",
+            "age:kids", "brand:Acme", "color:Red"}
+                                     << 6 << true << false;
+        QTest::newRow("a brand twice is off")
+            << QStringList {"brand:Acme", "brand:Acme"} << 0 << false << false;
     }
 
     void filtersInForce()
@@ -339,52 +379,88 @@ private slots:
         QTest::addColumn<QString>("allowed"); // "-" for no window in force
         QTest::addColumn<bool>("listed");
         const QStringList none;
-        QTest::newRow("plain, its category") << "" << "3" << "" << none << "-" << true;
-        QTest::newRow("another category") << "" << "4" << "" << none << "-" << false;
-        QTest::newRow("all items") << "" << "0" << "" << none << "-" << true;
-        QTest::newRow("no category chosen") << "" << "" << "" << none << "-" << true;
-        QTest::newRow("a special group, whatever the category")
-            << "" << "sg:1" << "" << none << "-" << true;
-        QTest::newRow("inactive") << R"("status": "0")" << "3" << "" << none << "-" << false;
-        QTest::newRow("an open item's placeholder")
-            << R"("is_open_item_placeholder": 1)" << "3" << "" << none << "-" << false;
-        QTest::newRow("in the window") << "" << "3" << "" << none << "7,8" << true;
-        QTest::newRow("outside the window") << "" << "3" << "" << none << "8" << false;
+        QTest::newRow("plain, its category") << ""
+                                             << "3"
+                                             << "" << none << "-" << true;
+        QTest::newRow("another category") << ""
+                                          << "4"
+                                          << "" << none << "-" << false;
+        QTest::newRow("all items") << ""
+                                   << "0"
+                                   << "" << none << "-" << true;
+        QTest::newRow("no category chosen") << ""
+                                            << ""
+                                            << "" << none << "-" << true;
+        QTest::newRow("a special group, whatever the category") << ""
+                                                                << "sg:1"
+                                                                << "" << none << "-" << true;
+        QTest::newRow("inactive") << R"("status": "0")"
+                                  << "3"
+                                  << "" << none << "-" << false;
+        QTest::newRow("an open item's placeholder") << R"("is_open_item_placeholder": 1)"
+                                                    << "3"
+                                                    << "" << none << "-" << false;
+        QTest::newRow("in the window") << ""
+                                       << "3"
+                                       << "" << none << "7,8" << true;
+        QTest::newRow("outside the window") << ""
+                                            << "3"
+                                            << "" << none << "8" << false;
         QTest::newRow("weighed without fixed variants")
-            << R"("weight_config": {"is_weight_based": true})" << "3" << "" << none << "-" << false;
-        QTest::newRow("veg only, veg") << "" << "3" << "" << QStringList {"veg"} << "-" << true;
-        QTest::newRow("veg only, non-veg")
-            << R"("item_type": "10")" << "3" << "" << QStringList {"veg"} << "-" << false;
-        QTest::newRow("non-veg only, veg") << "" << "3" << "" << QStringList {"nonveg"} << "-"
-                                           << false;
-        QTest::newRow("female, for men")
-            << R"("gender_compatibility": "Male")" << "3" << "" << QStringList {"gender:female"}
-            << "-" << false;
-        QTest::newRow("female, unisex") << R"("gender_compatibility": "UNISEX")" << "3" << ""
-                                        << QStringList {"gender:female"} << "-" << true;
-        QTest::newRow("female, no gender")
-            << "" << "3" << "" << QStringList {"gender:female"} << "-" << true;
+            << R"("weight_config": {"is_weight_based": true})"
+            << "3"
+            << "" << none << "-" << false;
+        QTest::newRow("veg only, veg") << ""
+                                       << "3"
+                                       << "" << QStringList {"veg"} << "-" << true;
+        QTest::newRow("veg only, non-veg") << R"("item_type": "10")"
+                                           << "3"
+                                           << "" << QStringList {"veg"} << "-" << false;
+        QTest::newRow("non-veg only, veg") << ""
+                                           << "3"
+                                           << "" << QStringList {"nonveg"} << "-" << false;
+        QTest::newRow("female, for men") << R"("gender_compatibility": "Male")"
+                                         << "3"
+                                         << "" << QStringList {"gender:female"} << "-" << false;
+        QTest::newRow("female, unisex") << R"("gender_compatibility": "UNISEX")"
+                                        << "3"
+                                        << "" << QStringList {"gender:female"} << "-" << true;
+        QTest::newRow("female, no gender") << ""
+                                           << "3"
+                                           << "" << QStringList {"gender:female"} << "-" << true;
         QTest::newRow("services only, a product")
-            << R"("item_nature": 1)" << "3" << "" << QStringList {"nature:service"} << "-"
-            << false;
+            << R"("item_nature": 1)"
+            << "3"
+            << "" << QStringList {"nature:service"} << "-" << false;
         QTest::newRow("services only, a service")
-            << R"("item_nature": 2)" << "3" << "" << QStringList {"nature:service"} << "-" << true;
-        QTest::newRow("kids, for adults") << R"("age_group": "Adult")" << "3" << ""
-                                          << QStringList {"age:kids"} << "-" << false;
-        QTest::newRow("kids, for all") << R"("age_group": "All")" << "3" << ""
-                                       << QStringList {"age:kids"} << "-" << true;
-        QTest::newRow("brand, another") << R"("brand": "Zed")" << "3" << ""
-                                        << QStringList {"brand:Acme"} << "-" << false;
-        QTest::newRow("brand, none") << "" << "3" << "" << QStringList {"brand:Acme"} << "-"
-                                     << false;
-        QTest::newRow("colour, the one") << R"("color": "Red")" << "3" << ""
-                                         << QStringList {"color:Red"} << "-" << true;
-        QTest::newRow("sub-category, the one")
-            << R"("item_sub_category_id": 11)" << "3" << "11" << none << "-" << true;
-        QTest::newRow("sub-category, another")
-            << R"("item_sub_category_id": 12)" << "3" << "11" << none << "-" << false;
+            << R"("item_nature": 2)"
+            << "3"
+            << "" << QStringList {"nature:service"} << "-" << true;
+        QTest::newRow("kids, for adults") << R"("age_group": "Adult")"
+                                          << "3"
+                                          << "" << QStringList {"age:kids"} << "-" << false;
+        QTest::newRow("kids, for all") << R"("age_group": "All")"
+                                       << "3"
+                                       << "" << QStringList {"age:kids"} << "-" << true;
+        QTest::newRow("brand, another") << R"("brand": "Zed")"
+                                        << "3"
+                                        << "" << QStringList {"brand:Acme"} << "-" << false;
+        QTest::newRow("brand, none") << ""
+                                     << "3"
+                                     << "" << QStringList {"brand:Acme"} << "-" << false;
+        QTest::newRow("colour, the one") << R"("color": "Red")"
+                                         << "3"
+                                         << "" << QStringList {"color:Red"} << "-" << true;
+        QTest::newRow("sub-category, the one") << R"("item_sub_category_id": 11)"
+                                               << "3"
+                                               << "11" << none << "-" << true;
+        QTest::newRow("sub-category, another") << R"("item_sub_category_id": 12)"
+                                               << "3"
+                                               << "11" << none << "-" << false;
         QTest::newRow("a sub-category is not read under all items")
-            << R"("item_sub_category_id": 12)" << "0" << "11" << none << "-" << true;
+            << R"("item_sub_category_id": 12)"
+            << "0"
+            << "11" << none << "-" << true;
     }
 
     void whatTheGridLists()
@@ -523,8 +599,8 @@ private slots:
         QFETCH(double, amount);
         QFETCH(QString, choice);
         const Product p = productFrom(product);
-        const auto price = sheet_pricing::primaryPrice(
-            p, p.price(), Json::parse(selections.toStdString()));
+        const auto price
+            = sheet_pricing::primaryPrice(p, p.price(), Json::parse(selections.toStdString()));
         QCOMPARE(price.amount, amount);
         QCOMPARE(price.choice.value_or(QStringLiteral("-")), choice);
     }
@@ -536,13 +612,16 @@ private slots:
         QTest::addColumn<double>("first");
         QTest::addColumn<double>("partner"); // -1: not offered in that choice
         QTest::addColumn<double>("pair");
-        QTest::newRow("no size, higher") << "-" << "highest" << 300.0 << 380.0 << 380.0;
-        QTest::newRow("large, higher") << "Large" << "highest" << 400.0 << 500.0 << 500.0;
-        QTest::newRow("large, average") << "Large" << "average" << 400.0 << 500.0 << 450.0;
-        QTest::newRow("average to two decimals")
-            << "-" << "average" << 300.333 << 380.0 << 340.17;
-        QTest::newRow("a size the partner lacks") << "Medium" << "highest" << 350.0 << -1.0
-                                                  << 0.0;
+        QTest::newRow("no size, higher") << "-"
+                                         << "highest" << 300.0 << 380.0 << 380.0;
+        QTest::newRow("large, higher") << "Large"
+                                       << "highest" << 400.0 << 500.0 << 500.0;
+        QTest::newRow("large, average") << "Large"
+                                        << "average" << 400.0 << 500.0 << 450.0;
+        QTest::newRow("average to two decimals") << "-"
+                                                 << "average" << 300.333 << 380.0 << 340.17;
+        QTest::newRow("a size the partner lacks") << "Medium"
+                                                  << "highest" << 350.0 << -1.0 << 0.0;
     }
 
     void halfAndHalf()
@@ -599,8 +678,8 @@ private slots:
         Json chosenAddons = Json::array();
         for (const QString &name : addons)
             chosenAddons.push_back(Json {{"addon_item_name", name.toStdString()}});
-        QTEST(sheet_pricing::withChoices(400.0, pizza, false, Json::parse(selections.toStdString()),
-                  extras, chosenAddons),
+        QTEST(sheet_pricing::withChoices(
+                  400.0, pizza, false, Json::parse(selections.toStdString()), extras, chosenAddons),
             "total");
     }
 
@@ -612,17 +691,22 @@ private slots:
         QTest::addColumn<bool>("choicePriced");
         QTest::addColumn<QString>("label");
         QTest::newRow("a size: the product's price plus the option's")
-            << "100" << "-" << false << false << "₹400.00";
-        QTest::newRow("the online price wins") << "100" << "450" << false << false << "₹450.00";
-        QTest::newRow("an online price of 0 does not") << "100" << "0" << false << false
-                                                       << "₹400.00";
-        QTest::newRow("a null text does not") << "100" << "\"null\"" << false << false
-                                              << "₹400.00";
-        QTest::newRow("a modifier: its own price") << "20" << "-" << true << false << "₹20.00";
-        QTest::newRow("a free modifier") << "0" << "-" << true << false << "₹0.00";
-        QTest::newRow("a free choice of a product priced by choice")
-            << "0" << "-" << true << true << "";
-        QTest::newRow("a text price") << "\"25.5\"" << "-" << true << true << "₹25.50";
+            << "100"
+            << "-" << false << false << "₹400.00";
+        QTest::newRow("the online price wins") << "100"
+                                               << "450" << false << false << "₹450.00";
+        QTest::newRow("an online price of 0 does not") << "100"
+                                                       << "0" << false << false << "₹400.00";
+        QTest::newRow("a null text does not") << "100"
+                                              << "\"null\"" << false << false << "₹400.00";
+        QTest::newRow("a modifier: its own price") << "20"
+                                                   << "-" << true << false << "₹20.00";
+        QTest::newRow("a free modifier") << "0"
+                                         << "-" << true << false << "₹0.00";
+        QTest::newRow("a free choice of a product priced by choice") << "0"
+                                                                     << "-" << true << true << "";
+        QTest::newRow("a text price") << "\"25.5\""
+                                      << "-" << true << true << "₹25.50";
     }
 
     void optionPriceLabels()

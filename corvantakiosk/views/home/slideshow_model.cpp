@@ -20,7 +20,9 @@ void SlideshowModel::setPaths(const QStringList &paths)
     if (paths == m_paths)
         return;
     const int oldCount = count();
-    const auto same = [](const QString &a, const QString &b) { return a == b; };
+    const auto same = [](const QString &a, const QString &b) {
+        return a == b;
+    };
     // The pictures of the rows that go or are replaced leave the cache.
     const KeptRows kept = keptRows(m_paths, paths, same);
     for (qsizetype row = kept.head; row < m_paths.size() - kept.tail; ++row)

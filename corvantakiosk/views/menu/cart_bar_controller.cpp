@@ -68,8 +68,8 @@ QString CartBarController::serviceLabel() const
     const bool seatService = StoreInfoManager::seatServiceEnabled();
     if (!m_selection)
         return ServiceNames::barLabel(std::nullopt, {}, {}, seatService);
-    return ServiceNames::barLabel(
-        m_selection->selectedService(), m_selection->seatLabel(), m_selection->seatText(), seatService);
+    return ServiceNames::barLabel(m_selection->selectedService(), m_selection->seatLabel(),
+        m_selection->seatText(), seatService);
 }
 
 void CartBarController::clearCart()

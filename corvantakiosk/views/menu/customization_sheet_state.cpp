@@ -406,10 +406,9 @@ void CustomizationSheetState::_halfHalfRows(SheetRowBuilder &rows)
                 : tr("No other pizza is available for Half & Half."));
     } else {
         rows.text(QStringLiteral("half:list"),
-            m_primaryChoice
-                ? tr("Pizzas available in %1 (price shown is for a whole pizza):")
-                      .arg(*m_primaryChoice)
-                : tr("Pizzas available (price shown is for a whole pizza):"));
+            m_primaryChoice ? tr("Pizzas available in %1 (price shown is for a whole pizza):")
+                                  .arg(*m_primaryChoice)
+                            : tr("Pizzas available (price shown is for a whole pizza):"));
         for (const Product &candidate : candidates) {
             const std::optional<double> price = _halfBasePrice(candidate, m_primaryChoice);
             rows.option(QStringLiteral("candidate"), QStringLiteral("half:") + candidate.id,

@@ -17,10 +17,9 @@ SpiceLevel spiceLevelOf(int level)
     spice.shown = std::clamp(level, 0, 5);
     if (spice.shown == 0)
         return spice;
-    const char *const names[]
-        = {QT_TRANSLATE_NOOP("SpiceLevel", "Mild"), QT_TRANSLATE_NOOP("SpiceLevel", "Medium"),
-            QT_TRANSLATE_NOOP("SpiceLevel", "Hot"), QT_TRANSLATE_NOOP("SpiceLevel", "Very hot"),
-            QT_TRANSLATE_NOOP("SpiceLevel", "Extra hot")};
+    const char *const names[] = {QT_TRANSLATE_NOOP("SpiceLevel", "Mild"),
+        QT_TRANSLATE_NOOP("SpiceLevel", "Medium"), QT_TRANSLATE_NOOP("SpiceLevel", "Hot"),
+        QT_TRANSLATE_NOOP("SpiceLevel", "Very hot"), QT_TRANSLATE_NOOP("SpiceLevel", "Extra hot")};
     spice.label = QCoreApplication::translate("SpiceLevel", names[spice.shown - 1]);
     spice.hoverText = QCoreApplication::translate("SpiceLevel", "Spice level %1 of 5 \u2014 %2")
                           .arg(QString::number(spice.shown), spice.label);

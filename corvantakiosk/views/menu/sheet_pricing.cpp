@@ -156,8 +156,8 @@ double halfPairPrice(double first, double second, const QString &rule)
     return core::json::parseDecimal(core::json::twoDecimals(pair)).value_or(pair);
 }
 
-double withChoices(double total, const Product &product, bool choicePriced,
-    const Json &selections, const QStringList &extras, const Json &addons)
+double withChoices(double total, const Product &product, bool choicePriced, const Json &selections,
+    const QStringList &extras, const Json &addons)
 {
     for (const auto &[key, options] : variationsOf(product).items()) {
         const QString type = variationType(options);

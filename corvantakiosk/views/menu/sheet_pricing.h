@@ -65,8 +65,8 @@ double halfPairPrice(double first, double second, const QString &rule);
 // `total` plus what the other choices add, in this order: the crusts, the other attributes
 // (one option or a list), the extras (by choice price when the product is priced by choice,
 // else the extra's "convert_price") and the add-ons.
-double withChoices(double total, const Product &product, bool choicePriced,
-    const Json &selections, const QStringList &extras, const Json &addons);
+double withChoices(double total, const Product &product, bool choicePriced, const Json &selections,
+    const QStringList &extras, const Json &addons);
 
 // The price on an option row: the online price when it is above 0; else, for a modifier row,
 // the option's own price (nothing for a free option of a product priced by choice); else the

@@ -43,8 +43,8 @@ public:
     void header(const QString &key, const QString &title, bool required, bool clearable,
         Action clear = {}, const QString &rule = {});
     // An option row of `kind` ("radio", "check", "candidate") with its price label.
-    void option(const QString &kind, const QString &key, const QString &title,
-        const QString &label, bool selected, Action tap, bool enabled = true);
+    void option(const QString &kind, const QString &key, const QString &title, const QString &label,
+        bool selected, Action tap, bool enabled = true);
     // A line of text, in the accent colour when `accent`.
     void text(const QString &key, const QString &title, bool accent = false);
 
