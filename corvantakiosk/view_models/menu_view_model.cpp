@@ -293,11 +293,10 @@ QCoro::Task<> MenuViewModel::fetchCategories()
             } else if (m_categories.isEmpty()) {
                 const QString text = errorText(serverFailure);
                 _setErrorMessage(text.contains(QLatin1String("SocketException"))
-                        ? QStringLiteral(
-                            "Cannot connect to server. Please check your network connection.")
-                        : QStringLiteral("Failed to load categories: ") + text);
-                platform::Notices::instance().showNotice(QStringLiteral("Connection Error"),
-                    QStringLiteral("Using offline mode. Some features may be limited."),
+                        ? tr("Cannot connect to server. Please check your network connection.")
+                        : tr("Failed to load categories: %1").arg(text));
+                platform::Notices::instance().showNotice(tr("Connection Error"),
+                    tr("Using offline mode. Some features may be limited."),
                     platform::Notices::Position::Bottom, 3000);
             }
         }
@@ -307,7 +306,7 @@ QCoro::Task<> MenuViewModel::fetchCategories()
     if (!self)
         co_return;
     if (failure && m_categories.isEmpty())
-        _setErrorMessage(QStringLiteral("Failed to load categories: ") + errorText(failure));
+        _setErrorMessage(tr("Failed to load categories: %1").arg(errorText(failure)));
     _setLoadingCategories(false);
 }
 
@@ -349,8 +348,7 @@ QCoro::Task<> MenuViewModel::fetchProducts()
                 _setProducts(std::move(received));
                 process().lastProductsApiLoad = now();
             } else if (products().isEmpty()) {
-                _setErrorMessage(
-                    QStringLiteral("Failed to load products: ") + errorText(serverFailure));
+                _setErrorMessage(tr("Failed to load products: %1").arg(errorText(serverFailure)));
             }
         }
     } catch (...) {
@@ -371,7 +369,7 @@ QList<Category> MenuViewModel::_ensureAllItemsCategory(const QList<Category> &li
             return list;
         Category replaced;
         replaced.id = QString::fromLatin1(kAllItemsId);
-        replaced.name = QStringLiteral("All Items");
+        replaced.name = tr("All Items");
         replaced.description = first.description;
         replaced.cover = first.cover;
         replaced.thumb = first.thumb;
@@ -383,7 +381,7 @@ QList<Category> MenuViewModel::_ensureAllItemsCategory(const QList<Category> &li
     }
     Category all;
     all.id = QString::fromLatin1(kAllItemsId);
-    all.name = QStringLiteral("All Items");
+    all.name = tr("All Items");
     all.status = QStringLiteral("1");
     all.displayOrder = 0;
     QList<Category> result;

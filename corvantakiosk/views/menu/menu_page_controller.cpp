@@ -79,7 +79,7 @@ bool MenuPageController::cornerSpinner() const
 
 QString MenuPageController::errorText() const
 {
-    return m_menu ? tr("Error: ") + m_menu->errorMessage() : QString();
+    return m_menu ? tr("Error: %1").arg(m_menu->errorMessage()) : QString();
 }
 
 QString MenuPageController::emptyMessage() const
