@@ -1,6 +1,6 @@
 #include "corvantakiosk/view_models/menu_windows.h"
 
-#include "core_package/json/json_text.h"
+#include "kioskjson/json_text.h"
 
 #include <stdexcept>
 

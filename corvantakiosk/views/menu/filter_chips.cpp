@@ -1,6 +1,6 @@
 #include "corvantakiosk/views/menu/filter_chips.h"
 
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/list_rows.h"
 
 #include <QCoreApplication>
