@@ -157,6 +157,7 @@ BottomSheetFrame {
                     visible: root.controller !== null && root.controller.brandSearchShown
                     width: parent.width
                     placeholderText: qsTr("Search brands")
+                    inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                     font.pixelSize: AppTheme.textLabel
                     leftPadding: AppTheme.iconSm + 2 * AppTheme.spaceXs
                     onTextChanged: if (root.controller) root.controller.brandSearch = text
