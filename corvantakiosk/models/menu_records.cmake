@@ -3,6 +3,8 @@
 list(APPEND CORVANTA_RECORDS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/order_type.h
     ${CMAKE_CURRENT_LIST_DIR}/order_type.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/service_names.h
+    ${CMAKE_CURRENT_LIST_DIR}/service_names.cpp
     ${CMAKE_CURRENT_LIST_DIR}/item_attribute.h
     ${CMAKE_CURRENT_LIST_DIR}/item_attribute.cpp
     ${CMAKE_CURRENT_LIST_DIR}/product.h

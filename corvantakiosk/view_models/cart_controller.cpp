@@ -8,6 +8,7 @@
 #include "corvantakiosk/common/error_guard.h"
 #include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/models/price_by_choice.h"
+#include "corvantakiosk/models/service_names.h"
 #include "corvantakiosk/models/weight_variant.h"
 #include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
@@ -216,15 +217,8 @@ std::optional<int> CartController::_orderTypeCode() const
 
 QString CartController::_orderTypeName() const
 {
-    const std::optional<QString> service
-        = m_selection ? m_selection->selectedService() : std::nullopt;
-    if (service == QStringLiteral("DELIVERY"))
-        return QStringLiteral("Delivery");
-    if (service == QStringLiteral("POS"))
-        return QStringLiteral("POS");
-    if (service == QStringLiteral("DINEIN"))
-        return QStringLiteral("Dine-In");
-    return QStringLiteral("Takeaway");
+    return ServiceNames::orderTypeLabel(
+        m_selection ? m_selection->selectedService() : std::nullopt);
 }
 
 bool CartController::_isProductAvailableForCurrentOrderType(const Product &product) const
@@ -242,8 +236,7 @@ bool CartController::_isStockSufficientForProduct(const Product &product) const
     const qint64 stock = product.availableStock;
     if (stock >= qint64(getItemQuantity(product.id)) + 1)
         return true;
-    notice(Kind::Error, QStringLiteral("Out of Stock"),
-        product.name + QStringLiteral(" is out of stock."));
+    notice(Kind::Error, tr("Out of Stock"), tr("%1 is out of stock.").arg(product.name));
     return false;
 }
 
@@ -301,15 +294,13 @@ void CartController::addToCart(
         if (!weight && !product.modifierGroups.empty()
             && (PriceByChoice::isChoicePriced(product)
                 || PriceByChoice::choiceListUnavailable(product))) {
-            notice(Kind::Warning, QStringLiteral("Please choose your options"),
-                QStringLiteral("Tap ") + product.name
-                    + QStringLiteral(" on the menu to choose your options."));
+            notice(Kind::Warning, tr("Please choose your options"),
+                tr("Tap %1 on the menu to choose your options.").arg(product.name));
             return;
         }
         if (!_isProductAvailableForCurrentOrderType(product)) {
-            notice(Kind::Warning, QStringLiteral("Item Not Available"),
-                product.name + QStringLiteral(" is not available for ") + _orderTypeName()
-                    + QStringLiteral(" orders."));
+            notice(Kind::Warning, tr("Item Not Available"),
+                tr("%1 is not available for %2 orders.").arg(product.name, _orderTypeName()));
             return;
         }
         if (!_isStockSufficientForProduct(product))
@@ -351,9 +342,8 @@ void CartController::addToCartWithCustomizations(
 {
     try {
         if (!_isProductAvailableForCurrentOrderType(product)) {
-            notice(Kind::Warning, QStringLiteral("Item Not Available"),
-                product.name + QStringLiteral(" is not available for ") + _orderTypeName()
-                    + QStringLiteral(" orders."));
+            notice(Kind::Warning, tr("Item Not Available"),
+                tr("%1 is not available for %2 orders.").arg(product.name, _orderTypeName()));
             return;
         }
         const std::optional<double> price = core::json::parseDecimal(unitPrice.trimmed());
@@ -415,8 +405,7 @@ void CartController::removeFromCart(
         _finishChange();
     } catch (const std::exception &e) {
         diag(QStringLiteral("Error removing from cart: ") + QString::fromUtf8(e.what()));
-        notice(Kind::Error, QStringLiteral("Error"),
-            QStringLiteral("Failed to remove item from cart. Please try again."));
+        notice(Kind::Error, tr("Error"), tr("Failed to remove item from cart. Please try again."));
     }
 }
 

@@ -259,8 +259,7 @@ QCoro::Task<std::optional<QString>> PaymentController::_validateStockBeforeOrder
                 const Json *quantity = cj::find(result, "available_quantity");
                 const QString shown = quantity && !quantity->is_null() ? cj::textForm(*quantity)
                                                                        : QStringLiteral("0");
-                co_return need.name + QStringLiteral(" is out of stock (available: ") + shown
-                    + QStringLiteral(").");
+                co_return tr("%1 is out of stock (available: %2).").arg(need.name, shown);
             }
         } catch (const std::exception &error) {
             diag(QStringLiteral("Stock check failed for %1: %2").arg(need.name, errorText(error)));
@@ -334,7 +333,7 @@ QCoro::Task<std::optional<PaymentController::PlacedOrder>> PaymentController::_p
     if (!self)
         co_return std::nullopt;
     if (refusal) {
-        showNotice(QStringLiteral("Out of Stock"), *refusal, 4000);
+        showNotice(tr("Out of Stock"), *refusal, 4000);
         co_return std::nullopt;
     }
 
@@ -394,8 +393,8 @@ QCoro::Task<> PaymentController::initiatePayment()
     } catch (const std::exception &error) {
         diag(QStringLiteral("Online order failed: ") + errorText(error));
         if (self) {
-            showNotice(QStringLiteral("Payment Error"),
-                QStringLiteral("Failed to initiate payment. Please try again."), 3000);
+            showNotice(
+                tr("Payment Error"), tr("Failed to initiate payment. Please try again."), 3000);
         }
         throw;
     }

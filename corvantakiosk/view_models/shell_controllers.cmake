@@ -15,10 +15,14 @@ list(APPEND CORVANTA_SHELL_FILES
     view_models/home_controller.h view_models/home_controller.cpp
     view_models/navigation_controller.h view_models/navigation_controller.cpp
 )
-# The catalogue behind the menu page: the menu view model with its list models and locator, the
-# category layout and order, the activity tracker and switch gate, and the special groups.
+# The catalogue behind the menu page: the menu view model with its filter and search rules, its
+# menu-window rules, its list models and locator, the category layout and order, the activity
+# tracker and switch gate, and the special groups.
 list(APPEND CORVANTA_SHELL_FILES
     view_models/menu_view_model.h view_models/menu_view_model.cpp
+    view_models/menu_filters.h view_models/menu_filters.cpp
+    view_models/menu_windows.h view_models/menu_windows.cpp
+    view_models/menu_locator.h view_models/menu_locator.cpp
     view_models/menu_list_models.h view_models/menu_list_models.cpp
     view_models/category_display_controller.h view_models/category_display_controller.cpp
     view_models/user_activity_tracker.h view_models/user_activity_tracker.cpp

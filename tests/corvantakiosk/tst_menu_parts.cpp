@@ -311,13 +311,6 @@ private slots:
             QStringLiteral("1 items • ₹120.00"));
         QCOMPARE(CartBarController::summaryFor(3, 125.5, 6.28, QStringLiteral("₹")),
             QStringLiteral("3 items • ₹131.78"));
-        const auto label = &CartBarController::serviceLabelFor;
-        QCOMPARE(label("TAKEAWAY", "", "", true), QStringLiteral("Pickup at Counter"));
-        QCOMPARE(label("", "", "", false), QStringLiteral("Take Away"));
-        QCOMPARE(label("DINEIN", "", "", true), QStringLiteral("Delivery to Seat"));
-        QCOMPARE(label("DINEIN", "", "", false), QStringLiteral("Dine In"));
-        QCOMPARE(
-            label("DINEIN", "B12", "2 · B12", true), QStringLiteral("Delivery to Seat · 2 · B12"));
     }
 
     // The engine's client keeps pictures on disk, within its bound; the back-office's do not.

@@ -9,7 +9,7 @@
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
-#include "corvantakiosk/views/customise/inventory_error_view.h"
+#include "corvantakiosk/views/menu/inventory_error_view.h"
 #include "corvantakiosk/views/menu/product_card_logic.h"
 #include "platform/navigation/notices.h"
 #include "platform/registry/service_registry.h"
@@ -183,7 +183,7 @@ QStringList ProductCardController::sizeChips() const
     const QString currency = AppConfig::currencySymbol();
     for (const QString &size : m_product.availableSizes()) {
         const double price = product_card::sizePrice(m_product, size, orderType());
-        chips << size + QStringLiteral(" : ") + currency + QString::number(price, 'f', 2);
+        chips << tr("%1 : %2%3").arg(size, currency, QString::number(price, 'f', 2));
     }
     return chips;
 }

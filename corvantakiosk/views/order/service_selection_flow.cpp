@@ -1,5 +1,6 @@
 #include "corvantakiosk/views/order/service_selection_flow.h"
 
+#include "corvantakiosk/models/service_names.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "corvantakiosk/views/order/seat_picker_sheet.h"
@@ -60,6 +61,11 @@ QCoro::Task<> ServiceSelectionFlow::run(QString service)
     if (!self || generation != m_generation)
         co_return;
     platform::Navigator::instance().pushNamed(QStringLiteral("/menu"));
+}
+
+QString ServiceSelectionFlow::serviceName(const QString &service, bool seatService)
+{
+    return ServiceNames::displayName(service, seatService);
 }
 
 } // namespace corvanta

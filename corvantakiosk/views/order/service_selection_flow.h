@@ -33,6 +33,8 @@ public:
     // included. A seat picker closed without a seat clears the whole choice and the diner stays
     // on the screen.
     Q_INVOKABLE void chooseService(const QString &service);
+    // The name on the card of `service` (ServiceNames::displayName).
+    Q_INVOKABLE static QString serviceName(const QString &service, bool seatService);
 
 signals:
     void menuDelayMsChanged();

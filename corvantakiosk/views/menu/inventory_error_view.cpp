@@ -1,6 +1,6 @@
-#include "corvantakiosk/views/customise/inventory_error_view.h"
+#include "corvantakiosk/views/menu/inventory_error_view.h"
 
-#include "corvantakiosk/views/customise/sheet_values.h"
+#include "corvantakiosk/views/menu/sheet_values.h"
 #include "platform/navigation/notices.h"
 
 #include "core_package/json/number_parse.h"

@@ -1,13 +1,13 @@
-#include "corvantakiosk/views/customise/weight_panel_state.h"
+#include "corvantakiosk/views/menu/weight_panel_state.h"
 
 #include "corvantakiosk/services/item_stock_check.h"
 
 #include "corvantakiosk/services/offers_service.h"
 #include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/app_assets.h"
-#include "corvantakiosk/views/customise/inventory_error_view.h"
-#include "corvantakiosk/views/customise/sheet_cart.h"
-#include "corvantakiosk/views/customise/sheet_values.h"
+#include "corvantakiosk/views/menu/inventory_error_view.h"
+#include "corvantakiosk/views/menu/sheet_cart.h"
+#include "corvantakiosk/views/menu/sheet_values.h"
 #include "platform/navigation/notices.h"
 
 #include "core_package/json/number_parse.h"
@@ -69,7 +69,12 @@ QString WeightPanelState::_getUnitText() const
 
 QString WeightPanelState::unitPriceText() const
 {
-    return money(m_currency, m_product.price()) + tr(" per ") + _getUnitText();
+    return tr("%1 per %2").arg(unitPrice(), _getUnitText());
+}
+
+QString WeightPanelState::unitPrice() const
+{
+    return money(m_currency, m_product.price());
 }
 
 QString WeightPanelState::weightText() const
