@@ -17,6 +17,7 @@
 #include "corvantakiosk/services/log_uploader_service.h"
 #include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/utils/bundled_fonts.h"
+#include "corvantakiosk/utils/source_plurals.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/utils/image_cache.h"
 #include "corvantakiosk/utils/with_timeout.h"
@@ -269,8 +270,10 @@ QCoro::Task<> AppMain::_appMainSteps()
     platform::ServiceRegistry::instance().put(std::make_unique<OffersController>(), false);
     // 19.
     _startLogUploadTimers();
-    // 20. The shipped fonts first, so that the first frame uses them.
+    // 20. The shipped fonts and the plural rule of the texts first, so that the first frame
+    // uses them.
     loadBundledFonts(_assetsPath());
+    SourcePlurals::install();
     auto app = std::make_unique<MyApp>(
         state().options.engine, MyApp::Options {state().options.idle, QStringLiteral("/splash")});
     app->show();

@@ -18,6 +18,7 @@ list(APPEND CORVANTA_SHELL_FILES
 # category layout and order, the activity tracker and switch gate, and the special groups.
 list(APPEND CORVANTA_SHELL_FILES
     view_models/menu_view_model.h view_models/menu_view_model.cpp
+    view_models/list_load_state.h view_models/list_load_state.cpp
     view_models/menu_list_models.h view_models/menu_list_models.cpp
     view_models/category_display_controller.h view_models/category_display_controller.cpp
     view_models/user_activity_tracker.h view_models/user_activity_tracker.cpp

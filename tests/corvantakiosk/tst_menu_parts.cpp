@@ -297,10 +297,13 @@ private slots:
 
     void cartBarTexts()
     {
+        // The count follows the plural rule.
         QCOMPARE(CartBarController::summaryFor(1, 120, 0, QStringLiteral("₹")),
-            QStringLiteral("1 items • ₹120.00"));
+            QStringLiteral("1 item • ₹120.00"));
         QCOMPARE(CartBarController::summaryFor(3, 125.5, 6.28, QStringLiteral("₹")),
             QStringLiteral("3 items • ₹131.78"));
+        QCOMPARE(CartBarController::summaryFor(0, 0, 0, QStringLiteral("₹")),
+            QStringLiteral("0 items • ₹0.00"));
         const auto label = &CartBarController::serviceLabelFor;
         QCOMPARE(label("TAKEAWAY", "", "", true), QStringLiteral("Pickup at Counter"));
         QCOMPARE(label("", "", "", false), QStringLiteral("Take Away"));

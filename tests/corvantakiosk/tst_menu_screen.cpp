@@ -254,7 +254,7 @@ private slots:
         QTRY_COMPARE(model->searchQuery(), QString());
         QTRY_COMPARE(
             m_fx->item(QStringLiteral("menuSearchField"))->property("text").toString(), QString());
-        QTRY_VERIFY(textOf(QStringLiteral("cartSummary")).startsWith(QStringLiteral("1 items")));
+        QTRY_VERIFY(textOf(QStringLiteral("cartSummary")).startsWith(QStringLiteral("1 item ")));
         card = cardOnShow(plainId);
         QVERIFY(card);
         QTRY_COMPARE(m_fx->item(card, QStringLiteral("cardQuantity"), true)->property("text"),
@@ -404,13 +404,13 @@ private slots:
     {
         QVariantMap list = MenuPageController::listSizes(200);
         QCOMPARE(list.value(QStringLiteral("tile")).toReal(), 60.0);
-        QCOMPARE(list.value(QStringLiteral("font")).toReal(), 14.0);
+        QCOMPARE(list.value(QStringLiteral("font")).toReal(), 20.0);
         list = MenuPageController::listSizes(5000);
         QCOMPARE(list.value(QStringLiteral("tile")).toReal(), 100.0);
         QCOMPARE(list.value(QStringLiteral("font")).toReal(), 30.0);
         const QVariantMap strip = MenuPageController::stripSizes(200);
         QCOMPARE(strip.value(QStringLiteral("image")).toReal(), 48.0);
-        QCOMPARE(strip.value(QStringLiteral("font")).toReal(), 14.0);
+        QCOMPARE(strip.value(QStringLiteral("font")).toReal(), 20.0);
     }
 };
 

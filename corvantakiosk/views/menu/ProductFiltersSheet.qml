@@ -15,7 +15,7 @@ BottomSheetFrame {
     property string brandSearch: ""
     readonly property MenuViewModel menu: MenuLocator.menu
     readonly property real chipSpacing: AppTheme.spaceSm
-    readonly property real screenHeight: Window.height > 0 ? Window.height : 800
+    readonly property real screenHeight: AppTheme.windowHeight
 
     implicitHeight: screenHeight * 0.55
 
@@ -24,7 +24,7 @@ BottomSheetFrame {
     }
 
     function colorOf(section: string, value: string): color {
-        return root.controller ? root.controller.chipColor(section, value) : AppTheme.menuAccent
+        return root.controller ? root.controller.chipColor(section, value) : AppTheme.accentFill
     }
 
     contentWidth: Math.min(width - 2 * AppTheme.spaceXl, AppTheme.contentMaxWidth)
@@ -61,7 +61,7 @@ BottomSheetFrame {
                 text: qsTr("Clear All")
                 textStyle: "label"
                 font.weight: Font.Bold
-                color: AppTheme.menuAccent
+                color: AppTheme.accentText
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }

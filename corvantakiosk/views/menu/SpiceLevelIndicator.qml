@@ -9,7 +9,7 @@ Rectangle {
     objectName: "spiceLevelIndicator"
 
     property int level: 0
-    property real size: 16
+    property real size: AppTheme.textCaption
 
     readonly property int shownLevel: Math.max(0, Math.min(5, level))
     readonly property var labels: ["", qsTr("Mild"), qsTr("Medium"), qsTr("Hot"), qsTr("Very hot"), qsTr("Extra hot")]

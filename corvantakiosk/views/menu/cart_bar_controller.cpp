@@ -53,8 +53,8 @@ QString CartBarController::summary() const
 QString CartBarController::summaryFor(
     int quantity, double amount, double exclusiveTax, const QString &currency)
 {
-    return QString::number(quantity) + QStringLiteral(" items \u2022 ") + currency
-        + QString::number(amount + exclusiveTax, 'f', 2);
+    return tr("%n item(s) \u2022 %1%2", nullptr, quantity)
+        .arg(currency, QString::number(amount + exclusiveTax, 'f', 2));
 }
 
 bool CartBarController::seatChosen() const

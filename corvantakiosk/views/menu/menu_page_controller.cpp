@@ -1,6 +1,7 @@
 #include "corvantakiosk/views/menu/menu_page_controller.h"
 
 #include "corvantakiosk/common/error_guard.h"
+#include "corvantakiosk/core/theme/app_theme.h"
 #include "corvantakiosk/services/order_session.h"
 #include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
@@ -25,6 +26,12 @@ QString textOf(const std::optional<QString> &value)
 qreal clamp(qreal value, qreal low, qreal high)
 {
     return std::clamp(value, low, high);
+}
+
+// No category name is set smaller than the theme's smallest text.
+qreal smallestText()
+{
+    return AppTheme::typeStyle(QStringLiteral("caption")).pixelSize;
 }
 
 } // namespace
@@ -215,14 +222,15 @@ QColor MenuPageController::chipColor(const QString &section, const QString &valu
         return QColor(0x00695C);
     }
     if (section == QLatin1String("nature"))
-        return value == QLatin1String("service") ? QColor(0xE65100) : QColor(0x6A1B9A);
+        return value == QLatin1String("service") ? AppTheme::instance().accentFill()
+                                                 : QColor(0x6A1B9A);
     if (section == QLatin1String("age"))
-        return QColor(0x00838F);
+        return QColor(0x006064);
     if (section == QLatin1String("brand"))
         return QColor(0x4E342E);
     if (section == QLatin1String("color"))
         return QColor(0x283593);
-    return QColor(0xFF6F00);
+    return AppTheme::instance().accentFill();
 }
 
 void MenuPageController::clearAllFilters()
@@ -270,7 +278,7 @@ QVariantMap MenuPageController::listSizes(qreal width)
 {
     const qreal u = width / 25;
     const qreal tile = clamp(u, 60, 100);
-    const qreal font = clamp(0.6 * u, 14, 30);
+    const qreal font = clamp(0.6 * u, smallestText(), 30);
     const qreal padding = clamp(0.4 * u, 12, 20);
     const qreal gap = clamp(0.3 * u, 8, 16);
     return {{QStringLiteral("tile"), tile}, {QStringLiteral("font"), font},
@@ -284,7 +292,7 @@ QVariantMap MenuPageController::stripSizes(qreal width)
 {
     const qreal u = width / 25;
     return {{QStringLiteral("image"), clamp(1.6 * u, 48, 84)},
-        {QStringLiteral("font"), clamp(0.6 * u, 14, 26)},
+        {QStringLiteral("font"), clamp(0.6 * u, smallestText(), 26)},
         {QStringLiteral("radius"), clamp(0.4 * u, 12, 20)},
         {QStringLiteral("after"), clamp(0.4 * u, 8, 16)}, {QStringLiteral("margin"), 0.5 * u}};
 }
