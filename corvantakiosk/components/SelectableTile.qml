@@ -48,6 +48,125 @@ AbstractButton {
     Accessible.checkable: true
     Accessible.checked: selected
 
+    // The standard parts, laid out by `layout`.
+    component Parts: Item {
+        id: parts
+        required property var owner
+
+        implicitWidth: parts.owner.layout === "row" ? rowParts.implicitWidth : stacked.implicitWidth
+        implicitHeight: parts.owner.layout === "row" ? rowParts.implicitHeight : stacked.implicitHeight
+
+        Column {
+            id: stacked
+            visible: parts.owner.layout !== "row"
+            width: parent.width
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: AppTheme.spaceXs / 2
+
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: AppTheme.spaceSm
+                Icon {
+                    visible: parts.owner.iconName.length > 0
+                    name: parts.owner.iconName
+                    size: AppTheme.iconSm
+                    color: parts.owner.foreground
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                AppText {
+                    objectName: "tileTitle"
+                    width: Math.min(implicitWidth, stacked.width)
+                    text: parts.owner.text
+                    textStyle: parts.owner.layout === "chip" ? "label" : parts.owner.titleStyle
+                    horizontalAlignment: parts.owner.titleAlignment
+                    wrapMode: parts.owner.wrapTitle ? Text.Wrap : Text.NoWrap
+                    maximumLineCount: parts.owner.wrapTitle ? 2 : 1
+                    elide: Text.ElideRight
+                    color: parts.owner.foreground
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+            AppText {
+                visible: parts.owner.subtitle.length > 0
+                width: parent.width
+                text: parts.owner.subtitle
+                textStyle: "caption"
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                color: parts.owner.secondaryForeground
+            }
+            AppText {
+                objectName: "tileDetail"
+                visible: parts.owner.detail.length > 0
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: parts.owner.detail
+                textStyle: "label"
+                color: parts.owner.foreground
+            }
+        }
+
+        Item {
+            id: rowParts
+            visible: parts.owner.layout === "row"
+            anchors.fill: parent
+            implicitWidth: marker.width + labels.implicitWidth + detailBox.width + 2 * AppTheme.spaceSm
+            implicitHeight: Math.max(marker.height, labels.implicitHeight)
+
+            Icon {
+                id: marker
+                visible: parts.owner.iconName.length > 0
+                width: visible ? AppTheme.iconMd : 0
+                anchors.verticalCenter: parent.verticalCenter
+                name: parts.owner.iconName
+                color: parts.owner.selected ? parts.owner.foreground : AppTheme.mutedText
+            }
+            Column {
+                id: labels
+                anchors.left: marker.right
+                anchors.leftMargin: marker.visible ? AppTheme.spaceSm : 0
+                anchors.right: detailBox.left
+                anchors.rightMargin: AppTheme.spaceSm
+                anchors.verticalCenter: parent.verticalCenter
+
+                AppText {
+                    objectName: "optionTitle"
+                    width: parent.width
+                    text: parts.owner.text
+                    textStyle: parts.owner.selected ? "bodyStrong" : "body"
+                    color: parts.owner.foreground
+                    elide: Text.ElideRight
+                }
+                AppText {
+                    visible: parts.owner.subtitle.length > 0
+                    width: parent.width
+                    text: parts.owner.subtitle
+                    textStyle: "caption"
+                    color: parts.owner.secondaryForeground
+                    elide: Text.ElideRight
+                }
+            }
+            Rectangle {
+                id: detailBox
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                readonly property bool pill: parts.owner.detailPill && parts.owner.detail.length > 0
+                width: detailText.implicitWidth + (pill ? 2 * AppTheme.spaceSm : 0)
+                height: detailText.implicitHeight + (pill ? AppTheme.spaceXs : 0)
+                radius: height / 2
+                color: pill ? AppTheme.primaryContainer : "transparent"
+
+                AppText {
+                    id: detailText
+                    objectName: parts.owner.detailObjectName
+                    anchors.centerIn: parent
+                    text: parts.owner.detail
+                    textStyle: parts.owner.detailPill ? "caption" : parts.owner.selected ? "bodyStrong" : "body"
+                    color: parts.owner.detailPill ? AppTheme.onPrimaryContainer : parts.owner.foreground
+                }
+            }
+        }
+    }
+
     background: Rectangle {
         radius: tile.cornerRadius
         color: !tile.selected ? tile.restColor
@@ -65,118 +184,7 @@ AbstractButton {
         }
     }
 
-    contentItem: Item {
-        implicitWidth: tile.layout === "row" ? rowParts.implicitWidth : stacked.implicitWidth
-        implicitHeight: tile.layout === "row" ? rowParts.implicitHeight : stacked.implicitHeight
-
-        Column {
-            id: stacked
-            visible: tile.layout !== "row"
-            width: parent.width
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: AppTheme.spaceXs / 2
-
-            Row {
-                anchors.horizontalCenter: parent.horizontalCenter
-                spacing: AppTheme.spaceSm
-                Icon {
-                    visible: tile.iconName.length > 0
-                    name: tile.iconName
-                    size: AppTheme.iconSm
-                    color: tile.foreground
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                AppText {
-                    objectName: "tileTitle"
-                    width: Math.min(implicitWidth, stacked.width)
-                    text: tile.text
-                    textStyle: tile.layout === "chip" ? "label" : tile.titleStyle
-                    horizontalAlignment: tile.titleAlignment
-                    wrapMode: tile.wrapTitle ? Text.Wrap : Text.NoWrap
-                    maximumLineCount: tile.wrapTitle ? 2 : 1
-                    elide: Text.ElideRight
-                    color: tile.foreground
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-            }
-            AppText {
-                visible: tile.subtitle.length > 0
-                width: parent.width
-                text: tile.subtitle
-                textStyle: "caption"
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
-                color: tile.secondaryForeground
-            }
-            AppText {
-                objectName: "tileDetail"
-                visible: tile.detail.length > 0
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: tile.detail
-                textStyle: "label"
-                color: tile.foreground
-            }
-        }
-
-        Item {
-            id: rowParts
-            visible: tile.layout === "row"
-            anchors.fill: parent
-            implicitWidth: marker.width + labels.implicitWidth + detailBox.width + 2 * AppTheme.spaceSm
-            implicitHeight: Math.max(marker.height, labels.implicitHeight)
-
-            Icon {
-                id: marker
-                visible: tile.iconName.length > 0
-                width: visible ? AppTheme.iconMd : 0
-                anchors.verticalCenter: parent.verticalCenter
-                name: tile.iconName
-                color: tile.selected ? tile.foreground : AppTheme.mutedText
-            }
-            Column {
-                id: labels
-                anchors.left: marker.right
-                anchors.leftMargin: marker.visible ? AppTheme.spaceSm : 0
-                anchors.right: detailBox.left
-                anchors.rightMargin: AppTheme.spaceSm
-                anchors.verticalCenter: parent.verticalCenter
-
-                AppText {
-                    objectName: "optionTitle"
-                    width: parent.width
-                    text: tile.text
-                    textStyle: tile.selected ? "bodyStrong" : "body"
-                    color: tile.foreground
-                    elide: Text.ElideRight
-                }
-                AppText {
-                    visible: tile.subtitle.length > 0
-                    width: parent.width
-                    text: tile.subtitle
-                    textStyle: "caption"
-                    color: tile.secondaryForeground
-                    elide: Text.ElideRight
-                }
-            }
-            Rectangle {
-                id: detailBox
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                readonly property bool pill: tile.detailPill && tile.detail.length > 0
-                width: detailText.implicitWidth + (pill ? 2 * AppTheme.spaceSm : 0)
-                height: detailText.implicitHeight + (pill ? AppTheme.spaceXs : 0)
-                radius: height / 2
-                color: pill ? AppTheme.primaryContainer : "transparent"
-
-                AppText {
-                    id: detailText
-                    objectName: tile.detailObjectName
-                    anchors.centerIn: parent
-                    text: tile.detail
-                    textStyle: tile.detailPill ? "caption" : tile.selected ? "bodyStrong" : "body"
-                    color: tile.detailPill ? AppTheme.onPrimaryContainer : tile.foreground
-                }
-            }
-        }
+    contentItem: Parts {
+        owner: tile
     }
 }

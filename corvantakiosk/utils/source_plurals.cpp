@@ -16,8 +16,7 @@ QString SourcePlurals::resolve(const QString &text, int n)
     return resolved.replace(kPluralMark, n == 1 ? QString() : QStringLiteral("s"));
 }
 
-QString SourcePlurals::translate(
-    const char *, const char *sourceText, const char *, int n) const
+QString SourcePlurals::translate(const char *, const char *sourceText, const char *, int n) const
 {
     if (n < 0 || !sourceText)
         return {};

@@ -75,8 +75,8 @@ QList<QQuickItem *> paintOrder(QQuickItem *parent)
 
 // What is painted under `point` (in scene coordinates) in `item` and the items under it,
 // topmost first: filled rectangles as their colour, a picture as "unknown" (nullopt).
-void layersAt(QQuickItem *item, QPointF point, QList<std::optional<QColor>> &layers,
-    QList<double> &opacities)
+void layersAt(
+    QQuickItem *item, QPointF point, QList<std::optional<QColor>> &layers, QList<double> &opacities)
 {
     if (!item->isVisible())
         return;
@@ -207,11 +207,12 @@ private:
             const QString text = item->property("text").toString();
             if (item->inherits("QQuickText") && !text.trimmed().isEmpty()) {
                 const QFont font = item->property("font").value<QFont>();
-                const int pixels = font.pixelSize() > 0 ? font.pixelSize()
-                                                        : qRound(font.pointSizeF() * 96 / 72);
+                const int pixels
+                    = font.pixelSize() > 0 ? font.pixelSize() : qRound(font.pointSizeF() * 96 / 72);
                 [&] {
                     QVERIFY2(pixels >= smallest,
-                        qPrintable(QStringLiteral("%1: \"%2\" is %3 px").arg(where, text).arg(pixels)));
+                        qPrintable(
+                            QStringLiteral("%1: \"%2\" is %3 px").arg(where, text).arg(pixels)));
                     if (font.family() != AppTheme::emojiFont())
                         QCOMPARE(QFontInfo(font).family(), font.family());
                 }();
@@ -370,8 +371,7 @@ private slots:
         auto &registry = platform::ServiceRegistry::instance();
         menufixture::OutletCase outlet(m_dir);
         QVERIFY(outlet.begin(false));
-        outlet.office().serveOutlet(
-            QStringLiteral(QT_TESTCASE_SOURCEDIR "/data/design_outlet"));
+        outlet.office().serveOutlet(QStringLiteral(QT_TESTCASE_SOURCEDIR "/data/design_outlet"));
         platform::Preferences::instance().clear();
         QVERIFY(menufixture::saveRestaurantRecord());
         registry.reset();
@@ -382,8 +382,8 @@ private slots:
         registry.put(std::make_unique<CartController>(nullptr), true);
         CategoryDisplayController::ensure();
         registry.find<CategoryDisplayController>()->setLayout(layout);
-        registry.lazyPut<MenuViewModel>([] { return std::make_unique<MenuViewModel>(nullptr); },
-            true);
+        registry.lazyPut<MenuViewModel>(
+            [] { return std::make_unique<MenuViewModel>(nullptr); }, true);
         MenuLocator::instance().registryChanged();
         wireMenuToCart();
         auto end = qScopeGuard([&] {
@@ -399,8 +399,8 @@ private slots:
         QVERIFY(menu);
         QVERIFY(QTest::qWaitFor(
             [menu] {
-                return menu->windowResolved() && !menu->isLoading()
-                    && !menu->isLoadingCategories() && !menu->products().isEmpty();
+                return menu->windowResolved() && !menu->isLoading() && !menu->isLoadingCategories()
+                    && !menu->products().isEmpty();
             },
             15000));
         auto fx = std::make_unique<ScreenFixture>();
@@ -459,12 +459,11 @@ private slots:
             QQuickItem *card = nullptr;
             QVERIFY2(QTest::qWaitFor(
                          [&] {
-                             for (QQuickItem *candidate : fx->items(
-                                      QStringLiteral("productCard_") + opening.product)) {
+                             for (QQuickItem *candidate :
+                                 fx->items(QStringLiteral("productCard_") + opening.product)) {
                                  if (candidate->isVisible()
-                                     && window->contentItem()->contains(
-                                         candidate->mapToScene(QPointF(candidate->width() / 2,
-                                             candidate->height() / 2))))
+                                     && window->contentItem()->contains(candidate->mapToScene(
+                                         QPointF(candidate->width() / 2, candidate->height() / 2))))
                                      card = candidate;
                              }
                              return card != nullptr;

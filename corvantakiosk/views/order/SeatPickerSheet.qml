@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
 import Corvanta
 
 // The seat picker: the screen, then the row and seat, then when the order should come. Only
