@@ -283,7 +283,9 @@ private slots:
         for (const char *file :
             {"common/PinEntryDialog.qml", "common/UpdateDialog.qml", "views/menu/MenuScreen.qml",
                 "views/language/LanguageScreen.qml", "views/support/SupportScreen.qml",
-                "views/support/AutoSms.qml", "views/internet/InternetStatusScreen.qml"})
+                "views/support/AutoSms.qml", "views/internet/InternetStatusScreen.qml",
+                "views/order/SeatPickerSheet.qml", "views/menu/CustomizationRepeatDialog.qml",
+                "views/menu/ClearCartConfirmationScreen.qml"})
             QTest::newRow(file) << QString::fromLatin1(file);
     }
 
