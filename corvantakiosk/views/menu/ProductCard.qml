@@ -110,7 +110,8 @@ Rectangle {
         }
         AppText {
             objectName: "cardCustomizable"
-            visible: card.customizable && !card.choiceUnavailable
+            // Its line is kept when it is not shown, so that the cards of a row line up.
+            opacity: card.customizable && !card.choiceUnavailable ? 1 : 0
             text: qsTr("Customizable")
             textStyle: "caption"
             color: AppTheme.mutedText
@@ -153,9 +154,7 @@ Rectangle {
             visible: card.controls === "add"
             anchors.fill: parent
             kind: "secondary"
-            leftPadding: AppTheme.spaceXs
-            rightPadding: AppTheme.spaceXs
-            font.weight: Font.Bold
+            font.capitalization: Font.MixedCase
             text: qsTr("Add to Cart")
             iconName: card.customizable ? "edit" : ""
             onClicked: card.add()
