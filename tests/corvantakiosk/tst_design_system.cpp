@@ -12,6 +12,7 @@
 #include "platform/navigation/navigator.h"
 #include "platform/navigation/notices.h"
 #include "platform/prefs/preferences.h"
+#include "support/quick_items.h"
 #include "support/screen_fixture.h"
 
 #include <QFontInfo>
@@ -158,9 +159,8 @@ private:
     QQuickItem *load(const QString &file)
     {
         QQuickItem *root = m_fx.load(file, kViewSize);
-        if (!root)
+        if (!root || !kiosktest::waitUntilStill(m_fx.window()))
             return nullptr;
-        QTest::qWait(50);
         return root;
     }
 
@@ -353,7 +353,7 @@ private slots:
                            .arg(ratio, 0, 'f', 2)));
     }
 
-    // The menu of an outlet (the test's own, from the fake back-office) and every sheet and
+    // The menu of the tests' own outlet (from the fake back-office) and every sheet and
     // dialog it opens, in portrait and landscape and in both category layouts.
     void menuAndItsSheetsReadWell_data()
     {
@@ -372,8 +372,7 @@ private slots:
         using namespace corvanta;
         auto &registry = platform::ServiceRegistry::instance();
         menufixture::OutletCase outlet(m_dir);
-        QVERIFY(outlet.begin(false));
-        outlet.office().serveOutlet(QStringLiteral(QT_TESTCASE_SOURCEDIR "/data/design_outlet"));
+        QVERIFY(outlet.begin());
         platform::Preferences::instance().clear();
         QVERIFY(menufixture::saveRestaurantRecord());
         registry.reset();

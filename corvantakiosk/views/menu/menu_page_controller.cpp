@@ -2,10 +2,10 @@
 
 #include "corvantakiosk/common/error_guard.h"
 #include "corvantakiosk/core/theme/app_theme.h"
-#include "corvantakiosk/services/order_session.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/menu_view_model.h"
+#include "corvantakiosk/view_models/order_session.h"
 #include "platform/navigation/navigator.h"
 #include "platform/navigation/notices.h"
 
