@@ -433,20 +433,21 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        // Each sheet as a customer opens it: a category, then the card's control.
+        // Each sheet as a customer opens it: the product's name searched, then the card's
+        // control.
         struct Opening
         {
-            const char *category;
+            const char *search;
             const char *product;
             const char *control;
             const char *sheet;
         };
         const Opening openings[] = {
-            {"1", "101", "cardPicture", "ProductDetailsSheet"},
-            {"5", "501", "cardAdd", "comboSheet"},
-            {"3", "301", "cardAdd", "customizationSheet"},
-            {"6", "604", "cardAdd", "weightPanel"},
-            {"2", "203", "cardAdd", "inventoryErrorDialog"},
+            {"Paneer Tikka", "101", "cardPicture", "ProductDetailsSheet"},
+            {"Burger Meal", "501", "cardAdd", "comboSheet"},
+            {"Margherita", "301", "cardAdd", "customizationSheet"},
+            {"Roasted Cashews", "604", "cardAdd", "weightPanel"},
+            {"Paneer Butter", "203", "cardAdd", "inventoryErrorDialog"},
         };
         for (const Opening &opening : openings) {
             // Each sheet from a menu page of its own, as a customer who has just arrived.
@@ -456,7 +457,7 @@ private slots:
                 window = fx->window();
                 QVERIFY(shown(QStringLiteral("MenuScreen")));
             }
-            menu->selectCategory(QString::fromLatin1(opening.category));
+            menu->setSearchQuery(QString::fromLatin1(opening.search));
             QQuickItem *card = nullptr;
             QVERIFY2(QTest::qWaitFor(
                          [&] {
