@@ -53,7 +53,12 @@ AbstractButton {
         id: parts
         required property var owner
 
-        implicitWidth: parts.owner.layout === "row" ? rowParts.implicitWidth : stacked.implicitWidth
+        // From the texts' own widths, never from the widths they are given, so that a tile
+        // without a width of its own (a chip) is as wide as its title.
+        readonly property real iconRoom: parts.owner.iconName.length > 0 ? AppTheme.iconSm + AppTheme.spaceSm : 0
+        implicitWidth: parts.owner.layout === "row" ? rowParts.implicitWidth
+            : Math.max(iconRoom + stackedTitle.implicitWidth, stackedSubtitle.implicitWidth,
+                       stackedDetail.implicitWidth)
         implicitHeight: parts.owner.layout === "row" ? rowParts.implicitHeight : stacked.implicitHeight
 
         Column {
@@ -74,8 +79,9 @@ AbstractButton {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 AppText {
+                    id: stackedTitle
                     objectName: "tileTitle"
-                    width: Math.min(implicitWidth, stacked.width)
+                    width: Math.min(implicitWidth, stacked.width - parts.iconRoom)
                     text: parts.owner.text
                     textStyle: parts.owner.layout === "chip" ? "label" : parts.owner.titleStyle
                     horizontalAlignment: parts.owner.titleAlignment
@@ -87,6 +93,7 @@ AbstractButton {
                 }
             }
             AppText {
+                id: stackedSubtitle
                 visible: parts.owner.subtitle.length > 0
                 width: parent.width
                 text: parts.owner.subtitle
@@ -96,6 +103,7 @@ AbstractButton {
                 color: parts.owner.secondaryForeground
             }
             AppText {
+                id: stackedDetail
                 objectName: "tileDetail"
                 visible: parts.owner.detail.length > 0
                 anchors.horizontalCenter: parent.horizontalCenter

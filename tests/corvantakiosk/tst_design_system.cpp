@@ -210,6 +210,9 @@ private:
                 const int pixels
                     = font.pixelSize() > 0 ? font.pixelSize() : qRound(font.pointSizeF() * 96 / 72);
                 [&] {
+                    // A text squeezed to nothing is not on show either.
+                    QVERIFY2(item->width() > 0,
+                        qPrintable(QStringLiteral("%1: \"%2\" has no room").arg(where, text)));
                     QVERIFY2(pixels >= smallest,
                         qPrintable(
                             QStringLiteral("%1: \"%2\" is %3 px").arg(where, text).arg(pixels)));
