@@ -13,7 +13,7 @@ Rectangle {
 
     property MenuPageController controller
     readonly property MenuViewModel menu: MenuLocator.menu
-    readonly property var sizes: controller ? controller.stripSizes(width) : ({})
+    readonly property var sizes: controller ? controller.stripSizes(width, AppTheme.textCaption) : ({})
     readonly property bool loading: menu !== null && menu.isLoadingCategories
     readonly property bool failed: menu !== null && !loading && menu.errorMessage.length > 0
         && menu.categoryModel.count === 0

@@ -10,7 +10,7 @@ Rectangle {
     objectName: "CategoriesScreen"
 
     readonly property MenuViewModel menu: MenuLocator.menu
-    readonly property var sizes: sizer.listSizes(width)
+    readonly property var sizes: sizer.listSizes(width, AppTheme.textCaption)
 
     color: AppTheme.card
 

@@ -1,7 +1,6 @@
 #include "corvantakiosk/views/menu/menu_page_controller.h"
 
 #include "corvantakiosk/common/error_guard.h"
-#include "corvantakiosk/core/theme/app_theme.h"
 #include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/menu_view_model.h"
@@ -26,12 +25,6 @@ QString textOf(const std::optional<QString> &value)
 qreal clamp(qreal value, qreal low, qreal high)
 {
     return std::clamp(value, low, high);
-}
-
-// No category name is set smaller than the theme's smallest text.
-qreal smallestText()
-{
-    return AppTheme::typeStyle(QStringLiteral("caption")).pixelSize;
 }
 
 } // namespace
@@ -222,15 +215,14 @@ QColor MenuPageController::chipColor(const QString &section, const QString &valu
         return QColor(0x00695C);
     }
     if (section == QLatin1String("nature"))
-        return value == QLatin1String("service") ? AppTheme::instance().accentFill()
-                                                 : QColor(0x6A1B9A);
+        return value == QLatin1String("service") ? QColor(0xB34700) : QColor(0x6A1B9A);
     if (section == QLatin1String("age"))
         return QColor(0x006064);
     if (section == QLatin1String("brand"))
         return QColor(0x4E342E);
     if (section == QLatin1String("color"))
         return QColor(0x283593);
-    return AppTheme::instance().accentFill();
+    return QColor(0xB34700);
 }
 
 void MenuPageController::clearAllFilters()
@@ -274,11 +266,11 @@ QVariantMap MenuPageController::gridLayout(qreal width)
     return {{QStringLiteral("columns"), columns}, {QStringLiteral("gap"), gap}};
 }
 
-QVariantMap MenuPageController::listSizes(qreal width)
+QVariantMap MenuPageController::listSizes(qreal width, qreal smallestText)
 {
     const qreal u = width / 25;
     const qreal tile = clamp(u, 60, 100);
-    const qreal font = clamp(0.6 * u, smallestText(), 30);
+    const qreal font = clamp(0.6 * u, smallestText, 30);
     const qreal padding = clamp(0.4 * u, 12, 20);
     const qreal gap = clamp(0.3 * u, 8, 16);
     return {{QStringLiteral("tile"), tile}, {QStringLiteral("font"), font},
@@ -288,11 +280,11 @@ QVariantMap MenuPageController::listSizes(qreal width)
         {QStringLiteral("minHeight"), tile + gap + 2 * padding + font + 4}};
 }
 
-QVariantMap MenuPageController::stripSizes(qreal width)
+QVariantMap MenuPageController::stripSizes(qreal width, qreal smallestText)
 {
     const qreal u = width / 25;
     return {{QStringLiteral("image"), clamp(1.6 * u, 48, 84)},
-        {QStringLiteral("font"), clamp(0.6 * u, smallestText(), 26)},
+        {QStringLiteral("font"), clamp(0.6 * u, smallestText, 26)},
         {QStringLiteral("radius"), clamp(0.4 * u, 12, 20)},
         {QStringLiteral("after"), clamp(0.4 * u, 8, 16)}, {QStringLiteral("margin"), 0.5 * u}};
 }
