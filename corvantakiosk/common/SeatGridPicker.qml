@@ -4,9 +4,8 @@ import QtQuick
 import Corvanta
 
 // The rows and seat numbers of a seat screen. Portrait: the rows in a column at the left, the
-// numbers of the chosen row at the right, all within `portraitHeight`. Landscape (a wide
-// screen, or 700 or more to work with): the rows flow in lines above the numbers, at full
-// height.
+// numbers of the chosen row at the right, all within `portraitHeight`. Landscape (any but a
+// compact window): the rows flow in lines above the numbers, at full height.
 Item {
     id: root
     objectName: "seatGrid"
@@ -15,35 +14,35 @@ Item {
     property int maxNumber: 50
     property string selectedRow: ""
     property string selectedNumber: ""
-    property real portraitHeight: 300
+    property real portraitHeight: AppTheme.windowHeight / 3
     signal rowSelected(string row)
     signal numberSelected(string number)
 
-    readonly property bool landscape: (Window.width > Window.height) || width >= 700
+    readonly property bool landscape: !AppTheme.isCompact
 
     height: landscape ? landscapeColumn.implicitHeight : portraitHeight
 
-    component Cell: Rectangle {
+    component Cell: SelectableTile {
         id: cell
         property string label: ""
         property bool isRow: false
         property bool chosen: false
         signal tapped()
-        radius: isRow ? height / 2 : AppTheme.radiusSm
-        color: chosen ? AppTheme.menuAccent : isRow ? AppTheme.menuAccentTint : AppTheme.card
-        border.width: isRow && !chosen ? 0 : 1
-        border.color: chosen ? AppTheme.menuAccent : AppTheme.outline
-
-        AppText {
-            anchors.centerIn: parent
+        look: "solid"
+        selected: chosen
+        padding: 0
+        cornerRadius: isRow ? height / 2 : AppTheme.radiusSm
+        restColor: isRow ? AppTheme.menuAccentTint : AppTheme.card
+        restBorder: isRow ? "transparent" : AppTheme.outline
+        text: label
+        onClicked: tapped()
+        contentItem: AppText {
             text: cell.label
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
             textStyle: cell.isRow ? "bodyLarge" : "body"
             font.weight: cell.isRow ? Font.Bold : Font.Medium
-            color: cell.chosen ? AppTheme.onPrimary : cell.isRow ? AppTheme.menuAccentDark : AppTheme.onSurface
-        }
-        MouseArea {
-            anchors.fill: parent
-            onClicked: cell.tapped()
+            color: cell.chosen ? AppTheme.onAccentFill : cell.isRow ? AppTheme.accentText : AppTheme.onSurface
         }
     }
 
@@ -52,14 +51,16 @@ Item {
         property int count: 0
         property string selected: ""
         signal picked(string number)
-        readonly property int perLine: Math.max(1, Math.floor((width + 8) / (84 + 8)))
-        readonly property real cellWidth: Math.min(84, (width - 8 * (perLine - 1)) / perLine)
+        readonly property int gap: AppTheme.spaceXs
+        readonly property int widest: AppTheme.controlHeightLg
+        readonly property int perLine: Math.max(1, Math.floor((width + gap) / (widest + gap)))
+        readonly property real cellWidth: Math.min(widest, (width - gap * (perLine - 1)) / perLine)
         readonly property real cellHeight: cellWidth / 1.15
-        implicitHeight: Math.ceil(count / perLine) * (cellHeight + 8)
+        implicitHeight: Math.ceil(count / perLine) * (cellHeight + gap)
 
         Flow {
             width: parent.width
-            spacing: 8
+            spacing: numbers.gap
             Repeater {
                 model: numbers.count
                 Cell {
@@ -96,25 +97,26 @@ Item {
         spacing: AppTheme.spaceSm
 
         ListView {
-            width: 76
+            id: rowList
+            width: AppTheme.controlHeight
             height: parent.height
             clip: true
-            spacing: 8
+            spacing: AppTheme.spaceXs
             model: root.rows
             delegate: RowCell {
-                width: 76
-                height: 56
+                width: rowList.width
+                height: AppTheme.controlHeightSm
                 chosen: root.selectedRow === label
                 onTapped: root.rowSelected(label)
             }
         }
         Rectangle {
-            width: 1
+            width: AppTheme.hairline
             height: parent.height
             color: AppTheme.divider
         }
         Item {
-            width: parent.width - 76 - 1 - 2 * parent.spacing
+            width: parent.width - rowList.width - AppTheme.hairline - 2 * parent.spacing
             height: parent.height
 
             Flickable {
@@ -149,12 +151,12 @@ Item {
 
         Flow {
             width: parent.width
-            spacing: 8
+            spacing: AppTheme.spaceXs
             Repeater {
                 model: root.rows
                 RowCell {
-                    width: 56
-                    height: 52
+                    width: AppTheme.controlHeightSm
+                    height: AppTheme.controlHeightSm
                     chosen: root.selectedRow === label
                     onTapped: root.rowSelected(label)
                 }
@@ -162,7 +164,7 @@ Item {
         }
         Rectangle {
             width: parent.width
-            height: 1
+            height: AppTheme.hairline
             color: AppTheme.divider
         }
         Numbers {

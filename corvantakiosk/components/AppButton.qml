@@ -2,24 +2,30 @@ import QtQuick
 import QtQuick.Controls
 import Corvanta
 
-// The shared button: "primary" is filled in the primary colour, "secondary" is outlined on
-// the card colour. At least the touch target high, with an optional icon before its text.
-// PrimaryButton and SecondaryButton fix the kind.
+// The shared button. Its kind says how it looks; every kind keeps the same press feedback (a
+// shade laid over it while a finger is on it) and the theme's contrast roles:
+//   "primary"    filled in the accent fill, white text: the main action
+//   "secondary"  outlined in the accent, accent text on the card colour
+//   "danger"     outlined in red, red text: an action that takes something away
+//   "quiet"      no frame, accent text: a link-like action beside a heading
+// PrimaryButton and SecondaryButton fix the kind. A screen sets the kind, never a background.
 Button {
     id: button
 
     property string kind: "primary"
     property string iconName: ""
     readonly property bool filled: kind === "primary"
-    // The colour of text and icon; a screen that draws its own background may set it.
-    property color foreground: !enabled ? AppTheme.mutedText
-        : filled ? AppTheme.onPrimary : AppTheme.primary
+    readonly property color accent: kind === "danger" ? AppTheme.dangerText
+        : filled ? AppTheme.accentFill : AppTheme.accentText
+    // The colour of text and icon.
+    readonly property color foreground: !enabled ? AppTheme.mutedText
+        : filled ? AppTheme.onAccentFill : accent
 
-    implicitHeight: AppTheme.touchTarget
-    implicitWidth: Math.max(AppTheme.touchTarget * 2,
+    implicitHeight: AppTheme.controlHeight
+    implicitWidth: Math.max(kind === "quiet" ? AppTheme.touchTargetMin : AppTheme.touchTarget * 2,
                             implicitContentWidth + leftPadding + rightPadding)
-    leftPadding: AppTheme.spaceLg
-    rightPadding: AppTheme.spaceLg
+    leftPadding: kind === "quiet" ? AppTheme.spaceSm : AppTheme.spaceLg
+    rightPadding: leftPadding
     font.family: AppTheme.bodyFont
     font.pixelSize: AppTheme.textLabel
     font.weight: Font.DemiBold
@@ -50,12 +56,13 @@ Button {
 
     background: Rectangle {
         radius: AppTheme.radiusMd
-        color: !button.filled ? AppTheme.card
-            : button.enabled ? AppTheme.primary : AppTheme.outline
-        border.width: button.filled ? 0 : 2
-        border.color: button.enabled ? AppTheme.primary : AppTheme.outline
+        color: button.filled ? (button.enabled ? button.accent : AppTheme.outline)
+            : button.kind === "quiet" ? "transparent" : AppTheme.card
+        border.width: button.filled || button.kind === "quiet" ? 0 : AppTheme.borderSelected
+        border.color: button.enabled ? button.accent : AppTheme.outline
 
         Rectangle {
+            objectName: "pressedShade"
             anchors.fill: parent
             radius: parent.radius
             visible: button.down

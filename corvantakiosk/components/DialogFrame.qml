@@ -18,8 +18,8 @@ Item {
     default property alias content: body.data
 
     readonly property real fit: {
-        const w = Window.width > 0 ? (Window.width - 2 * AppTheme.spaceMd) / surface.width : 1
-        const h = Window.height > 0 ? (Window.height - 2 * AppTheme.spaceMd) / surface.height : 1
+        const w = (AppTheme.windowWidth - 2 * AppTheme.spaceMd) / surface.width
+        const h = (AppTheme.windowHeight - 2 * AppTheme.spaceMd) / surface.height
         return Math.max(0.3, Math.min(1, w, h))
     }
 

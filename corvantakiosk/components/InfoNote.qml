@@ -9,7 +9,7 @@ Rectangle {
     property string iconName: "info_outline"
     property alias textItem: label
 
-    implicitWidth: 480
+    implicitWidth: AppTheme.dialogMinWidth
     implicitHeight: Math.max(icon.height, label.implicitHeight) + 2 * AppTheme.spaceLg
     radius: AppTheme.radiusMd
     color: AppTheme.infoNoteBackground

@@ -23,7 +23,7 @@ Rectangle {
 
     signal clicked()
 
-    implicitWidth: 480
+    implicitWidth: AppTheme.dialogMinWidth
     implicitHeight: Math.max(AppTheme.touchTarget, texts.implicitHeight + 2 * AppTheme.spaceMd)
     radius: AppTheme.radiusMd
     color: AppTheme.card

@@ -29,6 +29,10 @@ list(APPEND CORVANTA_SHELL_FILES
     components/DialogFrame.qml
     components/BottomSheetFrame.qml
     components/NumericKeypad.qml
-    components/InfoNote.qml)
+    components/InfoNote.qml
+    components/SheetHeader.qml
+    components/SelectableTile.qml
+    components/StatusView.qml
+    components/ProductPicture.qml)
 set_source_files_properties(core/theme/icon_set.cpp PROPERTIES
     INCLUDE_DIRECTORIES ${CMAKE_CURRENT_BINARY_DIR}/generated)

@@ -20,6 +20,7 @@
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/utils/image_cache.h"
 #include "corvantakiosk/utils/qml_module.h"
+#include "corvantakiosk/utils/source_plurals.h"
 #include "corvantakiosk/utils/with_timeout.h"
 #include "corvantakiosk/view_models/navigation_controller.h"
 #include "corvantakiosk/view_models/offers_controller.h"
@@ -266,9 +267,11 @@ QCoro::Task<> AppMain::_appMainSteps()
     platform::ServiceRegistry::instance().put(std::make_unique<OffersController>(), false);
     // 19.
     _startLogUploadTimers();
-    // 20. The shipped fonts first, so that the first frame uses them.
+    // 20. The shipped fonts and the plural rule of the texts first, so that the first frame
+    // uses them.
     loadBundledFonts(_assetsPath());
     AppTheme::applyFonts();
+    SourcePlurals::install();
     auto app = std::make_unique<MyApp>(
         state().options.engine, MyApp::Options {state().options.idle, QStringLiteral("/splash")});
     app->show();

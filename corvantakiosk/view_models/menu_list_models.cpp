@@ -27,7 +27,7 @@ bool readFlag(Read read)
 } // namespace
 
 MenuProductModel::MenuProductModel(QObject *parent)
-    : QAbstractListModel(parent)
+    : ListLoadStateModel(parent)
 { }
 
 int MenuProductModel::rowCount(const QModelIndex &parent) const
@@ -182,7 +182,7 @@ void MenuProductModel::_matchById(const QList<Product> &source, const QVector<in
 }
 
 MenuEntryModel::MenuEntryModel(QObject *parent)
-    : QAbstractListModel(parent)
+    : ListLoadStateModel(parent)
 { }
 
 int MenuEntryModel::rowCount(const QModelIndex &parent) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corvantakiosk/models/product.h"
+#include "corvantakiosk/view_models/list_load_state.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -16,7 +17,7 @@ namespace corvanta {
 // letter, a filter, another category) the rows are matched by position; when the list itself
 // was replaced (a new menu) they are matched by product id and the rows that stay are reported
 // as changed.
-class MenuProductModel : public QAbstractListModel
+class MenuProductModel : public ListLoadStateModel
 {
     Q_OBJECT
     QML_ANONYMOUS
@@ -86,7 +87,7 @@ struct MenuEntry
 // The category entries (special groups first, then "All Items" and the categories) or the
 // sub-categories offered. Rows are matched by id: the common beginning and end stay, the
 // middle is replaced, and rows that stay but changed are reported as changed.
-class MenuEntryModel : public QAbstractListModel
+class MenuEntryModel : public ListLoadStateModel
 {
     Q_OBJECT
     QML_ANONYMOUS

@@ -1122,6 +1122,7 @@ void MenuViewModel::_setLoading(bool loading)
     if (loading == m_isLoading)
         return;
     m_isLoading = loading;
+    m_productModel.setLoading(loading);
     emit isLoadingChanged();
 }
 
@@ -1130,6 +1131,7 @@ void MenuViewModel::_setLoadingCategories(bool loading)
     if (loading == m_isLoadingCategories)
         return;
     m_isLoadingCategories = loading;
+    m_categoryModel.setLoading(loading);
     emit isLoadingCategoriesChanged();
 }
 
@@ -1138,6 +1140,8 @@ void MenuViewModel::_setErrorMessage(const QString &text)
     if (text == m_errorMessage)
         return;
     m_errorMessage = text;
+    m_productModel.setError(text);
+    m_categoryModel.setError(text);
     emit errorMessageChanged();
 }
 

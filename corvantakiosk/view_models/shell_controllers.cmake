@@ -23,6 +23,7 @@ list(APPEND CORVANTA_SHELL_FILES
     view_models/menu_filters.h view_models/menu_filters.cpp
     view_models/menu_windows.h view_models/menu_windows.cpp
     view_models/menu_locator.h view_models/menu_locator.cpp
+    view_models/list_load_state.h view_models/list_load_state.cpp
     view_models/menu_list_models.h view_models/menu_list_models.cpp
     view_models/category_display_controller.h view_models/category_display_controller.cpp
     view_models/user_activity_tracker.h view_models/user_activity_tracker.cpp

@@ -15,11 +15,15 @@ Item {
     property color background: "#323232"
     property color infoBackground: "#1e88e5"
     property color successBackground: "#2e7d32"
-    property color warningBackground: "#ef6c00"
+    // Dark enough for white text at 4.5:1 or more.
+    property color warningBackground: "#b34700"
     property color errorBackground: "#c62828"
     readonly property string kind: Platform.notices.noticeKind
     property color foreground: "white"
     property int margin: 24
+    // The kiosk's smallest customer text is 20 px; the title reads a step larger.
+    property int titlePixelSize: 24
+    property int messagePixelSize: 20
 
     readonly property bool showing: Platform.notices.noticeVisible
 
@@ -55,7 +59,7 @@ Item {
                 visible: text.length > 0
                 color: root.foreground
                 font.bold: true
-                font.pixelSize: 18
+                font.pixelSize: root.titlePixelSize
                 wrapMode: Text.Wrap
             }
             Text {
@@ -64,7 +68,7 @@ Item {
                 text: Platform.notices.noticeMessage
                 visible: text.length > 0
                 color: root.foreground
-                font.pixelSize: 16
+                font.pixelSize: root.messagePixelSize
                 wrapMode: Text.Wrap
             }
         }

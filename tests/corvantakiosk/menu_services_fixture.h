@@ -12,6 +12,7 @@
 #include "corvantakiosk/storage/secure_app_storage.h"
 #include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/qml_module.h"
+#include "corvantakiosk/utils/source_plurals.h"
 #include "corvantakiosk/view_models/menu_view_model.h"
 #include "corvantakiosk/view_models/user_activity_tracker.h"
 #include "platform/env/dotenv.h"
@@ -42,6 +43,7 @@ inline void prepareProcess(const QTemporaryDir &dir)
     useTemporaryAppFolders(dir);
     qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
     corvanta::linkQmlModule();
+    corvanta::SourcePlurals::install();
     corvanta::BackendHttp::setDurations({.requestDeadline = 2000ms});
     platform::Navigator::instance().setRoutes(corvanta::AppRoutes::allPages());
 }

@@ -1,5 +1,8 @@
 #include "sheet_fixture.h"
 
+#include <algorithm>
+#include <functional>
+
 // The customisation sheet of a product: its rows, limits, running price and the add.
 class TestCustomisationSheet : public SheetFixture
 {
@@ -71,6 +74,37 @@ private slots:
         tapClear(QStringLiteral("attr:Crust"));
         QCOMPARE(textOf("sheetAdd"), QStringLiteral("Add to Cart - ₹400.00"));
         COMPARE_JSON(sheet.selections()["Crust"], Json(""));
+    }
+
+    // The round "more" arrow over the bottom of the list takes the tap: the list scrolls on, and
+    // the option drawn under the arrow stays as it was.
+    void moreArrowLeavesTheOptionsAsTheyWere()
+    {
+        CustomizationSheetState sheet(productFrom(kPizza), context());
+        // A short sheet: the choices go on below it, so the arrow stands over an option.
+        QVERIFY(show(QStringLiteral("views/menu/CustomizationSheet.qml"), &sheet, QSize(900, 900)));
+        QQuickItem *more = m_fx.item(QStringLiteral("sheetScrollMore"), true);
+        QVERIFY(more);
+        const QPointF arrow = more->mapToScene(QPointF(more->width() / 2, more->height() / 2));
+        const std::function<bool(QQuickItem *)> optionUnder = [&](QQuickItem *item) {
+            if (item->objectName().startsWith(QStringLiteral("row_attr:")) && item->isVisible()
+                && item->mapRectToScene(item->boundingRect()).contains(arrow))
+                return true;
+            const auto children = item->childItems();
+            return std::any_of(children.begin(), children.end(), optionUnder);
+        };
+        QVERIFY(optionUnder(m_fx.window()->contentItem()));
+        const auto rows = sheet.rows()->rows();
+        const double price = sheet.totalPrice();
+        QQuickItem *scroll = m_fx.item(QStringLiteral("sheetScroll"));
+        QVERIFY(scroll);
+        for (int tapCount = 0; tapCount < 2 && more->isVisible(); ++tapCount) {
+            const qreal from = scroll->property("contentY").toReal();
+            m_fx.click(more);
+            QTRY_VERIFY(scroll->property("contentY").toReal() > from);
+        }
+        QCOMPARE(sheet.rows()->rows(), rows);
+        QCOMPARE(sheet.totalPrice(), price);
     }
 
     // A group at its maximum disables its other rows; the unmet choice keeps the add disabled.

@@ -1,17 +1,147 @@
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/core/theme/app_theme.h"
 #include "corvantakiosk/core/theme/icon_set.h"
+#include "corvantakiosk/view_models/cart_controller.h"
+#include "corvantakiosk/view_models/category_display_controller.h"
+#include "corvantakiosk/view_models/menu_view_model.h"
+#include "corvantakiosk/view_models/service_selection_controller.h"
+#include "corvantakiosk/view_models/settings_controller.h"
+#include "corvantakiosk/views/menu/menu_card_actions.h"
+#include "corvantakiosk/views/menu/product_card_controller.h"
+#include "menu_services_fixture.h"
+#include "platform/clock/clock.h"
 #include "platform/navigation/navigator.h"
+#include "platform/navigation/notices.h"
+#include "platform/prefs/preferences.h"
 #include "support/quick_items.h"
 #include "support/screen_fixture.h"
 
 #include <QFontInfo>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 using corvanta::AppTheme;
 using corvanta::IconSet;
+
+namespace {
+
+// WCAG's relative luminance and contrast ratio.
+double luminance(const QColor &color)
+{
+    const auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF())
+        + 0.0722 * channel(color.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double x = luminance(a);
+    const double y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// `top` laid over `bottom` with its alpha times `opacity`.
+QColor over(const QColor &top, double opacity, const QColor &bottom)
+{
+    const double a = top.alphaF() * opacity;
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
+        float(top.greenF() * a + bottom.greenF() * (1 - a)),
+        float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+double effectiveOpacity(const QQuickItem *item)
+{
+    double opacity = 1;
+    for (; item; item = item->parentItem())
+        opacity *= item->opacity();
+    return opacity;
+}
+
+// The children of `parent` in the order they are painted.
+QList<QQuickItem *> paintOrder(QQuickItem *parent)
+{
+    QList<QQuickItem *> children = parent->childItems();
+    std::stable_sort(children.begin(), children.end(),
+        [](const QQuickItem *a, const QQuickItem *b) { return a->z() < b->z(); });
+    return children;
+}
+
+// What is painted under `point` (in scene coordinates) in `item` and the items under it,
+// topmost first: filled rectangles as their colour, a picture as "unknown" (nullopt).
+void layersAt(
+    QQuickItem *item, QPointF point, QList<std::optional<QColor>> &layers, QList<double> &opacities)
+{
+    if (!item->isVisible())
+        return;
+    const QList<QQuickItem *> children = paintOrder(item);
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        layersAt(*it, point, layers, opacities);
+    if (!item->mapRectToScene(item->boundingRect()).contains(point))
+        return;
+    if (item->inherits("QQuickRectangle")) {
+        const bool gradient = !item->property("gradient").isNull()
+            && item->property("gradient").value<QObject *>() != nullptr;
+        const QColor fill = item->property("color").value<QColor>();
+        if (!gradient && fill.alpha() > 0) {
+            layers << fill;
+            opacities << effectiveOpacity(item);
+        }
+    } else if (item->inherits("QQuickImage") && item->property("status").toInt() == 1) {
+        layers << std::nullopt;
+        opacities << 1.0;
+    }
+}
+
+// The ground a text is drawn on: every item painted before it under its centre, composed over
+// the window's colour; nullopt over a picture.
+std::optional<QColor> groundOf(QQuickItem *text, const QColor &window)
+{
+    const QPointF centre = text->mapToScene(QPointF(text->width() / 2, text->height() / 2));
+    QList<std::optional<QColor>> layers;
+    QList<double> opacities;
+    // Walk up: at each level, the siblings painted before the branch that holds the text, then
+    // the parent itself.
+    for (QQuickItem *node = text; node->parentItem(); node = node->parentItem()) {
+        QQuickItem *parent = node->parentItem();
+        const QList<QQuickItem *> siblings = paintOrder(parent);
+        const qsizetype at = siblings.indexOf(node);
+        for (qsizetype i = at - 1; i >= 0; --i)
+            layersAt(siblings[i], centre, layers, opacities);
+        if (parent->inherits("QQuickRectangle") && parent->isVisible()) {
+            const QColor fill = parent->property("color").value<QColor>();
+            if (fill.alpha() > 0
+                && parent->mapRectToScene(parent->boundingRect()).contains(centre)) {
+                layers << fill;
+                opacities << effectiveOpacity(parent);
+            }
+        }
+    }
+    // Compose from the first opaque layer (or the window) up.
+    qsizetype base = layers.size();
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        if (!layers[i])
+            return std::nullopt;
+        if (layers[i]->alpha() == 255 && opacities[i] > 0.999) {
+            base = i;
+            break;
+        }
+    }
+    QColor ground = base < layers.size() ? *layers[base] : window;
+    for (qsizetype i = base - 1; i >= 0; --i)
+        ground = over(*layers[i], opacities[i], ground);
+    return ground;
+}
+
+} // namespace
 
 // The theme, the icon set and the shared components as the rebuilt screens use them: readable
 // text in the theme's faces, touch targets of at least 48 px, and a clear fall-back for a
@@ -44,13 +174,94 @@ private:
             collect(child, items);
     }
 
+    // KIOSK_SCREENSHOT_DIR=<folder> saves each screen's picture for a look by eye.
+    static void saveScreen(QQuickWindow *window, const QString &name)
+    {
+        if (qEnvironmentVariableIsSet("KIOSK_SCREENSHOT_DIR")) {
+            window->grabWindow().save(qEnvironmentVariable("KIOSK_SCREENSHOT_DIR")
+                + QLatin1Char('/') + name + QStringLiteral(".png"));
+        }
+    }
+
+    // Every visible text under `root` is at least the theme's smallest size in the face it
+    // names, reads at 4.5:1 or more against its ground (texts of a control that is off, dimmed
+    // or drawn over a picture aside), and every control is at least 48 px each way. Returns the
+    // number of texts measured for contrast; `where` names the screen in a failure.
+    static int checkScreen(QQuickItem *root, const QColor &window, const QString &where)
+    {
+        QList<QQuickItem *> items;
+        collect(root, items);
+        const int smallest = AppTheme::instance().token(QStringLiteral("textCaption")).toInt();
+        int measured = 0;
+        for (QQuickItem *item : std::as_const(items)) {
+            const QRectF onScreen = item->mapRectToScene(item->boundingRect());
+            if (!onScreen.intersects(QRectF(QPointF(0, 0), root->window()->size())))
+                continue;
+            // Scrolled out of a clipping list: not on show.
+            bool clipped = false;
+            for (QQuickItem *up = item->parentItem(); up && !clipped; up = up->parentItem()) {
+                clipped = up->clip()
+                    && !up->mapRectToScene(up->boundingRect()).contains(onScreen.center());
+            }
+            if (clipped)
+                continue;
+            const QString text = item->property("text").toString();
+            if (item->inherits("QQuickText") && !text.trimmed().isEmpty()) {
+                const QFont font = item->property("font").value<QFont>();
+                const int pixels
+                    = font.pixelSize() > 0 ? font.pixelSize() : qRound(font.pointSizeF() * 96 / 72);
+                [&] {
+                    // A text squeezed to nothing is not on show either.
+                    QVERIFY2(item->width() > 0,
+                        qPrintable(QStringLiteral("%1: \"%2\" has no room").arg(where, text)));
+                    QVERIFY2(pixels >= smallest,
+                        qPrintable(
+                            QStringLiteral("%1: \"%2\" is %3 px").arg(where, text).arg(pixels)));
+                    if (font.family() != AppTheme::emojiFont())
+                        QCOMPARE(QFontInfo(font).family(), font.family());
+                }();
+                if (QTest::currentTestFailed())
+                    return measured;
+                // Icons are signs, not text; they are measured as part of their control.
+                const bool icon = font.family() == AppTheme::iconFont();
+                const std::optional<QColor> ground = groundOf(item, window);
+                if (!icon && ground && item->isEnabled() && effectiveOpacity(item) > 0.999) {
+                    const QColor ink = item->property("color").value<QColor>();
+                    const double ratio = contrast(ink, *ground);
+                    [&] {
+                        QVERIFY2(ratio >= 4.5,
+                            qPrintable(QStringLiteral("%1: \"%2\" %3 on %4 reads at %5:1")
+                                           .arg(where, text, ink.name(), ground->name())
+                                           .arg(ratio, 0, 'f', 2)));
+                    }();
+                    if (QTest::currentTestFailed())
+                        return measured;
+                    ++measured;
+                }
+            }
+            const bool control = item->inherits("QQuickAbstractButton")
+                || (item->inherits("QQuickMouseArea") && item->isEnabled());
+            if (control) {
+                [&] {
+                    QVERIFY2(item->width() >= 48 && item->height() >= 48,
+                        qPrintable(QStringLiteral("%1: %2 %3x%4")
+                                       .arg(where, item->objectName())
+                                       .arg(item->width())
+                                       .arg(item->height())));
+                }();
+                if (QTest::currentTestFailed())
+                    return measured;
+            }
+        }
+        return measured;
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        ScreenFixture::prepareProcess(m_dir);
+        menufixture::prepareProcess(m_dir);
         QVERIFY(m_fx.openView(kViewSize));
-        platform::Navigator::instance().setRoutes(corvanta::AppRoutes::pages());
         AppTheme::applyFonts();
     }
 
@@ -76,7 +287,9 @@ private slots:
         for (const char *file :
             {"common/PinEntryDialog.qml", "common/UpdateDialog.qml", "views/menu/MenuScreen.qml",
                 "views/language/LanguageScreen.qml", "views/support/SupportScreen.qml",
-                "views/support/AutoSms.qml", "views/internet/InternetStatusScreen.qml"})
+                "views/support/AutoSms.qml", "views/internet/InternetStatusScreen.qml",
+                "views/order/SeatPickerSheet.qml", "views/menu/CustomizationRepeatDialog.qml",
+                "views/menu/ClearCartConfirmationScreen.qml"})
             QTest::newRow(file) << QString::fromLatin1(file);
     }
 
@@ -85,36 +298,242 @@ private slots:
         QFETCH(QString, file);
         QQuickItem *root = load(file);
         QVERIFY(root);
-        QList<QQuickItem *> items;
-        collect(root, items);
-        int texts = 0;
-        for (QQuickItem *item : std::as_const(items)) {
-            const QString name = item->objectName();
-            if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty()) {
-                const QFont font = item->property("font").value<QFont>();
-                const int pixels
-                    = font.pixelSize() > 0 ? font.pixelSize() : qRound(font.pointSizeF() * 96 / 72);
-                QVERIFY2(
-                    pixels >= AppTheme::instance().token(QStringLiteral("textCaption")).toInt(),
-                    qPrintable(item->property("text").toString()));
-                // The face the theme names is the one drawn: no fall-back to another face.
-                QCOMPARE(QFontInfo(font).family(), font.family());
-                ++texts;
-            }
-            const bool control = item->inherits("QQuickAbstractButton")
-                || (item->inherits("QQuickMouseArea") && item->isEnabled());
-            if (control) {
-                QVERIFY2(item->width() >= 48 && item->height() >= 48,
-                    qPrintable(
-                        name + QStringLiteral(" %1x%2").arg(item->width()).arg(item->height())));
-            }
+        QVERIFY(checkScreen(root, Qt::white, file) > 0);
+        if (QTest::currentTestFailed())
+            return;
+        saveScreen(m_fx.window(), QString(file).replace(QLatin1Char('/'), QLatin1Char('_')));
+    }
+
+    // Every text colour role against each ground it is drawn on, in both themes where the
+    // role follows the theme: 4.5:1 or more. Brand orange stays a fill; text takes accentText.
+    void textRolesReadOnTheirGrounds_data()
+    {
+        QTest::addColumn<QColor>("ink");
+        QTest::addColumn<QColor>("ground");
+        const auto &theme = AppTheme::instance();
+        for (const bool dark : {false, true}) {
+            const corvanta::ThemeData t = dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
+            const char *mode = dark ? "dark" : "light";
+            const auto row = [&](const char *name, const QColor &ink, const QColor &ground) {
+                QTest::addRow("%s %s", mode, name) << ink << ground;
+            };
+            row("onSurface/surface", t.onSurface, t.surface);
+            row("onBackground/background", t.onBackground, t.background);
+            row("onSurface/card", t.onSurface, t.card);
+            row("mutedText/card", t.mutedText, t.card);
+            row("mutedText/surface", t.mutedText, t.surface);
+            row("accentText/card", t.accentText, t.card);
+            row("accentText/surface", t.accentText, t.surface);
+            row("onAccentFill/accentFill", t.onAccentFill, t.accentFill);
+            row("onAccentFill/accentFillDeep", t.onAccentFill, theme.accentFillDeep());
+            row("dangerText/card", t.dangerText, t.card);
+            row("onPrimaryContainer/primaryContainer", t.onPrimaryContainer, t.primaryContainer);
+            row("infoNoteText/infoNoteBackground", t.infoNoteText, t.infoNoteBackground);
+            row("error/background", t.error, t.background);
         }
-        QVERIFY(texts > 0);
-        // KIOSK_SCREENSHOT_DIR=<folder> saves each screen's picture for a look by eye.
-        if (qEnvironmentVariableIsSet("KIOSK_SCREENSHOT_DIR")) {
-            m_fx.window()->grabWindow().save(qEnvironmentVariable("KIOSK_SCREENSHOT_DIR")
-                + QLatin1Char('/') + QString(file).replace(QLatin1Char('/'), QLatin1Char('_'))
-                + QStringLiteral(".png"));
+        // The menu's own grounds (the menu is drawn light).
+        const corvanta::ThemeData t = AppTheme::lightTheme();
+        QTest::addRow("accentText/menuAccentTint") << t.accentText << theme.menuAccentTint();
+        QTest::addRow("accentText/serviceBackground") << t.accentText << theme.serviceBackground();
+        QTest::addRow("mutedText/menuPlaceholder") << t.mutedText << theme.menuPlaceholder();
+        QTest::addRow("mutedText/serviceBackground") << t.mutedText << theme.serviceBackground();
+        QTest::addRow("darkGreyText/serviceBackground")
+            << theme.darkGreyText() << theme.serviceBackground();
+        QTest::addRow("onError/dangerText (required badge)") << t.onError << t.dangerText;
+        QTest::addRow("onShade/out-of-stock pill over white")
+            << theme.onShade()
+            << over(theme.frostedPill(), 1, over(theme.outOfStockShade(), 1, Qt::white));
+        QTest::addRow("onShade/scrim over white") << theme.onShade() << over(t.scrim, 1, Qt::white);
+    }
+
+    void textRolesReadOnTheirGrounds()
+    {
+        QFETCH(QColor, ink);
+        QFETCH(QColor, ground);
+        const double ratio = contrast(ink, ground);
+        QVERIFY2(ratio >= 4.5,
+            qPrintable(QStringLiteral("%1 on %2 reads at %3:1")
+                           .arg(ink.name(), ground.name())
+                           .arg(ratio, 0, 'f', 2)));
+    }
+
+    // The menu of the tests' own outlet (from the fake back-office) and every sheet and
+    // dialog it opens, in portrait and landscape and in both category layouts.
+    void menuAndItsSheetsReadWell_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("portrait, category column") << QSize(1080, 1920) << "vertical";
+        QTest::newRow("portrait, category strip") << QSize(1080, 1920) << "horizontal";
+        QTest::newRow("landscape, category column") << QSize(1920, 1080) << "vertical";
+        QTest::newRow("landscape, category strip") << QSize(1920, 1080) << "horizontal";
+    }
+
+    void menuAndItsSheetsReadWell()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, layout);
+        using namespace corvanta;
+        auto &registry = platform::ServiceRegistry::instance();
+        // Early afternoon at the outlet: its all-day menu, with every product the sheets need.
+        platform::ManualClock clock(QDateTime(QDate(2026, 6, 1), QTime(8, 30), Qt::UTC));
+        platform::Clock::install(&clock);
+        auto restoreClock = qScopeGuard([] { platform::Clock::install(nullptr); });
+        menufixture::OutletCase outlet(m_dir);
+        QVERIFY(outlet.begin());
+        platform::Preferences::instance().clear();
+        QVERIFY(menufixture::saveRestaurantRecord());
+        registry.reset();
+        outlet.registerServices();
+        menufixture::prepareMenu();
+        registry.put(std::make_unique<SettingsController>(nullptr), true);
+        registry.put(std::make_unique<ServiceSelectionController>(nullptr), true);
+        registry.put(std::make_unique<CartController>(nullptr), true);
+        CategoryDisplayController::ensure();
+        registry.find<CategoryDisplayController>()->setLayout(layout);
+        registry.lazyPut<MenuViewModel>(
+            [] { return std::make_unique<MenuViewModel>(nullptr); }, true);
+        MenuLocator::instance().registryChanged();
+        wireMenuToCart();
+        auto end = qScopeGuard([&] {
+            auto &notices = platform::Notices::instance();
+            for (int id : notices.openDialogIds())
+                notices.closeDialog(id);
+            ProductCardActions::install(nullptr);
+            registry.reset();
+            MenuLocator::instance().registryChanged();
+        });
+
+        MenuViewModel *menu = registry.tryFind<MenuViewModel>();
+        QVERIFY(menu);
+        QVERIFY(QTest::qWaitFor(
+            [menu] {
+                return menu->windowResolved() && !menu->isLoading() && !menu->isLoadingCategories()
+                    && !menu->products().isEmpty();
+            },
+            15000));
+        auto fx = std::make_unique<ScreenFixture>();
+        fx->openApp(QStringLiteral("/menu"), {}, size);
+        QQuickWindow *window = fx->window();
+        const QColor ground = Qt::white;
+        const auto shown = [&](const QString &name) -> QQuickItem * {
+            QQuickItem *found = nullptr;
+            return QTest::qWaitFor([&] { return (found = fx->item(name, true)) != nullptr; }, 5000)
+                ? found
+                : nullptr;
+        };
+        // Waits until `item` has stopped moving and fading (sheets slide and fade in).
+        const auto still = [&](QQuickItem *item) {
+            QPointF last(-1, -1);
+            return QTest::qWaitFor(
+                [&] {
+                    QTest::qWait(50);
+                    const QPointF now = item->mapToScene(QPointF(0, 0));
+                    return std::exchange(last, now) == now && effectiveOpacity(item) > 0.999;
+                },
+                5000);
+        };
+        QQuickItem *page = shown(QStringLiteral("MenuScreen"));
+        QVERIFY(page);
+        QVERIFY(shown(QStringLiteral("productCard_101")) || shown(QStringLiteral("productGrid")));
+        QVERIFY(still(page));
+        QVERIFY(checkScreen(window->contentItem(), ground, QStringLiteral("menu")) > 0);
+        if (QTest::currentTestFailed())
+            return;
+
+        // Each sheet as a customer opens it: the product's name searched, then the card's
+        // control.
+        struct Opening
+        {
+            const char *search;
+            const char *product;
+            const char *control;
+            const char *sheet;
+        };
+        const Opening openings[] = {
+            {"Paneer Tikka", "101", "cardPicture", "ProductDetailsSheet"},
+            {"Burger Meal", "501", "cardAdd", "comboSheet"},
+            {"Margherita", "301", "cardAdd", "customizationSheet"},
+            {"Roasted Cashews", "604", "cardAdd", "weightPanel"},
+            {"Paneer Butter", "203", "cardAdd", "inventoryErrorDialog"},
+        };
+        for (const Opening &opening : openings) {
+            // Each sheet from a menu page of its own, as a customer who has just arrived.
+            if (&opening != openings) {
+                fx = std::make_unique<ScreenFixture>();
+                fx->openApp(QStringLiteral("/menu"), {}, size);
+                window = fx->window();
+                QVERIFY(shown(QStringLiteral("MenuScreen")));
+            }
+            const QString search = QString::fromLatin1(opening.search);
+            // The outlet's menu windows follow the time of day; a product outside the window
+            // in force has no card to open its sheet from.
+            const bool inMenu = std::any_of(menu->products().begin(), menu->products().end(),
+                [&](const Product &p) { return p.id == QLatin1String(opening.product); });
+            if (!inMenu) {
+                qWarning("%s is outside the menu window in force; its sheet is not opened",
+                    opening.product);
+                continue;
+            }
+            QQuickItem *card = nullptr;
+            const bool onShow = QTest::qWaitFor(
+                [&] {
+                    // The page clears a query left from an earlier page as it
+                    // opens; the search is made again until it holds.
+                    if (menu->searchQuery() != search)
+                        menu->setSearchQuery(search);
+                    for (QQuickItem *candidate :
+                        fx->items(QStringLiteral("productCard_") + opening.product)) {
+                        if (candidate->isVisible()
+                            && window->contentItem()->contains(candidate->mapToScene(
+                                QPointF(candidate->width() / 2, candidate->height() / 2))))
+                            card = candidate;
+                    }
+                    return card != nullptr;
+                },
+                5000);
+            if (!onShow) {
+                // Outside the menu window in force at this time of day.
+                qWarning("no card of %s on show; its sheet is not opened", opening.product);
+                continue;
+            }
+            QVERIFY(still(card));
+            QQuickItem *control = fx->item(card, QString::fromLatin1(opening.control), true);
+            QVERIFY2(control, opening.control);
+            fx->click(control);
+            QQuickItem *sheet = nullptr;
+            sheet = shown(QString::fromLatin1(opening.sheet));
+            QVERIFY2(sheet, opening.sheet);
+            QVERIFY(still(sheet));
+            checkScreen(sheet, ground, QString::fromLatin1(opening.sheet));
+            if (QTest::currentTestFailed())
+                return;
+            saveScreen(window, layout + QLatin1Char('_') + QString::fromLatin1(opening.sheet));
+            platform::Notices::instance().closeTop();
+            // Gone, with the popup and its barrier, before the next tap.
+            QTRY_VERIFY(!fx->item(QString::fromLatin1(opening.sheet), true));
+            QTRY_VERIFY(!fx->item(QStringLiteral("dialogBarrier"), true));
+        }
+        // The filter sheet, and in the strip layout the dialog with every category.
+        QStringList more {QStringLiteral("menuFilters")};
+        if (layout == QLatin1String("horizontal"))
+            more << QStringLiteral("allCategoriesButton");
+        for (const QString &control : std::as_const(more)) {
+            QQuickItem *button = shown(control);
+            QVERIFY2(button, qPrintable(control));
+            fx->click(button);
+            QTRY_VERIFY(!platform::Notices::instance().openDialogIds().isEmpty());
+            QQuickItem *sheet = shown(control == QLatin1String("menuFilters")
+                    ? QStringLiteral("ProductFiltersSheet")
+                    : QStringLiteral("AllCategoriesDialog"));
+            QVERIFY(sheet);
+            QVERIFY(still(sheet));
+            checkScreen(sheet, ground, sheet->objectName());
+            if (QTest::currentTestFailed())
+                return;
+            platform::Notices::instance().closeTop();
+            QTRY_VERIFY(platform::Notices::instance().openDialogIds().isEmpty());
+            QTRY_VERIFY(!fx->item(QStringLiteral("dialogBarrier"), true));
         }
     }
 

@@ -307,10 +307,13 @@ private slots:
 
     void cartBarTexts()
     {
+        // The count follows the plural rule.
         QCOMPARE(CartBarController::summaryFor(1, 120, 0, QStringLiteral("₹")),
-            QStringLiteral("1 items • ₹120.00"));
+            QStringLiteral("1 item • ₹120.00"));
         QCOMPARE(CartBarController::summaryFor(3, 125.5, 6.28, QStringLiteral("₹")),
             QStringLiteral("3 items • ₹131.78"));
+        QCOMPARE(CartBarController::summaryFor(0, 0, 0, QStringLiteral("₹")),
+            QStringLiteral("0 items • ₹0.00"));
     }
 
     // The engine's client keeps pictures on disk, within its bound; the back-office's do not.
@@ -407,7 +410,7 @@ private slots:
         QTest::qWait(50);
         for (int tap = 0; tap < 6; ++tap)
             m_fx.click(add);
-        QCOMPARE(m_fx.item(QStringLiteral("cardAddText"), true)->property("text").toString(),
+        QCOMPARE(m_fx.item(QStringLiteral("cardAdd"), true)->property("text").toString(),
             QStringLiteral("Checking…"));
         QTRY_VERIFY_WITH_TIMEOUT(
             m_actions->steps.contains(QStringLiteral("refused Masala Dosa Only 5 left")), 10000);
@@ -418,7 +421,7 @@ private slots:
         for (const auto &request : m_office->requestsTo("/cart/check-item"))
             asked << Json::parse(request.body).value("quantity", 0);
         QCOMPARE(asked, QList<int>({1, 2, 3, 4, 5, 6}));
-        QTRY_COMPARE(m_fx.item(QStringLiteral("cardAddText"), true)->property("text").toString(),
+        QTRY_COMPARE(m_fx.item(QStringLiteral("cardAdd"), true)->property("text").toString(),
             QStringLiteral("Add to Cart"));
     }
 

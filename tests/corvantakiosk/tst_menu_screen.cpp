@@ -1,3 +1,4 @@
+#include "corvantakiosk/core/theme/app_theme.h"
 #include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/category_display_controller.h"
@@ -255,7 +256,7 @@ private slots:
         QTRY_COMPARE(model->searchQuery(), QString());
         QTRY_COMPARE(
             m_fx->item(QStringLiteral("menuSearchField"))->property("text").toString(), QString());
-        QTRY_VERIFY(textOf(QStringLiteral("cartSummary")).startsWith(QStringLiteral("1 items")));
+        QTRY_VERIFY(textOf(QStringLiteral("cartSummary")).startsWith(QStringLiteral("1 item ")));
         card = cardOnShow(plainId);
         QVERIFY(card);
         QTRY_COMPARE(m_fx->item(card, QStringLiteral("cardQuantity"), true)->property("text"),
@@ -400,18 +401,20 @@ private slots:
         QTEST(MenuPageController::emptyMessageFor(query, vegOnly, nonVegOnly), "message");
     }
 
-    // The sizes stop at their limits on a narrow list and strip.
+    // The sizes stop at their limits on a narrow list and strip; a name is never set smaller
+    // than the theme's smallest text.
     void categorySizesHaveLimits()
     {
-        QVariantMap list = MenuPageController::listSizes(200);
+        const qreal smallest = AppTheme::instance().token(QStringLiteral("textCaption")).toReal();
+        QVariantMap list = MenuPageController::listSizes(200, smallest);
         QCOMPARE(list.value(QStringLiteral("tile")).toReal(), 60.0);
-        QCOMPARE(list.value(QStringLiteral("font")).toReal(), 14.0);
-        list = MenuPageController::listSizes(5000);
+        QCOMPARE(list.value(QStringLiteral("font")).toReal(), smallest);
+        list = MenuPageController::listSizes(5000, smallest);
         QCOMPARE(list.value(QStringLiteral("tile")).toReal(), 100.0);
         QCOMPARE(list.value(QStringLiteral("font")).toReal(), 30.0);
-        const QVariantMap strip = MenuPageController::stripSizes(200);
+        const QVariantMap strip = MenuPageController::stripSizes(200, smallest);
         QCOMPARE(strip.value(QStringLiteral("image")).toReal(), 48.0);
-        QCOMPARE(strip.value(QStringLiteral("font")).toReal(), 14.0);
+        QCOMPARE(strip.value(QStringLiteral("font")).toReal(), smallest);
     }
 };
 

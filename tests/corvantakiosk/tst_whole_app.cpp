@@ -286,7 +286,7 @@ private slots:
         QCOMPARE(cart->getItemQuantity(QStringLiteral("704")), 1);
         QCOMPARE(cart->totalAmount(), 110.0);
         QTRY_COMPARE_WITH_TIMEOUT(textOf(menu, QStringLiteral("cartSummary")),
-            QStringLiteral("1 items \u2022 \u20B9%1")
+            QStringLiteral("1 item \u2022 \u20B9%1")
                 .arg(110.0 + cart->exclusiveTaxTotal(), 0, 'f', 2),
             10000);
         QVERIFY(!findItem(menu, QStringLiteral("cartEmpty"), true));

@@ -5,6 +5,7 @@
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/qml_module.h"
+#include "corvantakiosk/utils/source_plurals.h"
 #include "corvantakiosk/view_models/pin_entry_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "corvantakiosk/view_models/settings_controller.h"
@@ -40,6 +41,7 @@ public:
         useTemporaryAppFolders(dir);
         qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
         corvanta::linkQmlModule();
+        corvanta::SourcePlurals::install();
     }
 
     void start(const QString &route = QStringLiteral("/home"))

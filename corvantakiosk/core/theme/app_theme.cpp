@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QMetaProperty>
 #include <QPalette>
+#include <QResizeEvent>
+#include <QWindow>
 
 namespace corvanta {
 
@@ -72,6 +74,10 @@ ThemeData AppTheme::lightTheme()
     t.infoNoteBorder = QColor(0xFFCC80);
     t.infoNoteText = QColor(0x5D4037);
     t.offlineIcon = QColor(0x757575);
+    t.accentText = QColor(0xB34700);
+    t.accentFill = QColor(0xB34700);
+    t.onAccentFill = Qt::white;
+    t.dangerText = QColor(0xC62828);
     return t;
 }
 
@@ -100,6 +106,10 @@ ThemeData AppTheme::darkTheme()
     t.infoNoteBorder = QColor(0x8D5A1E);
     t.infoNoteText = QColor(0xFFE0B2);
     t.offlineIcon = QColor(0x9E9E9E);
+    t.accentText = QColor(0xFF8A3D);
+    t.accentFill = QColor(0xB34700);
+    t.onAccentFill = Qt::white;
+    t.dangerText = QColor(0xEF9A9A);
     return t;
 }
 
@@ -187,6 +197,34 @@ QStringList AppTheme::applyFonts()
     return missing;
 }
 
+LayoutMode AppTheme::layoutModeFor(QSize size, int compactWidth)
+{
+    if (size.width() < compactWidth)
+        return LayoutMode::compact;
+    return size.height() > size.width() ? LayoutMode::portrait : LayoutMode::landscape;
+}
+
+QString AppTheme::layoutModeName() const
+{
+    switch (layoutMode()) {
+    case LayoutMode::portrait:
+        return QStringLiteral("portrait");
+    case LayoutMode::compact:
+        return QStringLiteral("compact");
+    case LayoutMode::landscape:
+        break;
+    }
+    return QStringLiteral("landscape");
+}
+
+void AppTheme::setWindowSize(QSize size)
+{
+    if (size.isEmpty() || size == m_windowSize)
+        return;
+    m_windowSize = size;
+    emit layoutChanged();
+}
+
 AppTheme::AppTheme(QObject *parent)
     : QObject(parent)
     , m_mode(modeFromEnvironment())
@@ -195,6 +233,12 @@ AppTheme::AppTheme(QObject *parent)
         QCoreApplication::instance()->installEventFilter(this);
     m_current = lightTheme();
     update();
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            if (window->isVisible() && window->type() == Qt::Window)
+                setWindowSize(window->size());
+        }
+    }
 }
 
 AppTheme::~AppTheme()
@@ -221,6 +265,17 @@ bool AppTheme::eventFilter(QObject *watched, QEvent *event)
     if (watched == QCoreApplication::instance()
         && event->type() == QEvent::ApplicationPaletteChange)
         update();
+    // The kiosk's window: a top-level window of the application (not a menu or a tool tip)
+    // as it is shown and resized.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        && watched->isWindowType()) {
+        const auto *window = static_cast<QWindow *>(watched);
+        if (!window->parent() && window->type() == Qt::Window) {
+            setWindowSize(event->type() == QEvent::Resize
+                    ? static_cast<QResizeEvent *>(event)->size()
+                    : window->size());
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QObject>
 #include <QQmlEngine>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -68,7 +69,16 @@ struct ThemeData
     QColor contactBoxBorder;
     QColor alertBanner; // the start-up screen's red failure band
     QColor onAlertBanner;
+    // The brand orange is for fills and art; text in the brand's colour, and the fill of a
+    // control that carries text, take these darker roles, which read at 4.5:1 or more.
+    QColor accentText; // orange text and icons on the light grounds
+    QColor accentFill; // filled buttons, selected chips and tiles, the quantity stepper
+    QColor onAccentFill;
+    QColor dangerText; // red text: required marks, destructive actions
 };
+
+// How the screens lay themselves out, from the size of the kiosk's window.
+enum class LayoutMode { portrait, landscape, compact };
 
 // A text style of the type scale as QML reads it.
 struct TypeStyle
@@ -133,6 +143,20 @@ class AppTheme : public QObject
     Q_PROPERTY(QColor contactBoxBorder READ contactBoxBorder NOTIFY themeChanged)
     Q_PROPERTY(QColor alertBanner READ alertBanner NOTIFY themeChanged)
     Q_PROPERTY(QColor onAlertBanner READ onAlertBanner NOTIFY themeChanged)
+    Q_PROPERTY(QColor accentText READ accentText NOTIFY themeChanged)
+    Q_PROPERTY(QColor accentFill READ accentFill NOTIFY themeChanged)
+    Q_PROPERTY(QColor onAccentFill READ onAccentFill NOTIFY themeChanged)
+    Q_PROPERTY(QColor dangerText READ dangerText NOTIFY themeChanged)
+    // The layout mode, decided here once from the window's size: "compact" for a window
+    // narrower than `compactWidth`, else "portrait" when it is taller than wide, else
+    // "landscape". Screens read the mode and the window's size from here, never from a
+    // breakpoint or a fallback size of their own.
+    Q_PROPERTY(QString layoutMode READ layoutModeName NOTIFY layoutChanged)
+    Q_PROPERTY(bool isPortrait READ isPortrait NOTIFY layoutChanged)
+    Q_PROPERTY(bool isLandscape READ isLandscape NOTIFY layoutChanged)
+    Q_PROPERTY(bool isCompact READ isCompact NOTIFY layoutChanged)
+    Q_PROPERTY(int windowWidth READ windowWidth NOTIFY layoutChanged)
+    Q_PROPERTY(int windowHeight READ windowHeight NOTIFY layoutChanged)
     // The attract screen's own colours: a white page, the bar on the brand orange, media
     // signs and position marks in white over a dark shade.
     Q_PROPERTY(QColor attractBackground READ attractBackground CONSTANT)
@@ -161,6 +185,7 @@ class AppTheme : public QObject
     Q_PROPERTY(QColor serviceBackground READ serviceBackground CONSTANT)
     Q_PROPERTY(QColor menuAccent READ menuAccent CONSTANT)
     Q_PROPERTY(QColor menuAccentDark READ menuAccentDark CONSTANT)
+    Q_PROPERTY(QColor accentFillDeep READ accentFillDeep CONSTANT)
     Q_PROPERTY(QColor menuAccentTint READ menuAccentTint CONSTANT)
     Q_PROPERTY(QColor menuAccentBorder READ menuAccentBorder CONSTANT)
     Q_PROPERTY(QColor menuPlaceholder READ menuPlaceholder CONSTANT)
@@ -172,6 +197,7 @@ class AppTheme : public QObject
     Q_PROPERTY(QColor specialGroupAmber READ specialGroupAmber CONSTANT)
     Q_PROPERTY(QColor outOfStockShade READ outOfStockShade CONSTANT)
     Q_PROPERTY(QColor frostedPill READ frostedPill CONSTANT)
+    Q_PROPERTY(QColor onShade READ onShade CONSTANT)
     Q_PROPERTY(QColor darkGreyText READ darkGreyText CONSTANT)
 
     // Type scale, in pixels at the kiosk's full-HD scale.
@@ -206,6 +232,31 @@ class AppTheme : public QObject
     Q_PROPERTY(int keypadKeyWidth MEMBER m_keypadKeyWidth CONSTANT)
     Q_PROPERTY(int keypadKeyHeight MEMBER m_keypadKeyHeight CONSTANT)
     Q_PROPERTY(int dialogMinWidth MEMBER m_dialogMinWidth CONSTANT)
+    Q_PROPERTY(int compactWidth MEMBER m_compactWidth CONSTANT)
+    // Control heights: a compact control, the standard one (the touch target) and the main
+    // action of a page or sheet.
+    Q_PROPERTY(int controlHeightSm MEMBER m_controlHeightSm CONSTANT)
+    Q_PROPERTY(int controlHeight MEMBER m_controlHeight CONSTANT)
+    Q_PROPERTY(int controlHeightLg MEMBER m_controlHeightLg CONSTANT)
+    // Tile and picture sizes: a small square (thumbnails, category pictures), a medium one,
+    // the least width of a choice tile, a picture banner's height and the placeholder sign.
+    Q_PROPERTY(int tileSm MEMBER m_tileSm CONSTANT)
+    Q_PROPERTY(int tileMd MEMBER m_tileMd CONSTANT)
+    Q_PROPERTY(int tileMinWidth MEMBER m_tileMinWidth CONSTANT)
+    Q_PROPERTY(int pictureBannerHeight MEMBER m_pictureBannerHeight CONSTANT)
+    Q_PROPERTY(int iconXl MEMBER m_iconXl CONSTANT)
+    Q_PROPERTY(int sheetHandleHeight MEMBER m_sheetHandleHeight CONSTANT)
+    Q_PROPERTY(int hairline MEMBER m_hairline CONSTANT)
+    Q_PROPERTY(int borderSelected MEMBER m_borderSelected CONSTANT)
+    // The menu's own bands: the cart bar and the sub-category column.
+    Q_PROPERTY(int bottomBarHeight MEMBER m_bottomBarHeight CONSTANT)
+    Q_PROPERTY(int stockDialogWidth MEMBER m_stockDialogWidth CONSTANT)
+    Q_PROPERTY(int repeatDialogWidth MEMBER m_repeatDialogWidth CONSTANT)
+    Q_PROPERTY(int sidePanelWidth MEMBER m_sidePanelWidth CONSTANT)
+    // Motion durations in milliseconds: a press or a tick, a scroll or a slide, a selection.
+    Q_PROPERTY(int motionFast MEMBER m_motionFast CONSTANT)
+    Q_PROPERTY(int motionMedium MEMBER m_motionMedium CONSTANT)
+    Q_PROPERTY(int motionSlow MEMBER m_motionSlow CONSTANT)
     // Sizes that individual screens name for their use.
     Q_PROPERTY(int splashLogoSize MEMBER m_splashLogoSize CONSTANT)
     Q_PROPERTY(qreal splashStatusOpacity MEMBER m_splashStatusOpacity CONSTANT)
@@ -293,6 +344,23 @@ public:
     QColor contactBoxBorder() const { return m_current.contactBoxBorder; }
     QColor alertBanner() const { return m_current.alertBanner; }
     QColor onAlertBanner() const { return m_current.onAlertBanner; }
+    QColor accentText() const { return m_current.accentText; }
+    QColor accentFill() const { return m_current.accentFill; }
+    QColor onAccentFill() const { return m_current.onAccentFill; }
+    QColor dangerText() const { return m_current.dangerText; }
+
+    // The layout mode of a window of `size` (see layoutMode).
+    static LayoutMode layoutModeFor(QSize size, int compactWidth);
+    LayoutMode layoutMode() const { return layoutModeFor(m_windowSize, m_compactWidth); }
+    QString layoutModeName() const;
+    bool isPortrait() const { return layoutMode() == LayoutMode::portrait; }
+    bool isLandscape() const { return layoutMode() == LayoutMode::landscape; }
+    bool isCompact() const { return layoutMode() == LayoutMode::compact; }
+    int windowWidth() const { return m_windowSize.width(); }
+    int windowHeight() const { return m_windowSize.height(); }
+    // The size the layout follows: the kiosk's top-level window as it is shown and resized
+    // (the theme watches it), full HD landscape until a window is shown.
+    void setWindowSize(QSize size);
     static QColor attractBackground() { return Qt::white; }
     static QColor tapToOrderBackground() { return QColor(0xFF6F00); }
     static QColor tapToOrderText() { return Qt::white; }
@@ -315,6 +383,8 @@ public:
     static QColor serviceBackground() { return QColor(0xF7F7F8); }
     static QColor menuAccent() { return QColor(0xFF6F00); }
     static QColor menuAccentDark() { return QColor(0xE65100); }
+    // A second, deeper accent fill beside `accentFill` (two filled choices side by side).
+    static QColor accentFillDeep() { return QColor(0x8C3800); }
     static QColor menuAccentTint() { return QColor(0xFFF3E0); }
     static QColor menuAccentBorder() { return QColor(0xFFB74D); }
     static QColor menuPlaceholder() { return QColor(0xEEEEEE); }
@@ -324,8 +394,10 @@ public:
     static QColor spiceBorder() { return QColor(0xFFCDD2); }
     static QColor clearCartRed() { return QColor(0xD32F2F); }
     static QColor specialGroupAmber() { return QColor(0xFFB300); }
-    static QColor outOfStockShade() { return QColor(0, 0, 0, 140); }
-    static QColor frostedPill() { return QColor(255, 255, 255, 64); }
+    // Dark enough that the white "Out of Stock" reads at 4.5:1 over any picture.
+    static QColor outOfStockShade() { return QColor(0, 0, 0, 170); }
+    static QColor frostedPill() { return QColor(255, 255, 255, 38); }
+    static QColor onShade() { return Qt::white; }
     static QColor darkGreyText() { return QColor(0x424242); }
 
     // The text styles of the type scale by name ("caption", "label", "body", "bodyStrong",
@@ -345,6 +417,7 @@ public:
 
 signals:
     void themeChanged();
+    void layoutChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -354,6 +427,7 @@ private:
 
     Mode m_mode = Mode::system;
     ThemeData m_current;
+    QSize m_windowSize {1920, 1080};
 
     int m_textCaption = 20;
     int m_textLabel = 24;
@@ -385,6 +459,25 @@ private:
     int m_keypadKeyWidth = 112;
     int m_keypadKeyHeight = 80;
     int m_dialogMinWidth = 480;
+    int m_compactWidth = 720;
+    int m_controlHeightSm = 56;
+    int m_controlHeight = 72;
+    int m_controlHeightLg = 88;
+    int m_tileSm = 64;
+    int m_tileMd = 96;
+    int m_tileMinWidth = 150;
+    int m_pictureBannerHeight = 240;
+    int m_iconXl = 72;
+    int m_sheetHandleHeight = 6;
+    int m_hairline = 1;
+    int m_borderSelected = 2;
+    int m_bottomBarHeight = 112;
+    int m_stockDialogWidth = 400;
+    int m_repeatDialogWidth = 500;
+    int m_sidePanelWidth = 232;
+    int m_motionFast = 150;
+    int m_motionMedium = 250;
+    int m_motionSlow = 300;
     int m_splashLogoSize = 240;
     qreal m_splashStatusOpacity = 0.7;
     int m_offlineIconSize = 80;

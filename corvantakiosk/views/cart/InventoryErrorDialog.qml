@@ -16,7 +16,7 @@ DialogFrame {
     property bool hasAction: false
     property bool actionAllowed: true
 
-    contentWidth: Math.min(400 - 2 * padding, AppTheme.dialogMinWidth)
+    contentWidth: Math.min(AppTheme.stockDialogWidth - 2 * padding, AppTheme.dialogMinWidth)
 
     InventoryErrorView {
         id: view
@@ -103,17 +103,13 @@ DialogFrame {
             text: qsTr("Cancel")
             onClicked: Platform.notices.closeTop()
         }
-        AppButton {
+        PrimaryButton {
             id: addAvailable
             objectName: "inventoryAddAvailable"
             visible: view.addAvailableVisible
             width: buttons.beside ? implicitWidth : root.contentWidth
             text: qsTr("Add Available")
             onClicked: Platform.notices.closeTop("addAvailable")
-            background: Rectangle {
-                radius: AppTheme.radiusMd
-                color: AppTheme.stockWarning
-            }
         }
     }
 }

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
 import Corvanta
 import Kiosk.Platform
 
@@ -14,37 +13,22 @@ Rectangle {
 
     property string selectedId: ""
     readonly property MenuViewModel menu: MenuLocator.menu
-    readonly property real maxWidth: (Window.width > 0 ? Window.width : 800) * 0.9
-    readonly property real maxHeight: (Window.height > 0 ? Window.height : 600) * 0.8
+    readonly property real maxWidth: AppTheme.windowWidth * 0.9
+    readonly property real maxHeight: AppTheme.windowHeight * 0.8
 
     implicitWidth: maxWidth
     implicitHeight: Math.min(maxHeight, header.height + flow.implicitHeight + 3 * AppTheme.spaceLg)
     radius: AppTheme.radiusLg
     color: AppTheme.card
 
-    Item {
+    SheetHeader {
         id: header
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.margins: AppTheme.spaceLg
-        height: Math.max(title.implicitHeight, close.height)
-        AppText {
-            id: title
-            anchors.verticalCenter: parent.verticalCenter
-            text: qsTr("All categories")
-            textStyle: "title"
-            font.weight: Font.Bold
-            color: AppTheme.onSurface
-        }
-        IconButton {
-            id: close
-            objectName: "allCategoriesClose"
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            iconName: "close"
-            onClicked: Platform.notices.closeTop()
-        }
+        title: qsTr("All categories")
+        closeObjectName: "allCategoriesClose"
     }
 
     Flickable {
@@ -71,9 +55,8 @@ Rectangle {
                     objectName: "allCategoriesCard_" + entryId
                     specialGroup: isSpecialGroup
                     selected: entryId === root.selectedId
-                    imageSize: 64 * AppTheme.textBody / 18
+                    imageSize: AppTheme.tileMd
                     fontSize: AppTheme.textLabel
-                    cornerRadius: 14
                     height: Math.max(implicitHeight, flow.tallest)
                     onImplicitHeightChanged: flow.tallest = Math.max(flow.tallest, implicitHeight)
                     Component.onCompleted: flow.tallest = Math.max(flow.tallest, implicitHeight)

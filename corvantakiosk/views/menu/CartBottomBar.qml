@@ -7,7 +7,7 @@ Rectangle {
     id: root
     objectName: "CartBottomBar"
 
-    implicitHeight: 90 + 2 * AppTheme.spaceSm
+    implicitHeight: AppTheme.bottomBarHeight
     color: AppTheme.card
 
     CartBarController {
@@ -67,7 +67,7 @@ Rectangle {
                 height: serviceText.implicitHeight + AppTheme.spaceXs
                 radius: height / 2
                 color: AppTheme.menuAccentTint
-                border.width: 1
+                border.width: AppTheme.hairline
                 border.color: AppTheme.menuAccentBorder
                 AppText {
                     id: serviceText
@@ -76,16 +76,16 @@ Rectangle {
                     width: Math.min(implicitWidth, parent.width - 2 * AppTheme.spaceSm)
                     elide: Text.ElideRight
                     text: bar.serviceLabel
-                    font.pixelSize: bar.seatChosen ? 15 * AppTheme.textBody / 18 : 12 * AppTheme.textBody / 18
+                    textStyle: bar.seatChosen ? "label" : "caption"
                     font.weight: bar.seatChosen ? Font.ExtraBold : Font.DemiBold
-                    color: AppTheme.menuAccentDark
+                    color: AppTheme.accentText
                 }
             }
             AppText {
                 objectName: "cartSummary"
                 text: bar.summary
-                font.pixelSize: 18 * AppTheme.textBody / 18
-                font.weight: Font.Bold
+                textStyle: "bodyStrong"
+                font.weight: Font.ExtraBold
                 color: AppTheme.onSurface
             }
         }
@@ -96,34 +96,11 @@ Rectangle {
             spacing: AppTheme.spaceMd
 
             AppButton {
-                id: clearButton
                 objectName: "clearCart"
-                kind: "secondary"
+                kind: "danger"
                 iconName: "delete_outline"
                 text: qsTr("Clear Cart")
                 onClicked: bar.clearCart()
-                background: Rectangle {
-                    radius: AppTheme.radiusMd
-                    color: AppTheme.card
-                    border.width: 2
-                    border.color: AppTheme.clearCartRed
-                }
-                contentItem: Row {
-                    spacing: AppTheme.spaceSm
-                    Icon {
-                        name: "delete_outline"
-                        size: AppTheme.iconSm
-                        color: AppTheme.clearCartRed
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    AppText {
-                        text: clearButton.text
-                        textStyle: "label"
-                        font.weight: Font.DemiBold
-                        color: AppTheme.clearCartRed
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                }
             }
             PrimaryButton {
                 objectName: "reviewOrder"

@@ -1,8 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import Corvanta
 
 // The category strip across the page: a scrolling band of category cards, a divider and the
@@ -15,7 +13,7 @@ Rectangle {
 
     property MenuPageController controller
     readonly property MenuViewModel menu: MenuLocator.menu
-    readonly property var sizes: controller ? controller.stripSizes(width) : ({})
+    readonly property var sizes: controller ? controller.stripSizes(width, AppTheme.textCaption) : ({})
     readonly property bool loading: menu !== null && menu.isLoadingCategories
     readonly property bool failed: menu !== null && !loading && menu.errorMessage.length > 0
         && menu.categoryModel.count === 0
@@ -25,35 +23,30 @@ Rectangle {
     property bool revealPending: false
     readonly property string allText: qsTr("All (%1)").arg(menu ? menu.categoryModel.count : 0)
 
-    implicitHeight: loading || failed ? 120 : band.height + 2 * AppTheme.spaceSm + 1
+    implicitHeight: loading || failed ? AppTheme.controlHeight + AppTheme.iconLg + 2 * AppTheme.spaceSm
+        : band.height + 2 * AppTheme.spaceSm + AppTheme.hairline
     height: implicitHeight
     color: AppTheme.card
 
     Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
-        height: 1
+        height: AppTheme.hairline
         color: AppTheme.divider
     }
 
-    BusyIndicator {
-        visible: root.loading
-        running: visible
-        anchors.centerIn: parent
-        Material.accent: AppTheme.menuAccent
-    }
-    AppText {
-        objectName: "categoriesError"
-        visible: root.failed
-        anchors.centerIn: parent
-        text: qsTr("Error: ") + (root.menu ? root.menu.errorMessage : "")
-        color: AppTheme.error
+    StatusView {
+        name: "categories"
+        anchors.fill: parent
+        visible: root.loading || root.failed
+        model: root.menu ? root.menu.categoryModel : null
+        onRetry: if (root.menu) root.menu.reloadMenu()
     }
 
     Item {
         visible: !root.loading && !root.failed
         anchors.fill: parent
-        anchors.bottomMargin: 1
+        anchors.bottomMargin: AppTheme.hairline
 
         ListView {
             id: band
@@ -89,7 +82,7 @@ Rectangle {
                 id: scroll
                 target: band
                 property: "contentX"
-                duration: 250
+                duration: AppTheme.motionMedium
                 easing.type: Easing.OutCubic
             }
         }
@@ -99,12 +92,12 @@ Rectangle {
             anchors.right: allButton.left
             anchors.rightMargin: root.sizes.margin
             anchors.verticalCenter: parent.verticalCenter
-            width: 1
-            height: root.sizes.image + 24
+            width: AppTheme.hairline
+            height: root.sizes.image + AppTheme.spaceLg
             color: AppTheme.divider
         }
 
-        AbstractButton {
+        SelectableTile {
             id: allButton
             objectName: "allCategoriesButton"
             anchors.right: parent.right
@@ -112,16 +105,13 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             padding: AppTheme.spaceSm
             topPadding: Math.max(AppTheme.spaceSm, (height - implicitContentHeight) / 2)
-            width: Math.max(96, implicitContentWidth + leftPadding + rightPadding)
-            height: root.sizes.image + 24
-            Accessible.name: root.allText
+            implicitHeight: implicitContentHeight + 2 * AppTheme.spaceSm
+            width: Math.max(AppTheme.tileMd, implicitContentWidth + leftPadding + rightPadding)
+            height: root.sizes.image + AppTheme.spaceLg
+            cornerRadius: root.sizes.radius
+            restColor: AppTheme.serviceBackground
+            text: root.allText
             onClicked: if (root.controller) root.controller.openAllCategories()
-            background: Rectangle {
-                radius: root.sizes.radius
-                color: allButton.down ? AppTheme.menuPlaceholder : AppTheme.serviceBackground
-                border.width: 1
-                border.color: AppTheme.outline
-            }
             contentItem: Column {
                 spacing: AppTheme.spaceXs / 2
                 Icon {
@@ -139,7 +129,6 @@ Rectangle {
                     color: AppTheme.darkGreyText
                 }
             }
-        
         }
     }
 

@@ -1,8 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import Corvanta
 
 // The vertical category list: one tile per entry (picture, then the name on as many lines as
@@ -12,7 +10,7 @@ Rectangle {
     objectName: "CategoriesScreen"
 
     readonly property MenuViewModel menu: MenuLocator.menu
-    readonly property var sizes: sizer.listSizes(width)
+    readonly property var sizes: sizer.listSizes(width, AppTheme.textCaption)
 
     color: AppTheme.card
 
@@ -20,33 +18,22 @@ Rectangle {
 
     Rectangle {
         anchors.right: parent.right
-        width: 1
+        width: AppTheme.hairline
         height: parent.height
         color: AppTheme.divider
     }
 
-    BusyIndicator {
-        objectName: "categoriesLoading"
-        visible: root.menu !== null && root.menu.isLoadingCategories
-        running: visible
-        anchors.centerIn: parent
-        Material.accent: AppTheme.menuAccent
-    }
-    AppText {
-        objectName: "categoriesError"
-        visible: root.menu !== null && !root.menu.isLoadingCategories && root.menu.errorMessage.length > 0
-        anchors.centerIn: parent
-        width: parent.width - 2 * AppTheme.spaceMd
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
-        text: qsTr("Error: ") + (root.menu ? root.menu.errorMessage : "")
-        color: AppTheme.error
+    StatusView {
+        name: "categories"
+        anchors.fill: parent
+        model: root.menu ? root.menu.categoryModel : null
+        onRetry: if (root.menu) root.menu.reloadMenu()
     }
 
     ListView {
         id: list
         objectName: "categoryList"
-        visible: root.menu !== null && !root.menu.isLoadingCategories && root.menu.errorMessage.length === 0
+        visible: count > 0
         anchors.fill: parent
         clip: true
         boundsBehavior: Flickable.StopAtBounds
@@ -55,31 +42,25 @@ Rectangle {
         spacing: root.sizes.spacing
         model: root.menu ? root.menu.categoryModel : null
 
-        delegate: AbstractButton {
+        delegate: SelectableTile {
             id: entry
             required property string entryId
             required property string name
             required property string thumb
             required property bool isSpecialGroup
-            readonly property bool selected: root.menu !== null && root.menu.selectedCategoryId === entryId
 
             objectName: "categoryEntry_" + entryId
+            selected: root.menu !== null && root.menu.selectedCategoryId === entryId
             x: root.sizes.margin
             width: list.width - 2 * root.sizes.margin
             padding: root.sizes.padding
             topPadding: root.sizes.padding + Math.max(0, (root.sizes.minHeight - implicitContentHeight) / 2 - root.sizes.padding)
             height: Math.max(root.sizes.minHeight, implicitContentHeight + 2 * root.sizes.padding)
-            Accessible.name: name
+            cornerRadius: root.sizes.radius
+            restBorder: AppTheme.divider
+            text: name
             onClicked: if (root.menu) root.menu.selectCategory(entryId)
 
-            background: Rectangle {
-                radius: root.sizes.radius
-                color: entry.down ? AppTheme.menuAccentBorder
-                                  : (entry.selected ? AppTheme.menuAccentTint : AppTheme.card)
-                border.width: entry.selected ? 2 : 1
-                border.color: entry.selected ? AppTheme.menuAccent : AppTheme.divider
-                Behavior on color { ColorAnimation { duration: 300; easing.type: Easing.OutCubic } }
-            }
             contentItem: Column {
                 spacing: root.sizes.gap
 
@@ -89,7 +70,7 @@ Rectangle {
                     height: root.sizes.tile
                     radius: 0.8 * root.sizes.radius
                     color: AppTheme.card
-                    border.width: 1
+                    border.width: AppTheme.hairline
                     border.color: entry.selected ? AppTheme.menuAccentBorder : AppTheme.divider
                     clip: true
                     CategoryPicture {
@@ -123,11 +104,10 @@ Rectangle {
                         horizontalAlignment: Text.AlignHCenter
                         font.pixelSize: root.sizes.font
                         font.weight: entry.selected ? Font.ExtraBold : Font.Bold
-                        color: entry.selected ? AppTheme.menuAccent : AppTheme.darkGreyText
+                        color: entry.selected ? AppTheme.accentText : AppTheme.darkGreyText
                     }
                 }
             }
-        
         }
     }
 }

@@ -1,10 +1,9 @@
 import QtQuick
-import QtQuick.Controls
 import Corvanta
 
 // One category in the strip and in the all-categories dialog: a picture (for "All Items", a
 // special group, or a category with a picture) over its name on one line.
-AbstractButton {
+SelectableTile {
     id: card
 
     // Filled from the category model's roles of the same names when the card is a delegate.
@@ -12,26 +11,18 @@ AbstractButton {
     required property string name
     required property string thumb
     property bool specialGroup: false
-    property bool selected: false
-    property real imageSize: 64
-    property real fontSize: 18
-    property real cornerRadius: 14
+    property real imageSize: AppTheme.tileSm
+    property real fontSize: AppTheme.textLabel
     readonly property bool hasPicture: entryId === MenuVisuals.allItemsId || specialGroup || thumb.length > 0
 
     objectName: "categoryCard_" + entryId
     padding: AppTheme.spaceSm
     topPadding: Math.max(AppTheme.spaceSm, (height - implicitContentHeight) / 2)
-    implicitWidth: Math.max(40 + imageSize, implicitContentWidth + leftPadding + rightPadding)
+    implicitWidth: Math.max(AppTheme.spaceXl + imageSize, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: implicitContentHeight + 2 * AppTheme.spaceSm
-    Accessible.name: name
+    restBorder: AppTheme.divider
+    text: name
 
-    background: Rectangle {
-        radius: card.cornerRadius
-        color: card.down ? AppTheme.menuAccentBorder : (card.selected ? AppTheme.menuAccentTint : AppTheme.card)
-        border.width: card.selected ? 2 : 1
-        border.color: card.selected ? AppTheme.menuAccent : AppTheme.divider
-        Behavior on color { ColorAnimation { duration: 250; easing.type: Easing.OutCubic } }
-    }
     contentItem: Column {
         spacing: AppTheme.spaceXs
 
@@ -73,9 +64,8 @@ AbstractButton {
                 maximumLineCount: 1
                 font.pixelSize: card.fontSize
                 font.weight: Font.DemiBold
-                color: card.selected ? AppTheme.menuAccent : AppTheme.darkGreyText
+                color: card.selected ? AppTheme.accentText : AppTheme.darkGreyText
             }
         }
     }
-
 }

@@ -32,7 +32,7 @@ Item {
         anchors.centerIn: parent
         name: root.allItems ? "apps" : "star"
         size: root.side / 2
-        color: root.allItems ? (root.selected ? AppTheme.menuAccent : AppTheme.darkGreyText)
+        color: root.allItems ? (root.selected ? AppTheme.accentText : AppTheme.darkGreyText)
                              : AppTheme.specialGroupAmber
     }
     Image {

@@ -12,47 +12,41 @@ DialogFrame {
     property string productName: ""
 
     title: qsTr("Item Already in Cart")
-    contentWidth: 500 - 2 * padding
+    contentWidth: AppTheme.repeatDialogWidth - 2 * padding
 
-    component Choice: Rectangle {
+    component Choice: SelectableTile {
         id: choice
-        property string iconName: ""
         property string heading: ""
-        property string subtitle: ""
         property string answer: ""
+        selected: true
+        look: "solid"
+        wrapTitle: true
+        padding: AppTheme.spaceLg
         width: (parent.width - AppTheme.spaceMd) / 2
-        height: choiceColumn.implicitHeight + 2 * AppTheme.spaceLg
-        radius: AppTheme.radiusMd
-
-        Column {
-            id: choiceColumn
-            anchors.centerIn: parent
-            width: parent.width - 2 * AppTheme.spaceMd
+        text: heading
+        onClicked: Platform.notices.closeTop(choice.answer)
+        contentItem: Column {
             spacing: AppTheme.spaceXs
             Icon {
                 name: choice.iconName
-                color: AppTheme.onPrimary
+                color: choice.foreground
                 anchors.horizontalCenter: parent.horizontalCenter
             }
             AppText {
                 width: parent.width
                 text: choice.heading
                 textStyle: "bodyStrong"
-                color: AppTheme.onPrimary
+                color: choice.foreground
                 horizontalAlignment: Text.AlignHCenter
             }
             AppText {
                 width: parent.width
                 text: choice.subtitle
                 textStyle: "caption"
-                color: AppTheme.onPrimary
+                color: choice.foreground
                 wrapMode: Text.WordWrap
                 horizontalAlignment: Text.AlignHCenter
             }
-        }
-        MouseArea {
-            anchors.fill: parent
-            onClicked: Platform.notices.closeTop(choice.answer)
         }
     }
 
@@ -62,7 +56,7 @@ DialogFrame {
         wrapMode: Text.WordWrap
         textFormat: Text.StyledText
         text: qsTr("You already have %1 in your cart with customizations. Would you like to:")
-            .arg("<font color=\"" + AppTheme.menuAccent + "\"><b>" + root.productName.replace(/&/g, "&amp;").replace(/</g, "&lt;") + "</b></font>")
+            .arg("<font color=\"" + AppTheme.accentText + "\"><b>" + root.productName.replace(/&/g, "&amp;").replace(/</g, "&lt;") + "</b></font>")
         color: AppTheme.onSurface
     }
     Row {
@@ -70,7 +64,7 @@ DialogFrame {
         spacing: AppTheme.spaceMd
         Choice {
             objectName: "repeatSame"
-            color: AppTheme.menuAccent
+            accent: AppTheme.accentFill
             iconName: "content_copy"
             heading: qsTr("Repeat Same")
             subtitle: qsTr("Add same customization")
@@ -78,7 +72,7 @@ DialogFrame {
         }
         Choice {
             objectName: "createNew"
-            color: AppTheme.menuAccentDark
+            accent: AppTheme.accentFillDeep
             iconName: "edit"
             heading: qsTr("Create New")
             subtitle: qsTr("New customization")

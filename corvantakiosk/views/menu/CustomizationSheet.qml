@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import Kiosk.Platform
 import Corvanta
 
 // The customisation sheet: the product's choices in section cards, a running price and the
@@ -12,8 +11,8 @@ Item {
 
     property CustomizationSheetState sheet: null
 
-    implicitWidth: Window.width > 0 ? Window.width * 0.7 : 560
-    implicitHeight: Window.height > 0 ? Window.height * 0.6 : 420
+    implicitWidth: AppTheme.windowWidth * 0.7
+    implicitHeight: AppTheme.windowHeight * 0.6
 
     Rectangle {
         anchors.fill: parent
@@ -21,41 +20,15 @@ Item {
         color: AppTheme.surface
     }
 
-    Item {
+    SheetHeader {
         id: header
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: AppTheme.spaceLg
-        height: Math.max(titles.implicitHeight, close.height)
-
-        Column {
-            id: titles
-            anchors.left: parent.left
-            anchors.right: close.left
-
-            AppText {
-                text: qsTr("Customize Your Order")
-                textStyle: "title"
-                color: AppTheme.onSurface
-            }
-            AppText {
-                objectName: "sheetProductName"
-                width: parent.width
-                text: root.sheet ? root.sheet.productName : ""
-                textStyle: "label"
-                color: AppTheme.mutedText
-                elide: Text.ElideRight
-            }
-        }
-        IconButton {
-            id: close
-            objectName: "sheetClose"
-            anchors.right: parent.right
-            iconName: "close"
-            iconColor: AppTheme.mutedText
-            onClicked: Platform.notices.closeTop()
-        }
+        title: qsTr("Customize Your Order")
+        subtitle: root.sheet ? root.sheet.productName : ""
+        subtitleObjectName: "sheetProductName"
     }
 
     Flickable {
@@ -104,20 +77,14 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: root.sheet ? root.sheet.unmetMessage : ""
             textStyle: "bodyStrong"
-            color: AppTheme.sheetAccent
+            color: AppTheme.accentText
         }
-        AppButton {
-            id: addButton
+        PrimaryButton {
             objectName: "sheetAdd"
             width: parent.width
             text: root.sheet ? root.sheet.buttonText : ""
             enabled: root.sheet !== null && root.sheet.canAdd && !root.sheet.busy
             onClicked: root.sheet.addToCart()
-            foreground: AppTheme.onPrimary
-            background: Rectangle {
-                radius: AppTheme.radiusMd
-                color: addButton.enabled ? AppTheme.sheetAccent : AppTheme.sheetAccentFaded
-            }
         }
     }
 }

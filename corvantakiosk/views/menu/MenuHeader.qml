@@ -11,7 +11,7 @@ Rectangle {
     objectName: "menuHeader"
 
     property MenuPageController controller
-    readonly property real boxHeight: 52 * AppTheme.textBody / 18
+    readonly property real boxHeight: AppTheme.controlHeight
 
     implicitHeight: boxHeight + 2 * AppTheme.spaceSm
     color: AppTheme.card
@@ -19,7 +19,7 @@ Rectangle {
     Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
-        height: 1
+        height: AppTheme.hairline
         color: AppTheme.divider
     }
 
@@ -33,7 +33,7 @@ Rectangle {
             id: logoBox
             objectName: "menuLogo"
             visible: StoreInfo.logoUrl.length > 0 && logo.status !== Image.Error
-            width: visible ? Window.width / 4 - 16 : 0
+            width: visible ? AppTheme.windowWidth / 4 - AppTheme.spaceMd : 0
             height: root.boxHeight
             Image {
                 id: logo
@@ -54,8 +54,8 @@ Rectangle {
             height: root.boxHeight
             radius: AppTheme.radiusMd
             color: AppTheme.menuPlaceholder
-            border.width: field.activeFocus ? 2 : 0
-            border.color: AppTheme.menuAccent
+            border.width: field.activeFocus ? AppTheme.borderSelected : 0
+            border.color: AppTheme.accentFill
 
             Icon {
                 id: searchIcon
@@ -79,6 +79,7 @@ Rectangle {
                 font.pixelSize: AppTheme.textBody
                 // The letters keyboard, in small letters and without word suggestions.
                 inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                placeholderTextColor: AppTheme.mutedText
                 background: null
                 color: AppTheme.onSurface
                 onTextChanged: if (MenuLocator.menu) MenuLocator.menu.setSearchQuery(text)
@@ -112,16 +113,23 @@ Rectangle {
             onClicked: if (root.controller) root.controller.startOver()
             background: Rectangle {
                 radius: AppTheme.radiusMd
-                color: startOver.down ? AppTheme.menuAccentTint : AppTheme.card
-                border.width: 1
+                color: AppTheme.card
+                border.width: AppTheme.hairline
                 border.color: AppTheme.menuAccentBorder
+
+                Rectangle {
+                    anchors.fill: parent
+                    radius: parent.radius
+                    visible: startOver.down
+                    color: AppTheme.pressedOverlay
+                }
             }
             contentItem: Item {
                 Icon {
                     anchors.centerIn: parent
                     name: "home"
                     size: AppTheme.iconMd
-                    color: AppTheme.menuAccent
+                    color: AppTheme.accentText
                 }
             }
         }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Corvanta
 
 // One product in the menu grid: picture, name, price line, spice level and the add controls,
@@ -15,11 +14,11 @@ Rectangle {
     readonly property real w: width
     readonly property bool dimmed: card.choiceUnavailable
 
-    implicitWidth: 240
+    implicitWidth: AppTheme.tileMinWidth * 1.6
     implicitHeight: card.cardHeight
     radius: AppTheme.radiusMd
     color: AppTheme.card
-    border.width: 1
+    border.width: AppTheme.hairline
     border.color: AppTheme.divider
     opacity: dimmed ? 0.55 : 1
     clip: true
@@ -31,107 +30,91 @@ Rectangle {
         cardWidth: root.width
     }
 
-    Column {
-        id: body
-        width: parent.width
+    readonly property real nameSize: Math.max(AppTheme.textCaption, Math.min(AppTheme.textBody, root.w * 0.09))
 
-        Item {
-            id: pictureArea
-            objectName: "cardPicture"
-            width: parent.width
-            height: 0.65 * root.w
-            clip: true
+    FontMetrics {
+        id: nameMetrics
+        font.family: AppTheme.bodyFont
+        font.pixelSize: root.nameSize
+        font.weight: Font.Bold
+    }
 
-            Rectangle {
-                anchors.fill: parent
-                color: AppTheme.menuPlaceholder
-                visible: card.pictureUrl.length === 0 || picture.status !== Image.Ready
-                Icon {
-                    anchors.centerIn: parent
-                    name: "restaurant_menu"
-                    size: pictureArea.height * 0.3
-                    color: AppTheme.mutedText
-                    visible: card.pictureUrl.length === 0 || picture.status === Image.Loading
-                }
-            }
-            Image {
-                id: picture
-                anchors.fill: parent
-                visible: card.pictureUrl.length > 0
-                source: card.pictureUrl.length > 0 ? card.pictureUrl : ""
-                asynchronous: true
-                smooth: true
-                mipmap: true
-                fillMode: Image.PreserveAspectCrop
-                sourceSize.width: Math.ceil(pictureArea.width)
-                opacity: status === Image.Ready ? 1 : 0
-                Behavior on opacity { NumberAnimation { duration: picture.opacity > 0 ? 100 : 200 } }
-                onStatusChanged: if (status === Image.Error) card.reportPictureError(String(source), "not loaded")
-            }
-            Image {
-                objectName: "cardPictureFallback"
-                anchors.fill: parent
-                visible: picture.status === Image.Error
-                source: visible ? MenuVisuals.asset("images/platter.png") : ""
-                fillMode: Image.PreserveAspectCrop
-            }
-            Rectangle {
-                objectName: "cardVegMark"
-                visible: card.cardVegMark
-                width: AppTheme.iconSm * 0.6
-                height: width
-                radius: width / 2
-                color: card.vegetarian ? AppTheme.vegMark : AppTheme.nonVegMark
-                border.width: 2
-                border.color: AppTheme.card
-                anchors.top: parent.top
-                anchors.right: parent.right
-                anchors.margins: AppTheme.spaceSm
-            }
+    // The picture takes what the texts and the controls leave.
+    Item {
+        id: pictureArea
+        objectName: "cardPicture"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: info.top
+
+        ProductPicture {
+            anchors.fill: parent
+            source: card.pictureUrl
+            onFailed: (address) => card.reportPictureError(address, "not loaded")
         }
-        Column {
-            x: 0.05 * root.w
-            width: root.w * 0.9
-            topPadding: AppTheme.spaceXs
-            spacing: AppTheme.spaceXs
+        Rectangle {
+            objectName: "cardVegMark"
+            visible: card.cardVegMark
+            width: AppTheme.iconSm * 0.6
+            height: width
+            radius: width / 2
+            color: card.vegetarian ? AppTheme.vegMark : AppTheme.nonVegMark
+            border.width: AppTheme.borderSelected
+            border.color: AppTheme.card
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.margins: AppTheme.spaceSm
+        }
+    }
+    Column {
+        id: info
+        x: 0.05 * root.w
+        width: root.w * 0.9
+        anchors.bottom: controls.top
+        anchors.bottomMargin: AppTheme.spaceXs
+        topPadding: AppTheme.spaceXs
+        spacing: AppTheme.spaceXs
 
+        AppText {
+            objectName: "cardName"
+            width: parent.width
+            // Two lines' room, so that the cards of a row line up.
+            height: Math.ceil(2 * nameMetrics.height)
+            text: card.name
+            textStyle: "bodyStrong"
+            font.pixelSize: root.nameSize
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            color: AppTheme.onSurface
+        }
+        Flow {
+            width: parent.width
+            spacing: AppTheme.spaceXs
             AppText {
-                objectName: "cardName"
-                width: parent.width
-                height: 0.12 * root.w
-                text: card.name
+                objectName: "cardPrice"
+                width: Math.min(implicitWidth, parent.width)
+                text: card.priceText
                 textStyle: "bodyStrong"
-                font.pixelSize: Math.max(14, Math.min(AppTheme.textBody, root.w * 0.065))
+                font.pixelSize: Math.max(AppTheme.textCaption, Math.min(AppTheme.textBody, root.w * 0.1))
+                font.weight: Font.ExtraBold
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
-                elide: Text.ElideRight
-                color: AppTheme.onSurface
+                color: card.choiceUnavailable ? AppTheme.mutedText : AppTheme.accentText
             }
-            Flow {
-                width: parent.width
-                spacing: AppTheme.spaceXs
-                AppText {
-                    objectName: "cardPrice"
-                    width: Math.min(implicitWidth, parent.width)
-                    text: card.priceText
-                    textStyle: "bodyStrong"
-                    font.pixelSize: Math.max(14, Math.min(AppTheme.textBody, root.w * 0.07))
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    color: card.choiceUnavailable ? AppTheme.mutedText : AppTheme.menuAccentDark
-                }
-                SpiceLevelIndicator {
-                    level: card.spiceLevel
-                    size: 16
-                }
+            SpiceLevelIndicator {
+                level: card.spiceLevel
+                size: AppTheme.textCaption
             }
-            AppText {
-                objectName: "cardCustomizable"
-                visible: card.customizable && !card.choiceUnavailable
-                text: qsTr("Customizable")
-                textStyle: "caption"
-                color: AppTheme.mutedText
-            }
+        }
+        AppText {
+            objectName: "cardCustomizable"
+            // Its line is kept when it is not shown, so that the cards of a row line up.
+            opacity: card.customizable && !card.choiceUnavailable ? 1 : 0
+            text: qsTr("Customizable")
+            textStyle: "caption"
+            color: AppTheme.mutedText
         }
     }
     MouseArea {
@@ -150,7 +133,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 0.05 * root.w
-        anchors.bottomMargin: card.outOfStock ? 40 + 0.04 * root.w : 0.04 * root.w
+        anchors.bottomMargin: card.outOfStock ? AppTheme.spaceXl + AppTheme.spaceXs + 0.04 * root.w : 0.04 * root.w
         height: Math.max(AppTheme.touchTargetMin, 0.2 * root.w)
 
         Rectangle {
@@ -166,68 +149,46 @@ Rectangle {
                 color: AppTheme.mutedText
             }
         }
-        Rectangle {
+        AppButton {
             objectName: "cardAdd"
             visible: card.controls === "add"
             anchors.fill: parent
-            radius: AppTheme.radiusSm
-            color: addArea.pressed ? AppTheme.menuAccentTint : AppTheme.card
-            border.width: 2
-            border.color: AppTheme.menuAccent
-            Row {
-                anchors.centerIn: parent
-                spacing: AppTheme.spaceXs
-                AppText {
-                    objectName: "cardAddText"
-                    text: card.checking ? qsTr("Checking…") : qsTr("Add to Cart")
-                    textStyle: "label"
-                    font.weight: Font.Bold
-                    color: AppTheme.menuAccent
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                Icon {
-                    objectName: "cardEditMark"
-                    visible: card.customizable
-                    name: "edit"
-                    size: AppTheme.iconSm * 0.8
-                    color: AppTheme.menuAccent
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-            }
-            MouseArea {
-                id: addArea
-                anchors.fill: parent
-                onClicked: card.add()
-            }
+            kind: "secondary"
+            font.capitalization: Font.MixedCase
+            text: card.checking ? qsTr("Checking…") : qsTr("Add to Cart")
+            iconName: card.customizable ? "edit" : ""
+            onClicked: card.add()
         }
         Rectangle {
             objectName: "cardStepper"
             visible: card.controls === "stepper"
             anchors.fill: parent
             radius: AppTheme.radiusSm
-            color: AppTheme.menuAccent
+            color: AppTheme.accentFill
 
-            MouseArea {
+            IconButton {
                 objectName: "cardMinus"
                 width: parent.width / 3
                 height: parent.height
+                iconName: "remove"
+                iconColor: AppTheme.onAccentFill
                 onClicked: card.remove()
-                Icon { anchors.centerIn: parent; name: "remove"; color: AppTheme.onPrimary }
             }
             AppText {
                 objectName: "cardQuantity"
                 anchors.centerIn: parent
                 text: card.checking ? qsTr("…") : root.quantity
                 textStyle: "bodyStrong"
-                color: AppTheme.onPrimary
+                color: AppTheme.onAccentFill
             }
-            MouseArea {
+            IconButton {
                 objectName: "cardPlus"
                 anchors.right: parent.right
                 width: parent.width / 3
                 height: parent.height
+                iconName: "add"
+                iconColor: AppTheme.onAccentFill
                 onClicked: card.add()
-                Icon { anchors.centerIn: parent; name: "add"; color: AppTheme.onPrimary }
             }
         }
     }
@@ -250,7 +211,7 @@ Rectangle {
                 text: qsTr("Out of Stock")
                 textStyle: "bodyStrong"
                 font.weight: Font.Bold
-                color: AppTheme.onPrimary
+                color: AppTheme.onShade
             }
         }
         // Swallows every tap: an out-of-stock card does nothing.

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
 import Corvanta
 import Kiosk.Platform
 
@@ -13,54 +12,38 @@ Item {
 
     property var product
 
-    readonly property real screenHeight: Window.height > 0 ? Window.height : 800
-    implicitWidth: Window.width > 0 ? Window.width : 800
+    // The room above the panel for the round close button.
+    readonly property real closeRoom: AppTheme.spaceXxl + AppTheme.spaceSm + AppTheme.touchTarget / 2
+    implicitWidth: AppTheme.windowWidth
     // Its tallest from the start: the content grows as it is laid out, and the sheet's place
     // on the screen is fixed when it opens.
-    implicitHeight: screenHeight * 0.75 + 60 + AppTheme.touchTarget / 2
+    implicitHeight: AppTheme.windowHeight * 0.75 + closeRoom
 
     ProductCardController {
         id: details
         product: root.product
     }
 
-    Rectangle {
+    IconButton {
         objectName: "detailsClose"
-        width: AppTheme.touchTarget
-        height: width
-        radius: width / 2
-        color: AppTheme.scrim
         anchors.horizontalCenter: parent.horizontalCenter
         y: 0
-        Icon {
-            anchors.centerIn: parent
-            name: "close"
-            color: AppTheme.onPrimary
-        }
-        MouseArea {
-            anchors.fill: parent
-            onClicked: Platform.notices.closeTop()
-        }
+        fill: AppTheme.scrim
+        iconName: "close"
+        iconColor: AppTheme.onShade
+        onClicked: Platform.notices.closeTop()
     }
-    Rectangle {
+    BottomSheetFrame {
         id: panel
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        height: parent.height - 60 - AppTheme.touchTarget / 2
-        radius: AppTheme.radiusLg
-        color: AppTheme.card
+        height: parent.height - root.closeRoom
+        contentWidth: width
 
-        // Curved at the top only: square where it meets the bottom of the screen.
-        Rectangle {
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            height: panel.radius
-            color: panel.color
-        }
         Flickable {
-            anchors.fill: parent
+            width: parent.width
+            height: panel.bodyHeight
             contentHeight: content.implicitHeight + 2 * AppTheme.spaceLg
             boundsBehavior: Flickable.DragOverBounds
             clip: true
@@ -70,39 +53,13 @@ Item {
                 width: parent.width
                 spacing: AppTheme.spaceMd
 
-                Item {
+                ProductPicture {
                     objectName: "detailsPicture"
                     visible: details.thumb.length > 0
                     width: parent.width
-                    height: visible ? 240 : 0
-                    clip: true
-                    Rectangle {
-                        anchors.fill: parent
-                        color: AppTheme.menuPlaceholder
-                        radius: AppTheme.radiusLg
-                        Icon {
-                            anchors.centerIn: parent
-                            name: "restaurant_menu"
-                            size: 72
-                            color: AppTheme.mutedText
-                        }
-                    }
-                    Image {
-                        id: picture
-                        anchors.fill: parent
-                        source: details.thumb
-                        asynchronous: true
-                        smooth: true
-                        fillMode: Image.PreserveAspectCrop
-                        opacity: status === Image.Ready ? 1 : 0
-                        Behavior on opacity { NumberAnimation { duration: 150 } }
-                    }
-                    Image {
-                        anchors.fill: parent
-                        visible: picture.status === Image.Error
-                        source: visible ? MenuVisuals.asset("images/platter.png") : ""
-                        fillMode: Image.PreserveAspectCrop
-                    }
+                    height: visible ? AppTheme.pictureBannerHeight : 0
+                    radius: AppTheme.radiusLg
+                    source: details.thumb
                 }
                 Column {
                     x: AppTheme.spaceXl
@@ -127,7 +84,7 @@ Item {
                             height: width
                             anchors.verticalCenter: parent.verticalCenter
                             color: AppTheme.card
-                            border.width: 2
+                            border.width: AppTheme.borderSelected
                             border.color: details.vegetarian ? AppTheme.vegMark : AppTheme.nonVegMark
                             Rectangle {
                                 anchors.centerIn: parent
@@ -144,11 +101,11 @@ Item {
                         text: details.detailsPriceText
                         textStyle: "bodyLarge"
                         font.weight: Font.Bold
-                        color: details.choiceUnavailable ? AppTheme.mutedText : AppTheme.menuAccentDark
+                        color: details.choiceUnavailable ? AppTheme.mutedText : AppTheme.accentText
                     }
                     SpiceLevelIndicator {
                         level: details.spiceLevel
-                        size: 18
+                        size: AppTheme.textCaption
                     }
                     AppText {
                         objectName: "detailsDescription"

@@ -14,7 +14,7 @@ BottomSheetFrame {
     required property MenuPageController controller
     readonly property MenuViewModel menu: MenuLocator.menu
     readonly property real chipSpacing: AppTheme.spaceSm
-    readonly property real screenHeight: Window.height > 0 ? Window.height : 800
+    readonly property real screenHeight: AppTheme.windowHeight
 
     implicitHeight: screenHeight * 0.55
 
@@ -64,7 +64,7 @@ BottomSheetFrame {
                 text: qsTr("Clear All")
                 textStyle: "label"
                 font.weight: Font.Bold
-                color: AppTheme.menuAccent
+                color: AppTheme.accentText
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }

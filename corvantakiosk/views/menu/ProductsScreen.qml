@@ -5,16 +5,16 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Corvanta
 
-// The product grid: a spinner while the first products load, the load error while there is
-// nothing to show, the cards, or the empty message. Cells are built as the grid scrolls and
-// reused; each card reads its product and its quantity in the cart from its row.
+// The product grid: the list's status (a spinner while the first products load, the load
+// error while there is nothing to show, or the empty message), or the cards. Cells are built
+// as the grid scrolls and reused; each card reads its product and its quantity in the cart
+// from its row.
 Rectangle {
     id: root
     objectName: "ProductsScreen"
 
     property MenuPageController controller
     readonly property var layout: controller ? controller.gridLayout(width) : ({"columns": 2, "gap": 8})
-    readonly property string state_: controller ? controller.gridState : "empty"
 
     color: AppTheme.serviceBackground
 
@@ -23,41 +23,19 @@ Rectangle {
         products: MenuLocator.menu ? MenuLocator.menu.productModel : null
     }
 
-    BusyIndicator {
-        objectName: "productsLoading"
-        visible: root.state_ === "loading"
-        running: visible
-        anchors.centerIn: parent
-        width: AppTheme.iconLg * 1.5
-        height: width
-        Material.accent: AppTheme.menuAccent
-    }
-    AppText {
-        objectName: "productsError"
-        visible: root.state_ === "error"
-        anchors.centerIn: parent
-        width: parent.width - 2 * AppTheme.spaceLg
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
-        text: root.controller ? root.controller.errorText : ""
-        color: AppTheme.error
-    }
-    AppText {
-        objectName: "productsEmpty"
-        visible: root.state_ === "empty"
-        anchors.centerIn: parent
-        width: parent.width - 2 * AppTheme.spaceLg
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
-        text: root.controller ? root.controller.emptyMessage : ""
-        textStyle: root.width >= 600 ? "body" : "label"
-        color: AppTheme.mutedText
+    StatusView {
+        id: status
+        name: "products"
+        anchors.fill: parent
+        model: MenuLocator.menu ? MenuLocator.menu.productModel : null
+        emptyText: root.controller ? root.controller.emptyMessage : ""
+        onRetry: if (MenuLocator.menu) MenuLocator.menu.reloadMenu()
     }
 
     GridView {
         id: grid
         objectName: "productGrid"
-        visible: root.state_ === "grid"
+        visible: status.state_ === "content"
         anchors.fill: parent
         anchors.leftMargin: root.layout.gap
         topMargin: root.layout.gap
@@ -91,10 +69,10 @@ Rectangle {
         running: visible
         anchors.top: parent.top
         anchors.right: parent.right
-        anchors.margins: 8
-        width: 20
-        height: 20
+        anchors.margins: AppTheme.spaceXs
+        width: AppTheme.iconSm
+        height: width
         padding: 0
-        Material.accent: AppTheme.menuAccent
+        Material.accent: AppTheme.accentFill
     }
 }

@@ -79,33 +79,20 @@ Item {
                         visible: optionRoot.isRequired && optionRoot.ruleText.length === 0
                         text: "*"
                         textStyle: "bodyStrong"
-                        color: AppTheme.requiredMark
+                        color: AppTheme.dangerText
                     }
                 }
-                Row {
+                AppButton {
                     id: clearLink
                     objectName: "clear_" + optionRoot.rowKey
                     visible: optionRoot.clearable
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: AppTheme.spaceXs
-                    height: AppTheme.touchTargetMin
-
-                    Icon {
-                        name: "refresh"
-                        size: AppTheme.iconSm
-                        color: AppTheme.sheetAccent
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    AppText {
-                        text: qsTr("Clear")
-                        textStyle: "label"
-                        color: AppTheme.sheetAccent
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    TapHandler {
-                        onTapped: optionRoot.cleared(optionRoot.row)
-                    }
+                    kind: "quiet"
+                    implicitHeight: AppTheme.touchTargetMin
+                    iconName: "refresh"
+                    text: qsTr("Clear")
+                    onClicked: optionRoot.cleared(optionRoot.row)
                 }
             }
             AppText {
@@ -114,12 +101,12 @@ Item {
                 width: parent.width
                 text: optionRoot.ruleText
                 textStyle: "caption"
-                color: optionRoot.isRequired ? AppTheme.sheetAccent : AppTheme.mutedText
+                color: optionRoot.isRequired ? AppTheme.accentText : AppTheme.mutedText
                 wrapMode: Text.WordWrap
             }
             Rectangle {
                 width: parent.width
-                height: optionRoot.isRequired && optionRoot.ruleText.length > 0 ? 2 : 1
+                height: optionRoot.isRequired && optionRoot.ruleText.length > 0 ? AppTheme.borderSelected : AppTheme.hairline
                 color: optionRoot.isRequired && optionRoot.ruleText.length > 0 ? AppTheme.sheetAccent : AppTheme.divider
             }
         }
@@ -128,61 +115,23 @@ Item {
     Component {
         id: optionPart
 
-        Rectangle {
+        SelectableTile {
             width: optionRoot.width
-            implicitHeight: Math.max(AppTheme.touchTarget, labels.implicitHeight + AppTheme.spaceSm)
-            color: optionRoot.selected ? AppTheme.sheetAccentTint : "transparent"
-            radius: AppTheme.radiusSm
-
-            Icon {
-                id: marker
-                anchors.left: parent.left
-                anchors.leftMargin: AppTheme.spaceSm
-                anchors.verticalCenter: parent.verticalCenter
-                name: optionRoot.kind === "check"
-                    ? (optionRoot.selected ? "check_box" : "check_box_outline_blank")
-                    : (optionRoot.selected ? "radio_button_checked" : "radio_button_unchecked")
-                color: optionRoot.selected ? AppTheme.sheetAccent : AppTheme.mutedText
-            }
-            Column {
-                id: labels
-                anchors.left: marker.right
-                anchors.leftMargin: AppTheme.spaceSm
-                anchors.right: price.left
-                anchors.rightMargin: AppTheme.spaceSm
-                anchors.verticalCenter: parent.verticalCenter
-
-                AppText {
-                    objectName: "optionTitle"
-                    width: parent.width
-                    text: optionRoot.title
-                    textStyle: optionRoot.selected ? "bodyStrong" : "body"
-                    color: optionRoot.selected ? AppTheme.sheetAccent : AppTheme.onSurface
-                    elide: Text.ElideRight
-                }
-                AppText {
-                    visible: optionRoot.subtitle.length > 0
-                    width: parent.width
-                    text: optionRoot.subtitle
-                    textStyle: "caption"
-                    color: AppTheme.mutedText
-                    elide: Text.ElideRight
-                }
-            }
-            AppText {
-                id: price
-                objectName: "priceLabel"
-                anchors.right: parent.right
-                anchors.rightMargin: AppTheme.spaceSm
-                anchors.verticalCenter: parent.verticalCenter
-                text: optionRoot.priceLabel
-                textStyle: optionRoot.selected ? "bodyStrong" : "body"
-                color: optionRoot.selected ? AppTheme.sheetAccent : AppTheme.onSurface
-            }
-            TapHandler {
-                enabled: optionRoot.rowEnabled
-                onTapped: optionRoot.tapped(optionRoot.row)
-            }
+            layout: "row"
+            selected: optionRoot.selected
+            enabled: optionRoot.rowEnabled
+            // The row as a whole is dimmed when it cannot be chosen.
+            opacity: 1
+            restColor: "transparent"
+            restBorder: "transparent"
+            cornerRadius: AppTheme.radiusSm
+            iconName: optionRoot.kind === "check"
+                ? (optionRoot.selected ? "check_box" : "check_box_outline_blank")
+                : (optionRoot.selected ? "radio_button_checked" : "radio_button_unchecked")
+            text: optionRoot.title
+            subtitle: optionRoot.subtitle
+            detail: optionRoot.priceLabel
+            onClicked: optionRoot.tapped(optionRoot.row)
         }
     }
 
@@ -194,7 +143,7 @@ Item {
             objectName: "textLine"
             text: optionRoot.title
             textStyle: "body"
-            color: optionRoot.accent ? AppTheme.sheetAccent : AppTheme.onSurface
+            color: optionRoot.accent ? AppTheme.accentText : AppTheme.onSurface
             wrapMode: Text.WordWrap
             topPadding: AppTheme.spaceXs
             bottomPadding: AppTheme.spaceXs
@@ -215,27 +164,14 @@ Item {
                     { name: "tileWhole", label: qsTr("Whole pizza"), half: false },
                     { name: "tileHalf", label: qsTr("Half & Half"), half: true }
                 ]
-                delegate: Rectangle {
+                delegate: SelectableTile {
                     required property var modelData
-                    readonly property bool chosen: modelData.half === optionRoot.selected
 
                     objectName: modelData.name
                     width: (optionRoot.width - AppTheme.spaceMd) / 2
-                    height: AppTheme.touchTarget
-                    radius: AppTheme.radiusMd
-                    color: chosen ? AppTheme.sheetAccentTint : AppTheme.card
-                    border.width: chosen ? 2 : 1
-                    border.color: chosen ? AppTheme.sheetAccent : AppTheme.outline
-
-                    AppText {
-                        anchors.centerIn: parent
-                        text: parent.modelData.label
-                        textStyle: "bodyStrong"
-                        color: parent.chosen ? AppTheme.sheetAccent : AppTheme.onSurface
-                    }
-                    TapHandler {
-                        onTapped: optionRoot.halfHalfChosen(parent.modelData.half)
-                    }
+                    selected: modelData.half === optionRoot.selected
+                    text: modelData.label
+                    onClicked: optionRoot.halfHalfChosen(modelData.half)
                 }
             }
         }
@@ -256,7 +192,7 @@ Item {
                 anchors.leftMargin: AppTheme.spaceSm
                 anchors.verticalCenter: parent.verticalCenter
                 name: "check_circle"
-                color: AppTheme.sheetAccent
+                color: AppTheme.accentText
             }
             AppText {
                 id: summary

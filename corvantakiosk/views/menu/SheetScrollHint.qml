@@ -25,35 +25,26 @@ Item {
             GradientStop { position: 0.7; color: hint.surface }
         }
     }
-    Rectangle {
+    // A button, so that it takes the tap: the option under it stays as it was.
+    IconButton {
         objectName: "sheetScrollMore"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        width: AppTheme.touchTarget
-        height: width
-        radius: width / 2
-        color: AppTheme.card
-        border.width: 1
-        border.color: AppTheme.outline
-
-        Icon {
-            anchors.centerIn: parent
-            name: "keyboard_arrow_down"
-            color: AppTheme.sheetAccent
-        }
-        TapHandler {
-            onTapped: {
-                const f = hint.flickable
-                scroll.to = Math.min(f.contentHeight - f.height, f.contentY + f.height * 0.8)
-                scroll.restart()
-            }
+        fill: AppTheme.card
+        frame: AppTheme.outline
+        iconName: "keyboard_arrow_down"
+        iconColor: AppTheme.accentText
+        onClicked: {
+            const f = hint.flickable
+            scroll.to = Math.min(f.contentHeight - f.height, f.contentY + f.height * 0.8)
+            scroll.restart()
         }
     }
     NumberAnimation {
         id: scroll
         target: hint.flickable
         property: "contentY"
-        duration: 250
+        duration: AppTheme.motionMedium
         easing.type: Easing.OutCubic
     }
 }

@@ -9,7 +9,7 @@ Rectangle {
     objectName: "spiceLevelIndicator"
 
     property int level: 0
-    property real size: 16
+    property real size: AppTheme.textCaption
 
     readonly property var spice: MenuVisuals.spiceLevel(level)
     readonly property int shownLevel: spice.shown

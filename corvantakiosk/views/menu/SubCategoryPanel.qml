@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
 import Corvanta
 
 // The sub-categories of the selected category, at the right of the product grid: "All", then
@@ -14,28 +13,23 @@ Rectangle {
     readonly property bool shown: menu !== null && menu.subCategoryModel.count > 0
 
     visible: shown
-    width: shown ? 160 * AppTheme.textBody / 18 : 0
+    width: shown ? AppTheme.sidePanelWidth : 0
     color: AppTheme.card
 
     Rectangle {
         anchors.left: parent.left
-        width: 1
+        width: AppTheme.hairline
         height: parent.height
         color: AppTheme.divider
     }
 
-    component Entry: AbstractButton {
+    component Entry: SelectableTile {
         id: entry
-        property bool selected: false
-        height: Math.max(56 * AppTheme.textBody / 18, entry.implicitContentHeight + 2 * AppTheme.spaceSm)
-        Accessible.name: text
-        background: Rectangle {
-            radius: AppTheme.radiusSm
-            color: entry.selected ? AppTheme.menuAccent : (entry.down ? AppTheme.menuPlaceholder : AppTheme.serviceBackground)
-            border.width: 1
-            border.color: entry.selected ? AppTheme.menuAccent : AppTheme.divider
-            Behavior on color { ColorAnimation { duration: 200 } }
-        }
+        look: "solid"
+        restColor: AppTheme.serviceBackground
+        restBorder: AppTheme.divider
+        cornerRadius: AppTheme.radiusSm
+        height: Math.max(AppTheme.controlHeightLg, entry.implicitContentHeight + 2 * AppTheme.spaceSm)
         contentItem: AppText {
             text: entry.text
             leftPadding: AppTheme.spaceSm
@@ -46,7 +40,7 @@ Rectangle {
             elide: Text.ElideRight
             textStyle: "label"
             font.weight: entry.selected ? Font.Bold : Font.DemiBold
-            color: entry.selected ? AppTheme.onPrimary : AppTheme.darkGreyText
+            color: entry.selected ? AppTheme.onAccentFill : AppTheme.darkGreyText
         }
     }
 
@@ -54,7 +48,7 @@ Rectangle {
         objectName: "subCategoryList"
         anchors.fill: parent
         anchors.margins: AppTheme.spaceXs
-        anchors.leftMargin: AppTheme.spaceXs + 1
+        anchors.leftMargin: AppTheme.spaceXs + AppTheme.hairline
         contentHeight: entries.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds

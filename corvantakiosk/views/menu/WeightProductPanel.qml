@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import Kiosk.Platform
 import Corvanta
 
 // The side panel of a product weighed at the counter: its fixed weight variants as tiles (or
@@ -14,8 +13,8 @@ Item {
     // The dialog host puts this panel at the right edge.
     readonly property bool alignRight: true
 
-    implicitWidth: Window.width > 0 ? Window.width * 0.35 : 320
-    implicitHeight: Window.height > 0 ? Window.height : 600
+    implicitWidth: AppTheme.windowWidth * 0.35
+    implicitHeight: AppTheme.windowHeight
 
     Rectangle {
         anchors.fill: parent
@@ -24,41 +23,20 @@ Item {
         border.color: AppTheme.divider
     }
 
-    Item {
+    SheetHeader {
         id: header
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: AppTheme.spaceMd
-        height: AppTheme.touchTarget
+        closeFirst: true
+        closeObjectName: "panelClose"
+        title: root.sheet ? root.sheet.productName : ""
+        titleStyle: "bodyStrong"
+        titleHidesWhenCut: true
 
-        IconButton {
-            id: close
-            objectName: "panelClose"
-            anchors.left: parent.left
-            anchors.verticalCenter: parent.verticalCenter
-            iconName: "close"
-            onClicked: Platform.notices.closeTop()
-        }
-        AppText {
-            anchors.left: close.right
-            anchors.right: finish.left
-            anchors.margins: AppTheme.spaceSm
-            anchors.verticalCenter: parent.verticalCenter
-            text: root.sheet ? root.sheet.productName : ""
-            textStyle: "bodyStrong"
-            color: AppTheme.onSurface
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            // A narrow panel shows the name only below, in full.
-            opacity: truncated ? 0 : 1
-        }
-        AppButton {
-            id: finish
+        SecondaryButton {
             objectName: "panelFinish"
-            kind: "secondary"
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
             text: qsTr("Finish")
             enabled: root.sheet !== null && !root.sheet.busy
             onClicked: root.sheet.finish()
@@ -89,15 +67,16 @@ Item {
                 spacing: AppTheme.spaceMd
                 width: parent.width
 
-                Image {
+                ProductPicture {
+                    id: panelPicture
                     objectName: "panelPicture"
-                    width: 60
-                    height: 60
+                    width: AppTheme.tileSm
+                    height: AppTheme.tileSm
+                    radius: AppTheme.radiusSm
                     source: root.sheet ? root.sheet.pictureUrl : ""
-                    fillMode: Image.PreserveAspectCrop
                 }
                 Column {
-                    width: parent.width - 60 - AppTheme.spaceMd
+                    width: parent.width - panelPicture.width - AppTheme.spaceMd
 
                     AppText {
                         width: parent.width
@@ -159,49 +138,20 @@ Item {
 
                     Repeater {
                         model: root.sheet ? root.sheet.tiles : null
-                        delegate: Rectangle {
+                        delegate: SelectableTile {
                             id: tile
                             required property string rowKey
                             required property string title
-                            required property string subtitle
                             required property string priceLabel
-                            required property bool selected
                             required property int row
+                            required subtitle
+                            required selected
 
                             objectName: "tile_" + row
                             width: (body.width - AppTheme.spaceSm) / 2
-                            height: tileText.implicitHeight + 2 * AppTheme.spaceSm
-                            radius: AppTheme.radiusMd
-                            color: selected ? AppTheme.sheetAccentTint : AppTheme.card
-                            border.width: selected ? 2 : 1
-                            border.color: selected ? AppTheme.sheetAccent : AppTheme.outline
-
-                            Column {
-                                id: tileText
-                                anchors.centerIn: parent
-
-                                AppText {
-                                    anchors.horizontalCenter: parent.horizontalCenter
-                                    text: tile.title
-                                    textStyle: "bodyStrong"
-                                    color: tile.selected ? AppTheme.sheetAccent : AppTheme.onSurface
-                                }
-                                AppText {
-                                    anchors.horizontalCenter: parent.horizontalCenter
-                                    text: tile.subtitle
-                                    textStyle: "caption"
-                                    color: AppTheme.mutedText
-                                }
-                                AppText {
-                                    anchors.horizontalCenter: parent.horizontalCenter
-                                    text: tile.priceLabel
-                                    textStyle: "label"
-                                    color: tile.selected ? AppTheme.sheetAccent : AppTheme.onSurface
-                                }
-                            }
-                            TapHandler {
-                                onTapped: root.sheet.tap(tile.row)
-                            }
+                            text: title
+                            detail: priceLabel
+                            onClicked: root.sheet.tap(tile.row)
                         }
                     }
                 }
@@ -218,7 +168,7 @@ Item {
 
                     Icon {
                         name: "store"
-                        color: AppTheme.sheetAccent
+                        color: AppTheme.accentText
                     }
                     AppText {
                         text: qsTr("Counter Order Required")
@@ -235,7 +185,7 @@ Item {
                     AppText {
                         text: qsTr("Visit counter to order")
                         textStyle: "caption"
-                        color: AppTheme.sheetAccent
+                        color: AppTheme.accentText
                     }
                 }
             }
@@ -264,12 +214,12 @@ Item {
                         AppText { id: weightLabel; text: qsTr("Weight"); textStyle: "label"; color: AppTheme.mutedText }
                         AppText { objectName: "weightValue"; anchors.right: parent.right; text: root.sheet ? root.sheet.weightText : ""; textStyle: "label"; color: AppTheme.onSurface }
                     }
-                    Rectangle { width: parent.width; height: 1; color: AppTheme.divider }
+                    Rectangle { width: parent.width; height: AppTheme.hairline; color: AppTheme.divider }
                     Item {
                         width: parent.width
                         height: totalLabel.implicitHeight
                         AppText { id: totalLabel; text: qsTr("Total Price"); textStyle: "bodyStrong"; color: AppTheme.onSurface }
-                        AppText { objectName: "totalValue"; anchors.right: parent.right; text: root.sheet ? root.sheet.totalText : ""; textStyle: "bodyStrong"; color: AppTheme.sheetAccent }
+                        AppText { objectName: "totalValue"; anchors.right: parent.right; text: root.sheet ? root.sheet.totalText : ""; textStyle: "bodyStrong"; color: AppTheme.accentText }
                     }
                 }
             }
@@ -281,7 +231,7 @@ Item {
         surface: AppTheme.card
     }
 
-    AppButton {
+    PrimaryButton {
         id: footer
         objectName: "panelAdd"
         anchors.left: parent.left
@@ -291,10 +241,5 @@ Item {
         text: root.sheet ? root.sheet.buttonText : ""
         enabled: root.sheet !== null && !root.sheet.busy
         onClicked: root.sheet.addToCart()
-        foreground: AppTheme.onPrimary
-        background: Rectangle {
-            radius: AppTheme.radiusMd
-            color: footer.enabled ? AppTheme.sheetAccent : AppTheme.sheetAccentFaded
-        }
     }
 }

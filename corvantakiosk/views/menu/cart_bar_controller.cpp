@@ -54,8 +54,8 @@ QString CartBarController::summary() const
 QString CartBarController::summaryFor(
     int quantity, double amount, double exclusiveTax, const QString &currency)
 {
-    return tr("%1 items \u2022 %2%3")
-        .arg(QString::number(quantity), currency, QString::number(amount + exclusiveTax, 'f', 2));
+    return tr("%n item(s) \u2022 %1%2", nullptr, quantity)
+        .arg(currency, QString::number(amount + exclusiveTax, 'f', 2));
 }
 
 bool CartBarController::seatChosen() const

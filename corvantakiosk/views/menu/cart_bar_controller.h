@@ -31,7 +31,8 @@ public:
     explicit CartBarController(QObject *parent = nullptr);
 
     bool empty() const;
-    // "N items • ₹X": the quantity, and the lines' total plus the exclusive tax.
+    // "1 item • ₹X" or "N items • ₹X": the quantity by the plural rule, and the lines' total
+    // plus the exclusive tax.
     QString summary() const;
     // The service's name, with the seat once one is chosen (ServiceNames::barLabel).
     QString serviceLabel() const;

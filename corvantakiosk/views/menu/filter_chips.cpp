@@ -158,14 +158,14 @@ QColor chipColor(const QString &section, const QString &value)
         return QColor(0x00695C);
     }
     if (section == QLatin1String("nature"))
-        return value == QLatin1String("service") ? QColor(0xE65100) : QColor(0x6A1B9A);
+        return value == QLatin1String("service") ? QColor(0xB34700) : QColor(0x6A1B9A);
     if (section == QLatin1String("age"))
-        return QColor(0x00838F);
+        return QColor(0x006064);
     if (section == QLatin1String("brand"))
         return QColor(0x4E342E);
     if (section == QLatin1String("color"))
         return QColor(0x283593);
-    return QColor(0xFF6F00);
+    return QColor(0xB34700);
 }
 
 } // namespace filter_chips

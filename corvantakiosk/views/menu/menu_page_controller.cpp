@@ -206,11 +206,11 @@ QVariantMap MenuPageController::gridLayout(qreal width)
     return {{QStringLiteral("columns"), columns}, {QStringLiteral("gap"), gap}};
 }
 
-QVariantMap MenuPageController::listSizes(qreal width)
+QVariantMap MenuPageController::listSizes(qreal width, qreal smallestText)
 {
     const qreal u = width / 25;
     const qreal tile = clamp(u, 60, 100);
-    const qreal font = clamp(0.6 * u, 14, 30);
+    const qreal font = clamp(0.6 * u, smallestText, 30);
     const qreal padding = clamp(0.4 * u, 12, 20);
     const qreal gap = clamp(0.3 * u, 8, 16);
     return {{QStringLiteral("tile"), tile}, {QStringLiteral("font"), font},
@@ -220,11 +220,11 @@ QVariantMap MenuPageController::listSizes(qreal width)
         {QStringLiteral("minHeight"), tile + gap + 2 * padding + font + 4}};
 }
 
-QVariantMap MenuPageController::stripSizes(qreal width)
+QVariantMap MenuPageController::stripSizes(qreal width, qreal smallestText)
 {
     const qreal u = width / 25;
     return {{QStringLiteral("image"), clamp(1.6 * u, 48, 84)},
-        {QStringLiteral("font"), clamp(0.6 * u, 14, 26)},
+        {QStringLiteral("font"), clamp(0.6 * u, smallestText, 26)},
         {QStringLiteral("radius"), clamp(0.4 * u, 12, 20)},
         {QStringLiteral("after"), clamp(0.4 * u, 8, 16)}, {QStringLiteral("margin"), 0.5 * u}};
 }

@@ -107,10 +107,11 @@ public:
     // {"columns", "gap"} of the product grid for the width it has.
     Q_INVOKABLE static QVariantMap gridLayout(qreal width);
     // The vertical category list's sizes for its width: "tile", "font", "padding", "gap",
-    // "spacing", "radius", "margin", "minHeight".
-    Q_INVOKABLE static QVariantMap listSizes(qreal width);
-    // The category strip's sizes for its width: "image", "font", "radius", "after", "margin".
-    Q_INVOKABLE static QVariantMap stripSizes(qreal width);
+    // "spacing", "radius", "margin", "minHeight"; the font never under `smallestText`.
+    Q_INVOKABLE static QVariantMap listSizes(qreal width, qreal smallestText);
+    // The category strip's sizes for its width: "image", "font", "radius", "after", "margin";
+    // the font never under `smallestText`.
+    Q_INVOKABLE static QVariantMap stripSizes(qreal width, qreal smallestText);
 
     // The all-categories dialog; the category chosen in it is selected.
     Q_INVOKABLE void openAllCategories();

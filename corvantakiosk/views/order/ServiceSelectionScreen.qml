@@ -8,7 +8,7 @@ Rectangle {
     objectName: "ServiceSelectionScreen"
     color: AppTheme.serviceBackground
 
-    readonly property bool wide: width > 600
+    readonly property bool wide: !AppTheme.isCompact
     readonly property bool seatService: StoreInfo.seatServiceEnabled
     readonly property string chosen: ServiceSelectionController ? ServiceSelectionController.selectedService : ""
 

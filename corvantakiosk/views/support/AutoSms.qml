@@ -6,18 +6,18 @@ Rectangle {
     objectName: "AutoSms"
     color: AppTheme.background
 
-    // The title bar: the title on the primary colour.
+    // The title bar: the title on the accent fill.
     Rectangle {
         id: titleBar
         anchors.left: parent.left
         anchors.right: parent.right
         height: AppTheme.headerHeight
-        color: AppTheme.primary
+        color: AppTheme.accentFill
 
         AppText {
             text: qsTr("SMS Autofill")
             textStyle: "title"
-            color: AppTheme.onPrimary
+            color: AppTheme.onAccentFill
             anchors.verticalCenter: parent.verticalCenter
             anchors.left: parent.left
             anchors.leftMargin: AppTheme.spaceXl
