@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 namespace corvanta {
 
@@ -14,6 +15,7 @@ namespace corvanta {
 class RowModel : public KeyedListModel
 {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     explicit RowModel(QList<QByteArray> roles, QObject *parent = nullptr)
