@@ -180,7 +180,12 @@ CartPageController::CartPageController(QObject *parent)
     // The page brings an offers controller of its own; the registry keeps the one already
     // registered, so the page works with that one whenever there is one.
     auto &registry = platform::ServiceRegistry::instance();
-    m_offers = registry.put(std::make_unique<OffersController>(), false);
+    try {
+        m_offers = registry.put(std::make_unique<OffersController>(), false);
+    } catch (const std::exception &error) {
+        diag(QStringLiteral("No offers controller for the cart page: ")
+            + QString::fromUtf8(error.what()));
+    }
 
     if (m_cart) {
         connect(m_cart, &CartController::cartChanged, this, &CartPageController::rebuild);
