@@ -3,13 +3,12 @@ import Corvanta
 
 // One editable line of the cart page: picture, name (with "Free Item"), spice level, the
 // choices made, the cooking instruction link, the quantity control, the line total with the
-// weight chip of a weighed line, and the remove button. Every change goes through the page
-// controller to the cart.
+// weight chip of a weighed line, and the remove button. Every change goes through the line
+// view to the cart.
 Item {
     id: root
 
     property int row: -1
-    property CartPageController controller
 
     objectName: "cartLine_" + row
     implicitHeight: Math.max(thumb.visible ? thumb.height : 0, middle.implicitHeight,
@@ -21,8 +20,10 @@ Item {
     }
 
     readonly property real contentLeft: thumb.visible ? thumb.width + AppTheme.spaceMd : 0
-    readonly property real flexible: width - 2 * AppTheme.spaceLg - contentLeft - quantityControl.width
-        - removeButton.width - 3 * AppTheme.spaceMd
+    // The price column is a third of what the name column would have beside a picture, the same
+    // on every line, so the quantities and prices of all lines stand in columns.
+    readonly property real priceWidth: (width - 2 * AppTheme.spaceLg - thumb.width - quantityControl.width
+        - removeButton.width - 4 * AppTheme.spaceMd) / 3
 
     CartLineThumb {
         id: thumb
@@ -36,7 +37,7 @@ Item {
         id: middle
         x: AppTheme.spaceLg + root.contentLeft
         y: AppTheme.spaceMd
-        width: root.flexible * 2 / 3
+        width: quantityControl.x - AppTheme.spaceMd - x
         spacing: AppTheme.spaceXs
 
         Row {
@@ -108,7 +109,7 @@ Item {
             }
             MouseArea {
                 anchors.fill: parent
-                onClicked: root.controller.editInstruction(root.row)
+                onClicked: line.editInstruction()
             }
         }
     }
@@ -116,7 +117,7 @@ Item {
     // The quantity: minus, the number, plus; both buttons off for a free line.
     Row {
         id: quantityControl
-        x: middle.x + middle.width + AppTheme.spaceMd
+        x: priceColumn.x - AppTheme.spaceMd - width
         y: AppTheme.spaceMd
         width: 150
         height: AppTheme.touchTargetMin
@@ -150,7 +151,7 @@ Item {
             objectName: "lineMinus"
             iconName: "remove"
             active: !line.isReward
-            onTapped: root.controller.decrement(root.row)
+            onTapped: line.decrement()
         }
         AppText {
             objectName: "lineQuantity"
@@ -166,16 +167,16 @@ Item {
             objectName: "linePlus"
             iconName: "add"
             active: !line.isReward
-            onTapped: root.controller.increment(root.row)
+            onTapped: line.increment()
         }
     }
 
     // The line total, and the weight chip of a weighed line.
     Column {
         id: priceColumn
-        x: quantityControl.x + quantityControl.width + AppTheme.spaceMd
+        x: removeButton.x - AppTheme.spaceMd - width
         y: AppTheme.spaceMd
-        width: root.flexible / 3
+        width: root.priceWidth
         spacing: AppTheme.spaceXs
         AppText {
             objectName: "lineTotal"
@@ -220,7 +221,7 @@ Item {
             }
             MouseArea {
                 anchors.fill: parent
-                onClicked: root.controller.editWeight(root.row)
+                onClicked: line.editWeight()
             }
         }
     }
@@ -232,7 +233,7 @@ Item {
         y: AppTheme.spaceMd
         iconName: "delete_outline"
         iconColor: AppTheme.clearCartRed
-        onClicked: root.controller.remove(root.row)
+        onClicked: line.remove()
     }
 
     Rectangle {

@@ -1,8 +1,7 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import Corvanta
+import Kiosk.Platform
 
 // The page of "/cart": the cart's lines, each editable, the money summary, the order's cooking
 // instruction and the ways on (the menu, the offers panel, emptying the cart, checkout). It
@@ -127,9 +126,12 @@ Rectangle {
         }
     }
 
-    // The filled cart: the lines scroll; the money and checkout stay below them.
+    // The filled cart: the lines scroll; the money and checkout stay below them (beside them on
+    // a landscape screen).
     Item {
+        id: filled
         objectName: "cartFilledView"
+        readonly property bool wide: root.width > root.height
         visible: !page.empty
         anchors.top: appBar.bottom
         anchors.bottom: parent.bottom
@@ -139,9 +141,10 @@ Rectangle {
             id: lines
             objectName: "cartLines"
             anchors.top: parent.top
-            anchors.bottom: summary.top
-            width: Math.min(parent.width, AppTheme.contentMaxWidth * 1.5)
-            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: filled.wide ? parent.bottom : summary.top
+            x: filled.wide ? 0 : Math.round((parent.width - width) / 2)
+            width: filled.wide ? parent.width - summary.width
+                               : Math.min(parent.width, AppTheme.contentMaxWidth * 1.5)
             clip: true
             model: page.lines
             boundsBehavior: Flickable.StopAtBounds
@@ -149,10 +152,14 @@ Rectangle {
                 required property int index
                 width: ListView.view.width
                 row: index
-                controller: page
             }
-            footer: Item {
-                width: ListView.view.width
+            footer: addMoreFooter
+        }
+
+        Component {
+            id: addMoreFooter
+            Item {
+                width: ListView.view ? ListView.view.width : 0
                 height: addMore.height + 2 * AppTheme.spaceLg
                 AppButton {
                     id: addMore
@@ -161,104 +168,114 @@ Rectangle {
                     iconName: "add"
                     text: qsTr("Add More Items")
                     anchors.centerIn: parent
-                    onClicked: page.browseMenu()
+                    onClicked: Platform.navigator.replaceNamed("/menu")
                 }
             }
         }
 
         Rectangle {
             id: summary
+            anchors.right: parent.right
             anchors.bottom: parent.bottom
-            width: parent.width
-            height: summaryColumn.implicitHeight + 2 * AppTheme.spaceMd
+            width: filled.wide ? Math.round(parent.width * 0.4) : parent.width
+            height: filled.wide ? parent.height : summaryColumn.implicitHeight + 2 * AppTheme.spaceMd
             color: AppTheme.card
 
             Rectangle {
-                width: parent.width
-                height: 1
+                width: filled.wide ? 1 : parent.width
+                height: filled.wide ? parent.height : 1
                 color: AppTheme.divider
             }
-            Column {
-                id: summaryColumn
-                width: Math.min(parent.width, AppTheme.contentMaxWidth * 1.5) - 2 * AppTheme.spaceLg
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: AppTheme.spaceMd
-                spacing: AppTheme.spaceSm
+            Flickable {
+                anchors.fill: parent
+                contentHeight: summaryColumn.implicitHeight + 2 * AppTheme.spaceMd
+                interactive: contentHeight > height
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
 
-                CartPricingSection {
-                    width: parent.width
-                    model: page.pricing
-                }
-
-                // The order's cooking instruction, written to the cart at every keystroke.
                 Column {
-                    objectName: "orderInstructions"
-                    visible: page.showInstructions
-                    width: parent.width
-                    spacing: AppTheme.spaceXs
-                    Row {
-                        spacing: AppTheme.spaceSm
-                        Icon {
-                            name: "edit_note"
-                            size: AppTheme.iconSm
-                            color: AppTheme.menuAccent
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
-                        AppText {
-                            text: qsTr("Order Cooking Instructions")
-                            textStyle: "bodyStrong"
-                            color: AppTheme.onSurface
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
-                        AppText {
-                            text: qsTr("(Optional)")
-                            textStyle: "caption"
-                            color: AppTheme.mutedText
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
-                    }
-                    Rectangle {
-                        width: parent.width
-                        height: Math.min(instructionField.implicitHeight,
-                                         2 * instructionField.font.pixelSize * 1.4 + instructionField.topPadding + instructionField.bottomPadding)
-                        radius: AppTheme.radiusMd
-                        color: AppTheme.background
-                        border.width: 1
-                        border.color: instructionField.activeFocus ? AppTheme.menuAccent : AppTheme.outline
-                        clip: true
+                    id: summaryColumn
+                    width: (filled.wide ? summary.width : Math.min(summary.width, AppTheme.contentMaxWidth * 1.5))
+                        - 2 * AppTheme.spaceLg
+                    x: Math.round((summary.width - width) / 2)
+                    y: AppTheme.spaceMd
+                    spacing: AppTheme.spaceSm
 
-                        TextArea {
-                            id: instructionField
-                            objectName: "orderInstructionField"
-                            anchors.fill: parent
-                            wrapMode: TextEdit.Wrap
-                            placeholderText: qsTr("e.g., Make all items extra spicy...")
-                            font.family: AppTheme.bodyFont
-                            font.pixelSize: AppTheme.textBody
-                            color: AppTheme.onSurface
-                            background: null
-                            inputMethodHints: Qt.ImhMultiLine
-                            text: page.cookingInstruction
-                            onTextChanged: if (text !== page.cookingInstruction) page.cookingInstruction = text
+                    CartPricingSection {
+                        width: parent.width
+                        model: page.pricing
+                    }
+
+                    // The order's cooking instruction, written to the cart at every keystroke.
+                    Column {
+                        objectName: "orderInstructions"
+                        visible: page.showInstructions
+                        width: parent.width
+                        spacing: AppTheme.spaceXs
+                        Row {
+                            spacing: AppTheme.spaceSm
+                            Icon {
+                                name: "edit_note"
+                                size: AppTheme.iconSm
+                                color: AppTheme.menuAccent
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            AppText {
+                                text: qsTr("Order Cooking Instructions")
+                                textStyle: "bodyStrong"
+                                color: AppTheme.onSurface
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            AppText {
+                                text: qsTr("(Optional)")
+                                textStyle: "caption"
+                                color: AppTheme.mutedText
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
                         }
-                        Connections {
-                            target: page
-                            function onCartChanged() {
-                                if (instructionField.text !== page.cookingInstruction) {
-                                    instructionField.text = page.cookingInstruction
-                                    instructionField.cursorPosition = instructionField.length
+                        Rectangle {
+                            width: parent.width
+                            height: Math.min(instructionField.implicitHeight,
+                                             2 * instructionField.font.pixelSize * 1.4 + instructionField.topPadding + instructionField.bottomPadding)
+                            radius: AppTheme.radiusMd
+                            color: AppTheme.background
+                            border.width: 1
+                            border.color: instructionField.activeFocus ? AppTheme.menuAccent : AppTheme.outline
+                            clip: true
+
+                            TextArea {
+                                id: instructionField
+                                objectName: "orderInstructionField"
+                                anchors.fill: parent
+                                wrapMode: TextEdit.Wrap
+                                placeholderText: qsTr("e.g., Make all items extra spicy...")
+                                font.family: AppTheme.bodyFont
+                                font.pixelSize: AppTheme.textBody
+                                color: AppTheme.onSurface
+                                background: null
+                                inputMethodHints: Qt.ImhMultiLine
+                                text: page.cookingInstruction
+                                onTextChanged: if (text !== page.cookingInstruction) page.cookingInstruction = text
+                            }
+                            Connections {
+                                target: page
+                                function onCartChanged() {
+                                    if (instructionField.text !== page.cookingInstruction) {
+                                        instructionField.text = page.cookingInstruction
+                                        instructionField.cursorPosition = instructionField.length
+                                    }
                                 }
                             }
                         }
                     }
-                }
 
-                PrimaryButton {
-                    objectName: "proceedToCheckout"
-                    width: parent.width
-                    iconName: "shopping_cart_checkout"
-                    text: qsTr("Proceed to Checkout")
-                    onClicked: page.checkout()
+                    PrimaryButton {
+                        objectName: "proceedToCheckout"
+                        width: parent.width
+                        iconName: "shopping_cart_checkout"
+                        text: qsTr("Proceed to Checkout")
+                        onClicked: page.checkout()
+                    }
                 }
             }
         }

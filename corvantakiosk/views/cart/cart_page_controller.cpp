@@ -89,6 +89,52 @@ QVariantMap dialogProperties(const char *name, const QVariant &value)
     return {{QString::fromLatin1(name), value}};
 }
 
+QCoro::Task<> repeatOrCreate(CartItem line)
+{
+    const QVariant answer = co_await platform::Notices::instance().showDialog(
+        QUrl(QString::fromLatin1(CartLineView::kRepeatDialog)),
+        dialogProperties("productName", line.name));
+    auto *cart = platform::ServiceRegistry::instance().tryFind<CartController>();
+    if (!cart)
+        co_return;
+    if (answer.toString() == QLatin1String("repeat")) {
+        cart->raiseQuantity(line);
+    } else if (answer.toString() == QLatin1String("new")) {
+        const auto &lookup = cart->catalogueLookup();
+        const auto product = lookup.constFind(line.id);
+        if (product == lookup.constEnd()) {
+            diag(QLatin1String("Product ") + line.id
+                + QLatin1String(" is not on the menu - adding one more of the line"));
+            cart->raiseQuantity(line);
+            co_return;
+        }
+        co_await CustomisationFlow::openCustomizationSheet(*product);
+    }
+}
+
+QCoro::Task<> weightDialog(CartItem line)
+{
+    auto *registered = platform::ServiceRegistry::instance().tryFind<CartController>();
+    const int row = registered ? int(registered->items().indexOf(line)) : -1;
+    const QVariant answer = co_await platform::Notices::instance().showDialog(
+        QUrl(QString::fromLatin1(CartLineView::kWeightDialog)), dialogProperties("row", row));
+    bool ok = false;
+    const double weight = answer.toDouble(&ok);
+    auto *cart = platform::ServiceRegistry::instance().tryFind<CartController>();
+    if (cart && answer.isValid() && ok && weight > 0)
+        cart->updateCartItemWeight(line, weight);
+}
+
+QCoro::Task<> instructionDialog(CartItem line)
+{
+    const QVariant answer = co_await platform::Notices::instance().showDialog(
+        QUrl(QString::fromLatin1(CartLineView::kInstructionDialog)),
+        dialogProperties("text", CartLineRules::instruction(line)));
+    auto *cart = platform::ServiceRegistry::instance().tryFind<CartController>();
+    if (cart && answer.isValid())
+        cart->setLineInstruction(line, answer.toString().trimmed());
+}
+
 } // namespace
 
 // ---- CartLineView ----------------------------------------------------------------------------
@@ -167,6 +213,59 @@ QString CartLineView::weightChip() const
 QString CartLineView::instruction() const
 {
     return m_line ? CartLineRules::instruction(*m_line) : QString();
+}
+
+void CartLineView::decrement()
+{
+    const auto line = m_line;
+    if (!m_cart || !line || CartLineRules::isRewardItem(*line))
+        return;
+    m_cart->removeFromCart(line->id, line->customizations);
+}
+
+void CartLineView::increment()
+{
+    const auto line = m_line;
+    if (!m_cart || !line || CartLineRules::isRewardItem(*line))
+        return;
+    if (CartLineRules::hasCustomizationsForRepeatDialog(*line))
+        runInBackground(repeatOrCreate(*line));
+    else
+        m_cart->raiseQuantity(*line);
+}
+
+void CartLineView::remove()
+{
+    const auto line = m_line;
+    if (!m_cart || !line)
+        return;
+    const bool plain = !line->customizations.is_object() || line->customizations.empty();
+    m_cart->removeItemCompletely(
+        line->id, plain ? std::nullopt : std::optional<Json>(line->customizations));
+    // The offers start again from nothing, with one more analysis shortly after.
+    auto *offers = platform::ServiceRegistry::instance().tryFind<OffersController>();
+    if (!offers) {
+        diag(QStringLiteral("OffersController not registered - the offers stay as they are"));
+        return;
+    }
+    offers->clearAllOffers();
+    QTimer::singleShot(kOffersRefreshDelayMs, offers, [offers = QPointer(offers)] {
+        if (offers)
+            runInBackground(offers->analyzeCart());
+    });
+}
+
+void CartLineView::editWeight()
+{
+    const auto line = m_line;
+    if (line && CartLineRules::isWeightBasedProduct(*line))
+        runInBackground(weightDialog(*line));
+}
+
+void CartLineView::editInstruction()
+{
+    if (const auto line = m_line)
+        runInBackground(instructionDialog(*line));
 }
 
 // ---- CartPageController ------------------------------------------------------------------------
@@ -276,110 +375,6 @@ void CartPageController::setCookingInstruction(const QString &text)
 {
     if (m_cart && text != m_cart->cookingInstruction())
         m_cart->setCookingInstruction(text);
-}
-
-std::optional<CartItem> CartPageController::lineAt(int row) const
-{
-    if (!m_cart || row < 0 || row >= m_cart->items().size())
-        return std::nullopt;
-    return m_cart->items().at(row);
-}
-
-void CartPageController::decrement(int row)
-{
-    const auto line = lineAt(row);
-    if (!line || CartLineRules::isRewardItem(*line))
-        return;
-    m_cart->removeFromCart(line->id, line->customizations);
-}
-
-void CartPageController::increment(int row)
-{
-    const auto line = lineAt(row);
-    if (!line || CartLineRules::isRewardItem(*line))
-        return;
-    if (CartLineRules::hasCustomizationsForRepeatDialog(*line))
-        runInBackground(repeatOrCreate(*line));
-    else
-        m_cart->raiseQuantity(*line);
-}
-
-QCoro::Task<> CartPageController::repeatOrCreate(CartItem line)
-{
-    const QVariant answer = co_await platform::Notices::instance().showDialog(
-        QUrl(QString::fromLatin1(kRepeatDialog)), dialogProperties("productName", line.name));
-    auto *cart = platform::ServiceRegistry::instance().tryFind<CartController>();
-    if (!cart)
-        co_return;
-    if (answer.toString() == QLatin1String("repeat")) {
-        cart->raiseQuantity(line);
-    } else if (answer.toString() == QLatin1String("new")) {
-        const auto &lookup = cart->catalogueLookup();
-        const auto product = lookup.constFind(line.id);
-        if (product == lookup.constEnd()) {
-            diag(QLatin1String("Product ") + line.id
-                + QLatin1String(" is not on the menu - adding one more of the line"));
-            cart->raiseQuantity(line);
-            co_return;
-        }
-        co_await CustomisationFlow::openCustomizationSheet(*product);
-    }
-}
-
-void CartPageController::remove(int row)
-{
-    const auto line = lineAt(row);
-    if (!line)
-        return;
-    const bool plain = !line->customizations.is_object() || line->customizations.empty();
-    m_cart->removeItemCompletely(
-        line->id, plain ? std::nullopt : std::optional<Json>(line->customizations));
-    // The offers start again from nothing, with one more analysis shortly after.
-    auto *offers = platform::ServiceRegistry::instance().tryFind<OffersController>();
-    if (!offers) {
-        diag(QStringLiteral("OffersController not registered - the offers stay as they are"));
-        return;
-    }
-    offers->clearAllOffers();
-    QTimer::singleShot(kOffersRefreshDelayMs, offers, [offers = QPointer(offers)] {
-        if (offers)
-            runInBackground(offers->analyzeCart());
-    });
-}
-
-void CartPageController::editWeight(int row)
-{
-    const auto line = lineAt(row);
-    if (line && CartLineRules::isWeightBasedProduct(*line))
-        runInBackground(weightDialog(*line));
-}
-
-QCoro::Task<> CartPageController::weightDialog(CartItem line)
-{
-    const int row = int(m_cart->items().indexOf(line));
-    const QVariant answer = co_await platform::Notices::instance().showDialog(
-        QUrl(QString::fromLatin1(kWeightDialog)), dialogProperties("row", row));
-    bool ok = false;
-    const double weight = answer.toDouble(&ok);
-    auto *cart = platform::ServiceRegistry::instance().tryFind<CartController>();
-    if (cart && answer.isValid() && ok && weight > 0)
-        cart->updateCartItemWeight(line, weight);
-}
-
-void CartPageController::editInstruction(int row)
-{
-    if (const auto line = lineAt(row))
-        runInBackground(instructionDialog(*line));
-}
-
-QCoro::Task<> CartPageController::instructionDialog(CartItem line)
-{
-    const QVariant answer = co_await platform::Notices::instance().showDialog(
-        QUrl(QString::fromLatin1(kInstructionDialog)),
-        dialogProperties("text", CartLineRules::instruction(line)));
-    auto *cart = platform::ServiceRegistry::instance().tryFind<CartController>();
-    if (cart && answer.isValid())
-        cart->setLineInstruction(line, answer.toString().trimmed());
 }
 
 void CartPageController::openOffers()

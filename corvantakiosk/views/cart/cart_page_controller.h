@@ -23,6 +23,15 @@ class OffersController;
 // when that line changed.
 class CartLineView : public QObject
 {
+public:
+    static constexpr const char *kRepeatDialog
+        = "qrc:/qt/qml/Corvanta/views/menu/CustomizationRepeatDialog.qml";
+    static constexpr const char *kWeightDialog
+        = "qrc:/qt/qml/Corvanta/views/cart/WeightEditDialog.qml";
+    static constexpr const char *kInstructionDialog
+        = "qrc:/qt/qml/Corvanta/views/cart/CartInstructionDialog.qml";
+
+private:
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int row READ row WRITE setRow NOTIFY rowChanged)
@@ -60,6 +69,15 @@ public:
     int spiceLevel() const { return m_line ? m_line->spiceLevel : 0; }
     RowModel *rows() { return &m_rows; }
 
+    // The line's operations, through the cart: one less (the line goes below 2), one more (or
+    // the repeat dialog for a customised line), removal (the offers start again), the weight
+    // dialog and the instruction dialog. A free line's quantity does not change.
+    Q_INVOKABLE void decrement();
+    Q_INVOKABLE void increment();
+    Q_INVOKABLE void remove();
+    Q_INVOKABLE void editWeight();
+    Q_INVOKABLE void editInstruction();
+
 signals:
     void rowChanged();
     void changed();
@@ -91,12 +109,6 @@ class CartPageController : public QObject
     Q_PROPERTY(corvanta::RowModel *pricing READ pricing CONSTANT)
 public:
     static constexpr const char *kOffersPanel = "qrc:/qt/qml/Corvanta/views/offers/OffersPanel.qml";
-    static constexpr const char *kRepeatDialog
-        = "qrc:/qt/qml/Corvanta/views/menu/CustomizationRepeatDialog.qml";
-    static constexpr const char *kWeightDialog
-        = "qrc:/qt/qml/Corvanta/views/cart/WeightEditDialog.qml";
-    static constexpr const char *kInstructionDialog
-        = "qrc:/qt/qml/Corvanta/views/cart/CartInstructionDialog.qml";
 
     explicit CartPageController(QObject *parent = nullptr);
 
@@ -107,13 +119,6 @@ public:
     void setCookingInstruction(const QString &text);
     RowModel *lines() { return &m_lines; }
     RowModel *pricing() { return &m_pricing; }
-
-    // The line's operations, by its row in the cart.
-    Q_INVOKABLE void decrement(int row);
-    Q_INVOKABLE void increment(int row);
-    Q_INVOKABLE void remove(int row);
-    Q_INVOKABLE void editWeight(int row);
-    Q_INVOKABLE void editInstruction(int row);
 
     Q_INVOKABLE void openOffers();
     Q_INVOKABLE void clearCart();
@@ -130,11 +135,7 @@ signals:
     void storeChanged();
 
 private:
-    std::optional<CartItem> lineAt(int row) const;
     void rebuild();
-    QCoro::Task<> repeatOrCreate(CartItem line);
-    QCoro::Task<> weightDialog(CartItem line);
-    QCoro::Task<> instructionDialog(CartItem line);
     static QCoro::Task<> offersPanel();
 
     QPointer<CartController> m_cart;
