@@ -24,6 +24,7 @@ Rectangle {
         z: 1
 
         AppButton {
+            id: menuButton
             objectName: "cartMenuButton"
             kind: "secondary"
             iconName: "arrow_back"
@@ -33,8 +34,13 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             onClicked: page.browseMenu()
         }
+        // The title in the middle of the bar, or of the room the buttons leave when that is
+        // narrower.
         Column {
-            anchors.centerIn: parent
+            readonly property real roomLeft: menuButton.x + menuButton.width + AppTheme.spaceSm
+            readonly property real roomRight: actions.visible ? actions.x - AppTheme.spaceSm : parent.width - roomLeft
+            x: Math.max(roomLeft, Math.min((parent.width - width) / 2, roomRight - width))
+            anchors.verticalCenter: parent.verticalCenter
             AppText {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTr("YOUR ORDER")
@@ -49,6 +55,7 @@ Rectangle {
             }
         }
         Row {
+            id: actions
             objectName: "cartActions"
             visible: !page.empty
             anchors.right: parent.right

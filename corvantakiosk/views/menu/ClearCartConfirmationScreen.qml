@@ -12,6 +12,7 @@ DialogFrame {
 
     iconName: ""
     title: ""
+    padding: AppTheme.spaceLg
     contentWidth: CartVisuals.clearDialogWidth(Window.width > 0 ? Window.width : 800) - 2 * padding
 
     Icon {
