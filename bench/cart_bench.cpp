@@ -6,9 +6,9 @@
 //   from its bytes to the offers applied in the cart. Aim: under 16 ms.
 
 #include "core_package/json/json_value.h"
-#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/models/settings.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/offers_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"

@@ -8,8 +8,8 @@
 
 #include "generated_menu.h"
 
-#include "corvantakiosk/core/qml_module.h"
 #include "corvantakiosk/core/routes/app_routes.h"
+#include "corvantakiosk/utils/qml_module.h"
 #include "corvantakiosk/views/customise/customization_sheet_state.h"
 #include "corvantakiosk/views/customise/sheet_row_model.h"
 #include "platform/engine/engine.h"

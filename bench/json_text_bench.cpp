@@ -8,8 +8,8 @@
 // look at the system's zone file every time.
 
 #include "core_package/json/iso_date_time.h"
-#include "core_package/json/json_text.h"
-#include "core_package/json/simd_parse.h"
+#include "kioskjson/json_text.h"
+#include "kioskjson/simd_parse.h"
 
 #include "generated_menu.h"
 

@@ -25,8 +25,8 @@
 
 #include "generated_menu.h"
 
-#include "corvantakiosk/core/qml_module.h"
 #include "corvantakiosk/main/app_main.h"
+#include "corvantakiosk/utils/qml_module.h"
 #include "corvantakiosk/view_models/menu_view_model.h"
 #include "corvantakiosk/views/menu/menu_page_controller.h"
 #include "native_plugins.h"

@@ -5,7 +5,7 @@
 
 #include "corvantakiosk/providers/printer_provider.h"
 #include "corvantakiosk/services/api_service.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/kiosk_receipt_fields.h"
 #include "corvantakiosk/view_models/auth_controller.h"
 #include "corvantakiosk/view_models/cart_controller.h"

@@ -4,8 +4,8 @@ set(CORVANTA_RECORDS_SOURCES)
 set(CORVANTA_RECORDS_LIBS)   # extra libraries an area needs (QtKeychain for secure storage)
 include(${CMAKE_CURRENT_SOURCE_DIR}/models/store_records.cmake) # store, branch, settings...
 include(${CMAKE_CURRENT_SOURCE_DIR}/models/menu_records.cmake)  # product, category, cart line...
-include(${CMAKE_CURRENT_SOURCE_DIR}/core/config/config.cmake)   # environment and backend configuration
-include(${CMAKE_CURRENT_SOURCE_DIR}/services/records_services.cmake) # secure storage, store information
+include(${CMAKE_CURRENT_SOURCE_DIR}/config/config.cmake)        # environment and backend configuration
+include(${CMAKE_CURRENT_SOURCE_DIR}/storage/storage.cmake)      # secure storage, store information
 add_library(corvanta_records STATIC ${CORVANTA_RECORDS_SOURCES})
 target_include_directories(corvanta_records PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(corvanta_records PUBLIC core_package kioskplatform Qt6::Core Qt6::Network

@@ -20,14 +20,3 @@ list(APPEND CORE_PACKAGE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/lazy_json.cpp
 )
 
-# The reading of JSON text on its own, without Qt, so that the platform layer (preferences) reads
-# with the same parser and limits as the application.
-add_library(kioskjson STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/simd_parse.h
-    ${CMAKE_CURRENT_LIST_DIR}/simd_parse.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/json_text.h
-    ${CMAKE_CURRENT_LIST_DIR}/json_text.cpp
-)
-set_target_properties(kioskjson PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
-target_include_directories(kioskjson PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(kioskjson PUBLIC nlohmann_json::nlohmann_json simdjson::simdjson)

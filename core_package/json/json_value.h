@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core_package/json/json_text.h"
+#include "kioskjson/json_text.h"
 
 #include <optional>
 #include <string>

@@ -1,10 +1,10 @@
 #include "core_package/services/database_service.h"
 
 #include "core_package/json/iso_date_time.h"
-#include "core_package/json/json_text.h"
 #include "core_package/json/text_form.h"
 #include "core_package/json/text_order.h"
 #include "core_package/services/product_rows.h"
+#include "kioskjson/json_text.h"
 #include "platform/boxstore/box_cipher.h"
 #include "platform/boxstore/box_errors.h"
 #include "platform/boxstore/box_store.h"

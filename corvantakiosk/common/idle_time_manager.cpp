@@ -1,7 +1,6 @@
 #include "corvantakiosk/common/idle_time_manager.h"
 
 #include "corvantakiosk/common/error_guard.h"
-#include "corvantakiosk/services/order_session.h"
 #include "platform/clock/clock.h"
 #include "platform/navigation/navigator.h"
 
@@ -47,8 +46,8 @@ void IdleTimeManager::_checkIdleTime()
     const qint64 idleSeconds = m_lastActivity.secsTo(platform::Clock::current().now());
     if (idleSeconds <= kIdleLimitSeconds)
         return;
-    // The abandon runs on in the background; the attract screen is asked for at once.
-    runInBackground(OrderSession::abandon());
+    // What the order does runs on in the background; the attract screen is asked for at once.
+    emit idleLimitPassed();
     try {
         platform::Navigator::instance().offAllNamed(QStringLiteral("/home"));
     } catch (...) {

@@ -11,7 +11,8 @@ namespace corvanta {
 
 // A kiosk left alone in the middle of an order returns to the attract screen with an empty
 // cart: once more than ten minutes have passed since the last pointer press or move, every
-// check abandons the order and shows "/home" again, until the next touch.
+// check reports `idleLimitPassed` (the set-up wires it to abandoning the order) and shows
+// "/home" again, until the next touch.
 class IdleTimeManager : public QObject
 {
     Q_OBJECT
@@ -43,6 +44,8 @@ public:
 
 signals:
     void trackingChanged();
+    // Emitted by every check past the limit, before "/home" is asked for.
+    void idleLimitPassed();
 
 private:
     Durations m_durations;

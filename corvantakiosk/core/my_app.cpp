@@ -2,8 +2,8 @@
 
 #include "core_package/services/database_service.h"
 #include "corvantakiosk/common/error_guard.h"
-
 #include "corvantakiosk/core/routes/app_routes.h"
+#include "corvantakiosk/core/setup_dependencies.h"
 #include "corvantakiosk/core/theme/app_theme.h"
 #include "corvantakiosk/providers/printer_provider.h"
 #include "corvantakiosk/utils/diagnostics.h"
@@ -67,7 +67,9 @@ MyApp::MyApp(platform::Engine *engine, Options options, QObject *parent)
     , m_engine(engine)
     , m_options(std::move(options))
     , m_idle(std::make_unique<IdleTimeManager>(m_options.idle, nullptr))
-{ }
+{
+    abandonOrderWhenIdle(*m_idle);
+}
 
 MyApp::~MyApp()
 {

@@ -1,21 +1,24 @@
 #include "corvantakiosk/core/setup_dependencies.h"
 
 #include "core_package/services/database_service.h"
+#include "corvantakiosk/common/error_guard.h"
+#include "corvantakiosk/common/idle_time_manager.h"
 #include "corvantakiosk/common/stack_trace.h"
-#include "corvantakiosk/core/config/app_config.h"
-#include "corvantakiosk/core/config/environment_config.h"
+#include "corvantakiosk/config/app_config.h"
+#include "corvantakiosk/config/environment_config.h"
 #include "corvantakiosk/providers/printer_provider.h"
 #include "corvantakiosk/services/api_service.h"
 #include "corvantakiosk/services/backend_fetch_hooks.h"
+#include "corvantakiosk/services/internet_service.h"
 #include "corvantakiosk/services/log_uploader_service.h"
 #include "corvantakiosk/services/mqtt_service.h"
 #include "corvantakiosk/services/network_connectivity_service.h"
 #include "corvantakiosk/services/printer_service.h"
-#include "corvantakiosk/services/secret_store_factory.h"
-#include "corvantakiosk/services/secure_app_storage.h"
-#include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/services/sync_service.h"
 #include "corvantakiosk/services/table_info_service.h"
+#include "corvantakiosk/storage/secret_store_factory.h"
+#include "corvantakiosk/storage/secure_app_storage.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/auth_controller.h"
 #include "corvantakiosk/view_models/barcode_controller.h"
@@ -25,6 +28,7 @@
 #include "corvantakiosk/view_models/home_controller.h"
 #include "corvantakiosk/view_models/menu_view_model.h"
 #include "corvantakiosk/view_models/navigation_controller.h"
+#include "corvantakiosk/view_models/order_session.h"
 #include "corvantakiosk/view_models/payment_controller.h"
 #include "corvantakiosk/view_models/pin_entry_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
@@ -208,6 +212,18 @@ QCoro::Task<> setupDependencies()
         diag(QStringLiteral("=== Dependency Setup Failed ==="));
         throw;
     }
+}
+
+void abandonOrderWhenIdle(IdleTimeManager &idle)
+{
+    QObject::connect(&idle, &IdleTimeManager::idleLimitPassed, &idle,
+        [] { runInBackground(OrderSession::abandon()); });
+}
+
+void abandonOrderWhenOffline(InternetService &internet)
+{
+    QObject::connect(&internet, &InternetService::connectionLost, &internet,
+        [] { runInBackground(OrderSession::abandon()); });
 }
 
 } // namespace corvanta

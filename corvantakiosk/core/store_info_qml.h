@@ -1,6 +1,6 @@
 #pragma once
 
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>

@@ -5,20 +5,21 @@
 #include "corvantakiosk/common/error_guard.h"
 #include "corvantakiosk/common/platform_updater.h"
 #include "corvantakiosk/common/stack_trace.h"
-#include "corvantakiosk/core/config/api_http_overrides.h"
-#include "corvantakiosk/core/config/environment_config.h"
-#include "corvantakiosk/core/config/installation_settings.h"
+#include "corvantakiosk/config/api_http_overrides.h"
+#include "corvantakiosk/config/environment_config.h"
+#include "corvantakiosk/config/installation_settings.h"
 #include "corvantakiosk/core/my_app.h"
-#include "corvantakiosk/core/qml_module.h"
 #include "corvantakiosk/core/setup_dependencies.h"
+#include "corvantakiosk/core/theme/app_theme.h"
 #include "corvantakiosk/providers/printer_provider.h"
 #include "corvantakiosk/services/app_logger.h"
 #include "corvantakiosk/services/internet_service.h"
 #include "corvantakiosk/services/log_uploader_service.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/bundled_fonts.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/utils/image_cache.h"
+#include "corvantakiosk/utils/qml_module.h"
 #include "corvantakiosk/utils/with_timeout.h"
 #include "corvantakiosk/view_models/navigation_controller.h"
 #include "corvantakiosk/view_models/offers_controller.h"
@@ -105,11 +106,6 @@ QString AppMain::environmentFileFor(const QString &flavor)
     if (flavor == QLatin1String("demo"))
         return QStringLiteral(".env.demo");
     return QStringLiteral(".env.qa");
-}
-
-AppVersion AppMain::buildVersion()
-{
-    return {QStringLiteral(KIOSK_APP_VERSION), QStringLiteral(KIOSK_APP_BUILD_NUMBER)};
 }
 
 void AppMain::setOptions(Options options)
@@ -250,6 +246,7 @@ QCoro::Task<> AppMain::_appMainSteps()
     // 12. The first reading of the internet status, then the registration (not permanent).
     {
         auto internet = std::make_unique<InternetService>();
+        abandonOrderWhenOffline(*internet);
         auto starting = internet->init();
         co_await std::move(starting);
         platform::ServiceRegistry::instance().put(std::move(internet), false);
@@ -271,6 +268,7 @@ QCoro::Task<> AppMain::_appMainSteps()
     _startLogUploadTimers();
     // 20. The shipped fonts first, so that the first frame uses them.
     loadBundledFonts(_assetsPath());
+    AppTheme::applyFonts();
     auto app = std::make_unique<MyApp>(
         state().options.engine, MyApp::Options {state().options.idle, QStringLiteral("/splash")});
     app->show();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corvantakiosk/common/idle_time_manager.h"
+#include "corvantakiosk/utils/app_version.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -15,13 +16,6 @@ class Engine;
 namespace corvanta {
 
 class MyApp;
-
-// The application's version as the build states it.
-struct AppVersion
-{
-    QString version;
-    QString buildNumber;
-};
 
 // The entry of the application module and its start-up routine. It prepares the process
 // (image cache, HTTP client factory, version, log, single-instance lock, a damaged
@@ -88,8 +82,6 @@ public:
     static QString lastLogSignature();
     static MyApp *app();
     static const Options &options();
-    // The build's own version and build number.
-    static AppVersion buildVersion();
     // Ends the process with a code after flushing the console and the log.
     [[noreturn]] static void endProcess(int code);
     // The window has closed and the engine is being released: logs the end, stops the

@@ -1,6 +1,5 @@
 #include "corvantakiosk/models/cart_item.h"
 
-#include "corvantakiosk/core/config/app_config.h"
 #include "corvantakiosk/models/weight_variant.h"
 
 #include "core_package/json/json_cast.h"
@@ -16,11 +15,6 @@
 using namespace core::json;
 
 namespace {
-
-QString currencySymbol()
-{
-    return AppConfig::currencySymbol();
-}
 
 Json readVariations(const Json &map)
 {
@@ -66,8 +60,8 @@ CartItem CartItem::fromProduct(const Product &product, std::optional<double> pri
     return item;
 }
 
-CartItem CartItem::fromProductWithWeight(
-    const Product &product, double weight, const std::optional<Json> &variant)
+CartItem CartItem::fromProductWithWeight(const Product &product, double weight,
+    const QString &currencySymbol, const std::optional<Json> &variant)
 {
     // A fixed weight variant is sold at the price its tile shows; a measured weight at the unit
     // price times the weight.
@@ -80,7 +74,7 @@ CartItem CartItem::fromProductWithWeight(
     }
     CartItem item = fromProduct(product);
     item.flatPrice = twoDecimals(total);
-    item.currencyPrice = currencySymbol() + item.flatPrice;
+    item.currencyPrice = currencySymbol + item.flatPrice;
     item.weightedPrice = total;
     item.customizations = Json::object({
         {"weight", weight},
@@ -96,8 +90,8 @@ CartItem CartItem::fromProductWithWeight(
     return item;
 }
 
-CartItem CartItem::fromProductWithCustomizations(
-    const Product &product, Json customizations, const QString &unitPrice)
+CartItem CartItem::fromProductWithCustomizations(const Product &product, Json customizations,
+    const QString &unitPrice, const QString &currencySymbol)
 {
     const std::optional<double> given = parseDecimal(unitPrice);
     if (!given)
@@ -107,7 +101,7 @@ CartItem CartItem::fromProductWithCustomizations(
     const double price = *given;
     CartItem item = fromProduct(product);
     item.flatPrice = twoDecimals(price);
-    item.currencyPrice = currencySymbol() + item.flatPrice;
+    item.currencyPrice = currencySymbol + item.flatPrice;
     item.customizations = std::move(customizations);
     return item;
 }
@@ -189,9 +183,9 @@ double CartItem::totalPrice() const
     return numericPrice() * quantity;
 }
 
-QString CartItem::formattedTotalPrice() const
+QString CartItem::formattedTotalPrice(const QString &currencySymbol) const
 {
-    return currencySymbol() + twoDecimals(totalPrice());
+    return currencySymbol + twoDecimals(totalPrice());
 }
 
 std::optional<double> CartItem::weight() const

@@ -48,15 +48,16 @@ struct CartItem
     // A line sold by measured weight (kilograms or litres): priced at the product's flat price
     // times the weight, with the customisations "weight", "unitType" and "unit". With a fixed
     // weight variant (a map of the product's "variant_weights") the line is priced at the
-    // variant's "price" (0 when it does not read) and also keeps its "variation_id".
-    static CartItem fromProductWithWeight(
-        const Product &product, double weight, const std::optional<Json> &variant = std::nullopt);
+    // variant's "price" (0 when it does not read) and also keeps its "variation_id". The display
+    // price begins with `currencySymbol`.
+    static CartItem fromProductWithWeight(const Product &product, double weight,
+        const QString &currencySymbol, const std::optional<Json> &variant = std::nullopt);
 
     // A customised line priced at `unitPrice`, which holds the whole configuration's price (a
-    // fixed weight variant's included).
+    // fixed weight variant's included); the display price begins with `currencySymbol`.
     // Raises core::json::JsonFormatError when `unitPrice` does not read as a number.
-    static CartItem fromProductWithCustomizations(
-        const Product &product, Json customizations, const QString &unitPrice);
+    static CartItem fromProductWithCustomizations(const Product &product, Json customizations,
+        const QString &unitPrice, const QString &currencySymbol);
 
     // The stored form of the saved cart. Raises core::json::JsonTypeError when a required text
     // is missing or a value has the wrong kind.
@@ -67,7 +68,8 @@ struct CartItem
     // (0, with a console line, when it does not read).
     double numericPrice() const;
     double totalPrice() const;
-    QString formattedTotalPrice() const; // currency symbol + total with two decimals
+    // `currencySymbol` + total with two decimals.
+    QString formattedTotalPrice(const QString &currencySymbol) const;
 
     // The measured weight; none for a line without one or whose "weight" names a variant.
     std::optional<double> weight() const;

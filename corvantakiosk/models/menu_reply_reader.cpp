@@ -5,8 +5,8 @@
 #include "corvantakiosk/models/sub_category_info.h"
 
 #include "core_package/json/number_parse.h"
-#include "core_package/json/simd_parse.h"
 #include "core_package/json/text_form.h"
+#include "kioskjson/simd_parse.h"
 
 #include <QHash>
 

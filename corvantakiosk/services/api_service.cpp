@@ -2,10 +2,10 @@
 
 #include "corvantakiosk/common/error_guard.h"
 #include "corvantakiosk/common/stack_trace.h"
-#include "corvantakiosk/core/config/environment_config.h"
+#include "corvantakiosk/config/environment_config.h"
 #include "corvantakiosk/models/menu_reply_reader.h"
 #include "corvantakiosk/services/backend_http.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 
 #include "core_package/json/json.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/models/branch_model.h"
 #include "corvantakiosk/models/category.h"
 #include "corvantakiosk/models/dining_order_response.h"

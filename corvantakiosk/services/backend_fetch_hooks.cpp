@@ -1,12 +1,12 @@
 #include "corvantakiosk/services/backend_fetch_hooks.h"
 
-#include "corvantakiosk/core/config/app_config.h"
-#include "corvantakiosk/core/config/environment_config.h"
+#include "corvantakiosk/config/app_config.h"
+#include "corvantakiosk/config/environment_config.h"
 #include "corvantakiosk/models/catalogue_row_conversion.h"
 #include "corvantakiosk/services/api_service.h"
 #include "corvantakiosk/services/backend_http.h"
-#include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/services/sync_service.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 
 #include "core_package/json/json.h"

@@ -1,7 +1,7 @@
 #include "corvantakiosk/services/backend_http.h"
 
-#include "corvantakiosk/core/config/api_http_overrides.h"
-#include "corvantakiosk/services/secret_redaction.h"
+#include "corvantakiosk/config/api_http_overrides.h"
+#include "corvantakiosk/storage/secret_redaction.h"
 #include "platform/async/reply_wait.h"
 
 #include <QNetworkAccessManager>

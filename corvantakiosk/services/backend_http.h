@@ -1,6 +1,6 @@
 #pragma once
 
-#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/config/app_config.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

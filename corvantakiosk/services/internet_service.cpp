@@ -2,7 +2,6 @@
 
 #include "corvantakiosk/common/error_guard.h"
 #include "corvantakiosk/common/stack_trace.h"
-#include "corvantakiosk/services/order_session.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "platform/navigation/navigator.h"
 
@@ -56,7 +55,7 @@ void InternetService::_updateConnectionStatus(bool connected)
     }
     // The customer who was ordering is gone with the screen: the kiosk comes back through the
     // start-up screen to an empty order, so nobody inherits the cart left behind.
-    runInBackground(OrderSession::abandon());
+    emit connectionLost();
     _showRoute(QLatin1String(kInternetStatusRoute));
 }
 

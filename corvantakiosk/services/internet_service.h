@@ -30,6 +30,9 @@ public:
 
 signals:
     void connectionChanged(bool connected);
+    // Emitted on every report of no connection, before "/internet-status" is shown: the set-up
+    // wires it to abandoning the order in progress.
+    void connectionLost();
 
 private:
     void _updateConnectionStatus(bool connected);

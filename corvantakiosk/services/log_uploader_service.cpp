@@ -1,7 +1,7 @@
 #include "corvantakiosk/services/log_uploader_service.h"
 
 #include "corvantakiosk/common/error_guard.h"
-#include "corvantakiosk/core/config/api_http_overrides.h"
+#include "corvantakiosk/config/api_http_overrides.h"
 #include "corvantakiosk/services/app_logger.h"
 #include "platform/async/reply_wait.h"
 #include "platform/channels/method_channel.h"

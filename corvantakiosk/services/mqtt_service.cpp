@@ -1,7 +1,7 @@
 #include "corvantakiosk/services/mqtt_service.h"
 
-#include "corvantakiosk/core/config/environment_config.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/config/environment_config.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "platform/async/reply_wait.h"
 

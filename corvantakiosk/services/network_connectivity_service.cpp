@@ -2,7 +2,7 @@
 
 #include "corvantakiosk/common/error_guard.h"
 #include "corvantakiosk/common/stack_trace.h"
-#include "corvantakiosk/core/config/installation_settings.h"
+#include "corvantakiosk/config/installation_settings.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/utils/with_timeout.h"
 

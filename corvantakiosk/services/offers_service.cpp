@@ -1,8 +1,8 @@
 #include "corvantakiosk/services/offers_service.h"
 
 #include "corvantakiosk/common/stack_trace.h"
-#include "corvantakiosk/core/config/app_config.h"
-#include "corvantakiosk/core/config/environment_config.h"
+#include "corvantakiosk/config/app_config.h"
+#include "corvantakiosk/config/environment_config.h"
 #include "corvantakiosk/services/availability_check.h"
 #include "corvantakiosk/services/backend_http.h"
 #include "corvantakiosk/utils/diagnostics.h"

@@ -1,8 +1,8 @@
 #include "corvantakiosk/services/special_groups_service.h"
 
 #include "core_package/services/database_service.h"
-#include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/services/sync_service.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 
 #include <QHash>

@@ -1,6 +1,5 @@
 #include "corvantakiosk/utils/bundled_fonts.h"
 
-#include "corvantakiosk/core/theme/app_theme.h"
 #include "corvantakiosk/utils/diagnostics.h"
 
 #include <QDir>
@@ -25,7 +24,6 @@ QStringList loadBundledFonts(const QString &assetsPath)
                 families << family;
         }
     }
-    AppTheme::applyFonts();
     return families;
 }
 

@@ -1,7 +1,5 @@
 #include "corvantakiosk/utils/money_rounding.h"
 
-#include "corvantakiosk/core/config/app_config.h"
-
 #include "core_package/json/number_parse.h"
 #include "core_package/json/text_form.h"
 
@@ -59,11 +57,6 @@ double MoneyRounding::roundForMethod(const QString &method, double amount)
     if (method == QLatin1String("nearest_0.05"))
         return roundToNearest(amount, 0.05);
     return round(amount);
-}
-
-double MoneyRounding::roundConfigured(double amount)
-{
-    return roundForMethod(AppConfig::roundingMethod(), amount);
 }
 
 bool isZeroTaxAmount(const core::json::Json &value)

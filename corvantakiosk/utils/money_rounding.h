@@ -16,8 +16,6 @@ struct MoneyRounding
     //   "round_down_1"  whole number not above      "nearest_0.05"  nearest 0.05
     //   "round_up_1"    whole number not below      anything else   to 2 decimals
     static double roundForMethod(const QString &method, double amount);
-    // The amount by the app settings' rounding method (AppConfig::roundingMethod).
-    static double roundConfigured(double amount);
 
     static double round(double amount); // to 2 decimals
     // amount / step rounded to a whole number (halves away from zero) times step, to 2

@@ -3,7 +3,7 @@
 #include "core_package/json/json_value.h"
 #include "corvantakiosk/common/error_guard.h"
 #include "corvantakiosk/common/stack_trace.h"
-#include "corvantakiosk/services/secure_app_storage.h"
+#include "corvantakiosk/storage/secure_app_storage.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "platform/prefs/preferences.h"

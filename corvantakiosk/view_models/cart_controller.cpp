@@ -1,16 +1,16 @@
 #include "corvantakiosk/view_models/cart_controller.h"
 
-#include "corvantakiosk/core/qml_module.h"
+#include "corvantakiosk/utils/qml_module.h"
 
 #include "core_package/json/json_cast.h"
 #include "core_package/json/number_parse.h"
 #include "core_package/json/text_form.h"
 #include "corvantakiosk/common/error_guard.h"
-#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/models/price_by_choice.h"
 #include "corvantakiosk/models/weight_variant.h"
-#include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/services/tax_calculator_service.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/utils/money_rounding.h"
 #include "corvantakiosk/view_models/offers_controller.h"
@@ -279,7 +279,8 @@ void CartController::addToCart(
                 || unitType.contains(QLatin1String("volume"))
                 || unitType.contains(QLatin1String("lt")));
         if (weight && *weight > 0 && (soldByMeasure || variant)) {
-            _lines().append(CartItem::fromProductWithWeight(product, *weight, variant));
+            _lines().append(CartItem::fromProductWithWeight(
+                product, *weight, AppConfig::currencySymbol(), variant));
             _listChanged();
         } else {
             const int existing = _findLine(product.id, Json::object());
@@ -331,8 +332,8 @@ void CartController::addToCartWithCustomizations(
                 return;
             }
         }
-        _lines().append(
-            CartItem::fromProductWithCustomizations(product, std::move(customizations), priceText));
+        _lines().append(CartItem::fromProductWithCustomizations(
+            product, std::move(customizations), priceText, AppConfig::currencySymbol()));
         _listChanged();
         _finishChange();
     } catch (const std::exception &e) {
@@ -662,13 +663,13 @@ double CartController::payableTotal() const
 
 double CartController::roundedPayableTotal() const
 {
-    return MoneyRounding::roundConfigured(payableTotal());
+    return MoneyRounding::roundForMethod(AppConfig::roundingMethod(), payableTotal());
 }
 
 double CartController::roundOff() const
 {
     const double payable = payableTotal();
-    return MoneyRounding::roundConfigured(payable) - payable;
+    return MoneyRounding::roundForMethod(AppConfig::roundingMethod(), payable) - payable;
 }
 
 void CartController::recalculatePackagingCharge(const QString &orderTypeLabel)

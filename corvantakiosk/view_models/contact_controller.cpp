@@ -1,6 +1,6 @@
 #include "corvantakiosk/view_models/contact_controller.h"
 
-#include "corvantakiosk/core/qml_module.h"
+#include "corvantakiosk/utils/qml_module.h"
 
 namespace corvanta {
 

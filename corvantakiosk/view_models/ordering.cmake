@@ -5,7 +5,7 @@ list(APPEND CORVANTA_SHELL_FILES
     view_models/payment_receipt_data.cpp
     view_models/payment_screens.h view_models/payment_screens.cpp
     services/card_checkout.h services/card_checkout.cpp
-    services/payment_service.h services/payment_service.cpp
+    view_models/payment_service.h view_models/payment_service.cpp
     utils/kiosk_receipt_fields.h utils/kiosk_receipt_fields.cpp
     utils/display_order_number.h utils/display_order_number.cpp
 )

@@ -3,7 +3,7 @@
 
 #include "corvantakiosk/models/cart_item.h"
 #include "corvantakiosk/models/price_by_choice.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/contact_controller.h"

@@ -5,7 +5,7 @@
 #include "corvantakiosk/models/store_info.h"
 #include "corvantakiosk/providers/printer_provider.h"
 #include "corvantakiosk/services/api_service.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/utils/display_order_number.h"
 #include "corvantakiosk/utils/kiosk_receipt_fields.h"

@@ -1,9 +1,9 @@
 #include "corvantakiosk/view_models/pin_entry_controller.h"
 
-#include "corvantakiosk/core/qml_module.h"
+#include "corvantakiosk/utils/qml_module.h"
 
-#include "corvantakiosk/core/config/installation_settings.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/config/installation_settings.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "platform/navigation/navigator.h"
 #include "platform/navigation/notices.h"
 

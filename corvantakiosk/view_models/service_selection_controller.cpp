@@ -1,8 +1,8 @@
 #include "corvantakiosk/view_models/service_selection_controller.h"
 
-#include "corvantakiosk/core/qml_module.h"
+#include "corvantakiosk/utils/qml_module.h"
 
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 

@@ -1,6 +1,6 @@
 #include "corvantakiosk/view_models/settings_controller.h"
 
-#include "corvantakiosk/core/qml_module.h"
+#include "corvantakiosk/utils/qml_module.h"
 
 #include "corvantakiosk/utils/diagnostics.h"
 #include "platform/clock/clock.h"

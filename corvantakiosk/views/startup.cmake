@@ -8,8 +8,8 @@ list(APPEND CORVANTA_SHELL_FILES
     views/support/AutoSms.qml
     views/internet/InternetStatusScreen.qml
     views/language/LanguageScreen.qml
-    common/about_application_controller.h common/about_application_controller.cpp
-    common/AboutApplicationScreen.qml
+    views/about/about_application_controller.h views/about/about_application_controller.cpp
+    views/about/AboutApplicationScreen.qml
     common/DashedDivider.qml
 )
-list(APPEND CORVANTA_QML_HEADER_DIRS views/splash views/support common)
+list(APPEND CORVANTA_QML_HEADER_DIRS views/splash views/support views/about)

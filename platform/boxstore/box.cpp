@@ -3,7 +3,7 @@
 #include "platform/boxstore/box_cipher.h"
 #include "platform/boxstore/box_errors.h"
 
-#include "core_package/json/json_text.h"
+#include "kioskjson/json_text.h"
 
 #include <QDir>
 #include <QFileInfo>

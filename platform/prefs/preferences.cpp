@@ -2,7 +2,7 @@
 
 #include "platform/folders/app_folders.h"
 
-#include "core_package/json/json_text.h"
+#include "kioskjson/json_text.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,11 +1,11 @@
-#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/models/store_info.h"
 #include "corvantakiosk/services/api_service.h"
 #include "corvantakiosk/services/availability_check.h"
 #include "corvantakiosk/services/backend_fetch_hooks.h"
 #include "corvantakiosk/services/backend_http.h"
 #include "corvantakiosk/services/offers_service.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 
 #include "core_package/json/json.h"
 #include "platform/async/reply_wait.h"
@@ -819,8 +819,8 @@ private slots:
     // The sample outlet that the sample back-office serves reads as a whole menu.
     void sampleOutletReads()
     {
-        const QString folder = qEnvironmentVariable("KIOSK_SOURCE_DIR")
-            + QStringLiteral("/tools/sample_backoffice/data");
+        const QString folder
+            = qEnvironmentVariable("KIOSK_SOURCE_DIR") + QStringLiteral("/tests/fixtures/outlet");
         m_office->serveOutlet(folder);
         const Json store = Json::parse([&] {
             QFile file(folder + QStringLiteral("/store_config.json"));

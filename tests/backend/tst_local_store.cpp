@@ -1,7 +1,7 @@
 #include "core_package/services/database_service.h"
 
 #include "core_package/json/iso_date_time.h"
-#include "core_package/json/simd_parse.h"
+#include "kioskjson/simd_parse.h"
 #include "platform/boxstore/box.h"
 #include "platform/boxstore/box_errors.h"
 #include "platform/boxstore/box_store.h"

@@ -1,5 +1,5 @@
 #include "corvantakiosk/services/mqtt_service.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 
 #include "platform/async/reply_wait.h"
 #include "support/mosquitto_broker.h"

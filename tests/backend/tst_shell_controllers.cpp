@@ -1,10 +1,11 @@
 #include "core_package/json/json_errors.h"
-#include "corvantakiosk/core/config/installation_settings.h"
+#include "corvantakiosk/config/installation_settings.h"
+#include "corvantakiosk/core/setup_dependencies.h"
 #include "corvantakiosk/services/api_service.h"
-#include "corvantakiosk/services/file_secret_store.h"
 #include "corvantakiosk/services/internet_service.h"
-#include "corvantakiosk/services/secure_app_storage.h"
 #include "corvantakiosk/services/table_info_service.h"
+#include "corvantakiosk/storage/file_secret_store.h"
+#include "corvantakiosk/storage/secure_app_storage.h"
 #include "corvantakiosk/view_models/auth_controller.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/device_controller.h"
@@ -276,6 +277,8 @@ private slots:
 
         scriptConnectivity({QStringLiteral("wifi")});
         InternetService internet;
+        corvanta::abandonOrderWhenOffline(internet);
+        QSignalSpy lost(&internet, &InternetService::connectionLost);
         QCOMPARE(kiosktest::waitFor(internet.init()), &internet);
         QVERIFY(internet.isConnected());
         QCOMPARE(navigator.stack(), (QStringList {"/home", "/payment"}));
@@ -283,6 +286,7 @@ private slots:
         reportConnectivity({QStringLiteral("none")});
         QVERIFY(!internet.isConnected());
         QCOMPARE(navigator.stack(), QStringList {"/internet-status"});
+        QCOMPARE(lost.size(), 1);
         QTRY_COMPARE(cart->lineCount(), 0);
 
         // Lost again while showing: the screen opens again.

@@ -4,9 +4,9 @@
 // stricter (nesting beyond its limit, bytes after a NUL that ends the library's reading).
 
 #include "core_package/json/json_errors.h"
-#include "core_package/json/json_text.h"
 #include "core_package/json/json_value.h"
-#include "core_package/json/simd_parse.h"
+#include "kioskjson/json_text.h"
+#include "kioskjson/simd_parse.h"
 
 #include <QTest>
 

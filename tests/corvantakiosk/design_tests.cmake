@@ -3,5 +3,7 @@ kiosk_add_test(tst_design_system SOURCES tst_design_system.cpp test_folders.h
     LIBS corvanta_shell kiosk_test_support)
 # The configuration sheets of a product: customisation, combo picker, weighed panel, stock
 # refusal dialog.
-kiosk_add_test(tst_customisation_sheets SOURCES tst_customisation_sheets.cpp test_folders.h
-    LIBS corvanta_shell kiosk_test_support)
+foreach(name tst_customisation_sheet tst_combo_sheet tst_weight_panel tst_stock_dialog)
+    kiosk_add_test(${name} SOURCES ${name}.cpp sheet_fixture.h test_folders.h
+        LIBS corvanta_shell kiosk_test_support)
+endforeach()

@@ -1,17 +1,17 @@
 #pragma once
 
 #include "core_package/services/database_service.h"
-#include "corvantakiosk/core/config/app_config.h"
-#include "corvantakiosk/core/config/installation_settings.h"
-#include "corvantakiosk/core/qml_module.h"
+#include "corvantakiosk/config/app_config.h"
+#include "corvantakiosk/config/installation_settings.h"
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/services/backend_fetch_hooks.h"
 #include "corvantakiosk/services/backend_http.h"
-#include "corvantakiosk/services/file_secret_store.h"
 #include "corvantakiosk/services/network_connectivity_service.h"
-#include "corvantakiosk/services/secure_app_storage.h"
-#include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/services/sync_service.h"
+#include "corvantakiosk/storage/file_secret_store.h"
+#include "corvantakiosk/storage/secure_app_storage.h"
+#include "corvantakiosk/storage/store_info_manager.h"
+#include "corvantakiosk/utils/qml_module.h"
 #include "corvantakiosk/view_models/menu_view_model.h"
 #include "corvantakiosk/view_models/user_activity_tracker.h"
 #include "platform/env/dotenv.h"
@@ -135,7 +135,7 @@ public:
         m_begun = true;
         m_office = std::make_unique<kiosktest::FakeBackoffice>();
         if (serveSample)
-            m_office->serveOutlet(sampleOutletFolder());
+            m_office->serveOutlet(outletFixtureFolder());
         if (!m_reachable.listen(QHostAddress::LocalHost, 0))
             return false;
         platform::DotEnv::instance().loadFromString(

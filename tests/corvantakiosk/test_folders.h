@@ -22,11 +22,11 @@ inline void useTemporaryAppFolders(const QTemporaryDir &dir)
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
 }
 
-// The sample outlet that the sample back-office program and the fake back-office serve.
-inline QString sampleOutletFolder()
+// The tests' own outlet (tests/fixtures/outlet): its data and pictures, which the fake
+// back-office serves. It began as a copy of the sample back-office's outlet and does not follow it.
+inline QString outletFixtureFolder()
 {
-    return qEnvironmentVariable("KIOSK_SOURCE_DIR")
-        + QStringLiteral("/tools/sample_backoffice/data");
+    return qEnvironmentVariable("KIOSK_SOURCE_DIR") + QStringLiteral("/tests/fixtures/outlet");
 }
 
 // An installation file in `dir` for a start without a desktop session, named by

@@ -1,11 +1,14 @@
-#include "corvantakiosk/common/about_application_controller.h"
-#include "corvantakiosk/core/config/installation_settings.h"
+#include "corvantakiosk/config/installation_settings.h"
 #include "corvantakiosk/core/routes/app_routes.h"
+#include "corvantakiosk/services/api_service.h"
+#include "corvantakiosk/views/about/about_application_controller.h"
 #include "platform/channels/method_channel.h"
 #include "platform/engine/engine.h"
 #include "platform/env/dotenv.h"
 #include "platform/navigation/notices.h"
+#include "platform/registry/service_registry.h"
 #include "support/fake_backoffice.h"
+#include "support/quick_items.h"
 #include "support/screen_fixture.h"
 #include "test_folders.h"
 
@@ -32,7 +35,7 @@ private:
 
     QQuickItem *loadAbout()
     {
-        return m_fx.load(QStringLiteral("common/AboutApplicationScreen.qml"), QSize(800, 900));
+        return m_fx.load(QStringLiteral("views/about/AboutApplicationScreen.qml"), QSize(800, 900));
     }
 
     static QString valueOf(QQuickItem *root, const char *entry)
@@ -78,6 +81,9 @@ private slots:
     void init()
     {
         m_office = std::make_unique<FakeBackoffice>();
+        auto &registry = platform::ServiceRegistry::instance();
+        if (!registry.isRegistered<corvanta::ApiService>())
+            registry.put(std::make_unique<corvanta::ApiService>(), true);
         platform::DotEnv::instance().loadFromString(
             QStringLiteral("API_BASE_URL=") + m_office->baseUrl());
         m_launched.clear();
@@ -103,7 +109,7 @@ private slots:
         QCOMPARE(valueOf(root, "companyEmailEntry"), QStringLiteral("hello@harbour.example"));
         auto *website = root->findChild<QQuickItem *>(QStringLiteral("websiteEntry"));
         QTRY_VERIFY(website->isVisible());
-        QTest::qWait(50);
+        QVERIFY(kiosktest::waitUntilStill(m_fx.window()));
         tap(root->findChild<QQuickItem *>(QStringLiteral("companyEmailEntry")));
         QTRY_COMPARE(m_launched, QStringList({"mailto:hello@harbour.example"}));
         tap(website);

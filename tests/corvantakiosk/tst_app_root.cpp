@@ -2,12 +2,13 @@
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/core/theme/app_theme.h"
 #include "corvantakiosk/providers/printer_provider.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "platform/clock/clock.h"
 #include "platform/navigation/navigator.h"
 #include "platform/registry/service_registry.h"
+#include "support/quick_items.h"
 #include "support/screen_fixture.h"
 #include "support/task_wait.h"
 
@@ -375,7 +376,7 @@ private slots:
         platform::Navigator::instance().offAllNamed(QStringLiteral("/home"));
         QTRY_COMPARE(currentScreen(), QStringLiteral("HomeScreen"));
         QVERIFY(waitForStack());
-        QTest::qWait(50);
+        QVERIFY(kiosktest::waitUntilStill(m_fx.window()));
         const QImage image = grab();
         QVERIFY(!image.isNull());
         // Text on the background: more than one colour.

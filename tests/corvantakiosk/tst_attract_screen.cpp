@@ -1,3 +1,4 @@
+#include "corvantakiosk/core/theme/app_theme.h"
 #include "corvantakiosk/utils/bundled_fonts.h"
 #include "support/screen_fixture.h"
 
@@ -132,6 +133,7 @@ private slots:
     {
         const QStringList families
             = corvanta::loadBundledFonts(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../assets"));
+        corvanta::AppTheme::applyFonts();
         QVERIFY2(
             families.contains(QStringLiteral("Alfa Slab One")), qPrintable(families.join(',')));
         showHome();

@@ -1,12 +1,13 @@
+#include "controller_fixture.h"
 #include "core_package/json/json_value.h"
 #include "corvantakiosk/providers/printer_provider.h"
-#include "corvantakiosk/services/order_session.h"
 #include "corvantakiosk/services/printer_service.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/with_timeout.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/contact_controller.h"
 #include "corvantakiosk/view_models/offers_controller.h"
+#include "corvantakiosk/view_models/order_session.h"
 #include "corvantakiosk/view_models/payment_controller.h"
 #include "corvantakiosk/view_models/pin_entry_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
@@ -70,13 +71,11 @@ void dropNotices()
 } // namespace
 
 // The cart: its saved copy, its sums and its clearing.
-class TestCartController : public QObject
+class TestCartController : public ControllerFixture
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-
     CartController *cartWithSavedLines(const Json &lines)
     {
         prefs().setString(QStringLiteral("cart_data"), core::json::dump(lines));
@@ -85,18 +84,6 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        useTemporaryAppFolders(m_dir);
-    }
-
-    void init()
-    {
-        registry().reset();
-        prefs().clear();
-    }
-
     void theSavedCartIsLoadedAndSummed()
     {
         auto *cart = cartWithSavedLines(
@@ -323,7 +310,7 @@ private slots:
         dropNotices();
         auto *cart = registry().put(std::make_unique<CartController>(nullptr), true);
         QFile file(qEnvironmentVariable("KIOSK_SOURCE_DIR")
-            + QStringLiteral("/tools/sample_backoffice/data/products.json"));
+            + QStringLiteral("/tests/fixtures/outlet/products.json"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         std::optional<Product> bowl;
         for (const Json &item : core::json::parse(file.readAll())) {

@@ -1,6 +1,7 @@
+#include "controller_fixture.h"
 #include "core_package/json/json_value.h"
-#include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/services/tax_calculator_service.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/money_rounding.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
@@ -39,24 +40,14 @@ QList<double> amountsOf(const Json &result)
 } // namespace
 
 // The money of the cart: tax, rounding, packaging and the one payable total.
-class TestCartMoney : public QObject
+class TestCartMoney : public ControllerFixture
 {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_dir;
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        useTemporaryAppFolders(m_dir);
-    }
-
     void init()
     {
-        registry().reset();
-        prefs().clear();
+        resetRegistry();
         StoreInfoManager::setCachedBranchSettings(std::nullopt);
     }
 

@@ -1,5 +1,5 @@
 #include "core_package/json/json_value.h"
-#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/utils/money_text.h"
 #include "corvantakiosk/views/cart/cart_line_rules.h"
 #include "corvantakiosk/views/cart/cart_page_controller.h"

@@ -1,7 +1,7 @@
 #include "core_package/json/json_value.h"
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/services/backend_http.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/money_text.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/contact_controller.h"

@@ -1,8 +1,8 @@
 #include "core_package/services/database_service.h"
-#include "corvantakiosk/core/config/app_config.h"
-#include "corvantakiosk/core/qml_module.h"
+#include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/core/routes/app_routes.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
+#include "corvantakiosk/utils/qml_module.h"
 #include "corvantakiosk/views/demo/demo_outlet.h"
 #include "corvantakiosk/views/demo/demo_selector_controller.h"
 #include "menu_services_fixture.h"
@@ -146,7 +146,7 @@ private slots:
         m_database = m_case->registerServices();
         seedDevice();
         platform::Navigator::instance().offAllNamed(
-            QString::fromLatin1(corvanta::AppRoutes::kDemoSelectorRoute));
+            QString::fromLatin1(corvanta::DemoSelectorController::kRoute));
     }
 
     void cleanup()
@@ -267,7 +267,7 @@ private slots:
         QCOMPARE(StoreInfoManager::tenantId(), 77);
         QTest::qWait(50);
         QCOMPARE(platform::Navigator::instance().currentRoute(),
-            QString::fromLatin1(corvanta::AppRoutes::kDemoSelectorRoute));
+            QString::fromLatin1(corvanta::DemoSelectorController::kRoute));
     }
 
     void failuresShowTheFixedTextAndKeepTheDevice_data()
@@ -324,7 +324,7 @@ private slots:
         QCOMPARE(AppConfig::authToken(), QStringLiteral("signed-in"));
         QVERIFY(storeStillHoldsMarker());
         QCOMPARE(platform::Navigator::instance().currentRoute(),
-            QString::fromLatin1(corvanta::AppRoutes::kDemoSelectorRoute));
+            QString::fromLatin1(corvanta::DemoSelectorController::kRoute));
     }
 
     void silentServerTimesOutAndTheCardsComeBack()

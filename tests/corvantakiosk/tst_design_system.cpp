@@ -2,6 +2,7 @@
 #include "corvantakiosk/core/theme/app_theme.h"
 #include "corvantakiosk/core/theme/icon_set.h"
 #include "platform/navigation/navigator.h"
+#include "support/quick_items.h"
 #include "support/screen_fixture.h"
 
 #include <QFontInfo>
@@ -29,9 +30,8 @@ private:
     QQuickItem *load(const QString &file)
     {
         QQuickItem *root = m_fx.load(file, kViewSize);
-        if (!root)
+        if (!root || !kiosktest::waitUntilStill(m_fx.window()))
             return nullptr;
-        QTest::qWait(50);
         return root;
     }
 

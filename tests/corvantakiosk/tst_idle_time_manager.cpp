@@ -1,5 +1,6 @@
 #include "corvantakiosk/common/idle_time_manager.h"
 #include "corvantakiosk/core/routes/app_routes.h"
+#include "corvantakiosk/core/setup_dependencies.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "platform/clock/clock.h"
@@ -129,6 +130,8 @@ private slots:
         selection->setSeat(QStringLiteral("C12"), QStringLiteral("Hall 2"), QStringLiteral("now"));
         cart->setCookingInstruction(QStringLiteral("no onions"));
         IdleTimeManager idle(m_fast, nullptr);
+        corvanta::abandonOrderWhenIdle(idle);
+        QSignalSpy passed(&idle, &IdleTimeManager::idleLimitPassed);
         idle.startTracking();
         m_clock.advance(601s);
         QTRY_COMPARE(platform::Navigator::instance().currentRoute(), QStringLiteral("/home"));
@@ -136,6 +139,7 @@ private slots:
         QCOMPARE(selection->seatLabel(), QString());
         QCOMPARE(cart->cookingInstruction(), QString());
         QVERIFY(!platform::Preferences::instance().contains(QStringLiteral("cart_data")));
+        QVERIFY(!passed.isEmpty());
     }
 
     void disposeStopsTheChecks()

@@ -1,4 +1,4 @@
-#include "corvantakiosk/core/config/api_http_overrides.h"
+#include "corvantakiosk/config/api_http_overrides.h"
 #include "corvantakiosk/core/theme/icon_set.h"
 #include "corvantakiosk/services/backend_http.h"
 #include "corvantakiosk/view_models/cart_controller.h"
@@ -8,6 +8,7 @@
 #include "corvantakiosk/views/menu/product_card_logic.h"
 #include "platform/env/dotenv.h"
 #include "support/fake_backoffice.h"
+#include "support/quick_items.h"
 #include "support/screen_fixture.h"
 
 #include <QImage>
@@ -101,7 +102,7 @@ private:
     {
         QQuickItem *target = nullptr;
         QTRY_VERIFY((target = m_fx.item(name, true)));
-        QTest::qWait(50);
+        QVERIFY(kiosktest::waitUntilStill(m_fx.window()));
         m_fx.click(target);
     }
 
@@ -210,8 +211,8 @@ private slots:
         const Product product = productFrom(fields);
         QList<CartItem> lines {CartItem::fromProduct(productFrom({{"id", "99"}}))};
         if (customisedLine) {
-            lines << CartItem::fromProductWithCustomizations(
-                product, Json {{"extras", {"Cheese"}}}, QStringLiteral("130.00"));
+            lines << CartItem::fromProductWithCustomizations(product, Json {{"extras", {"Cheese"}}},
+                QStringLiteral("130.00"), QStringLiteral("₹"));
         }
         const auto decision = card::decideAdd(product, lines);
         QCOMPARE(int(decision.step), step);
@@ -224,7 +225,8 @@ private slots:
     {
         const Product product = productFrom({});
         const auto line = [&](Json map) {
-            return CartItem::fromProductWithCustomizations(product, map, QStringLiteral("1"));
+            return CartItem::fromProductWithCustomizations(
+                product, map, QStringLiteral("1"), QStringLiteral("₹"));
         };
         QVERIFY(!card::hasCustomizations(line({{"size", "Large"}, {"crust", "Thin"}})));
         QVERIFY(!card::hasCustomizations(line({{"extras", Json::array()}})));
@@ -327,8 +329,8 @@ private slots:
     // leaves the pictures folder is refused.
     void sampleOutletServesItsPictures()
     {
-        m_office->serveOutlet(qEnvironmentVariable("KIOSK_SOURCE_DIR")
-            + QStringLiteral("/tools/sample_backoffice/data"));
+        m_office->serveOutlet(
+            qEnvironmentVariable("KIOSK_SOURCE_DIR") + QStringLiteral("/tests/fixtures/outlet"));
         QNetworkAccessManager client;
         const auto get = [&](const QString &url) {
             std::unique_ptr<QNetworkReply> reply(client.get(QNetworkRequest(QUrl(url))));
@@ -401,8 +403,8 @@ private slots:
         const Product product = productFrom({{"extras", {{{"name", "Cheese"}}}}});
         auto shown = showCard(product, 1);
         QVERIFY(shown);
-        cart()->setItems({CartItem::fromProductWithCustomizations(
-            product, Json {{"extras", {"Cheese"}}}, QStringLiteral("130.00"))});
+        cart()->setItems({CartItem::fromProductWithCustomizations(product,
+            Json {{"extras", {"Cheese"}}}, QStringLiteral("130.00"), QStringLiteral("₹"))});
         QVERIFY(m_fx.item(QStringLiteral("cardStepper"), true));
         QCOMPARE(m_fx.item(QStringLiteral("cardQuantity"), true)->property("text").toString(),
             QStringLiteral("1"));
@@ -416,7 +418,7 @@ private slots:
         QTRY_COMPARE(m_actions->steps,
             QStringList({"add 11 {\"extras\":[\"Cheese\"]} at 130.00", "clear search"}));
         QTRY_COMPARE(platform::Notices::instance().openDialogs(), 0);
-        QTest::qWait(300); // the dialog has faded out
+        QVERIFY(kiosktest::waitUntilStill(m_fx.window())); // the dialog has faded out
         tap(QStringLiteral("cardMinus"));
         QCOMPARE(m_actions->steps.last(), QStringLiteral("remove 11"));
     }
@@ -458,7 +460,7 @@ private slots:
         tap(QStringLiteral("clearCart"));
         tap(QStringLiteral("clearCartCancel"));
         QTRY_COMPARE(platform::Notices::instance().openDialogs(), 0);
-        QTest::qWait(300); // the dialog has faded out
+        QVERIFY(kiosktest::waitUntilStill(m_fx.window())); // the dialog has faded out
         QCOMPARE(cart()->totalQuantity(), 2);
         tap(QStringLiteral("clearCart"));
         tap(QStringLiteral("clearCartConfirm"));

@@ -1,4 +1,4 @@
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/category_display_controller.h"
 #include "corvantakiosk/view_models/menu_view_model.h"

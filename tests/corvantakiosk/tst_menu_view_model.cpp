@@ -1,8 +1,8 @@
 #include "core_package/services/database_service.h"
 #include "corvantakiosk/common/error_guard.h"
 #include "corvantakiosk/models/catalogue_row_conversion.h"
-#include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/services/sync_service.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/category_display_controller.h"
 #include "corvantakiosk/view_models/menu_view_model.h"
@@ -398,7 +398,7 @@ private slots:
         model->selectCategory(QStringLiteral("3"));
         QVERIFY(!model->filteredProducts().isEmpty());
 
-        QFile file(sampleOutletFolder() + QStringLiteral("/products.json"));
+        QFile file(outletFixtureFolder() + QStringLiteral("/products.json"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         Json products = Json::parse(file.readAll().toStdString());
         products[0]["flat_price"] = "999.00";
@@ -407,7 +407,7 @@ private slots:
                 {"meta",
                     {{"current_page", 1}, {"last_page", 1}, {"per_page", 100},
                         {"total", products.size()}}}});
-        QFile categoriesFile(sampleOutletFolder() + QStringLiteral("/categories.json"));
+        QFile categoriesFile(outletFixtureFolder() + QStringLiteral("/categories.json"));
         QVERIFY(categoriesFile.open(QIODevice::ReadOnly));
         Json categories = Json::parse(categoriesFile.readAll().toStdString());
         Json kept = Json::array();
@@ -508,7 +508,7 @@ private slots:
     // categories; an unchanged evaluation touches nothing.
     void specialGroupsFollowTheirSchedule()
     {
-        QFile file(sampleOutletFolder() + QStringLiteral("/special_groups.json"));
+        QFile file(outletFixtureFolder() + QStringLiteral("/special_groups.json"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         Json reply = Json::parse(file.readAll().toStdString());
         reply["utc_offset_minutes"] = 0;

@@ -1,8 +1,9 @@
+#include "controller_fixture.h"
 #include "core_package/json/json_value.h"
-#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/services/backend_http.h"
 #include "corvantakiosk/services/offers_service.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/offers_controller.h"
 #include "platform/env/dotenv.h"
@@ -31,8 +32,7 @@ namespace {
 
 QString sampleFolder()
 {
-    return qEnvironmentVariable("KIOSK_SOURCE_DIR")
-        + QStringLiteral("/tools/sample_backoffice/data");
+    return qEnvironmentVariable("KIOSK_SOURCE_DIR") + QStringLiteral("/tests/fixtures/outlet");
 }
 
 // The sample outlet's products by id.
@@ -89,12 +89,11 @@ struct NoticeLog
 
 // The offers controller against the sample outlet's offer rules, and the offers service's
 // requests and replies.
-class TestOffersController : public QObject
+class TestOffersController : public ControllerFixture
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
     std::unique_ptr<FakeBackoffice> m_office;
     CartController *m_cart = nullptr;
     OffersController *m_offers = nullptr;
@@ -122,15 +121,13 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        useTemporaryAppFolders(m_dir);
+        useOwnFolders();
         BackendHttp::setDurations({.requestDeadline = 400ms, .specialGroupsDeadline = 300ms});
     }
 
     void init()
     {
-        registry().reset();
-        prefs().clear();
+        resetRegistry();
         dropNotices();
         AppConfig::setAuthToken(QStringLiteral("offer-token"));
         m_office = std::make_unique<FakeBackoffice>();

@@ -1,6 +1,7 @@
+#include "controller_fixture.h"
 #include "core_package/json/json_value.h"
-#include "corvantakiosk/services/order_session.h"
 #include "corvantakiosk/view_models/cart_controller.h"
+#include "corvantakiosk/view_models/order_session.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "support/registry_test.h"
 #include "support/task_wait.h"
@@ -21,26 +22,11 @@ using kiosktest::prefs;
 using kiosktest::registry;
 
 // Abandoning the order session.
-class TestOrderSession : public QObject
+class TestOrderSession : public ControllerFixture
 {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_dir;
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        useTemporaryAppFolders(m_dir);
-    }
-
-    void init()
-    {
-        registry().reset();
-        prefs().clear();
-    }
-
     void abandonWithoutACartStillClearsTheSelection()
     {
         auto *selection

@@ -3,12 +3,11 @@
 // is a loopback printer emulator, and the clearing. Also the card gateway service.
 #include "printers/printing_test_support.h"
 
-#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/providers/printer_provider.h"
 #include "corvantakiosk/services/api_service.h"
 #include "corvantakiosk/services/backend_http.h"
-#include "corvantakiosk/services/payment_service.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/kiosk_receipt_fields.h"
 #include "corvantakiosk/utils/with_timeout.h"
 #include "corvantakiosk/view_models/auth_controller.h"
@@ -16,6 +15,7 @@
 #include "corvantakiosk/view_models/contact_controller.h"
 #include "corvantakiosk/view_models/payment_controller.h"
 #include "corvantakiosk/view_models/payment_screens.h"
+#include "corvantakiosk/view_models/payment_service.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 
 #include "core_package/json/json.h"
@@ -194,8 +194,8 @@ private slots:
         registry().reset();
         printtest::resetPrinterBox();
         m_office = std::make_unique<FakeBackoffice>();
-        m_office->serveOutlet(qEnvironmentVariable("KIOSK_SOURCE_DIR")
-            + QStringLiteral("/tools/sample_backoffice/data"));
+        m_office->serveOutlet(
+            qEnvironmentVariable("KIOSK_SOURCE_DIR") + QStringLiteral("/tests/fixtures/outlet"));
         platform::DotEnv::instance().loadFromString(
             QStringLiteral("API_BASE_URL=") + m_office->baseUrl());
         StoreInfoManager::setCachedStoreInfo(

@@ -1,3 +1,4 @@
+#include "controller_fixture.h"
 #include "core_package/json/json_value.h"
 #include "corvantakiosk/providers/printer_provider.h"
 #include "corvantakiosk/services/api_service.h"
@@ -23,26 +24,11 @@ using kiosktest::prefs;
 using kiosktest::registry;
 
 // The payment controller: what it needs and the state it keeps.
-class TestPaymentController : public QObject
+class TestPaymentController : public ControllerFixture
 {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_dir;
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        useTemporaryAppFolders(m_dir);
-    }
-
-    void init()
-    {
-        registry().reset();
-        prefs().clear();
-    }
-
     void paymentNeedsItsEntriesRegisteredFirst_data()
     {
         QTest::addColumn<QString>("missing");

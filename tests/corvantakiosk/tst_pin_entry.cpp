@@ -1,4 +1,4 @@
-#include "corvantakiosk/core/config/installation_settings.h"
+#include "corvantakiosk/config/installation_settings.h"
 #include "corvantakiosk/services/app_logger.h"
 #include "support/log_capture.h"
 #include "support/screen_fixture.h"

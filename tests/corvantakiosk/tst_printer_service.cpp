@@ -1,3 +1,4 @@
+#include "controller_fixture.h"
 #include "core_package/json/json_value.h"
 #include "corvantakiosk/providers/printer_provider.h"
 #include "corvantakiosk/services/printer_service.h"
@@ -20,26 +21,11 @@ using kiosktest::prefs;
 using kiosktest::registry;
 
 // The printing service and the printer provider's saved settings.
-class TestPrinterService : public QObject
+class TestPrinterService : public ControllerFixture
 {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_dir;
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        useTemporaryAppFolders(m_dir);
-    }
-
-    void init()
-    {
-        registry().reset();
-        prefs().clear();
-    }
-
     void printerServiceNeedsTheProvider()
     {
         QVERIFY_THROWS_EXCEPTION(platform::RegistryError, PrinterService());

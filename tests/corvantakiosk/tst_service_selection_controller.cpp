@@ -1,5 +1,6 @@
+#include "controller_fixture.h"
 #include "core_package/json/json_value.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "support/registry_test.h"
@@ -20,26 +21,11 @@ using kiosktest::prefs;
 using kiosktest::registry;
 
 // The service selection: service, seat and the order type it gives the cart.
-class TestServiceSelectionController : public QObject
+class TestServiceSelectionController : public ControllerFixture
 {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_dir;
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        useTemporaryAppFolders(m_dir);
-    }
-
-    void init()
-    {
-        registry().reset();
-        prefs().clear();
-    }
-
     void takeAwayEmptiesTheSeat()
     {
         ServiceSelectionController selection(nullptr);

@@ -1,4 +1,5 @@
 #include "corvantakiosk/views/order/seat_picker_sheet.h"
+#include "support/quick_items.h"
 #include "support/screen_fixture.h"
 
 #include <QTemporaryDir>
@@ -43,7 +44,7 @@ private:
         m_fx.window()->resize(size);
         QTRY_VERIFY(m_fx.item(QStringLiteral("ServiceSelectionScreen")));
         // The cards are laid out and have risen into place.
-        QTest::qWait(500);
+        QVERIFY(kiosktest::waitUntilStill(m_fx.window()));
     }
 
     void tap(const QString &name)
@@ -51,7 +52,7 @@ private:
         QQuickItem *target = nullptr;
         QTRY_VERIFY((target = m_fx.item(name, true)));
         // Items that just appeared are placed by their layout at the next frame.
-        QTest::qWait(50);
+        QVERIFY(kiosktest::waitUntilStill(m_fx.window()));
         m_fx.click(target);
     }
 
@@ -161,7 +162,7 @@ private slots:
             QSize(1000, 1400));
         tap(QStringLiteral("serviceCard_DINEIN"));
         QTRY_VERIFY(m_fx.item(QStringLiteral("SeatPickerSheet"), true));
-        QTest::qWait(300); // the sheet has risen into place
+        QVERIFY(kiosktest::waitUntilStill(m_fx.window())); // the sheet has risen into place
         tap(QStringLiteral("screenTile_Hall 2"));
         QTRY_VERIFY(m_fx.item(QStringLiteral("seatRow_C"), true));
         QVERIFY(!m_fx.item(QStringLiteral("seatRow_B"), true));

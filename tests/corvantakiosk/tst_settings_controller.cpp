@@ -1,3 +1,4 @@
+#include "controller_fixture.h"
 #include "core_package/json/json_value.h"
 #include "corvantakiosk/view_models/settings_controller.h"
 #include "support/registry_test.h"
@@ -18,26 +19,11 @@ using kiosktest::prefs;
 using kiosktest::registry;
 
 // The banner settings of the settings controller.
-class TestSettingsController : public QObject
+class TestSettingsController : public ControllerFixture
 {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_dir;
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        useTemporaryAppFolders(m_dir);
-    }
-
-    void init()
-    {
-        registry().reset();
-        prefs().clear();
-    }
-
     void bannerSettingsDefaults()
     {
         auto *settings = registry().put(std::make_unique<SettingsController>(nullptr), true);

@@ -1,10 +1,11 @@
 #include "core_package/services/database_service.h"
-#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/core/my_app.h"
-#include "corvantakiosk/core/qml_module.h"
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/services/backend_http.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
+#include "corvantakiosk/utils/qml_module.h"
+#include "corvantakiosk/views/demo/demo_selector_controller.h"
 #include "corvantakiosk/views/splash/splash_controller.h"
 #include "menu_services_fixture.h"
 #include "platform/engine/engine.h"
@@ -38,7 +39,7 @@ namespace {
 // The sample outlet's provisioned record, with names of its own so that a merge shows.
 Json provisionedRecord()
 {
-    QFile file(sampleOutletFolder() + QStringLiteral("/store_config.json"));
+    QFile file(outletFixtureFolder() + QStringLiteral("/store_config.json"));
     if (!file.open(QIODevice::ReadOnly))
         return Json::object();
     Json record = Json::parse(file.readAll().toStdString());
@@ -111,7 +112,7 @@ private slots:
 
     void statusTextsFollowTheSequenceAndTheMenuIsStored()
     {
-        office().serveOutlet(sampleOutletFolder());
+        office().serveOutlet(outletFixtureFolder());
         registerSync();
         QStringList statuses;
         auto controller = startController(&statuses);
@@ -253,7 +254,7 @@ private slots:
             platform::DotEnv::instance().loadFromString(
                 QStringLiteral("API_BASE_URL=http://127.0.0.1:%1/api").arg(silent.serverPort()));
         } else {
-            office().serveOutlet(sampleOutletFolder());
+            office().serveOutlet(outletFixtureFolder());
             kiosktest::ScriptedReply silent;
             silent.hang = true;
             office().setReply("GET", "/table/item-category", silent);
@@ -288,7 +289,7 @@ private slots:
         QStringList statuses;
         auto controller = startController(&statuses);
         QTRY_COMPARE(platform::Navigator::instance().currentRoute(),
-            QString::fromLatin1(corvanta::AppRoutes::kDemoSelectorRoute));
+            QString::fromLatin1(corvanta::DemoSelectorController::kRoute));
         QVERIFY(!platform::Preferences::instance().getString(QStringLiteral("branch_id")));
         QVERIFY(office().requests().empty());
         QCOMPARE(statuses, QStringList({"Initializing..."}));

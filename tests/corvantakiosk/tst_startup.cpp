@@ -1,8 +1,7 @@
 #include "core_package/json/json_value.h"
 #include "corvantakiosk/common/error_guard.h"
-#include "corvantakiosk/core/config/installation_settings.h"
+#include "corvantakiosk/config/installation_settings.h"
 #include "corvantakiosk/core/my_app.h"
-#include "corvantakiosk/core/qml_module.h"
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/core/setup_dependencies.h"
 #include "corvantakiosk/main/app_main.h"
@@ -10,7 +9,8 @@
 #include "corvantakiosk/services/app_logger.h"
 #include "corvantakiosk/services/log_uploader_service.h"
 #include "corvantakiosk/services/printer_service.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
+#include "corvantakiosk/utils/qml_module.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/contact_controller.h"
 #include "corvantakiosk/view_models/offers_controller.h"
@@ -247,8 +247,8 @@ private slots:
         const QString log = allLogs(m_support);
         QVERIFY2(
             log.contains(QStringLiteral("[INFO] AppLogger initialised | logs=")), qPrintable(log));
-        QVERIFY(log.contains(QStringLiteral("| version=") + AppMain::buildVersion().version
-            + QLatin1Char('+') + AppMain::buildVersion().buildNumber));
+        QVERIFY(log.contains(QStringLiteral("| version=") + corvanta::buildVersion().version
+            + QLatin1Char('+') + corvanta::buildVersion().buildNumber));
         QVERIFY(!log.contains(QStringLiteral("[ERROR]")));
     }
 

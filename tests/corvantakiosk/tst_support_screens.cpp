@@ -1,5 +1,5 @@
 #include "corvantakiosk/common/error_guard.h"
-#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/main/app_main.h"
 #include "corvantakiosk/models/settings.h"
@@ -8,6 +8,7 @@
 #include "platform/channels/method_channel.h"
 #include "platform/engine/engine.h"
 #include "platform/navigation/navigator.h"
+#include "support/quick_items.h"
 #include "support/screen_fixture.h"
 #include "support/task_wait.h"
 #include "test_folders.h"
@@ -44,7 +45,8 @@ private:
         if (!root)
             return nullptr;
         // Let the columns place their children before a test taps them.
-        QTest::qWait(50);
+        if (!kiosktest::waitUntilStill(m_fx.window()))
+            return nullptr;
         return root;
     }
 

@@ -6,11 +6,11 @@
 // through the service selection to the menu, and a product added there shows in the cart bar.
 #include "core_package/services/database_service.h"
 #include "corvantakiosk/core/my_app.h"
-#include "corvantakiosk/core/qml_module.h"
 #include "corvantakiosk/main/app_main.h"
 #include "corvantakiosk/services/app_logger.h"
 #include "corvantakiosk/services/log_uploader_service.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
+#include "corvantakiosk/utils/qml_module.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/menu_view_model.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
@@ -151,7 +151,7 @@ private slots:
         qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
         QVERIFY(!useHeadlessInstallation(m_dir).isEmpty());
         qputenv("KIOSK_STORE_CONFIG_FILE",
-            QFile::encodeName(sampleOutletFolder() + QStringLiteral("/store_config.json")));
+            QFile::encodeName(outletFixtureFolder() + QStringLiteral("/store_config.json")));
         m_assets = m_dir.filePath(QStringLiteral("assets"));
         // The real assets: the logo, the built-in banner and the fonts' folder.
         const QString source = qEnvironmentVariable("KIOSK_SOURCE_DIR") + QStringLiteral("/assets");
@@ -178,7 +178,7 @@ private slots:
         DatabaseService::resetForTests();
         platform::DotEnv::instance().clear();
         m_office = std::make_unique<kiosktest::FakeBackoffice>();
-        m_office->serveOutlet(sampleOutletFolder());
+        m_office->serveOutlet(outletFixtureFolder());
     }
 
     void cleanup()

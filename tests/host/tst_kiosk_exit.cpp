@@ -176,7 +176,7 @@ private slots:
             QSKIP("Xvfb is not installed (scripts/setup installs it)");
 
         kiosktest::FakeBackoffice backoffice;
-        backoffice.serveOutlet(source + QStringLiteral("/tools/sample_backoffice/data"));
+        backoffice.serveOutlet(source + QStringLiteral("/tests/fixtures/outlet"));
         PrivateDisplay display;
         QVERIFY2(display.isValid(), "no private X display could be started");
 
@@ -228,7 +228,7 @@ private slots:
         env.insert(QStringLiteral("KIOSK_INSTALLATION_FILE"),
             dir.filePath(QStringLiteral("installation.json")));
         env.insert(QStringLiteral("KIOSK_STORE_CONFIG_FILE"),
-            source + QStringLiteral("/tools/sample_backoffice/data/store_config.json"));
+            source + QStringLiteral("/tests/fixtures/outlet/store_config.json"));
         env.insert(QStringLiteral("KIOSK_ROUTE_TRACE"), dir.filePath(QStringLiteral("routes")));
 
         QProcess kiosk; // killed when it goes out of scope, whatever happens

@@ -1,4 +1,4 @@
-#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/models/cart_item.h"
 #include "corvantakiosk/models/weight_variant.h"
 
@@ -35,6 +35,9 @@ Json storedLine(const QString &changes = QStringLiteral("{}"))
     }
     return line;
 }
+
+// The currency symbol the caller hands in.
+const QString kRupee = QStringLiteral("₹");
 
 const QString weighedProduct = QStringLiteral(R"({"id": "9", "name": "Cashews", "flat_price": "200",
     "currency_price": "₹200", "cover": "c.png", "preview": "p.png", "thumb": "t.png",
@@ -74,7 +77,8 @@ private slots:
 
     void weighedLine()
     {
-        const CartItem line = CartItem::fromProductWithWeight(productFrom(weighedProduct), 0.75);
+        const CartItem line
+            = CartItem::fromProductWithWeight(productFrom(weighedProduct), 0.75, kRupee);
         QCOMPARE(line.flatPrice, QStringLiteral("150.00"));
         QCOMPARE(line.currencyPrice, QStringLiteral("₹150.00"));
         QCOMPARE(line.weightedPrice, 150.0);
@@ -87,13 +91,13 @@ private slots:
         two.quantity = 2;
         QCOMPARE(two.numericPrice(), 150.0);
         QCOMPARE(two.totalPrice(), 300.0);
-        QCOMPARE(two.formattedTotalPrice(), QStringLiteral("₹300.00"));
+        QCOMPARE(two.formattedTotalPrice(kRupee), QStringLiteral("₹300.00"));
 
         Product litres = productFrom(weighedProduct);
         litres.unitTypeName = QStringLiteral("Volume");
         litres.unit = QStringLiteral("l");
         litres.flatPrice = QStringLiteral("n/a");
-        const CartItem free = CartItem::fromProductWithWeight(litres, 2.0);
+        const CartItem free = CartItem::fromProductWithWeight(litres, 2.0, kRupee);
         QCOMPARE(core::json::dump(free.customizations),
             QStringLiteral(R"({"weight":2.0,"unitType":"Volume","unit":"l"})"));
         QCOMPARE(free.flatPrice, QStringLiteral("0.00"));
@@ -103,14 +107,15 @@ private slots:
     {
         const Product product = productFrom(weighedProduct);
         Json choices = parsed(QStringLiteral(R"({"size": "Large", "extras": ["Roasted"]})"));
-        const CartItem line
-            = CartItem::fromProductWithCustomizations(product, choices, QStringLiteral("215.5"));
+        const CartItem line = CartItem::fromProductWithCustomizations(
+            product, choices, QStringLiteral("215.5"), kRupee);
         QCOMPARE(line.flatPrice, QStringLiteral("215.50"));
         QCOMPARE(line.currencyPrice, QStringLiteral("₹215.50"));
         QCOMPARE(line.customizations, choices);
         QVERIFY(!line.isWeightedProduct());
         QVERIFY_THROWS_EXCEPTION(core::json::JsonFormatError,
-            CartItem::fromProductWithCustomizations(product, choices, QStringLiteral("12,50")));
+            CartItem::fromProductWithCustomizations(
+                product, choices, QStringLiteral("12,50"), kRupee));
     }
 
     void fixedWeightVariants_data()
@@ -162,14 +167,14 @@ private slots:
         QCOMPARE(WeightVariant::isWeightVariantFromCustomizations(product, map), isVariant);
         const std::optional<double> price = WeightVariant::getWeightVariantPrice(product, map);
         QCOMPARE(price ? QString::number(*price) : QStringLiteral("none"), variantPrice);
-        QCOMPARE(
-            CartItem::fromProductWithCustomizations(product, map, QStringLiteral("99")).flatPrice,
+        QCOMPARE(CartItem::fromProductWithCustomizations(product, map, QStringLiteral("99"), kRupee)
+                     .flatPrice,
             linePrice);
     }
 
     void storedFormRoundTrip()
     {
-        CartItem line = CartItem::fromProductWithWeight(productFrom(weighedProduct), 0.5);
+        CartItem line = CartItem::fromProductWithWeight(productFrom(weighedProduct), 0.5, kRupee);
         line.quantity = 3;
         line.customizations["instruction"] = "less salt";
         const Json stored = line.toJson();
@@ -277,7 +282,7 @@ private slots:
     {
         CartItem line = CartItem::fromJson(
             storedLine(QStringLiteral(R"({"flatPrice": "abc", "quantity": 4})")));
-        QCOMPARE(line.formattedTotalPrice(), QStringLiteral("₹0.00"));
+        QCOMPARE(line.formattedTotalPrice(kRupee), QStringLiteral("₹0.00"));
     }
 
     void weightVariantNames()

@@ -1,9 +1,9 @@
 #include "records/store_test_support.h"
 
-#include "corvantakiosk/core/config/installation_settings.h"
-#include "corvantakiosk/services/keychain_secret_store.h"
-#include "corvantakiosk/services/secret_store_factory.h"
-#include "corvantakiosk/services/secure_app_storage.h"
+#include "corvantakiosk/config/installation_settings.h"
+#include "corvantakiosk/storage/keychain_secret_store.h"
+#include "corvantakiosk/storage/secret_store_factory.h"
+#include "corvantakiosk/storage/secure_app_storage.h"
 
 #include "core_package/json/json.h"
 #include "platform/prefs/preferences.h"

@@ -1,6 +1,7 @@
-#include "corvantakiosk/services/file_secret_store.h"
-#include "corvantakiosk/services/secret_redaction.h"
-#include "corvantakiosk/services/secure_app_storage.h"
+#include "corvantakiosk/storage/file_secret_store.h"
+#include "corvantakiosk/storage/secret_redaction.h"
+#include "corvantakiosk/storage/secure_app_storage.h"
+#include "support/secret_store_doubles.h"
 
 #include "records/store_test_support.h"
 
@@ -45,33 +46,6 @@ int modeOf(const QString &path)
     return int(info.st_mode & 0777);
 }
 
-// Secure storage that fails every call, as a locked or missing keyring does.
-class FailingStore : public SecretStore
-{
-public:
-    QString backendName() const override { return QStringLiteral("failing"); }
-    QCoro::Task<std::optional<QString>> read(QString) override
-    {
-        throw SecureStorageError("storage unavailable");
-        co_return std::nullopt;
-    }
-    QCoro::Task<void> write(QString, QString) override
-    {
-        throw SecureStorageError("storage unavailable");
-        co_return;
-    }
-    QCoro::Task<void> remove(QString) override
-    {
-        throw SecureStorageError("storage unavailable");
-        co_return;
-    }
-    QCoro::Task<QStringList> keys() override
-    {
-        throw SecureStorageError("storage unavailable");
-        co_return {};
-    }
-};
-
 const char *kSecretStoreInfo = R"({"branchId": 7, "branchName": "MG Road",
     "kioskSettings": {"admin_pin": "9911", "payment_modes": ["cash"]},
     "payment_gateways": [{"slug": "cashfree", "client_secret": "gw-secret-1"}],
@@ -80,6 +54,8 @@ const char *kSecretStoreInfo = R"({"branchId": 7, "branchName": "MG Road",
     "tokenizer": "keep"})";
 
 } // namespace
+
+using kiosktest::FailingStore;
 
 class SecureAppStorageTest : public QObject
 {

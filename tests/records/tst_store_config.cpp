@@ -1,15 +1,16 @@
 #include "records/store_test_support.h"
+#include "support/secret_store_doubles.h"
 
-#include "corvantakiosk/core/config/api_http_overrides.h"
-#include "corvantakiosk/core/config/app_config.h"
-#include "corvantakiosk/core/config/environment_config.h"
-#include "corvantakiosk/core/config/installation_settings.h"
-#include "corvantakiosk/core/config/provisioned_store_config.h"
-#include "corvantakiosk/services/demo_mode_service.h"
-#include "corvantakiosk/services/file_secret_store.h"
-#include "corvantakiosk/services/secret_store_factory.h"
-#include "corvantakiosk/services/secure_app_storage.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/config/api_http_overrides.h"
+#include "corvantakiosk/config/app_config.h"
+#include "corvantakiosk/config/environment_config.h"
+#include "corvantakiosk/config/installation_settings.h"
+#include "corvantakiosk/config/provisioned_store_config.h"
+#include "corvantakiosk/storage/demo_mode_service.h"
+#include "corvantakiosk/storage/file_secret_store.h"
+#include "corvantakiosk/storage/secret_store_factory.h"
+#include "corvantakiosk/storage/secure_app_storage.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 
 #include "core_package/json/json.h"
 #include "platform/env/dotenv.h"
@@ -69,20 +70,6 @@ QByteArray text(const Json &value)
     return QByteArray::fromStdString(value.dump());
 }
 
-class ReadOnlyStore : public SecretStore
-{
-public:
-    QString backendName() const override { return QStringLiteral("read-only"); }
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<void> write(QString, QString) override
-    {
-        throw SecureStorageError("keyring is locked");
-        co_return;
-    }
-    QCoro::Task<void> remove(QString) override { co_return; }
-    QCoro::Task<QStringList> keys() override { co_return {}; }
-};
-
 // A TLS server on 127.0.0.1 with a self-signed certificate that answers every request "ok".
 class LoopbackTlsServer : public QSslServer
 {
@@ -133,6 +120,8 @@ QCoro::Task<ReplyOutcome> fetch(QNetworkAccessManager *client, QNetworkRequest r
 }
 
 } // namespace
+
+using kiosktest::ReadOnlyStore;
 
 class StoreConfigTest : public QObject
 {

@@ -1,8 +1,9 @@
 #include "records/store_test_support.h"
+#include "support/secret_store_doubles.h"
 
-#include "corvantakiosk/services/file_secret_store.h"
-#include "corvantakiosk/services/secure_app_storage.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/file_secret_store.h"
+#include "corvantakiosk/storage/secure_app_storage.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 
 #include "core_package/json/json.h"
 #include "platform/prefs/preferences.h"
@@ -36,20 +37,6 @@ int linesContaining(const QString &text)
         count += line.contains(text) ? 1 : 0;
     return count;
 }
-
-class ReadOnlyStore : public SecretStore
-{
-public:
-    QString backendName() const override { return QStringLiteral("read-only"); }
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<void> write(QString, QString) override
-    {
-        throw SecureStorageError("keyring is locked");
-        co_return;
-    }
-    QCoro::Task<void> remove(QString) override { co_return; }
-    QCoro::Task<QStringList> keys() override { co_return {}; }
-};
 
 // Stands in for the local store, which keeps the branch's POS settings.
 class BranchSettingsStub : public BranchSettingsSource
@@ -87,6 +74,8 @@ Json record(const char *extra = "{}")
 }
 
 } // namespace
+
+using kiosktest::ReadOnlyStore;
 
 class StoreInfoManagerTest : public QObject
 {

@@ -47,7 +47,7 @@ public:
 
     static ScriptedReply json(int status, const Json &body);
 
-    // Answers every kiosk call from the outlet in `folder` (see tools/sample_backoffice/data):
+    // Answers every kiosk call from the outlet in `folder` (see tests/fixtures/outlet):
     // settings.json, branch.json, branding.json, categories.json, products.json,
     // outlet_menus.json, special_groups.json and kitchens.json, and the offer rules of
     // offers.json when the folder has one. Raises std::runtime_error naming the file that is

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QString>
+#include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 namespace kiosktest {
 
@@ -19,6 +23,44 @@ inline QQuickItem *findItem(QQuickItem *from, const QString &name, bool visibleO
             return found;
     }
     return nullptr;
+}
+
+// Whether nothing below `window`'s content moves any more: every entrance (EntranceItem) has
+// risen into place and is opaque, and every popup (dialog, bottom sheet) is either fully open
+// or gone (no enter or exit transition running). Tests wait on it before they tap what just
+// appeared, instead of sleeping for the length of an animation.
+inline bool motionSettled(QQuickItem *item)
+{
+    if (QByteArray(item->metaObject()->className()).startsWith("EntranceItem")) {
+        const QList<QQuickItem *> children = item->childItems();
+        if (!children.isEmpty()
+            && (children.first()->opacity() < 1.0 || children.first()->y() != 0.0))
+            return false;
+    }
+    // A popup is a QObject child of the item that made it, not an item of the tree.
+    for (QObject *child : item->children()) {
+        if (child->inherits("QQuickPopup")
+            && child->property("visible").toBool() != child->property("opened").toBool())
+            return false;
+    }
+    for (QQuickItem *child : item->childItems()) {
+        if (!motionSettled(child))
+            return false;
+    }
+    return true;
+}
+
+inline bool motionSettled(QQuickWindow *window)
+{
+    return window && motionSettled(window->contentItem());
+}
+
+// Waits until the items of `window` are laid out (no polish pending) and nothing moves
+// (motionSettled); false when that takes longer than `timeoutMs`.
+inline bool waitUntilStill(QQuickWindow *window, int timeoutMs = 5000)
+{
+    return QQuickTest::qWaitForPolish(window, timeoutMs)
+        && QTest::qWaitFor([window] { return motionSettled(window); }, timeoutMs);
 }
 
 } // namespace kiosktest

@@ -2,9 +2,9 @@
 
 #include "../corvantakiosk/test_folders.h"
 #include "corvantakiosk/core/my_app.h"
-#include "corvantakiosk/core/qml_module.h"
 #include "corvantakiosk/core/routes/app_routes.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
+#include "corvantakiosk/utils/qml_module.h"
 #include "corvantakiosk/view_models/pin_entry_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "corvantakiosk/view_models/settings_controller.h"

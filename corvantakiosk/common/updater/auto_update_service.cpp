@@ -3,9 +3,9 @@
 #include "corvantakiosk/common/updater/installer_archive.h"
 #include "corvantakiosk/common/updater/update_signature.h"
 #include "corvantakiosk/common/updater/version_comparison.h"
-#include "corvantakiosk/core/config/environment_config.h"
-#include "corvantakiosk/core/config/installation_settings.h"
-#include "corvantakiosk/main/app_main.h"
+#include "corvantakiosk/config/environment_config.h"
+#include "corvantakiosk/config/installation_settings.h"
+#include "corvantakiosk/utils/app_version.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "platform/async/reply_wait.h"
 #include "platform/clock/clock.h"
@@ -105,7 +105,7 @@ AutoUpdateService::AutoUpdateService(Options options, QObject *parent)
         };
     if (!m_options.runningVersion)
         m_options.runningVersion = [] {
-            return AppMain::buildVersion().version;
+            return buildVersion().version;
         };
     if (!m_options.launcher)
         m_options.launcher = updater::makeSystemInstallerLauncher();

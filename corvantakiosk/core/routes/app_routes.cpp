@@ -1,5 +1,7 @@
 #include "corvantakiosk/core/routes/app_routes.h"
 
+#include "corvantakiosk/views/demo/demo_selector_controller.h"
+
 namespace corvanta {
 
 namespace {
@@ -35,7 +37,7 @@ QList<platform::RouteSpec> AppRoutes::pages()
         route("/orderSuccess", "views/order/OrderSuccessScreen.qml"),
         route("/banner-settings", "views/settings/BannerSettings.qml"),
         route("/settings", "views/settings/SettingsScreen.qml"),
-        route("/about-application", "common/AboutApplicationScreen.qml"),
+        route("/about-application", "views/about/AboutApplicationScreen.qml"),
         route("/printer-settings", "views/settings/PrinterSettingsScreen.qml", fresh),
         route("/payment-settings", "views/settings/PaymentSettingsScreen.qml"),
         route("/branch-information", "views/settings/BranchInformationScreen.qml"),
@@ -53,7 +55,7 @@ QList<platform::RouteSpec> AppRoutes::pages()
 
 platform::RouteSpec AppRoutes::demoSelector()
 {
-    return route(kDemoSelectorRoute, "views/demo/DemoSelectorScreen.qml");
+    return route(DemoSelectorController::kRoute, "views/demo/DemoSelectorScreen.qml");
 }
 
 QList<platform::RouteSpec> AppRoutes::allPages()

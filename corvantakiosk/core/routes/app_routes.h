@@ -19,8 +19,7 @@ public:
 
     static QList<platform::RouteSpec> pages();
     // The demo build's outlet selector: no route of the table, only ever opened by the start-up
-    // screen as the whole stack, under this name.
-    static constexpr const char *kDemoSelectorRoute = "/demo-selector";
+    // screen as the whole stack, under DemoSelectorController::kRoute.
     static platform::RouteSpec demoSelector();
     // What the navigator knows: the table and the demo selector.
     static QList<platform::RouteSpec> allPages();

@@ -1,8 +1,8 @@
 #include "corvantakiosk/views/cart/cart_page_controller.h"
 
 #include "corvantakiosk/common/error_guard.h"
-#include "corvantakiosk/core/config/app_config.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/config/app_config.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/utils/money_text.h"
 #include "corvantakiosk/view_models/cart_controller.h"
@@ -54,7 +54,8 @@ QVariantList rowValues(const CartLineRules::Row &row, int index)
     return {QString::number(index) + QLatin1Char('|') + row.text,
         row.kind == CartLineRules::Row::Kind::Weight ? QStringLiteral("weight")
                                                      : QStringLiteral("bullet"),
-        row.text, priced ? MoneyText::surcharge(*row.price) : QString()};
+        row.text,
+        priced ? MoneyText::surcharge(*row.price, AppConfig::currencySymbol()) : QString()};
 }
 
 QString pricingKind(CartPricing::Row::Kind kind)

@@ -1,6 +1,6 @@
 #include "corvantakiosk/views/cart/weight_edit_state.h"
 
-#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/models/unit_converter.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "platform/registry/service_registry.h"

@@ -1,6 +1,6 @@
 #include "corvantakiosk/views/customise/customisation_flow.h"
 
-#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/models/order_type.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "corvantakiosk/views/customise/combo_sheet_state.h"

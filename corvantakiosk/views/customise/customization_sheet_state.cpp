@@ -1,10 +1,10 @@
 #include "corvantakiosk/views/customise/customization_sheet_state.h"
 
-#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/models/order_type.h"
 #include "corvantakiosk/models/price_by_choice.h"
 #include "corvantakiosk/services/offers_service.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "corvantakiosk/views/customise/inventory_error_view.h"

@@ -1,7 +1,7 @@
 #include "corvantakiosk/views/customise/weight_panel_state.h"
 
 #include "corvantakiosk/services/offers_service.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/app_assets.h"
 #include "corvantakiosk/views/customise/inventory_error_view.h"
 #include "corvantakiosk/views/customise/sheet_cart.h"

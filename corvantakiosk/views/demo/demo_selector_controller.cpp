@@ -3,17 +3,17 @@
 #include "core_package/json/json_cast.h"
 #include "core_package/json/json_value.h"
 #include "core_package/services/database_service.h"
-#include "corvantakiosk/core/config/app_config.h"
-#include "corvantakiosk/core/config/environment_config.h"
-#include "corvantakiosk/main/app_main.h"
+#include "corvantakiosk/config/app_config.h"
+#include "corvantakiosk/config/environment_config.h"
 #include "corvantakiosk/services/api_service.h"
 #include "corvantakiosk/services/backend_fetch_hooks.h"
 #include "corvantakiosk/services/backend_http.h"
-#include "corvantakiosk/services/demo_mode_service.h"
-#include "corvantakiosk/services/secure_app_storage.h"
-#include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/services/sync_service.h"
+#include "corvantakiosk/storage/demo_mode_service.h"
+#include "corvantakiosk/storage/secure_app_storage.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/app_assets.h"
+#include "corvantakiosk/utils/app_version.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "platform/navigation/navigator.h"
 #include "platform/prefs/preferences.h"
@@ -181,7 +181,7 @@ QString DemoSelectorController::_osInfo()
 
 QString DemoSelectorController::_appVersion()
 {
-    const AppVersion version = AppMain::buildVersion();
+    const AppVersion version = buildVersion();
     return version.version + QLatin1Char('+') + version.buildNumber;
 }
 

@@ -35,6 +35,10 @@ class DemoSelectorController : public QObject
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorChanged)
 public:
+    // The route the start-up screen opens the selector under, as the whole stack: no route of
+    // the table.
+    static constexpr const char *kRoute = "/demo-selector";
+
     struct Durations
     {
         std::chrono::milliseconds sessionDeadline {15'000};

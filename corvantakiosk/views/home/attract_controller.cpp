@@ -1,6 +1,6 @@
 #include "corvantakiosk/views/home/attract_controller.h"
 
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "platform/navigation/navigator.h"

@@ -1,7 +1,8 @@
 #include "corvantakiosk/views/menu/cart_bar_controller.h"
 
-#include "corvantakiosk/core/config/app_config.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/config/app_config.h"
+#include "corvantakiosk/storage/store_info_manager.h"
+#include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "corvantakiosk/views/cart/cart_page_controller.h"

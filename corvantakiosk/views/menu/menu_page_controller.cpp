@@ -1,10 +1,10 @@
 #include "corvantakiosk/views/menu/menu_page_controller.h"
 
 #include "corvantakiosk/common/error_guard.h"
-#include "corvantakiosk/services/order_session.h"
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/menu_view_model.h"
+#include "corvantakiosk/view_models/order_session.h"
 #include "platform/navigation/navigator.h"
 #include "platform/navigation/notices.h"
 

@@ -1,6 +1,6 @@
 #include "corvantakiosk/views/menu/menu_visuals.h"
 
-#include "corvantakiosk/core/config/app_config.h"
+#include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/utils/app_assets.h"
 #include "corvantakiosk/views/menu/category_visual.h"
 

@@ -1,6 +1,7 @@
 #include "corvantakiosk/views/offers/offers_panel_controller.h"
 
 #include "corvantakiosk/common/error_guard.h"
+#include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/utils/money_text.h"
 #include "corvantakiosk/view_models/offers_controller.h"
@@ -83,10 +84,14 @@ QVariantList OffersPanelController::cardRow(const CartOffer &offer, const QStrin
             : applied ? QStringLiteral("APPLIED")
                       : QString(),
         savings.label, savings.icon, savings.colour,
-        offer.savingsAmount > 0 ? MoneyText::amount(offer.savingsAmount) : QString(),
+        offer.savingsAmount > 0
+            ? MoneyText::amount(offer.savingsAmount, AppConfig::currencySymbol())
+            : QString(),
         offer.freeItems.isEmpty() ? QString()
                                   : OfferRules::freeItemsText(int(offer.freeItems.size())),
-        freeLines, offer.totalBenefit > 0 ? MoneyText::amount(offer.totalBenefit) : QString(),
+        freeLines,
+        offer.totalBenefit > 0 ? MoneyText::amount(offer.totalBenefit, AppConfig::currencySymbol())
+                               : QString(),
         offer.userMessage, QString(), QString(), QColor()};
 }
 
@@ -132,9 +137,9 @@ void OffersPanelController::rebuild()
             const OfferRules::RecommendationLook look = OfferRules::recommendationLook(each.type);
             recommendations << QVariantList {QString::number(index++), look.title, look.icon,
                 each.message,
-                each.potentialSavings > 0
-                    ? tr("Potential savings: ") + MoneyText::amount(each.potentialSavings)
-                    : QString()};
+                each.potentialSavings > 0 ? tr("Potential savings: ")
+                        + MoneyText::amount(each.potentialSavings, AppConfig::currencySymbol())
+                                          : QString()};
         }
         for (const auto &[type, count] : OfferRules::appliedTypeCounts(m_offers->appliedOffers())) {
             const OfferRules::PanelType look = OfferRules::panelType(type);

@@ -1,6 +1,6 @@
 #include "corvantakiosk/views/order/seat_picker_sheet.h"
 
-#include "corvantakiosk/services/store_info_manager.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "platform/navigation/notices.h"
 #include "platform/registry/service_registry.h"

@@ -1,16 +1,16 @@
 #include "corvantakiosk/views/splash/splash_controller.h"
 
 #include "core_package/services/database_service.h"
-#include "corvantakiosk/core/config/app_config.h"
-#include "corvantakiosk/core/config/provisioned_store_config.h"
-#include "corvantakiosk/core/routes/app_routes.h"
+#include "corvantakiosk/config/app_config.h"
+#include "corvantakiosk/config/provisioned_store_config.h"
 #include "corvantakiosk/services/api_service.h"
 #include "corvantakiosk/services/backend_fetch_hooks.h"
 #include "corvantakiosk/services/backend_http.h"
-#include "corvantakiosk/services/demo_mode_service.h"
-#include "corvantakiosk/services/store_info_manager.h"
 #include "corvantakiosk/services/sync_service.h"
+#include "corvantakiosk/storage/demo_mode_service.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
+#include "corvantakiosk/views/demo/demo_selector_controller.h"
 #include "platform/navigation/navigator.h"
 #include "platform/navigation/notices.h"
 #include "platform/registry/service_registry.h"
@@ -113,7 +113,7 @@ QCoro::Task<void> SplashController::_checkAuthAndNavigate()
             if (!self)
                 co_return;
             platform::Navigator::instance().offAllNamed(
-                QString::fromLatin1(AppRoutes::kDemoSelectorRoute));
+                QString::fromLatin1(DemoSelectorController::kRoute));
         } catch (const std::exception &error) {
             if (self)
                 self->_handleInitializationError(errorText(error));

@@ -1,8 +1,8 @@
 #include "corvantakiosk/views/support/support_contacts.h"
 
 #include "corvantakiosk/common/error_guard.h"
-#include "corvantakiosk/core/config/app_config.h"
-#include "corvantakiosk/core/config/environment_config.h"
+#include "corvantakiosk/config/app_config.h"
+#include "corvantakiosk/config/environment_config.h"
 #include "platform/channels/method_channel.h"
 
 #include <QPointer>
