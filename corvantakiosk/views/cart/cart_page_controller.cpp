@@ -192,7 +192,7 @@ void CartLineView::refresh(bool force)
 
 QString CartLineView::totalText() const
 {
-    return m_line ? m_line->formattedTotalPrice() : QString();
+    return m_line ? m_line->formattedTotalPrice(AppConfig::currencySymbol()) : QString();
 }
 
 bool CartLineView::isReward() const
