@@ -61,7 +61,8 @@ QList<CartItem> lines(const QList<Product> &products)
     for (const Product &product : products) {
         const int i = product.id.toInt();
         if (i % 10 == 0) {
-            made.append(CartItem::fromProductWithWeight(product, 0.25 * (i / 10)));
+            made.append(CartItem::fromProductWithWeight(
+                product, 0.25 * (i / 10), QStringLiteral("\u20B9")));
         } else if (i % 7 == 0) {
             CartItem free = CartItem::fromProduct(product);
             free.flatPrice = QStringLiteral("0.0");
@@ -71,7 +72,7 @@ QList<CartItem> lines(const QList<Product> &products)
             made.append(CartItem::fromProductWithCustomizations(product,
                 Json {{"size", "Large"}, {"extras", Json::array({"Extra Cheese"})},
                     {"spiceLevel", 2}},
-                product.flatPrice));
+                product.flatPrice, QStringLiteral("\u20B9")));
         } else {
             made.append(CartItem::fromProduct(product));
         }

@@ -196,10 +196,10 @@ private:
     {
         CartItem pizza = CartItem::fromProductWithCustomizations(product(QStringLiteral("11")),
             Json {{"size", "Large"}, {"extras", Json::array({"Extra Cheese"})}},
-            QStringLiteral("210.00"));
+            QStringLiteral("210.00"), QStringLiteral("\u20B9"));
         pizza.quantity = 2;
-        const CartItem cashews
-            = CartItem::fromProductWithWeight(product(QStringLiteral("12")), 0.5);
+        const CartItem cashews = CartItem::fromProductWithWeight(
+            product(QStringLiteral("12")), 0.5, QStringLiteral("\u20B9"));
         m_cart->setItems({pizza, cashews});
     }
 
