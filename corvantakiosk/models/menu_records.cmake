@@ -19,6 +19,8 @@ list(APPEND CORVANTA_RECORDS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/outlet_menu_window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/weight_variant.h
     ${CMAKE_CURRENT_LIST_DIR}/weight_variant.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/customisation_attributes.h
+    ${CMAKE_CURRENT_LIST_DIR}/customisation_attributes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cart_item.h
     ${CMAKE_CURRENT_LIST_DIR}/cart_item.cpp
     ${CMAKE_CURRENT_LIST_DIR}/price_by_choice.h

@@ -11,6 +11,7 @@
 #include "core_package/json/json.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <variant>
 
@@ -359,8 +360,14 @@ QCoro::Task<ApiService::Json> ApiService::getOrderDetails(qint64 orderId)
 }
 
 QCoro::Task<ApiService::Json> ApiService::checkInventoryAvailability(
-    qint64 branchId, QString itemId, qint64 quantity)
+    qint64 branchId, QString itemId, double quantity)
 {
+    // A whole quantity goes as an integer, as it always has; a weight keeps its fraction.
+    const bool whole = std::isfinite(quantity) && std::trunc(quantity) == quantity
+        && std::abs(quantity) < 9.0e15;
+    const Json quantityValue = whole ? Json(qint64(quantity)) : Json(quantity);
+    const QString quantityText
+        = whole ? QString::number(qint64(quantity)) : cj::decimalText(quantity);
     const QString path = QStringLiteral("/kiosk/check-item-availability");
     try {
         AppConfig::Headers headers = AppConfig::API_HEADERS();
@@ -370,14 +377,14 @@ QCoro::Task<ApiService::Json> ApiService::checkInventoryAvailability(
         Json request = Json::object();
         request["item_id"] = cj::toUtf8(itemId);
         request["branch_id"] = branchId;
-        request["quantity"] = quantity;
+        request["quantity"] = quantityValue;
         auto pending = BackendHttp::send("POST", postUrl, headers, cj::dumpUtf8(request));
         BackendReply reply = co_await std::move(pending);
         if (reply.status == 419) {
             // The server refused the POST for its session token: the same check as a GET.
             const BackendHttp::Query query {{QStringLiteral("item_id"), itemId},
                 {QStringLiteral("branch_id"), QString::number(branchId)},
-                {QStringLiteral("quantity"), QString::number(quantity)}};
+                {QStringLiteral("quantity"), quantityText}};
             auto pending = get(path, query, headers);
             reply = co_await std::move(pending);
         }

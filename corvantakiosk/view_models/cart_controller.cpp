@@ -9,15 +9,13 @@
 #include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/models/price_by_choice.h"
 #include "corvantakiosk/models/weight_variant.h"
-#include "corvantakiosk/services/tax_calculator_service.h"
 #include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/utils/money_rounding.h"
-#include "corvantakiosk/view_models/offers_controller.h"
-#include "corvantakiosk/view_models/service_selection_controller.h"
 #include "platform/navigation/notices.h"
 #include "platform/prefs/preferences.h"
 
+#include <QMetaMethod>
 #include <QTimer>
 
 #include <algorithm>
@@ -98,17 +96,28 @@ CartController::CartController(QObject *parent)
 CartController::CartController(QObject *parent, Durations durations)
     : QObject(parent)
     , m_durations(durations)
-    , m_selection(platform::ServiceRegistry::instance().tryFind<ServiceSelectionController>())
-{ }
-
-void CartController::setOffersController(OffersController *offers)
 {
-    m_offers = offers;
+    if (ServiceChoice *selection = registeredServiceChoice())
+        followServiceSelection(selection);
 }
 
-void CartController::followServiceSelection(ServiceSelectionController *selection)
+void CartController::followServiceSelection(ServiceChoice *selection)
 {
+    if (m_selection == selection)
+        return;
+    if (m_selection)
+        disconnect(m_selection.data(), nullptr, this, nullptr);
     m_selection = selection;
+    if (m_selection) {
+        connect(
+            m_selection, &ServiceChoice::serviceChosen, this, &CartController::_onServiceChosen);
+    }
+}
+
+void CartController::_onServiceChosen()
+{
+    if (m_selection)
+        recalculatePackagingCharge(m_selection->orderTypeLabel());
 }
 
 void CartController::onInit()
@@ -405,13 +414,21 @@ void CartController::_finishChange()
     QTimer::singleShot(m_durations.analysisDelay, this, [self] {
         if (!self)
             return;
-        if (self->m_offers)
-            runInBackground(self->m_offers->analyzeCart());
+        if (self->isSignalConnected(QMetaMethod::fromSignal(&CartController::analysisWanted)))
+            emit self->analysisWanted();
         else
             diag(QStringLiteral("OffersController not registered - no cart analysis"));
     });
     _save();
     emit cartChanged();
+}
+
+void CartController::_stripOffers()
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&CartController::offersStripped)))
+        emit offersStripped();
+    else
+        diag(QStringLiteral("OffersController not registered - no offers to clear"));
 }
 
 void CartController::_clearAllOffersBeforeReanalysis()
@@ -422,10 +439,7 @@ void CartController::_clearAllOffersBeforeReanalysis()
         if (m_items.size() != before)
             _listChanged();
         clearOfferDiscounts();
-        if (m_offers)
-            m_offers->clearAllOffers();
-        else
-            diag(QStringLiteral("OffersController not registered - no offers to clear"));
+        _stripOffers();
     } catch (const std::exception &e) {
         diag(QStringLiteral("Error clearing offers: ") + QString::fromUtf8(e.what()));
     }
@@ -440,10 +454,7 @@ QCoro::Task<> CartController::clearCart()
     m_cookingInstruction.clear();
     m_offerDiscounts.clear();
     m_totalOfferDiscount = 0.0;
-    if (m_offers)
-        m_offers->clearAllOffers();
-    else
-        diag(QStringLiteral("OffersController not registered - no offers to clear"));
+    _stripOffers();
     // A save put off before the clearing would bring back a cart that is gone.
     m_savePending = false;
     if (!platform::Preferences::instance().remove(QLatin1String(kCartDataKey)))
@@ -554,33 +565,28 @@ const QHash<QString, Product> &CartController::catalogueLookup() const
     return m_money.lookup;
 }
 
-const CartController::Figures &CartController::_figures() const
+const CartMoney &CartController::_figures() const
 {
     const QHash<QString, Product> &lookup = catalogueLookup();
-    if (m_money.figures)
-        return *m_money.figures;
-    Figures figures;
-    for (const CartItem &item : m_items)
-        figures.totalAmount += item.totalPrice();
-    figures.tax = TaxCalculatorService::zeroTax();
-    if (!m_items.isEmpty()) {
-        try {
-            figures.tax = TaxCalculatorService::calculateCartTax(m_items, lookup);
-        } catch (const std::exception &e) {
-            figures.taxFault = QString::fromUtf8(e.what());
-        }
-    }
-    m_money.figures = std::move(figures);
+    if (!m_money.figures)
+        m_money.figures = cartGoods(m_items, lookup);
     return *m_money.figures;
 }
 
-const CartController::Figures &CartController::_taxFigures() const
+const CartMoney &CartController::_taxFigures() const
 {
-    const Figures &figures = _figures();
+    const CartMoney &figures = _figures();
     // A fault is told at every read of the tax, as when it was worked out at each read.
     if (!figures.taxFault.isEmpty())
         diag(QStringLiteral("Error calculating cart tax: ") + figures.taxFault);
     return figures;
+}
+
+CartMoney CartController::money() const
+{
+    return cartMoney(_taxFigures(),
+        CartCharges {m_packagingCharge, discountAmount(), m_totalOfferDiscount,
+            AppConfig::roundingMethod()});
 }
 
 double CartController::totalAmount() const
@@ -593,24 +599,14 @@ Json CartController::cartTaxData() const
     return _taxFigures().tax;
 }
 
-namespace {
-
-double numberUnder(const Json &tax, std::string_view key)
-{
-    const Json *value = core::json::valueOf(tax, key);
-    return value && value->is_number() ? value->get<double>() : 0.0;
-}
-
-} // namespace
-
 double CartController::totalTax() const
 {
-    return numberUnder(_taxFigures().tax, "total_tax");
+    return _taxFigures().totalTax;
 }
 
 double CartController::exclusiveTaxTotal() const
 {
-    return numberUnder(_taxFigures().tax, "exclusive_tax");
+    return _taxFigures().exclusiveTaxTotal;
 }
 
 Json CartController::taxBreakdown() const
@@ -643,33 +639,27 @@ QString CartController::formattedTotalTax() const
 
 double CartController::grandTotal() const
 {
-    const Figures &figures = _taxFigures();
-    return figures.totalAmount + figures.tax.value("exclusive_tax", 0.0);
+    return _taxFigures().grandTotal;
 }
 
 double CartController::subtotal() const
 {
-    const Figures &figures = _taxFigures();
-    return figures.totalAmount + figures.tax.value("exclusive_tax", 0.0)
-        - figures.tax.value("total_tax", 0.0);
+    return _taxFigures().subtotal;
 }
 
 double CartController::payableTotal() const
 {
-    const double total
-        = (m_packagingCharge + grandTotal()) - discountAmount() - m_totalOfferDiscount;
-    return std::max(0.0, total);
+    return money().payable;
 }
 
 double CartController::roundedPayableTotal() const
 {
-    return MoneyRounding::roundForMethod(AppConfig::roundingMethod(), payableTotal());
+    return money().rounded;
 }
 
 double CartController::roundOff() const
 {
-    const double payable = payableTotal();
-    return MoneyRounding::roundForMethod(AppConfig::roundingMethod(), payable) - payable;
+    return money().roundOff;
 }
 
 void CartController::recalculatePackagingCharge(const QString &orderTypeLabel)
@@ -862,6 +852,10 @@ void CartController::updateCartItemWeight(const CartItem &line, double newWeight
         }
         item.customizations["weight"] = newWeight;
         item.weightedPrice = newWeight * unitPrice;
+        // The price text follows the weight, so the order, the offers analysis and the
+        // receipt send the price the customer pays.
+        item.flatPrice = core::json::twoDecimals(*item.weightedPrice);
+        item.currencyPrice = AppConfig::currencySymbol() + item.flatPrice;
         _listChanged();
         _finishChange();
     } catch (const std::exception &e) {

@@ -68,8 +68,10 @@ OffersController::OffersController(QObject *parent, Durations durations, Product
 void OffersController::onInit()
 {
     m_cart = platform::ServiceRegistry::instance().find<CartController>();
-    m_cart->setOffersController(this);
     connect(m_cart, &CartController::itemsChanged, this, &OffersController::_scheduleAnalysis);
+    connect(
+        m_cart, &CartController::analysisWanted, this, [this] { runInBackground(analyzeCart()); });
+    connect(m_cart, &CartController::offersStripped, this, &OffersController::clearAllOffers);
     runInBackground(_loadProducts());
 }
 

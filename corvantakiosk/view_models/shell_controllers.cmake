@@ -6,6 +6,7 @@ list(APPEND CORVANTA_SHELL_FILES
     view_models/offers_controller.h view_models/offers_controller.cpp
     view_models/payment_controller.h view_models/payment_controller.cpp
     view_models/pin_entry_controller.h view_models/pin_entry_controller.cpp
+    view_models/service_choice.h
     view_models/service_selection_controller.h view_models/service_selection_controller.cpp
     view_models/settings_controller.h view_models/settings_controller.cpp
     view_models/auth_controller.h view_models/auth_controller.cpp

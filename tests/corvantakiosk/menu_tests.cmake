@@ -10,3 +10,7 @@ kiosk_add_test(tst_menu_parts SOURCES tst_menu_parts.cpp
 kiosk_add_test(tst_menu_screen SOURCES tst_menu_screen.cpp menu_services_fixture.h
     ${PROJECT_SOURCE_DIR}/tests/support/screen_fixture.h test_folders.h
     LIBS corvanta_shell kiosk_test_support)
+# Text entry by touch: the process types on Qt Virtual Keyboard, as the kiosk does on Linux.
+kiosk_add_test(tst_touch_keyboard SOURCES tst_touch_keyboard.cpp menu_services_fixture.h
+    ${PROJECT_SOURCE_DIR}/tests/support/screen_fixture.h test_folders.h
+    LIBS corvanta_shell kiosk_test_support)

@@ -1,6 +1,7 @@
 #include "corvantakiosk/views/customise/customization_sheet_state.h"
 
 #include "corvantakiosk/config/app_config.h"
+#include "corvantakiosk/models/customisation_attributes.h"
 #include "corvantakiosk/models/order_type.h"
 #include "corvantakiosk/models/price_by_choice.h"
 #include "corvantakiosk/services/offers_service.h"
@@ -154,13 +155,7 @@ double CustomizationSheetState::_effectiveBaseFor(const Product &product) const
 
 QString CustomizationSheetState::_getVariationType(const Json &options)
 {
-    if (!options.is_array() || options.empty())
-        return QStringLiteral("Option");
-    const Json &attribute = at(options.front(), "item_attribute");
-    const Json &name = at(attribute, "name");
-    if (name.is_null())
-        return QStringLiteral("Option");
-    return name.is_string() ? textOf(name) : core::json::textForm(name);
+    return customisation_attributes::typeOf(options);
 }
 
 bool CustomizationSheetState::_isPrimaryAttribute(const QString &type)
@@ -871,25 +866,7 @@ QStringList CustomizationSheetState::missingChoices() const
 
 QString CustomizationSheetState::_normalizeAttributeName(const QString &type)
 {
-    const QString l = type.toLower();
-    if (l.contains(QLatin1String("size")))
-        return QStringLiteral("size");
-    if (l.contains(QLatin1String("crust")))
-        return QStringLiteral("crust");
-    if (l.contains(QLatin1String("non")) && l.contains(QLatin1String("veg"))
-        && l.contains(QLatin1String("topping")))
-        return QStringLiteral("nonVegToppings");
-    if (l.contains(QLatin1String("veg")) && l.contains(QLatin1String("topping")))
-        return QStringLiteral("vegToppings");
-    const QStringList words = type.trimmed().split(QLatin1Char(' '));
-    QString key = words.isEmpty() ? QString() : words.first().toLower();
-    for (qsizetype i = 1; i < words.size(); ++i) {
-        const QString &word = words.at(i);
-        if (word.isEmpty())
-            continue;
-        key += word.left(1).toUpper() + word.mid(1).toLower();
-    }
-    return key;
+    return customisation_attributes::keyOf(type);
 }
 
 CustomizationSheetState::Json CustomizationSheetState::buildCustomizationMap() const
@@ -906,27 +883,41 @@ CustomizationSheetState::Json CustomizationSheetState::buildCustomizationMap() c
             }
         }
     }
-    std::optional<Json> variationId;
+    // The line's variation is its primary choice's: the size, else the weight (a weight
+    // attribute, else the box weight); without either, the last single choice that names one.
+    std::optional<Json> sizeId;
+    std::optional<Json> weightId;
+    std::optional<Json> lastId;
     for (const auto &[key, options] : variationsOf(m_product).items()) {
         if (!options.is_array() || options.empty())
             continue;
-        const std::string name
-            = core::json::toUtf8(_normalizeAttributeName(_getVariationType(options)));
+        const QString type = _getVariationType(options);
+        const std::string name = core::json::toUtf8(_normalizeAttributeName(type));
         const Json &chosen = at(m_selections, key);
         if (chosen.is_string() && !textOf(chosen).isEmpty()) {
             map[name] = chosen;
             if (const Json *option = optionNamed(options, textOf(chosen))) {
-                if (const Json *id = core::json::find(*option, "id"))
-                    variationId = *id;
-                else if (const Json *item = core::json::find(*option, "item_variation_id"))
-                    variationId = *item;
+                const Json *id = core::json::find(*option, "id");
+                if (!id)
+                    id = core::json::find(*option, "item_variation_id");
+                if (id) {
+                    lastId = *id;
+                    if (lower(type).contains(QLatin1String("size")) && !sizeId)
+                        sizeId = *id;
+                    else if (lower(type).contains(QLatin1String("weight")))
+                        weightId = *id;
+                }
             }
         } else if (chosen.is_array() && !chosen.empty()) {
             map[name] = chosen;
         }
     }
-    if (variationId)
-        map["variation_id"] = *variationId;
+    if (!weightId) {
+        if (const Json *box = core::json::find(map, "boxWeightVariationId"); box && !box->is_null())
+            weightId = *box;
+    }
+    if (const std::optional<Json> &primary = sizeId ? sizeId : weightId ? weightId : lastId)
+        map["variation_id"] = *primary;
     if (!m_extras.isEmpty())
         map["extras"] = core::json::toJson(m_extras);
     if (!m_addons.empty())
@@ -962,6 +953,24 @@ std::optional<qint64> CustomizationSheetState::_getVariantIdFromCustomizations(
                     if (const auto read = whole(*id))
                         return read;
                 }
+            }
+        }
+    }
+    // The weight is the other primary choice: its option's id before any other choice's.
+    for (const auto &[key, options] : variations.items()) {
+        const QString type = _getVariationType(options);
+        if (!lower(type).contains(QLatin1String("weight")))
+            continue;
+        const Json &chosen = at(map, core::json::toUtf8(_normalizeAttributeName(type)));
+        if (!chosen.is_string())
+            continue;
+        if (const Json *option = optionNamed(options, textOf(chosen))) {
+            const Json *id = core::json::find(*option, "id");
+            if (!id)
+                id = core::json::find(*option, "item_variation_id");
+            if (id) {
+                if (const auto read = whole(*id))
+                    return read;
             }
         }
     }

@@ -200,6 +200,7 @@ BottomSheetFrame {
                     visible: root.controller !== null && root.controller.brandSearchShown
                     width: parent.width
                     placeholderText: qsTr("Search brands")
+                    inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                     font.pixelSize: AppTheme.textLabel
                     leftPadding: AppTheme.iconSm + 2 * AppTheme.spaceXs
                     onTextChanged: root.brandSearch = text

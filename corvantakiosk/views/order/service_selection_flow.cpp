@@ -32,8 +32,8 @@ void ServiceSelectionFlow::chooseService(const QString &service)
         diag(QStringLiteral("Service selection is not registered; the choice is ignored"));
         return;
     }
-    if (m_selection->selectedServiceText() == service)
-        return;
+    // The card already chosen goes on as well: a customer back from the menu who taps it again
+    // would otherwise find no way forward but the other card.
     m_task.emplace(run(service));
 }
 
