@@ -835,6 +835,31 @@ void CartController::clearRewardItems()
         emit cartChanged();
 }
 
+void CartController::raiseQuantity(const CartItem &line)
+{
+    const int index = _findLine(line.id, line.customizations);
+    if (index < 0) {
+        diag(QStringLiteral("raiseQuantity: no line of item ") + line.id);
+        return;
+    }
+    _lines()[index].quantity += 1;
+    _listChanged();
+}
+
+void CartController::setLineInstruction(const CartItem &line, const QString &instruction)
+{
+    const int index = _findLine(line.id, line.customizations);
+    if (index < 0) {
+        diag(QStringLiteral("setLineInstruction: no line of item ") + line.id);
+        return;
+    }
+    Json &map = _lines()[index].customizations;
+    if (!map.is_object())
+        map = Json::object();
+    map["instruction"] = core::json::toUtf8(instruction);
+    emit cartChanged();
+}
+
 // ---- Weighed lines -------------------------------------------------------------------------
 
 void CartController::updateCartItemWeight(const CartItem &line, double newWeight)

@@ -208,6 +208,14 @@ public:
     void clearRewardItems();
 
     void updateCartItemWeight(const CartItem &line, double newWeight);
+
+    // ---- The cart page's line edits ------------------------------------------------------
+    // One more of the line (same id, equal customisations): the list is refreshed, so the cart
+    // is saved and analysed again by the list's watchers. No stock check.
+    void raiseQuantity(const CartItem &line);
+    // Sets the line's "instruction" in memory only: the cart is not saved, the list is not
+    // refreshed and nothing is analysed; the next save takes it along.
+    void setLineInstruction(const CartItem &line, const QString &instruction);
     static bool isWeightVariantFromCustomizations(const Product &product, const Json &map);
     static std::optional<double> getWeightVariantPrice(const Product &product, const Json &map);
 

@@ -1,6 +1,7 @@
 #include "platform/navigation/route_trace.h"
 
 #include "platform/navigation/navigator.h"
+#include "platform/navigation/notices.h"
 
 #include <QFile>
 #include <QQuickWindow>
@@ -28,6 +29,17 @@ RouteTrace::RouteTrace(QString filePath, Navigator &navigator, QQuickWindow *vie
     // a frame drawn before the route changed can never be taken for the new route's; a render
     // thread's frames reach us queued.
     connect(view, &QQuickWindow::frameSwapped, this, &RouteTrace::onFrameSwapped);
+    // Dialogs and sheets by their page's file name ("dialog WeightEditDialog.qml"), so that a
+    // reader can wait for one to be on show.
+    connect(
+        &Notices::instance(), &Notices::dialogRequested, this, [this](int, const QUrl &component) {
+            append(QStringLiteral("dialog ") + component.fileName());
+            m_frameDue = true;
+        });
+    connect(&Notices::instance(), &Notices::dialogClosed, this, [this] {
+        append(QStringLiteral("dialog closed"));
+        m_frameDue = true;
+    });
 }
 
 void RouteTrace::onRouteChanged()

@@ -541,8 +541,8 @@ private slots:
     {
         auto &navigator = platform::Navigator::instance();
         navigator.offAllNamed(QStringLiteral("/home"));
-        navigator.pushNamed(QStringLiteral("/cart"));
-        QQuickItem *root = load(QStringLiteral("views/cart/CartScreen.qml"));
+        navigator.pushNamed(QStringLiteral("/payment"));
+        QQuickItem *root = load(QStringLiteral("views/order/PaymentScreen.qml"));
         QVERIFY(root);
         QQuickItem *back = m_fx.item(root, QStringLiteral("placeholderBackButton"), true);
         QVERIFY(back);

@@ -2,16 +2,31 @@ import QtQuick
 import Corvanta
 import Kiosk.Platform
 
-// Asks before the whole cart is emptied. "Clear All" closes with true, "Cancel" (or a tap
-// outside) with nothing; the caller clears the cart on true.
+// Asks before the whole cart is emptied; the cart page and the menu's cart bar open it. "Clear
+// All" closes with true, "Cancel" (or a tap outside) with nothing; the opener clears the cart on
+// true. Its width follows the screen: 85 % of a narrow one, 60 % of a medium one, 32 % of a wide
+// one, never below 280 nor above 90 % of the screen.
 DialogFrame {
     id: root
     objectName: "ClearCartConfirmationScreen"
 
-    iconName: "delete_outline"
-    iconColor: AppTheme.clearCartRed
-    title: qsTr("Clear Cart")
+    iconName: ""
+    title: ""
+    padding: AppTheme.spaceLg
+    contentWidth: CartVisuals.clearDialogWidth(Window.width > 0 ? Window.width : 800) - 2 * padding
 
+    Icon {
+        anchors.horizontalCenter: parent.horizontalCenter
+        name: "warning_amber"
+        size: 64
+        color: AppTheme.clearCartRed
+    }
+    AppText {
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: qsTr("Clear Cart")
+        textStyle: "title"
+        color: AppTheme.onSurface
+    }
     AppText {
         width: parent.width
         text: qsTr("Are you sure you want to clear all items from your cart?")

@@ -6,11 +6,9 @@
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
+#include "corvantakiosk/views/cart/cart_page_controller.h"
 #include "platform/navigation/navigator.h"
-#include "platform/navigation/notices.h"
 #include "platform/registry/service_registry.h"
-
-#include <QUrl>
 
 namespace corvanta {
 
@@ -79,19 +77,7 @@ void CartBarController::clearCart()
 
 QCoro::Task<> CartBarController::confirmAndClear()
 {
-    const QVariant answer
-        = co_await platform::Notices::instance().showDialog(QUrl(QString::fromLatin1(kClearPage)));
-    // The cart is the registry's, not the bar's: it is cleared even when the bar went away.
-    if (!answer.toBool())
-        co_return;
-    auto *cart = platform::ServiceRegistry::instance().tryFind<CartController>();
-    if (!cart)
-        co_return;
-    try {
-        co_await cart->clearCart();
-    } catch (const std::exception &error) {
-        diag(QStringLiteral("Clearing the cart failed: ") + QString::fromUtf8(error.what()));
-    }
+    co_await ClearCartFlow::confirmAndClear();
 }
 
 void CartBarController::reviewOrder()

@@ -25,9 +25,6 @@ class CartBarController : public QObject
     Q_PROPERTY(QString serviceLabel READ serviceLabel NOTIFY changed)
     Q_PROPERTY(bool seatChosen READ seatChosen NOTIFY changed)
 public:
-    static constexpr const char *kClearPage
-        = "qrc:/qt/qml/Corvanta/views/menu/ClearCartConfirmationScreen.qml";
-
     explicit CartBarController(QObject *parent = nullptr);
 
     bool empty() const;

@@ -1,0 +1,90 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import Corvanta
+
+// The server's hints on how to reach further offers; nothing while there are none.
+Column {
+    id: root
+    objectName: "RecommendationsWidget"
+
+    property OffersPanelController controller
+
+    visible: controller && controller.recommendations.count > 0
+    spacing: AppTheme.spaceSm
+
+    OfferSectionHeader {
+        title: qsTr("Recommendations")
+        iconName: "lightbulb_outline"
+        colour: "#1E88E5"
+    }
+    Repeater {
+        model: root.controller ? root.controller.recommendations : null
+        delegate: Rectangle {
+            id: card
+            required property string title
+            required property string icon
+            required property string message
+            required property string savingsText
+            objectName: "recommendation"
+            width: root.width
+            height: texts.implicitHeight + 2 * AppTheme.spaceMd
+            radius: AppTheme.radiusMd
+            color: AppTheme.card
+            border.width: 1
+            border.color: AppTheme.divider
+            Rectangle {
+                id: iconBox
+                x: AppTheme.spaceMd
+                y: AppTheme.spaceMd
+                width: 32
+                height: 32
+                radius: AppTheme.radiusSm
+                color: Qt.rgba(0.118, 0.533, 0.898, 0.12)
+                Icon {
+                    anchors.centerIn: parent
+                    name: card.icon
+                    size: AppTheme.iconSm
+                    color: "#1E88E5"
+                }
+            }
+            Column {
+                id: texts
+                anchors.left: iconBox.right
+                anchors.leftMargin: AppTheme.spaceSm
+                anchors.right: parent.right
+                anchors.rightMargin: AppTheme.spaceMd
+                y: AppTheme.spaceMd
+                spacing: AppTheme.spaceXs
+                AppText {
+                    objectName: "recommendationTitle"
+                    text: card.title
+                    textStyle: "bodyStrong"
+                    color: AppTheme.onSurface
+                }
+                AppText {
+                    width: parent.width
+                    text: card.message
+                    textStyle: "caption"
+                    wrapMode: Text.WordWrap
+                    color: AppTheme.mutedText
+                }
+                Rectangle {
+                    objectName: "recommendationSavings"
+                    visible: card.savingsText.length > 0
+                    width: savings.implicitWidth + 2 * AppTheme.spaceSm
+                    height: savings.implicitHeight + 4
+                    radius: height / 2
+                    color: "#E8F5E9"
+                    AppText {
+                        id: savings
+                        anchors.centerIn: parent
+                        text: card.savingsText
+                        textStyle: "caption"
+                        color: "#2E7D32"
+                    }
+                }
+            }
+        }
+    }
+}
