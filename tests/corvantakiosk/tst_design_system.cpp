@@ -3,6 +3,7 @@
 #include "corvantakiosk/core/theme/icon_set.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/category_display_controller.h"
+#include "corvantakiosk/view_models/menu_locator.h"
 #include "corvantakiosk/view_models/menu_view_model.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "corvantakiosk/view_models/settings_controller.h"
