@@ -14,7 +14,8 @@ namespace corvanta {
 class SettingsMenuModel : public QAbstractListModel
 {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_ELEMENT
+    QML_UNCREATABLE("the settings screen's controller holds the sidebar")
 public:
     enum Role { TitleRole = Qt::UserRole + 1, IconNameRole, PageRole, EntryKeyRole };
 
@@ -45,7 +46,7 @@ class SettingsScreenController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(SettingsMenuModel *entries READ entries CONSTANT)
+    Q_PROPERTY(corvanta::SettingsMenuModel *entries READ entries CONSTANT)
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY selectedIndexChanged)
     Q_PROPERTY(QUrl pageUrl READ pageUrl NOTIFY selectedIndexChanged)
     Q_PROPERTY(QString selectedTitle READ selectedTitle NOTIFY selectedIndexChanged)
