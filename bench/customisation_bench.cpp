@@ -10,8 +10,8 @@
 
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/utils/qml_module.h"
-#include "corvantakiosk/views/customise/customization_sheet_state.h"
-#include "corvantakiosk/views/customise/sheet_row_model.h"
+#include "corvantakiosk/views/menu/customization_sheet_state.h"
+#include "corvantakiosk/views/menu/sheet_row_model.h"
 #include "platform/engine/engine.h"
 
 #include <benchmark/benchmark.h>

@@ -27,6 +27,7 @@
 
 #include "corvantakiosk/main/app_main.h"
 #include "corvantakiosk/utils/qml_module.h"
+#include "corvantakiosk/view_models/menu_locator.h"
 #include "corvantakiosk/view_models/menu_view_model.h"
 #include "corvantakiosk/views/menu/menu_page_controller.h"
 #include "native_plugins.h"

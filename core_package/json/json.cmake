@@ -18,5 +18,6 @@ list(APPEND CORE_PACKAGE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/text_order.cpp
     ${CMAKE_CURRENT_LIST_DIR}/lazy_json.h
     ${CMAKE_CURRENT_LIST_DIR}/lazy_json.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/text_table.h
 )
 

@@ -3,12 +3,14 @@
 #include "core_package/json/iso_date_time.h"
 #include "core_package/json/text_form.h"
 #include "core_package/json/text_order.h"
+#include "core_package/services/local_store_boxes.h"
 #include "core_package/services/product_rows.h"
 #include "kioskjson/json_text.h"
 #include "platform/boxstore/box_cipher.h"
 #include "platform/boxstore/box_errors.h"
 #include "platform/boxstore/box_store.h"
 #include "platform/clock/clock.h"
+#include "platform/env/crash_point.h"
 #include "platform/folders/app_folders.h"
 
 #include <QCoro/QCoroTimer>
@@ -26,75 +28,9 @@
 #include <stdexcept>
 
 using platform::BoxValueType;
+using namespace local_store;
 
 namespace {
-
-bool g_initialized = false;
-// Set while an initialisation runs: a second caller waits for it rather than making a second
-// encryption key beside the first.
-bool g_initializing = false;
-// The menu boxes' unfinished save has been finished or undone in this run.
-bool g_menuRecovered = false;
-bool g_checking = false;
-bool g_credentialsOpening = false;
-// Boxes whose integrity was checked in this run.
-QSet<QString> g_checked;
-
-constexpr const char *kCategories = "categories";
-constexpr const char *kProducts = "products";
-constexpr const char *kVariations = "product_variations";
-constexpr const char *kAddons = "product_addons";
-constexpr const char *kBarcodeIndex = "product_barcode_index";
-constexpr const char *kPluIndex = "product_plucode_index";
-constexpr const char *kSyncMetadata = "sync_metadata";
-constexpr const char *kCredentials = "cached_employee_credentials";
-constexpr const char *kBranchSettings = "branch_settings";
-constexpr const char *kSpecialGroups = "special_groups";
-constexpr const char *kSnapshotKey = "snapshot";
-// The meta entry of the menu's signature, in the products and categories boxes.
-constexpr const char *kSignature = "menu_signature";
-
-struct BoxSpec
-{
-    const char *name;
-    BoxValueType valueType;
-};
-
-// The boxes in their opening order.
-constexpr std::array<BoxSpec, 27> kBoxes = {{
-    {kCategories, BoxValueType::map},
-    {kProducts, BoxValueType::map},
-    {kVariations, BoxValueType::map},
-    {kAddons, BoxValueType::map},
-    {kBarcodeIndex, BoxValueType::integer},
-    {kPluIndex, BoxValueType::integer},
-    {"offers", BoxValueType::map},
-    {"offline_orders", BoxValueType::map},
-    {kSyncMetadata, BoxValueType::text},
-    {"print_records", BoxValueType::map},
-    {"kot_item_status", BoxValueType::integer},
-    {"aggregator_orders", BoxValueType::map},
-    {"dining_sections", BoxValueType::map},
-    {"dining_tables", BoxValueType::map},
-    {"pending_payment_updates", BoxValueType::map},
-    {"pending_served_by_updates", BoxValueType::map},
-    {"pending_customers", BoxValueType::map},
-    {"item_stocks", BoxValueType::map},
-    {"customers", BoxValueType::map},
-    {"customer_addresses", BoxValueType::map},
-    {"employees", BoxValueType::map},
-    {kCredentials, BoxValueType::map},
-    {"cached_orders", BoxValueType::map},
-    {"cached_order_details", BoxValueType::map},
-    {kBranchSettings, BoxValueType::map},
-    {"tax_groups", BoxValueType::map},
-    {kSpecialGroups, BoxValueType::text},
-}};
-
-QString describe(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 // A stored flag is true only as the integer 1 (or a true boolean).
 bool isOne(const core::json::Json &value)
@@ -195,201 +131,7 @@ QByteArray signatureOf(QCryptographicHash &hash)
     return hash.result().toHex();
 }
 
-std::optional<core::json::Json> readStoredValue(std::string_view text)
-{
-    return core::json::readJsonText(text);
-}
-
 } // namespace
-
-DatabaseService::DatabaseService(
-    KeyStorage keyStorage, QString supportFolder, platform::BoxStore *store)
-    : m_keyStorage(std::move(keyStorage))
-    , m_supportFolder(std::move(supportFolder))
-    , m_store(store ? store : &platform::BoxStore::instance())
-{ }
-
-DatabaseService::~DatabaseService()
-{
-    *m_alive = false;
-}
-
-bool DatabaseService::isInitialized()
-{
-    return g_initialized;
-}
-
-void DatabaseService::resetForTests()
-{
-    g_initialized = false;
-    g_initializing = false;
-    g_menuRecovered = false;
-    g_checking = false;
-    g_credentialsOpening = false;
-    g_checked.clear();
-    platform::BoxStore::instance().closeAll();
-}
-
-QString DatabaseService::dataFolder() const
-{
-    const QString support
-        = m_supportFolder.isEmpty() ? platform::AppFolders::applicationSupport() : m_supportFolder;
-    return support + QStringLiteral("/corvanta");
-}
-
-QCoro::Task<void> DatabaseService::_ensureInitialized()
-{
-    if (!g_initialized)
-        co_await initialize();
-}
-
-QCoro::Task<void> DatabaseService::initialize()
-{
-    while (g_initializing)
-        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-    if (g_initialized)
-        co_return;
-    g_initializing = true;
-    try {
-        co_await initializeOnce();
-    } catch (...) {
-        g_initializing = false;
-        throw;
-    }
-    g_initializing = false;
-}
-
-QCoro::Task<void> DatabaseService::initializeOnce()
-{
-    const QString folder = dataFolder();
-    const QFileInfo info(folder);
-    if (info.exists() && !info.isDir())
-        throw std::runtime_error("The local store's folder is taken by a file: "
-            + QDir::toNativeSeparators(folder).toStdString());
-    if (!info.exists() && !QDir().mkpath(folder))
-        throw std::runtime_error("The local store's folder cannot be created: "
-            + QDir::toNativeSeparators(folder).toStdString());
-
-    _clearStaleLockFiles(folder, *m_store);
-    // The layer's own reader gives the same values as the library's, in a fraction of the
-    // time: the offline menu is read whole at start.
-    platform::Box::setValueReader(&readStoredValue);
-    m_store->init(folder);
-
-    // Start-up reads the branch settings before its first frame; the other boxes open on
-    // first use.
-    _openBoxSafe(QString::fromLatin1(kBranchSettings), BoxValueType::map);
-
-    g_initialized = true;
-    qInfo().noquote() << "LocalStore: initialized in" << QDir::toNativeSeparators(folder);
-    co_return;
-}
-
-void DatabaseService::_clearStaleLockFiles(const QString &folder, const platform::BoxStore &store)
-{
-    const QFileInfo info(folder);
-    if (!info.isDir())
-        return;
-    QDir dir(folder);
-    if (!dir.isReadable()) {
-        qWarning().noquote() << "LocalStore: cannot list the lock files of"
-                             << QDir::toNativeSeparators(folder);
-        return;
-    }
-    const QDateTime cutOff
-        = platform::Clock::current().now().toUTC().addSecs(-DatabaseService::kStaleLockSeconds);
-    const QFileInfoList entries
-        = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (!entry.fileName().endsWith(QLatin1String(".lock")))
-            continue;
-        if (entry.lastModified().toUTC() >= cutOff)
-            continue;
-        // A box this process holds keeps its lock however old the file is.
-        if (store.holdsLock(entry.absoluteFilePath()))
-            continue;
-        if (QFile::remove(entry.absoluteFilePath())) {
-            qInfo().noquote() << "LocalStore: removed stale lock file"
-                              << QDir::toNativeSeparators(entry.absoluteFilePath());
-        } else {
-            qWarning().noquote() << "LocalStore: cannot remove stale lock file"
-                                 << QDir::toNativeSeparators(entry.absoluteFilePath());
-        }
-    }
-}
-
-void DatabaseService::_openBoxSafe(
-    const QString &name, BoxValueType valueType, const QByteArray *key)
-{
-    if (m_store->isBoxOpen(name))
-        return;
-    const auto cipher = [key]() -> std::shared_ptr<const platform::BoxCipher> {
-        return key ? std::make_shared<const platform::BoxCipher>(*key) : nullptr;
-    };
-    try {
-        m_store->openBox(name, valueType, cipher(), platform::Box::Check::whenUnclean);
-        return;
-    } catch (const platform::BoxLockedError &error) {
-        // Another live kiosk holds these files: they are its data, not damage.
-        qWarning().noquote() << "LocalStore: box" << name << "not opened:" << describe(error);
-        return;
-    } catch (const platform::BoxVersionError &error) {
-        // A later version's box: kept for it, unused here.
-        qWarning().noquote() << "LocalStore: box" << name << "not opened:" << describe(error);
-        return;
-    } catch (const std::exception &error) {
-        qWarning().noquote() << "LocalStore: box" << name << "cannot be opened:" << describe(error)
-                             << "- replacing it with an empty box";
-    }
-    try {
-        m_store->deleteBoxFromDisk(name);
-        m_store->openBox(name, valueType, cipher(), platform::Box::Check::whenUnclean);
-        qInfo().noquote() << "LocalStore: box" << name << "recreated empty";
-    } catch (const std::exception &error) {
-        qWarning().noquote() << "LocalStore: box" << name << "stays closed:" << describe(error);
-    }
-}
-
-QCoro::Task<QByteArray> DatabaseService::_getOrCreateEncryptionKey()
-{
-    try {
-        std::optional<QString> stored;
-        if (m_keyStorage.read)
-            stored = co_await m_keyStorage.read();
-        if (stored) {
-            const auto decoded = QByteArray::fromBase64Encoding(
-                stored->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-            if (!decoded)
-                throw std::runtime_error("the stored key is not Base64 text");
-            co_return *decoded;
-        }
-    } catch (const std::exception &error) {
-        qWarning().noquote() << "LocalStore: cannot read the encryption key:" << describe(error)
-                             << "- making a new one";
-    }
-    const QByteArray key = platform::BoxCipher::randomKey();
-    try {
-        if (!m_keyStorage.write)
-            throw std::runtime_error("no secure storage");
-        co_await m_keyStorage.write(QString::fromLatin1(key.toBase64()));
-    } catch (const std::exception &error) {
-        qWarning().noquote() << "LocalStore: cannot keep the encryption key:" << describe(error)
-                             << "- it is used only until the process ends";
-    }
-    co_return key;
-}
-
-platform::Box &DatabaseService::_box(const char *name)
-{
-    const QString boxName = QString::fromLatin1(name);
-    if (!m_store->isBoxOpen(boxName) && boxName != QLatin1String(kCredentials)) {
-        for (const BoxSpec &spec : kBoxes) {
-            if (qstrcmp(spec.name, name) == 0)
-                _openBoxSafe(boxName, spec.valueType);
-        }
-    }
-    return m_store->box(boxName);
-}
 
 struct DatabaseService::MenuBoxes
 {
@@ -402,128 +144,23 @@ struct DatabaseService::MenuBoxes
 
 DatabaseService::MenuBoxes DatabaseService::_menuBoxes()
 {
-    MenuBoxes boxes {
+    return MenuBoxes {
         _box(kProducts), _box(kVariations), _box(kAddons), _box(kBarcodeIndex), _box(kPluIndex)};
-    if (g_menuRecovered)
-        return boxes;
-    // A save cut short: before the products box took its generation the old menu stands
-    // (every staged row goes); after it, the new one (the other boxes take theirs now).
-    const qint64 committed = boxes.products.generation();
-    if (boxes.products.stagedGeneration())
-        boxes.products.dropStaged();
-    for (platform::Box *box :
-        {&boxes.variations, &boxes.addons, &boxes.barcodes, &boxes.pluCodes}) {
-        const std::optional<qint64> staged = box->stagedGeneration();
-        if (!staged)
-            continue;
-        if (*staged == committed) {
-            box->commitStaged();
-            qInfo().noquote() << "LocalStore: finished the menu save of generation" << committed
-                              << "in box" << box->name();
-        } else {
-            box->dropStaged();
-        }
-    }
-    g_menuRecovered = true;
-    return boxes;
 }
 
-QCoro::Task<void> DatabaseService::_openCredentialsBox()
+// One box's part of a menu save: `write` fills the staged copy (empty, or a copy of the rows
+// when `fromEmpty` is false), `onCommit` runs in the transaction that makes it the box's.
+struct DatabaseService::StagedBox
 {
-    const QString name = QString::fromLatin1(kCredentials);
-    // A second caller waits for the first rather than making a second key beside its own.
-    while (g_credentialsOpening)
-        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-    if (m_store->isBoxOpen(name))
-        co_return;
-    g_credentialsOpening = true;
-    QByteArray key;
-    try {
-        key = co_await _getOrCreateEncryptionKey();
-        // A key that is not 32 bytes cannot make a cipher: check before the box is tried.
-        platform::BoxCipher check(key);
-    } catch (const std::exception &error) {
-        g_credentialsOpening = false;
-        qWarning().noquote() << "LocalStore: encryption key unavailable:" << describe(error)
-                             << "- the employee credentials cache is unavailable until the"
-                                " next start";
-        co_return;
-    }
-    _openBoxSafe(name, BoxValueType::map, &key);
-    key.fill('\0');
-    g_credentialsOpening = false;
-}
+    platform::Box *box = nullptr;
+    bool fromEmpty = true;
+    std::function<void()> write;
+    std::function<void()> onCommit;
+};
 
-void DatabaseService::_replaceDamagedBox(const QString &name, BoxValueType valueType)
+void DatabaseService::_planProducts(
+    const QList<core::Product> &products, std::vector<StagedBox> &plan)
 {
-    try {
-        m_store->deleteBoxFromDisk(name);
-        m_store->openBox(name, valueType, nullptr, platform::Box::Check::whenUnclean);
-        qInfo().noquote() << "LocalStore: box" << name << "recreated empty";
-    } catch (const std::exception &error) {
-        qWarning().noquote() << "LocalStore: box" << name << "stays closed:" << describe(error);
-    }
-}
-
-QCoro::Task<void> DatabaseService::checkBoxesInBackground()
-{
-    if (g_checking)
-        co_return;
-    g_checking = true;
-    const std::shared_ptr<bool> alive = m_alive;
-    try {
-        co_await _ensureInitialized();
-        for (const BoxSpec &spec : kBoxes) {
-            // One box a turn: input and drawing go on between them.
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-            if (!*alive) {
-                g_checking = false;
-                co_return;
-            }
-            const QString name = QString::fromLatin1(spec.name);
-            if (name == QLatin1String(kCredentials)) {
-                co_await _openCredentialsBox();
-                if (!*alive) {
-                    g_checking = false;
-                    co_return;
-                }
-            } else {
-                _openBoxSafe(name, spec.valueType);
-            }
-            if (!m_store->isBoxOpen(name) || g_checked.contains(name))
-                continue;
-            platform::Box &box = m_store->box(name);
-            g_checked.insert(name);
-            if (box.checkedAtOpen())
-                continue;
-            bool damaged = false;
-            try {
-                box.checkIntegrity();
-            } catch (const std::exception &error) {
-                qWarning().noquote()
-                    << "LocalStore: box" << name << "is damaged:" << describe(error)
-                    << "- replacing it with an empty box";
-                damaged = true;
-            }
-            if (!damaged)
-                continue;
-            g_menuRecovered = false;
-            if (name == QLatin1String(kCredentials)) {
-                m_store->deleteBoxFromDisk(name);
-                co_await _openCredentialsBox();
-            } else {
-                _replaceDamagedBox(name, spec.valueType);
-            }
-        }
-    } catch (const std::exception &error) {
-        qWarning().noquote() << "LocalStore: the background check stopped:" << describe(error);
-    }
-    g_checking = false;
-}
-
-QCoro::Task<void> DatabaseService::saveProducts(QList<core::Product> products)
-{
-    co_await _ensureInitialized();
     const MenuBoxes boxes = _menuBoxes();
 
     // Every row is written straight from its record; the signature covers all of them but
@@ -531,14 +168,29 @@ QCoro::Task<void> DatabaseService::saveProducts(QList<core::Product> products)
     product_rows::Writer writer;
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(QByteArrayView("menu rows 2"));
-    std::vector<std::string> productRows(size_t(products.size()));
     struct OwnedRow
     {
         QString key;
         std::string row;
     };
-    std::vector<OwnedRow> variationRows;
-    std::vector<OwnedRow> addonRows;
+    using Kept = std::vector<std::pair<platform::BoxKey, std::string>>;
+    // What the staged copies are filled with, kept until the save ends.
+    struct Rows
+    {
+        QList<core::Product> products;
+        std::vector<std::string> productRows;
+        std::vector<OwnedRow> variationRows;
+        std::vector<OwnedRow> addonRows;
+        Kept keptProducts;
+        Kept keptVariations;
+        Kept keptAddons;
+    };
+    const auto rows = std::make_shared<Rows>();
+    rows->products = products;
+    std::vector<std::string> &productRows = rows->productRows;
+    productRows.resize(size_t(products.size()));
+    std::vector<OwnedRow> &variationRows = rows->variationRows;
+    std::vector<OwnedRow> &addonRows = rows->addonRows;
     QSet<qint64> incoming;
     incoming.reserve(products.size());
     for (qsizetype i = 0; i < products.size(); ++i) {
@@ -576,7 +228,7 @@ QCoro::Task<void> DatabaseService::saveProducts(QList<core::Product> products)
     if (whole && boxes.products.meta(kSignature) == signature) {
         qInfo().noquote() << "LocalStore: the stored menu is the same;" << products.size()
                           << "products not written again";
-        co_return;
+        return;
     }
 
     // The products that were or will be stored: their variation and add-on rows are replaced;
@@ -600,53 +252,55 @@ QCoro::Task<void> DatabaseService::saveProducts(QList<core::Product> products)
         });
         return kept;
     };
-    const qint64 generation = boxes.products.generation() + 1;
-    const auto stageRows = [&](platform::Box &box, const std::vector<OwnedRow> &rows) {
-        const auto kept = keepOthers(box);
-        box.stage(generation, true, [&] {
-            for (const auto &[key, value] : kept)
-                box.putEncoded(key, value);
-            for (const OwnedRow &row : rows)
-                box.putEncoded(row.key, row.row);
-        });
+    rows->keptVariations = keepOthers(boxes.variations);
+    rows->keptAddons = keepOthers(boxes.addons);
+    boxes.products.forEachRaw([&](const platform::Box::RawRow &row) {
+        if (row.textKey)
+            rows->keptProducts.emplace_back(textKeyOf(row.textKeyBytes), std::string(row.value));
+    });
+    const auto ownedRows
+        = [](platform::Box &box, const Kept &kept, const std::vector<OwnedRow> &owned) {
+              for (const auto &[key, value] : kept)
+                  box.putEncoded(key, value);
+              for (const OwnedRow &row : owned)
+                  box.putEncoded(row.key, row.row);
+          };
+    platform::Box *variations = &boxes.variations;
+    platform::Box *addons = &boxes.addons;
+    platform::Box *productsBox = &boxes.products;
+    plan.push_back({productsBox, true,
+        [rows, productsBox] {
+            for (const auto &[key, value] : rows->keptProducts)
+                productsBox->putEncoded(key, value);
+            for (qsizetype i = 0; i < rows->products.size(); ++i)
+                productsBox->putEncoded(rows->products[i].id, rows->productRows[size_t(i)]);
+        },
+        [productsBox, signature] {
+            productsBox->setMeta(kSignature, signature);
+        }});
+    plan.push_back({variations, true,
+        [rows, variations, ownedRows] {
+            ownedRows(*variations, rows->keptVariations, rows->variationRows);
+        },
+        {}});
+    plan.push_back({addons, true,
+        [rows, addons, ownedRows] { ownedRows(*addons, rows->keptAddons, rows->addonRows); }, {}});
+    const auto index = [&](platform::Box &box, auto codeOf) {
+        platform::Box *target = &box;
+        plan.push_back({target, true,
+            [rows, target, codeOf] {
+                for (const core::Product &product : rows->products) {
+                    const std::optional<QString> &code = codeOf(product);
+                    if (code && !code->isEmpty())
+                        target->put(*code, core::json::Json(product.id));
+                }
+            },
+            {}});
     };
-    stageRows(boxes.variations, variationRows);
-    stageRows(boxes.addons, addonRows);
-    {
-        std::vector<std::pair<platform::BoxKey, std::string>> kept;
-        boxes.products.forEachRaw([&](const platform::Box::RawRow &row) {
-            if (row.textKey)
-                kept.emplace_back(textKeyOf(row.textKeyBytes), std::string(row.value));
-        });
-        boxes.products.stage(generation, true, [&] {
-            for (const auto &[key, value] : kept)
-                boxes.products.putEncoded(key, value);
-            for (qsizetype i = 0; i < products.size(); ++i)
-                boxes.products.putEncoded(products[i].id, productRows[size_t(i)]);
-        });
-    }
-    const auto stageIndex = [&](platform::Box &index, auto codeOf) {
-        index.stage(generation, true, [&] {
-            for (const core::Product &product : products) {
-                const std::optional<QString> &code = codeOf(product);
-                if (code && !code->isEmpty())
-                    index.put(*code, core::json::Json(product.id));
-            }
-        });
-    };
-    stageIndex(
+    index(
         boxes.barcodes, [](const core::Product &p) -> const auto & { return p.barcode; });
-    stageIndex(
+    index(
         boxes.pluCodes, [](const core::Product &p) -> const auto & { return p.pluCode; });
-
-    // From here the new menu stands.
-    boxes.products.commitStaged([&] { boxes.products.setMeta(kSignature, signature); });
-    for (platform::Box *box : {&boxes.variations, &boxes.addons, &boxes.barcodes, &boxes.pluCodes})
-        box->commitStaged();
-
-    boxes.products.flush();
-    boxes.barcodes.flush();
-    boxes.pluCodes.flush();
 }
 
 QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
@@ -840,15 +494,15 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
     co_return records;
 }
 
-QCoro::Task<void> DatabaseService::saveCategories(QList<core::Category> categories)
+void DatabaseService::_planCategories(
+    const QList<core::Category> &categories, std::vector<StagedBox> &plan)
 {
-    co_await _ensureInitialized();
     platform::Box &box = _box(kCategories);
     for (const core::Category &category : categories) {
         qInfo().noquote() << "LocalStore: category" << category.id << category.name
                           << (category.isActive ? "active" : "inactive");
     }
-    std::vector<std::pair<qint64, Json>> rows;
+    auto rows = std::make_shared<std::vector<std::pair<qint64, Json>>>();
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(QByteArrayView("category rows 2"));
     for (const core::Category &category : categories) {
@@ -861,22 +515,120 @@ QCoro::Task<void> DatabaseService::saveCategories(QList<core::Category> categori
         signed_.erase("created_at");
         hash.addData(QByteArrayView(QByteArray::number(category.id)));
         hash.addData(core::json::dumpUtf8(signed_));
-        rows.emplace_back(category.id, std::move(row));
+        rows->emplace_back(category.id, std::move(row));
     }
     const QByteArray signature = signatureOf(hash);
     if (box.meta(kSignature) == signature) {
         qInfo().noquote() << "LocalStore: the stored categories are the same; not written again";
+        return;
+    }
+    qInfo().noquote() << "LocalStore: saving" << rows->size() << "category rows";
+    platform::Box *target = &box;
+    plan.push_back({target, true,
+        [target, rows] {
+            for (const auto &[id, row] : *rows)
+                target->put(id, row);
+        },
+        [target, signature] {
+            target->setMeta(kSignature, signature);
+        }});
+}
+
+QCoro::Task<void> DatabaseService::saveCategories(QList<core::Category> categories)
+{
+    MenuSave save;
+    save.categories = std::move(categories);
+    co_await saveMenu(std::move(save));
+}
+
+QCoro::Task<void> DatabaseService::saveProducts(QList<core::Product> products)
+{
+    MenuSave save;
+    save.products = std::move(products);
+    co_await saveMenu(std::move(save));
+}
+
+QCoro::Task<void> DatabaseService::saveMenu(MenuSave save)
+{
+    co_await _ensureInitialized();
+    std::vector<StagedBox> plan;
+    if (save.categories)
+        _planCategories(*save.categories, plan);
+    if (save.products)
+        _planProducts(*save.products, plan);
+    if (save.branchSettings) {
+        platform::Box *box = &_box(kBranchSettings);
+        const auto settings = std::make_shared<BranchSettings>(std::move(*save.branchSettings));
+        plan.push_back({box, false,
+            [box, settings] { box->put(QString::number(settings->branchId), settings->settings); },
+            {}});
+    }
+    if (save.specialGroups != SpecialGroupsChange::keep) {
+        platform::Box *box = &_box(kSpecialGroups);
+        std::function<void()> write;
+        if (save.specialGroups == SpecialGroupsChange::replace && save.specialGroupsSnapshot) {
+            const auto text = std::make_shared<Json>(
+                core::json::toJson(core::json::dump(save.specialGroupsSnapshot->toJson())));
+            write = [box, text] {
+                box->put(QString::fromLatin1(kSnapshotKey), *text);
+            };
+        }
+        plan.push_back({box, true, std::move(write), {}});
+    }
+    if (plan.empty())
+        co_return;
+    if (plan.size() == 1) {
+        // One box changes alone in one transaction.
+        const StagedBox &part = plan.front();
+        part.box->inTransaction([&] {
+            if (part.fromEmpty)
+                part.box->clear();
+            if (part.write)
+                part.write();
+            if (part.onCommit)
+                part.onCommit();
+        });
+        part.box->flush();
         co_return;
     }
-    const int written = int(rows.size());
-    box.inTransaction([&] {
-        box.clear();
-        for (const auto &[id, row] : rows)
-            box.put(id, row);
-        box.setMeta(kSignature, signature);
-    });
-    box.flush();
-    qInfo().noquote() << "LocalStore: saved" << written << "category rows";
+
+    // Every box is staged under the next generation; the one write that makes it the menu's
+    // generation is the point from which the new menu stands. A kill before it leaves the old
+    // menu (the staged rows are dropped at the next open), one after it the new one (they are
+    // put in place at the next open).
+    _openBoxSafe(QString::fromLatin1(kProducts), BoxValueType::map);
+    platform::Box &products = _box(kProducts);
+    const qint64 generation = std::max(_menuGeneration(), products.generation()) + 1;
+    for (const StagedBox &part : plan) {
+        part.box->stage(
+            generation, part.fromEmpty, part.write ? part.write : [] {});
+        platform::crashPoint(("staged " + part.box->name().toStdString()).c_str());
+    }
+    const auto productsPart = std::find_if(
+        plan.begin(), plan.end(), [&](const StagedBox &part) { return part.box == &products; });
+    const auto makeCurrent = [&] {
+        products.setMeta(kMenuGeneration, QByteArray::number(generation));
+    };
+    if (productsPart != plan.end()) {
+        products.commitStaged([&] {
+            if (productsPart->onCommit)
+                productsPart->onCommit();
+            makeCurrent();
+        });
+    } else {
+        products.inTransaction(makeCurrent);
+    }
+    platform::crashPoint("menu generation");
+    for (const StagedBox &part : plan) {
+        if (part.box == &products)
+            continue;
+        part.box->commitStaged(part.onCommit ? part.onCommit : [] {});
+        platform::crashPoint(("committed " + part.box->name().toStdString()).c_str());
+    }
+    for (const StagedBox &part : plan)
+        part.box->flush();
+    qInfo().noquote() << "LocalStore: saved the menu's generation" << generation << "in"
+                      << plan.size() << "boxes";
 }
 
 QCoro::Task<QList<core::Category>> DatabaseService::getCategories()
@@ -906,8 +658,9 @@ QCoro::Task<QList<core::Category>> DatabaseService::getCategories()
 
 QCoro::Task<void> DatabaseService::saveBranchSettings(qint64 branchId, Json settings)
 {
-    co_await _ensureInitialized();
-    _box(kBranchSettings).put(QString::number(branchId), settings);
+    MenuSave save;
+    save.branchSettings = BranchSettings {branchId, std::move(settings)};
+    co_await saveMenu(std::move(save));
 }
 
 QCoro::Task<std::optional<core::json::Json>> DatabaseService::getBranchSettings(qint64 branchId)
@@ -957,56 +710,15 @@ QCoro::Task<std::optional<core::SpecialGroupsSnapshot>> DatabaseService::getSpec
 
 QCoro::Task<void> DatabaseService::saveSpecialGroupsSnapshot(core::SpecialGroupsSnapshot snapshot)
 {
-    co_await _ensureInitialized();
-    _box(kSpecialGroups)
-        .put(QString::fromLatin1(kSnapshotKey),
-            core::json::toJson(core::json::dump(snapshot.toJson())));
+    MenuSave save;
+    save.specialGroups = SpecialGroupsChange::replace;
+    save.specialGroupsSnapshot = std::move(snapshot);
+    co_await saveMenu(std::move(save));
 }
 
 QCoro::Task<void> DatabaseService::clearSpecialGroups()
 {
-    co_await _ensureInitialized();
-    _box(kSpecialGroups).clear();
-}
-
-QCoro::Task<void> DatabaseService::clearBoxes(const QStringList &names)
-{
-    co_await _ensureInitialized();
-    for (const QString &name : names) {
-        if (name == QLatin1String(kCredentials))
-            co_await _openCredentialsBox();
-        platform::Box &box = _box(name.toLatin1().constData());
-        box.inTransaction([&] {
-            box.clear();
-            // What the box held is gone: a later save of the same menu writes it again.
-            if (box.meta(kSignature))
-                box.setMeta(kSignature, QByteArray());
-        });
-    }
-}
-
-QCoro::Task<void> DatabaseService::clearAllData()
-{
-    const QStringList order {QString::fromLatin1(kAddons), QString::fromLatin1(kVariations),
-        QString::fromLatin1(kProducts), QString::fromLatin1(kBarcodeIndex),
-        QString::fromLatin1(kPluIndex), QString::fromLatin1(kCategories), QStringLiteral("offers"),
-        QStringLiteral("tax_groups"), QStringLiteral("item_stocks"),
-        QString::fromLatin1(kSyncMetadata), QString::fromLatin1(kCredentials),
-        QString::fromLatin1(kBranchSettings), QString::fromLatin1(kSpecialGroups)};
-    co_await clearBoxes(order);
-}
-
-QCoro::Task<void> DatabaseService::clearAllDataForDemo()
-{
-    const QStringList order {QString::fromLatin1(kCategories), QString::fromLatin1(kProducts),
-        QString::fromLatin1(kVariations), QString::fromLatin1(kAddons),
-        QString::fromLatin1(kBarcodeIndex), QString::fromLatin1(kPluIndex),
-        QStringLiteral("offers"), QStringLiteral("tax_groups"), QStringLiteral("offline_orders"),
-        QString::fromLatin1(kSyncMetadata), QStringLiteral("print_records"),
-        QStringLiteral("kot_item_status"), QStringLiteral("aggregator_orders"),
-        QStringLiteral("dining_sections"), QStringLiteral("dining_tables"),
-        QStringLiteral("item_stocks"), QString::fromLatin1(kCredentials),
-        QString::fromLatin1(kBranchSettings), QString::fromLatin1(kSpecialGroups)};
-    co_await clearBoxes(order);
-    qInfo().noquote() << "LocalStore: all data cleared for the demo reset";
+    MenuSave save;
+    save.specialGroups = SpecialGroupsChange::clear;
+    co_await saveMenu(std::move(save));
 }

@@ -5,6 +5,7 @@
 #include "core_package/models/product.h"
 #include "core_package/models/special_groups_snapshot.h"
 #include "core_package/services/branch_settings_source.h"
+#include "core_package/services/menu_save.h"
 #include "platform/boxstore/box_key.h"
 
 #include <QByteArray>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace platform {
 class Box;
@@ -33,11 +35,12 @@ class BoxStore;
 // operation touching it fail with platform::BoxNotOpenError. Results are the caller's own
 // copies.
 //
-// The menu's five boxes (products, variations, add-ons and the two indexes) change together:
-// a save stages every box's new rows, then makes them the products box's in one transaction
-// (its generation, the point from which the new menu stands), then in the others. A save cut
+// The menu's boxes (categories, products, variations, add-ons, the two indexes, the branch
+// settings and the special groups) change together: a save stages every changed box's new rows
+// under the next menu generation, then makes that generation the menu's in one write (the point
+// from which the new menu stands), then puts the staged rows in place box by box. A save cut
 // short before that point leaves the old menu; one cut short after it is finished when the
-// boxes are next opened. A save of the menu the store already holds writes nothing.
+// boxes are next opened. A box the save leaves as it is is not written.
 class DatabaseService : public BranchSettingsSource
 {
 public:
@@ -71,6 +74,13 @@ public:
     // this run, one box per turn of the event loop; a damaged box is replaced by an empty one
     // as at open. Never raises; a second call while one runs returns at once.
     QCoro::Task<void> checkBoxesInBackground();
+
+    using MenuSave = ::MenuSave;
+    using BranchSettings = MenuSave::BranchSettings;
+    using SpecialGroupsChange = MenuSave::SpecialGroupsChange;
+    // Saves every part of `save` as one: after a kill at any moment the store holds wholly the
+    // old menu or wholly the new one.
+    QCoro::Task<void> saveMenu(MenuSave save);
 
     QCoro::Task<void> saveProducts(QList<core::Product> products);
     // Available products, by sort order and then name (code units), each with its variation
@@ -111,6 +121,13 @@ private:
     platform::Box &_box(const char *name);
     struct MenuBoxes;
     MenuBoxes _menuBoxes();
+    struct StagedBox;
+    void _planProducts(const QList<core::Product> &products, std::vector<StagedBox> &plan);
+    void _planCategories(const QList<core::Category> &categories, std::vector<StagedBox> &plan);
+    // The generation of the menu in force (the products box must be open).
+    qint64 _menuGeneration();
+    // Finishes or undoes a menu save cut short in `box`, once per run.
+    void _settleMenuBox(platform::Box &box);
     QCoro::Task<void> _openCredentialsBox();
     void _replaceDamagedBox(const QString &name, platform::BoxValueType valueType);
     QCoro::Task<void> clearBoxes(const QStringList &names);

@@ -1,14 +1,18 @@
 #include "corvantakiosk/config/api_http_overrides.h"
 
+#include "platform/async/reply_wait.h"
 #include "platform/folders/app_folders.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QNetworkDiskCache>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QSslSocket>
+
+#include <algorithm>
 
 namespace {
 
@@ -17,6 +21,46 @@ std::unique_ptr<ApiHttpOverrides> &installed()
     static std::unique_ptr<ApiHttpOverrides> overrides;
     return overrides;
 }
+
+// How far past the byte limit the engine's client may read before the screens take the bytes.
+constexpr qint64 kReadAheadBytes = 1024 * 1024;
+
+// The engine's client: every reply (the screens' pictures) is cut off once it announces or
+// brings more bytes than the installation allows, before it is buffered whole.
+class BoundedClient : public QNetworkAccessManager
+{
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+
+protected:
+    QNetworkReply *createRequest(
+        Operation operation, const QNetworkRequest &request, QIODevice *outgoing) override
+    {
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(operation, request, outgoing);
+        const qint64 limit = platform::maxInputBytes();
+        // The client reads ahead of the screens no further than a little past the limit, so a
+        // larger body is never held whole (what passes the limit gets it refused).
+        reply->setReadBufferSize(limit + kReadAheadBytes);
+        const auto refuse = [reply, limit](qint64 bytes) {
+            if (bytes <= limit || !reply->isRunning())
+                return;
+            qWarning().noquote() << "Refused" << reply->url().toString(QUrl::RemoveQuery)
+                                 << "- larger than" << limit << "bytes";
+            reply->abort();
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse] {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid())
+                refuse(length.toLongLong());
+        });
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+            [refuse](qint64 received, qint64 total) { refuse(std::max(received, total)); });
+        // What waits to be read counts too: progress is not reported while the buffer is full.
+        QObject::connect(reply, &QNetworkReply::readyRead, reply,
+            [reply, refuse] { refuse(reply->bytesAvailable()); });
+        return reply;
+    }
+};
 
 } // namespace
 
@@ -61,7 +105,8 @@ QNetworkAccessManager *ApiHttpOverrides::sharedClient()
 
 QNetworkAccessManager *ApiHttpOverrides::create(QObject *parent)
 {
-    QNetworkAccessManager *client = makeClient(parent);
+    auto *client = new BoundedClient(parent);
+    configure(client);
     try {
         auto *cache = new QNetworkDiskCache(client);
         cache->setCacheDirectory(QDir(platform::AppFolders::applicationSupport())
@@ -78,7 +123,12 @@ QNetworkAccessManager *ApiHttpOverrides::create(QObject *parent)
 QNetworkAccessManager *ApiHttpOverrides::makeClient(QObject *parent)
 {
     auto *client = new QNetworkAccessManager(parent);
+    configure(client);
+    return client;
+}
+
+void ApiHttpOverrides::configure(QNetworkAccessManager *client)
+{
     client->setTransferTimeout(int(kDefaultTransferTimeout.count()));
     client->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    return client;
 }

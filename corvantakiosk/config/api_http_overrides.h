@@ -37,9 +37,12 @@ public:
     // first use, and again if it has gone.
     static QNetworkAccessManager *sharedClient();
 
-    // The engine's client: the standard one with the picture disk cache.
+    // The engine's client: the standard one with the picture disk cache. A reply that
+    // announces or brings more bytes than the installation's limit (platform::maxInputBytes)
+    // is aborted as soon as it does, before it is buffered whole.
     QNetworkAccessManager *create(QObject *parent) override;
 
 private:
     static QNetworkAccessManager *makeClient(QObject *parent);
+    static void configure(QNetworkAccessManager *client);
 };

@@ -27,6 +27,7 @@ Rectangle {
     PageHost {
         id: pageHost
         anchors.fill: parent
+        transform: [keyboardLift]
     }
 
     DialogHost {
@@ -35,5 +36,70 @@ Rectangle {
 
     NoticeHost {
         anchors.fill: parent
+    }
+
+    // Text entry by touch where the platform has no touch keyboard of its own: the keyboard
+    // docks at the bottom of the window, above the dialogs, and the pages move up while it
+    // would cover the field being typed in.
+    Loader {
+        id: keyboard
+        objectName: "touchKeyboardLoader"
+        active: Platform.virtualKeyboard
+        asynchronous: true
+        source: Qt.resolvedUrl("KeyboardPanel.qml")
+        // At the window's origin and above its overlay, which holds the dialogs; the loader
+        // takes the keyboard's size.
+        parent: root.Window.window ? root.Window.window.contentItem : root
+        z: 2000000
+    }
+
+    Translate {
+        id: keyboardLift
+        objectName: "keyboardLift"
+        Behavior on y {
+            NumberAnimation {
+                duration: 200
+                easing.type: Easing.OutCubic
+            }
+        }
+    }
+
+    function _onPage(item) {
+        for (let it = item; it; it = it.parent) {
+            if (it === pageHost)
+                return true
+        }
+        return false
+    }
+
+    // Only the pages move: a field in a dialog stays where its dialog put it.
+    function _liftForKeyboard() {
+        const panel = keyboard.item as Item
+        const field = root.Window.activeFocusItem
+        const area = root.Window.window ? root.Window.window.contentItem : null
+        if (!panel || !Platform.keyboardVisible || !field || !area || !root._onPage(field)) {
+            keyboardLift.y = 0
+            return
+        }
+        // Where the field's bottom edge would be without the lift now in force.
+        const bottom = field.mapToItem(null, 0, field.height).y - keyboardLift.y
+        const top = area.height - panel.height
+        keyboardLift.y = -Math.max(0, Math.min(panel.height, bottom + AppTheme.spaceMd - top))
+    }
+
+    Connections {
+        target: Platform
+        enabled: keyboard.item !== null
+        function onKeyboardVisibleChanged() { root._liftForKeyboard() }
+    }
+    Connections {
+        target: keyboard.item
+        function onHeightChanged() { root._liftForKeyboard() }
+    }
+    Connections {
+        target: root.Window.window
+        enabled: keyboard.item !== null
+        function onActiveFocusItemChanged() { root._liftForKeyboard() }
+        function onHeightChanged() { root._liftForKeyboard() }
     }
 }

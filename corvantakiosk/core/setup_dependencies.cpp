@@ -26,6 +26,7 @@
 #include "corvantakiosk/view_models/contact_controller.h"
 #include "corvantakiosk/view_models/device_controller.h"
 #include "corvantakiosk/view_models/home_controller.h"
+#include "corvantakiosk/view_models/menu_locator.h"
 #include "corvantakiosk/view_models/menu_view_model.h"
 #include "corvantakiosk/view_models/navigation_controller.h"
 #include "corvantakiosk/view_models/order_session.h"

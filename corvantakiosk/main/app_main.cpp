@@ -319,7 +319,9 @@ void AppMain::_recoverCorruptedPreferencesFile()
     try {
         const QString path = platform::Preferences::defaultFilePath();
         QFile file(path);
-        if (!file.exists())
+        // A folder in the file's place is nothing to set aside: the preferences say once that
+        // they cannot be saved, and the kiosk runs on its defaults.
+        if (!file.exists() || QFileInfo(path).isDir())
             return;
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error(

@@ -14,6 +14,9 @@
 // ("All Items", special groups) member by member.
 struct Category
 {
+    // The id of the synthetic "All Items" entry, first in the menu's category list.
+    static constexpr const char *kAllItemsId = "0";
+
     QString id;
     QString name;
     QString description;

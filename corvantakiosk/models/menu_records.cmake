@@ -3,6 +3,8 @@
 list(APPEND CORVANTA_RECORDS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/order_type.h
     ${CMAKE_CURRENT_LIST_DIR}/order_type.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/service_names.h
+    ${CMAKE_CURRENT_LIST_DIR}/service_names.cpp
     ${CMAKE_CURRENT_LIST_DIR}/item_attribute.h
     ${CMAKE_CURRENT_LIST_DIR}/item_attribute.cpp
     ${CMAKE_CURRENT_LIST_DIR}/product.h
@@ -19,6 +21,8 @@ list(APPEND CORVANTA_RECORDS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/outlet_menu_window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/weight_variant.h
     ${CMAKE_CURRENT_LIST_DIR}/weight_variant.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/customisation_attributes.h
+    ${CMAKE_CURRENT_LIST_DIR}/customisation_attributes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cart_item.h
     ${CMAKE_CURRENT_LIST_DIR}/cart_item.cpp
     ${CMAKE_CURRENT_LIST_DIR}/price_by_choice.h

@@ -6,6 +6,7 @@
 
 #include "core_package/json/number_parse.h"
 #include "core_package/json/text_form.h"
+#include "core_package/json/text_table.h"
 #include "kioskjson/simd_parse.h"
 
 #include <QHash>
@@ -46,24 +47,15 @@ T take(simdjson::simdjson_result<T> &&result)
 
 // ---- Interning -----------------------------------------------------------------------------
 
-struct TextHash
-{
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept
-    {
-        return std::hash<std::string_view> {}(text);
-    }
-};
-
 template<typename V>
-using TextTable = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
+using TextTable = core::json::TextTable<V>;
 
 } // namespace
 
 struct MenuReplyReader::State
 {
     od::document *document = nullptr;
-    TextTable<QString> texts; // by UTF-8 text
+    core::json::TextInterning texts;
     TextTable<QString> numberTexts; // text forms, by the number as written
     TextTable<LazyJson> nested; // kept JSON texts that repeat (tax groups)
     QHash<QString, QString> attributeTexts;
@@ -265,12 +257,7 @@ LazyJson sharedText(State &state, od::value value)
 
 QString sharedString(State &state, std::string_view utf8)
 {
-    const auto found = state.texts.find(utf8);
-    if (found != state.texts.end())
-        return found->second;
-    QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    state.texts.emplace(std::string(utf8), text);
-    return text;
+    return state.texts.text(utf8);
 }
 
 QString plainString(std::string_view utf8)
@@ -832,10 +819,11 @@ std::size_t readableBytes(const QByteArray &bytes)
 }
 
 // Walks a reply: its top value must be a map, read through `visit` (key, value), and nothing
-// may follow it.
+// may follow it. Answers whether the reply's "success" is true.
 template<typename Visit>
-void readReply(State &state, const QByteArray &body, Visit &&visit)
+bool readReply(State &state, const QByteArray &body, Visit &&visit)
 {
+    bool success = false;
     core::json::SimdText text(
         std::string_view(body.constData(), std::size_t(body.size())), readableBytes(body));
     od::document document = take(text.iterate());
@@ -845,6 +833,14 @@ void readReply(State &state, const QByteArray &body, Visit &&visit)
     for (auto member : reply) {
         od::field field = take(std::move(member));
         const std::string_view key = keyOf(field);
+        if (key == "success") {
+            od::value value = field.value();
+            if (typeOf(value) == od::json_type::boolean)
+                success = take(value.get_bool());
+            else
+                check(value);
+            continue;
+        }
         const int slot = key == "data" ? 0 : key == "meta" ? 1 : -1;
         if (slot < 0) {
             check(field.value());
@@ -858,6 +854,7 @@ void readReply(State &state, const QByteArray &body, Visit &&visit)
     if (!core::json::SimdText::atEnd(document))
         decline();
     state.document = nullptr;
+    return success;
 }
 
 } // namespace
@@ -872,7 +869,7 @@ std::optional<MenuReplyReader::ProductPage> MenuReplyReader::readProductPage(con
 {
     ProductPage page;
     try {
-        readReply(*m_state, body, [&](int slot, od::value value) {
+        page.success = readReply(*m_state, body, [&](int slot, od::value value) {
             const od::json_type type = typeOf(value);
             if (slot == 0) {
                 if (type == od::json_type::null)
@@ -908,12 +905,13 @@ std::optional<MenuReplyReader::ProductPage> MenuReplyReader::readProductPage(con
     return page;
 }
 
-std::optional<QList<Category>> MenuReplyReader::readCategories(const QByteArray &body)
+std::optional<QList<Category>> MenuReplyReader::readCategories(
+    const QByteArray &body, bool *success)
 {
     QList<Category> categories;
     bool sawData = false;
     try {
-        readReply(*m_state, body, [&](int slot, od::value value) {
+        const bool succeeded = readReply(*m_state, body, [&](int slot, od::value value) {
             if (slot != 0)
                 return check(value);
             sawData = true;
@@ -924,6 +922,8 @@ std::optional<QList<Category>> MenuReplyReader::readCategories(const QByteArray 
                 categories.append(readCategory(*m_state, item));
             }
         });
+        if (success)
+            *success = succeeded;
     } catch (const Declined &) {
         m_state->document = nullptr;
         return std::nullopt;

@@ -45,13 +45,16 @@ public:
     {
         std::vector<ProductItem> items;
         std::optional<qint64> lastPage;
+        // Whether the reply's "success" is true.
+        bool success = false;
     };
 
     // A page of "/frontend/item": a map whose "data" is a list of item maps (or null or absent).
     std::optional<ProductPage> readProductPage(const QByteArray &body);
 
     // The reply of "/table/item-category": a map whose "data" is a list of category maps.
-    std::optional<QList<Category>> readCategories(const QByteArray &body);
+    // `success` (when given) is set to whether the reply's "success" is true.
+    std::optional<QList<Category>> readCategories(const QByteArray &body, bool *success = nullptr);
 
     // The reader's parser state and its tables of shared texts.
     struct State;

@@ -206,8 +206,11 @@ QCoro::Task<> PrinterProvider::_saveKotPrintSettings()
     const auto key = QLatin1String(kKotPrintEnabledKey);
     if (preferences().getBool(key) == m_kotPrintEnabled)
         co_return;
-    if (!preferences().setBool(key, m_kotPrintEnabled))
-        throw std::runtime_error("could not save the KOT print setting");
+    if (!preferences().setBool(key, m_kotPrintEnabled)) {
+        // The preferences say why; the setting holds for this run.
+        diag(QStringLiteral("KOT print setting not saved"));
+        co_return;
+    }
     diag(QStringLiteral("Saved KOT print setting: ") + yesNo(m_kotPrintEnabled));
 }
 

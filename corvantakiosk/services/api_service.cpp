@@ -11,6 +11,7 @@
 #include "core_package/json/json.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <variant>
 
@@ -112,6 +113,42 @@ ApiResponse qrReply(const BackendReply &reply, const QString &fallbackMessage)
     return {reply.status == 200 && success, message, body};
 }
 
+// Whether a reply map says "success": true.
+bool succeeded(const Json &body)
+{
+    const Json *flag = cj::find(body, "success");
+    return flag && flag->is_boolean() && flag->get<bool>();
+}
+
+ApiError notSuccess(const QString &what, int page)
+{
+    const QString message = page > 0
+        ? QStringLiteral("Failed to load %1 (page %2: the reply is not a success)")
+              .arg(what)
+              .arg(page)
+        : QStringLiteral("Failed to load %1 (the reply is not a success)").arg(what);
+    reportFailure(what, message);
+    return ApiError(message);
+}
+
+// A menu page the stored menu may be replaced by: a success, and not shorter than its own
+// "last_page" says (a page before the last one that is not full means pages went missing).
+void requireMenuPage(
+    int page, bool success, std::size_t items, const std::optional<qint64> &lastPage)
+{
+    if (!success)
+        throw notSuccess(QStringLiteral("products"), page);
+    if (lastPage && page < *lastPage && items < std::size_t(kPageSize)) {
+        const QString message = QStringLiteral(
+            "Failed to load products (page %1 holds %2 items, but the last page is %3)")
+                                    .arg(page)
+                                    .arg(items)
+                                    .arg(*lastPage);
+        reportFailure(QStringLiteral("products"), message);
+        throw ApiError(message);
+    }
+}
+
 } // namespace
 
 AppConfig::Headers ApiService::_headers()
@@ -175,6 +212,7 @@ QCoro::Task<QList<Product>> ApiService::fetchProducts()
         // The reader takes the text that decode() reads (the body by its charset) as UTF-8.
         if (std::optional<MenuReplyReader::ProductPage> read
             = reader.readProductPage(reply.text.toUtf8())) {
+            requireMenuPage(page, read->success, read->items.size(), read->lastPage);
             std::size_t kept = 0;
             for (MenuReplyReader::ProductItem &item : read->items) {
                 if (!seen.insert(item.key).second)
@@ -197,6 +235,12 @@ QCoro::Task<QList<Product>> ApiService::fetchProducts()
                     QStringLiteral("data"), QStringLiteral("list"), cj::kindName(*data));
             items = std::move(*data);
         }
+        std::optional<qint64> lastPage;
+        if (const Json *meta = cj::find(body, "meta"); meta && meta->is_object()) {
+            if (const Json *last = cj::find(*meta, "last_page"))
+                lastPage = cj::parseInteger(cj::textForm(*last));
+        }
+        requireMenuPage(page, succeeded(body), items.size(), lastPage);
         std::size_t kept = 0;
         for (Json &item : items) {
             const Json *id = cj::find(item, "id");
@@ -208,13 +252,8 @@ QCoro::Task<QList<Product>> ApiService::fetchProducts()
         }
         if (kept == 0 || items.size() < std::size_t(kPageSize))
             break;
-        if (const Json *meta = cj::find(body, "meta"); meta && meta->is_object()) {
-            if (const Json *last = cj::find(*meta, "last_page")) {
-                const auto lastPage = cj::parseInteger(cj::textForm(*last));
-                if (lastPage && page >= *lastPage)
-                    break;
-            }
-        }
+        if (lastPage && page >= *lastPage)
+            break;
     }
 
     QList<Product> products;
@@ -243,9 +282,16 @@ QCoro::Task<QList<Category>> ApiService::fetchCategories()
         reportFailure(QStringLiteral("categories"), statusDetail(reply));
         throw ApiError(QStringLiteral("Failed to load categories"));
     }
-    if (std::optional<QList<Category>> read = MenuReplyReader().readCategories(reply.text.toUtf8()))
+    bool readSucceeded = false;
+    if (std::optional<QList<Category>> read
+        = MenuReplyReader().readCategories(reply.text.toUtf8(), &readSucceeded)) {
+        if (!readSucceeded)
+            throw notSuccess(QStringLiteral("categories"), 0);
         co_return std::move(*read);
+    }
     const Json body = decode(reply);
+    if (!succeeded(body))
+        throw notSuccess(QStringLiteral("categories"), 0);
     QList<Category> categories;
     for (const Json &element : cj::asList(requireData(body, "list"), "data"))
         categories.append(Category::fromJson(element));
@@ -359,8 +405,14 @@ QCoro::Task<ApiService::Json> ApiService::getOrderDetails(qint64 orderId)
 }
 
 QCoro::Task<ApiService::Json> ApiService::checkInventoryAvailability(
-    qint64 branchId, QString itemId, qint64 quantity)
+    qint64 branchId, QString itemId, double quantity)
 {
+    // A whole quantity goes as an integer, as it always has; a weight keeps its fraction.
+    const bool whole = std::isfinite(quantity) && std::trunc(quantity) == quantity
+        && std::abs(quantity) < 9.0e15;
+    const Json quantityValue = whole ? Json(qint64(quantity)) : Json(quantity);
+    const QString quantityText
+        = whole ? QString::number(qint64(quantity)) : cj::decimalText(quantity);
     const QString path = QStringLiteral("/kiosk/check-item-availability");
     try {
         AppConfig::Headers headers = AppConfig::API_HEADERS();
@@ -370,14 +422,14 @@ QCoro::Task<ApiService::Json> ApiService::checkInventoryAvailability(
         Json request = Json::object();
         request["item_id"] = cj::toUtf8(itemId);
         request["branch_id"] = branchId;
-        request["quantity"] = quantity;
+        request["quantity"] = quantityValue;
         auto pending = BackendHttp::send("POST", postUrl, headers, cj::dumpUtf8(request));
         BackendReply reply = co_await std::move(pending);
         if (reply.status == 419) {
             // The server refused the POST for its session token: the same check as a GET.
             const BackendHttp::Query query {{QStringLiteral("item_id"), itemId},
                 {QStringLiteral("branch_id"), QString::number(branchId)},
-                {QStringLiteral("quantity"), QString::number(quantity)}};
+                {QStringLiteral("quantity"), quantityText}};
             auto pending = get(path, query, headers);
             reply = co_await std::move(pending);
         }

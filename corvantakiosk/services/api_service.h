@@ -70,8 +70,9 @@ public:
     // The reply's "data", or the whole reply without one. Raises ApiError
     // "Failed to get order details: S" on a status other than 200.
     QCoro::Task<Json> getOrderDetails(qint64 orderId);
-    // The stock check: a result map, never raises.
-    QCoro::Task<Json> checkInventoryAvailability(qint64 branchId, QString itemId, qint64 quantity);
+    // The stock check: a result map, never raises. A whole quantity is sent as an integer, a
+    // weighed one (in the product's unit) as a number with its fraction.
+    QCoro::Task<Json> checkInventoryAvailability(qint64 branchId, QString itemId, double quantity);
     QCoro::Task<ApiResponse> generateQrCode(QString orderId);
     QCoro::Task<ApiResponse> checkQrCodeStatus(QString orderId);
     // A result map, never raises.

@@ -157,7 +157,10 @@ void AppLogger::initialize(const QString &version)
 
 void AppLogger::log(const QString &message, LogLevel level)
 {
-    const QString line = _format(level, message);
+    const QString line = _format(level,
+        message.size() > corvanta::kMaxDiagnosticChars
+            ? corvanta::logExcerpt(message, corvanta::kMaxDiagnosticChars)
+            : message);
     consoleEntry(level, line);
     _write(line);
 }
@@ -202,12 +205,16 @@ void AppLogger::messageHandler(
             return;
         category = area.categoryName();
     }
+    // A message of any source is bounded: a reply body in it never floods the console.
+    const QString bounded = message.size() > corvanta::kMaxDiagnosticChars
+        ? corvanta::logExcerpt(message, corvanta::kMaxDiagnosticChars)
+        : message;
     QString line;
     if (std::strcmp(category, core::lcLogFile().categoryName()) == 0) {
-        line = writableText(message); // already in the log's own form
+        line = writableText(bounded); // already in the log's own form
     } else {
         const QMessageLogContext named(context.file, context.line, context.function, category);
-        line = writableText(qFormatLogMessage(type, named, message));
+        line = writableText(qFormatLogMessage(type, named, bounded));
     }
     const QByteArray bytes = line.toUtf8() + '\n';
     LoggerState &s = state();

@@ -11,6 +11,8 @@
 
 #include "core_package/json/json.h"
 
+#include <utility>
+
 namespace corvanta {
 
 QCoro::Task<std::optional<BackendFetchHooks::Json>> BackendFetchHooks::fetchBranchSettings(
@@ -42,10 +44,10 @@ QCoro::Task<std::optional<BackendFetchHooks::Json>> BackendFetchHooks::fetchSpec
     const BackendReply reply = co_await std::move(pending);
     if (reply.status >= 200 && reply.status <= 299) {
         std::optional<Json> body = core::json::tryParse(reply.text);
-        if (!body || !body->is_object()) {
-            diag(QStringLiteral("Special groups: the reply is not a JSON object"));
-            co_return std::nullopt;
-        }
+        // A page that is not the reply (an HTML error page, bytes after the JSON) says nothing
+        // about the groups: the stored ones stay.
+        if (!body || !body->is_object())
+            throw std::runtime_error("the special-groups reply is not a JSON object");
         (*body)["branch_id"] = branchId;
         co_return std::move(*body);
     }
@@ -56,20 +58,41 @@ QCoro::Task<std::optional<BackendFetchHooks::Json>> BackendFetchHooks::fetchSpec
 
 namespace {
 
-QCoro::Task<QList<core::Category>> fetchStoredCategories(std::shared_ptr<ApiService> api)
+// What the two menu hooks of one installation share: the category list that the categories
+// hook fetched, which the products hook that follows it in the same sync or prefetch takes for
+// its products' tax data instead of asking the server for the same list again.
+struct MenuFetchRun
 {
-    const QList<Category> categories = co_await api->fetchCategories();
+    std::optional<QList<Category>> categories;
+};
+
+QCoro::Task<QList<core::Category>> fetchStoredCategories(
+    std::shared_ptr<ApiService> api, std::shared_ptr<MenuFetchRun> run)
+{
+    run->categories.reset(); // a list from an earlier run is not this run's
+    QList<Category> categories = co_await api->fetchCategories();
     QList<core::Category> rows;
     rows.reserve(categories.size());
-    for (const Category &category : categories)
+    for (const Category &category : std::as_const(categories))
         rows.append(CatalogueRowConversion::toStoredCategory(category));
+    run->categories = std::move(categories);
     co_return rows;
 }
 
-QCoro::Task<QList<core::Product>> fetchStoredProducts(std::shared_ptr<ApiService> api)
+QCoro::Task<QList<core::Product>> fetchStoredProducts(
+    std::shared_ptr<ApiService> api, std::shared_ptr<MenuFetchRun> run)
 {
+    // The categories this run has fetched, taken once; asked for only when the products are
+    // fetched on their own.
+    std::optional<QList<Category>> fetched = std::exchange(run->categories, std::nullopt);
     const QList<Product> products = co_await api->fetchProducts();
-    const QList<Category> categories = co_await api->fetchCategories();
+    QList<Category> categories;
+    if (fetched) {
+        categories = std::move(*fetched);
+    } else {
+        auto fetching = api->fetchCategories();
+        categories = co_await std::move(fetching);
+    }
     // A later category with the same id replaces an earlier one.
     QHash<QString, Category> categoriesById;
     for (const Category &category : categories)
@@ -85,11 +108,12 @@ QCoro::Task<QList<core::Product>> fetchStoredProducts(std::shared_ptr<ApiService
 
 void BackendFetchHooks::installMenuFetchHooks(SyncService &sync, std::shared_ptr<ApiService> api)
 {
-    sync.fetchCategoriesFromApi = [api] {
-        return fetchStoredCategories(api);
+    auto run = std::make_shared<MenuFetchRun>();
+    sync.fetchCategoriesFromApi = [api, run] {
+        return fetchStoredCategories(api, run);
     };
-    sync.fetchProductsFromApi = [api] {
-        return fetchStoredProducts(api);
+    sync.fetchProductsFromApi = [api, run] {
+        return fetchStoredProducts(api, run);
     };
 }
 

@@ -39,15 +39,18 @@ public:
     static QCoro::Task<std::optional<Json>> fetchBranchSettings(ApiService &api);
 
     // The server's special-groups reply with "branch_id" set to the store's branch; none without
-    // a branch, when the server does not offer special groups (404, 405, 501) or when the body is
-    // not a JSON object. Any other failing status raises SpecialGroupsHttpError; a time-out or a
-    // lost connection raises BackendNetworkError.
+    // a branch or when the server does not offer special groups (404, 405, 501). A body that is
+    // not one JSON object raises std::runtime_error, any other failing status
+    // SpecialGroupsHttpError; a time-out or a lost connection raises BackendNetworkError.
     static QCoro::Task<std::optional<Json>> fetchSpecialGroups();
 
     // Gives the sync service its two menu fetch hooks: the server's categories and products
     // (with their categories' tax data), converted to the local store's rows by the one
     // catalogue conversion, so the menu read back offline is the menu the server sent. The
-    // start-up screen, the demo selector and the menu view model all install these.
+    // start-up screen, the demo selector and the menu view model all install these. Each list
+    // is asked for once per sync or prefetch: the products take their tax data from the
+    // categories that the categories hook has just fetched, and ask for the categories
+    // themselves only when they are fetched on their own.
     static void installMenuFetchHooks(SyncService &sync, std::shared_ptr<ApiService> api);
 };
 

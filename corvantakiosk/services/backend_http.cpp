@@ -97,6 +97,11 @@ QCoro::Task<BackendReply> BackendHttp::send(QByteArray method, QUrl url, AppConf
     for (const auto &[name, value] : headers)
         request.setRawHeader(name.toUtf8(), value.toUtf8());
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // Back-office requests carry the installation's key: a redirect is followed only to the
+    // same scheme, host and port, so the key never reaches another server. One elsewhere ends
+    // the request as a failed one.
+    request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 
     QNetworkAccessManager *client = ApiHttpOverrides::sharedClient();
     QNetworkReply *reply = body ? client->sendCustomRequest(request, method, *body)

@@ -43,7 +43,7 @@ struct BackendReply
 // given, a deadline after which the request is cut off and fails like a dropped connection, so
 // that a silent server can never hold a caller for the life of the process, and the byte limit
 // of the installation (platform::maxInputBytes), past which a reply is refused before anything
-// reads it.
+// reads it. A redirect is followed only within the same scheme, host and port.
 class BackendHttp
 {
 public:

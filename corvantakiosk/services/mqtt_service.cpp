@@ -24,6 +24,10 @@ const QString kConfirmed = QStringLiteral("payment-confirmed");
 const QString kFailed = QStringLiteral("payment-failed");
 // No branch looked at yet on this connection (branch ids are positive; 0 means none).
 constexpr qint64 kNoBranchYet = -1;
+// Room in a packet beyond its payload (fixed header, topic, properties).
+constexpr qint64 kPacketOverheadBytes = 64 * 1024;
+// The largest packet MQTT can carry (the remaining length's limit and its header).
+constexpr qint64 kLargestMqttPacket = 268'435'455 + 5;
 
 void mqttDiag(const QString &line)
 {
@@ -175,6 +179,23 @@ void MqttService::startAttempt(const Connection &connection, const QString &addr
         }
     }
 
+    // The broker is told the largest packet this client takes (MQTT 5's maximum packet size
+    // in CONNECT): a larger message is never sent, so it is never buffered here. The library
+    // keeps CONNECT properties only through its blocking connect call; given a port that it
+    // refuses before it connects, that call keeps them for the asynchronous connect below.
+    {
+        mosquitto_property *properties = nullptr;
+        const qint64 limit = std::min<qint64>(
+            platform::maxInputBytes() + kPacketOverheadBytes, kLargestMqttPacket);
+        mosquitto_property_add_int32(
+            &properties, MQTT_PROP_MAXIMUM_PACKET_SIZE, quint32(std::max<qint64>(limit, 1024)));
+        const int kept = mosquitto_connect_bind_v5(m_client, "", -1, 0, nullptr, properties);
+        mosquitto_property_free_all(&properties);
+        if (kept != MOSQ_ERR_INVAL) {
+            failAttempt(QStringLiteral("the packet size limit was not taken: ") + errorText(kept));
+            return;
+        }
+    }
     const QByteArray host = address.toUtf8();
     const int rc = mosquitto_connect_async(m_client, host.constData(), connection.port,
         static_cast<int>(m_durations.keepAlive.count()));

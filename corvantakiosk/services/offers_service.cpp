@@ -67,11 +67,12 @@ QCoro::Task<std::optional<CartAnalysisResponse>> OffersService::analyzeCart(
         request["items"] = std::move(items);
         request["branch_id"] = branchId;
         request["customer_id"] = 0;
-        diag(QStringLiteral("OffersService: cart analysis request ") + core::json::dump(request));
+        diag(QStringLiteral("OffersService: cart analysis request ")
+            + logExcerpt(core::json::dump(request)));
         const BackendReply reply = co_await post(QStringLiteral("/cart/analyze"), request);
         diag(QStringLiteral("OffersService: cart analysis reply %1 %2")
                  .arg(reply.status)
-                 .arg(reply.text));
+                 .arg(logExcerpt(reply.text)));
         if (reply.status != 200)
             co_return std::nullopt;
         const Json body = core::json::parse(reply.text);

@@ -6,5 +6,6 @@ list(APPEND CORVANTA_SHELL_FILES
     services/availability_check.h services/availability_check.cpp
     services/backend_fetch_hooks.h services/backend_fetch_hooks.cpp
     services/backend_http.h services/backend_http.cpp
+    services/item_stock_check.h services/item_stock_check.cpp
     services/offers_service.h services/offers_service.cpp
 )

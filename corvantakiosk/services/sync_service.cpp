@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include <cmath>
+#include <exception>
 #include <stdexcept>
 
 namespace corvanta {
@@ -68,6 +69,36 @@ std::optional<qint64> specialGroupsBranchOf(const Json &reply)
         return qint64(value);
     }
     return core::json::parseInteger(core::json::textForm(*it));
+}
+
+// One list step of a full sync: ask the hook, store what it gave and stamp the list's sync
+// time. Without a hook the step is passed over; a failure of the hook or of the store is
+// written to the console and raised again.
+template<class Row>
+QCoro::Task<> syncMenuList(QPointer<SyncService> self, SyncService::Hook<QList<Row>> hook,
+    DatabaseService &database, QCoro::Task<void> (DatabaseService::*save)(QList<Row>), QString list,
+    QString hookName)
+{
+    if (!hook) {
+        diag(QStringLiteral("[Sync] %1 is not set - skipping %2").arg(hookName, list));
+        co_return;
+    }
+    try {
+        auto fetching = hook();
+        QList<Row> rows = co_await std::move(fetching);
+        // The service (and the store it was given) may go while the server answers.
+        if (!self)
+            co_return;
+        const qsizetype count = rows.size();
+        auto saving = (database.*save)(std::move(rows));
+        co_await std::move(saving);
+        auto stamping = database.updateLastSyncTime(list);
+        co_await std::move(stamping);
+        diag(QStringLiteral("[Sync] Synced %1 %2").arg(count).arg(list));
+    } catch (...) {
+        diag(QStringLiteral("[Sync] Sync of the %1 failed: %2").arg(list, currentErrorText()));
+        throw;
+    }
 }
 
 } // namespace
@@ -178,25 +209,79 @@ QCoro::Task<bool> SyncService::syncAll()
 QCoro::Task<bool> SyncService::_runFullSync()
 {
     QPointer<SyncService> self(this);
-    auto categories = syncCategories();
-    co_await std::move(categories);
-    if (!self)
-        co_return false;
-    auto products = syncProducts();
-    co_await std::move(products);
-    if (!self)
-        co_return false;
+    // Everything is fetched first and saved as one menu: a kill part-way leaves the old menu or
+    // the new one, never parts of both.
+    DatabaseService::MenuSave save;
+    const auto categoriesHook = fetchCategoriesFromApi;
+    const auto productsHook = fetchProductsFromApi;
+    if (categoriesHook) {
+        try {
+            auto fetching = categoriesHook();
+            save.categories = co_await std::move(fetching);
+        } catch (...) {
+            diag(QStringLiteral("[Sync] Category sync failed: ") + currentErrorText());
+            throw;
+        }
+        if (!self)
+            co_return false;
+    } else {
+        diag(QStringLiteral("[Sync] fetchCategoriesFromApi is not set - skipping categories"));
+    }
+    if (productsHook) {
+        std::exception_ptr failure;
+        try {
+            auto fetching = productsHook();
+            save.products = co_await std::move(fetching);
+        } catch (...) {
+            diag(QStringLiteral("[Sync] Product sync failed: ") + currentErrorText());
+            failure = std::current_exception();
+        }
+        if (failure) {
+            // As a sync of single steps does: the categories fetched stay, the sync fails.
+            if (self && save.categories) {
+                const qsizetype count = save.categories->size();
+                MenuSave categories;
+                categories.categories = std::move(save.categories);
+                auto saving = m_database.saveMenu(std::move(categories));
+                co_await std::move(saving);
+                auto stamping = m_database.updateLastSyncTime(QStringLiteral("categories"));
+                co_await std::move(stamping);
+                diag(QStringLiteral("[Sync] Synced %1 categories").arg(count));
+            }
+            std::rethrow_exception(failure);
+        }
+        if (!self)
+            co_return false;
+    } else {
+        diag(QStringLiteral("[Sync] fetchProductsFromApi is not set - skipping products"));
+    }
     _syncOffers();
     _syncTaxGroups();
-    auto branch = syncBranchSettings();
+    auto branch = _fetchBranchSettings(save);
     co_await std::move(branch);
     if (!self)
         co_return false;
-    try {
-        auto groups = syncSpecialGroups();
-        co_await std::move(groups);
-    } catch (...) {
-        diag(QStringLiteral("[Sync] Special groups: ") + currentErrorText());
+    auto groups = _fetchSpecialGroups(save);
+    co_await std::move(groups);
+    if (!self)
+        co_return false;
+    const qsizetype categoryCount = save.categories ? save.categories->size() : 0;
+    const qsizetype productCount = save.products ? save.products->size() : 0;
+    const bool hadCategories = save.categories.has_value();
+    const bool hadProducts = save.products.has_value();
+    auto saving = m_database.saveMenu(std::move(save));
+    co_await std::move(saving);
+    if (!self)
+        co_return false;
+    if (hadCategories) {
+        auto stamping = m_database.updateLastSyncTime(QStringLiteral("categories"));
+        co_await std::move(stamping);
+        diag(QStringLiteral("[Sync] Synced %1 categories").arg(categoryCount));
+    }
+    if (hadProducts) {
+        auto stamping = m_database.updateLastSyncTime(QStringLiteral("products"));
+        co_await std::move(stamping);
+        diag(QStringLiteral("[Sync] Synced %1 products").arg(productCount));
     }
     if (!self)
         co_return false;
@@ -214,54 +299,18 @@ QCoro::Task<bool> SyncService::_runFullSync()
 
 QCoro::Task<> SyncService::syncCategories()
 {
-    // The service may go (the registry is reset) while the server answers.
-    QPointer<SyncService> self(this);
-    const auto hook = fetchCategoriesFromApi;
-    if (!hook) {
-        diag(QStringLiteral("[Sync] fetchCategoriesFromApi is not set - skipping categories"));
-        co_return;
-    }
-    try {
-        auto fetching = hook();
-        QList<core::Category> categories = co_await std::move(fetching);
-        if (!self)
-            co_return;
-        const qsizetype count = categories.size();
-        auto saving = m_database.saveCategories(std::move(categories));
-        co_await std::move(saving);
-        auto stamping = m_database.updateLastSyncTime(QStringLiteral("categories"));
-        co_await std::move(stamping);
-        diag(QStringLiteral("[Sync] Synced %1 categories").arg(count));
-    } catch (...) {
-        diag(QStringLiteral("[Sync] Category sync failed: ") + currentErrorText());
-        throw;
-    }
+    auto syncing = syncMenuList(QPointer<SyncService>(this), fetchCategoriesFromApi, m_database,
+        &DatabaseService::saveCategories, QStringLiteral("categories"),
+        QStringLiteral("fetchCategoriesFromApi"));
+    co_await std::move(syncing);
 }
 
 QCoro::Task<> SyncService::syncProducts()
 {
-    // The service may go (the registry is reset) while the server answers.
-    QPointer<SyncService> self(this);
-    const auto hook = fetchProductsFromApi;
-    if (!hook) {
-        diag(QStringLiteral("[Sync] fetchProductsFromApi is not set - skipping products"));
-        co_return;
-    }
-    try {
-        auto fetching = hook();
-        QList<core::Product> products = co_await std::move(fetching);
-        if (!self)
-            co_return;
-        const qsizetype count = products.size();
-        auto saving = m_database.saveProducts(std::move(products));
-        co_await std::move(saving);
-        auto stamping = m_database.updateLastSyncTime(QStringLiteral("products"));
-        co_await std::move(stamping);
-        diag(QStringLiteral("[Sync] Synced %1 products").arg(count));
-    } catch (...) {
-        diag(QStringLiteral("[Sync] Product sync failed: ") + currentErrorText());
-        throw;
-    }
+    auto syncing = syncMenuList(QPointer<SyncService>(this), fetchProductsFromApi, m_database,
+        &DatabaseService::saveProducts, QStringLiteral("products"),
+        QStringLiteral("fetchProductsFromApi"));
+    co_await std::move(syncing);
 }
 
 void SyncService::_syncOffers()
@@ -275,6 +324,25 @@ void SyncService::_syncTaxGroups()
 }
 
 QCoro::Task<> SyncService::syncBranchSettings()
+{
+    QPointer<SyncService> self(this);
+    DatabaseService::MenuSave save;
+    auto fetching = _fetchBranchSettings(save);
+    co_await std::move(fetching);
+    if (!self || !save.branchSettings)
+        co_return;
+    try {
+        const qint64 branchId = save.branchSettings->branchId;
+        auto saving = m_database.saveMenu(std::move(save));
+        co_await std::move(saving);
+        diag(QStringLiteral("[Sync] Saved the POS settings of branch %1").arg(branchId));
+    } catch (...) {
+        diag(QStringLiteral("[Sync] Branch settings sync failed (non-critical): ")
+            + currentErrorText());
+    }
+}
+
+QCoro::Task<> SyncService::_fetchBranchSettings(DatabaseService::MenuSave &save)
 {
     // The service may go (the registry is reset) while the server answers.
     QPointer<SyncService> self(this);
@@ -292,9 +360,7 @@ QCoro::Task<> SyncService::syncBranchSettings()
         std::optional<Json> settings = posSettingsOf(*reply);
         if (!branchId || !settings)
             co_return;
-        auto saving = m_database.saveBranchSettings(*branchId, std::move(*settings));
-        co_await std::move(saving);
-        diag(QStringLiteral("[Sync] Saved the POS settings of branch %1").arg(*branchId));
+        save.branchSettings = DatabaseService::BranchSettings {*branchId, std::move(*settings)};
     } catch (...) {
         diag(QStringLiteral("[Sync] Branch settings sync failed (non-critical): ")
             + currentErrorText());
@@ -302,6 +368,23 @@ QCoro::Task<> SyncService::syncBranchSettings()
 }
 
 QCoro::Task<> SyncService::syncSpecialGroups()
+{
+    QPointer<SyncService> self(this);
+    DatabaseService::MenuSave save;
+    auto fetching = _fetchSpecialGroups(save);
+    co_await std::move(fetching);
+    if (!self || save.specialGroups == DatabaseService::SpecialGroupsChange::keep)
+        co_return;
+    try {
+        auto saving = m_database.saveMenu(std::move(save));
+        co_await std::move(saving);
+    } catch (...) {
+        diag(QStringLiteral("[Sync] Special groups sync failed (non-critical): ")
+            + currentErrorText());
+    }
+}
+
+QCoro::Task<> SyncService::_fetchSpecialGroups(DatabaseService::MenuSave &save)
 {
     // The service may go (the registry is reset) while the server answers.
     QPointer<SyncService> self(this);
@@ -315,8 +398,7 @@ QCoro::Task<> SyncService::syncSpecialGroups()
             co_return;
         if (!reply || !reply->is_object() || !reply->contains("data")
             || !(*reply)["data"].is_array()) {
-            auto clearing = m_database.clearSpecialGroups();
-            co_await std::move(clearing);
+            save.specialGroups = DatabaseService::SpecialGroupsChange::clear;
             diag(QStringLiteral("[Sync] No special groups returned"));
             co_return;
         }
@@ -329,14 +411,12 @@ QCoro::Task<> SyncService::syncSpecialGroups()
         auto snapshot = core::SpecialGroupsSnapshot::tryFromJson(
             *reply, *branchId, core::json::DateTimeValue(platform::Clock::current().now()));
         if (!snapshot) {
-            auto clearing = m_database.clearSpecialGroups();
-            co_await std::move(clearing);
+            save.specialGroups = DatabaseService::SpecialGroupsChange::clear;
             co_return;
         }
-        const qsizetype count = snapshot->data.size();
-        auto saving = m_database.saveSpecialGroupsSnapshot(std::move(*snapshot));
-        co_await std::move(saving);
-        diag(QStringLiteral("[Sync] Saved %1 special groups").arg(count));
+        diag(QStringLiteral("[Sync] Saving %1 special groups").arg(snapshot->data.size()));
+        save.specialGroups = DatabaseService::SpecialGroupsChange::replace;
+        save.specialGroupsSnapshot = std::move(*snapshot);
     } catch (...) {
         diag(QStringLiteral("[Sync] Special groups sync failed (non-critical): ")
             + currentErrorText());
@@ -410,16 +490,13 @@ QCoro::Task<PrefetchResult> SyncService::_prefetchAttempt(int attempt, const Sta
     QList<core::Product> products = co_await std::move(fetchingProducts);
     if (!self)
         throw std::runtime_error("the sync service was closed");
-    auto branch = syncBranchSettings();
+    DatabaseService::MenuSave save;
+    auto branch = _fetchBranchSettings(save);
     co_await std::move(branch);
     if (!self)
         throw std::runtime_error("the sync service was closed");
-    try {
-        auto groups = syncSpecialGroups();
-        co_await std::move(groups);
-    } catch (...) {
-        diag(QStringLiteral("[Sync] Special groups: ") + currentErrorText());
-    }
+    auto groups = _fetchSpecialGroups(save);
+    co_await std::move(groups);
     if (!self)
         throw std::runtime_error("the sync service was closed");
     say(QStringLiteral("Saving menu data..."));
@@ -428,10 +505,11 @@ QCoro::Task<PrefetchResult> SyncService::_prefetchAttempt(int attempt, const Sta
     result.categories = int(categories.size());
     result.products = int(products.size());
     DatabaseService &database = m_database;
-    auto savingCategories = database.saveCategories(std::move(categories));
-    co_await std::move(savingCategories);
-    auto savingProducts = database.saveProducts(std::move(products));
-    co_await std::move(savingProducts);
+    // The whole menu in one save: a kill part-way leaves the old one or the new one.
+    save.categories = std::move(categories);
+    save.products = std::move(products);
+    auto saving = database.saveMenu(std::move(save));
+    co_await std::move(saving);
     auto stamping = database.setSyncMetadata(
         QStringLiteral("last_prefetch"), core::json::isoText(platform::Clock::current().now()));
     co_await std::move(stamping);

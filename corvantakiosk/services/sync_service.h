@@ -3,6 +3,7 @@
 #include "core_package/json/json_value.h"
 #include "core_package/models/category.h"
 #include "core_package/models/product.h"
+#include "core_package/services/menu_save.h"
 #include "platform/registry/service_registry.h"
 
 #include <QCoro/QCoroTask>
@@ -125,6 +126,9 @@ private:
     void _onConnectionChange(bool connected);
     void _onConnectionStable();
     QCoro::Task<PrefetchResult> _prefetchAttempt(int attempt, const StatusCallback &status);
+    // Fetch what the server holds and note in `save` what changes; never raise.
+    QCoro::Task<> _fetchBranchSettings(MenuSave &save);
+    QCoro::Task<> _fetchSpecialGroups(MenuSave &save);
 
     NetworkConnectivityService &m_connectivity;
     DatabaseService &m_database;

@@ -120,13 +120,14 @@ Json inclusiveTax(const Json &taxes, double amount)
     return Json::object({{"total_tax", total}, {"tax_breakdown", std::move(breakdown)}});
 }
 
-Json exclusiveTax(const Json &taxes, double amount)
+// A fixed tax is charged per unit, so one line of two costs what two lines of one do.
+Json exclusiveTax(const Json &taxes, double amount, int units)
 {
     Json breakdown = Json::array();
     double total = 0.0;
     for (const Json &tax : taxes) {
         const double rate = rateOf(core::json::requireMap(tax, "tax"), false);
-        const double amountOfTax = isPercentage(tax) ? rate * amount / 100.0 : rate;
+        const double amountOfTax = isPercentage(tax) ? rate * amount / 100.0 : rate * units;
         breakdown.push_back(entry(tax, amountOfTax));
         total += amountOfTax;
     }
@@ -152,7 +153,7 @@ Json TaxCalculatorService::calculateItemTax(const Product &product, double amoun
 }
 
 Json TaxCalculatorService::calculateItemTax(
-    const std::optional<QString> &taxType, const Json *taxGroup, double amount)
+    const std::optional<QString> &taxType, const Json *taxGroup, double amount, int units)
 {
     const QString type = taxType.value_or(QStringLiteral("inclusive"));
     if (type == QLatin1String("none"))
@@ -162,7 +163,7 @@ Json TaxCalculatorService::calculateItemTax(
         return zeroTax();
     if (type == QLatin1String("inclusive"))
         return inclusiveTax(*taxes, amount);
-    return exclusiveTax(*taxes, amount);
+    return exclusiveTax(*taxes, amount, units);
 }
 
 Json TaxCalculatorService::calculateCartTax(
@@ -185,7 +186,8 @@ Json TaxCalculatorService::calculateCartTax(
         } else {
             continue;
         }
-        const Json tax = calculateItemTax(taxType, taxGroup, line.numericPrice() * line.quantity);
+        const Json tax = calculateItemTax(
+            taxType, taxGroup, line.numericPrice() * line.quantity, line.quantity);
         const double lineTax = tax["total_tax"].get<double>();
         total += lineTax;
         if (isExclusive(taxType))

@@ -26,7 +26,7 @@ namespace corvanta {
 // what is left), the percentage taxes share the rest's tax X = rest × R / (100 + R) rounded to
 // 2 decimals, each but the last percentage tax taking its share to 2 decimals and the last
 // taking the remainder; no amount is ever negative. Exclusive tax is added on top: rate ×
-// amount / 100 for a percentage, the rate itself for a fixed tax, unrounded.
+// amount / 100 for a percentage, the rate per unit for a fixed tax, unrounded.
 //
 // A group whose values do not have these forms raises core::json::JsonTypeError.
 class TaxCalculatorService
@@ -38,8 +38,9 @@ public:
     using Catalogue = QHash<QString, Product>;
 
     static Json calculateItemTax(const Product &product, double amount);
+    // `units`: how many units the amount is for (a fixed exclusive tax is charged per unit).
     static Json calculateItemTax(
-        const std::optional<QString> &taxType, const Json *taxGroup, double amount);
+        const std::optional<QString> &taxType, const Json *taxGroup, double amount, int units = 1);
 
     // The cart's tax: each line taxed by its catalogue product when the catalogue holds it,
     // else by the tax type and group the line kept when it was added; lines with neither add

@@ -19,6 +19,7 @@ struct Caches
     std::optional<Json> branchSettings;
     QSet<QString> reportedKeys; // keys whose wrong kind was reported for the cached values
     QString lastSaveError;
+    bool installed = false; // a record was put in force in this run
     StoreInfoManager::BranchSettingsLookup branchSettingsLookup;
 };
 
@@ -26,6 +27,24 @@ Caches &caches()
 {
     static Caches state;
     return state;
+}
+
+// Replaces the cached record; tells the watchers when it now holds a different value.
+void replaceCachedRecord(std::optional<Json> map)
+{
+    const bool changed = caches().storeInfo != map;
+    caches().storeInfo = std::move(map);
+    caches().reportedKeys.clear();
+    if (changed)
+        emit StoreInfoManager::notifier().changed();
+}
+
+// Makes `map` the record in force for this run.
+void installRecord(Json map)
+{
+    replaceCachedRecord(std::move(map));
+    caches().installed = true;
+    emit StoreInfoManager::notifier().installed();
 }
 
 // A getter reads server data: a value of the wrong kind gives the default and one report per
@@ -64,13 +83,13 @@ QString textOfEntry(const Json &value)
 QCoro::Task<void> StoreInfoManager::initialize()
 {
     co_await SecureAppStorage::instance().initialize();
-    setCachedStoreInfo(co_await SecureAppStorage::instance().getStoreInfo());
+    replaceCachedRecord(co_await SecureAppStorage::instance().getStoreInfo());
     recordsDiag(QStringLiteral("[StoreInfoManager] Initialized with secure storage"));
 }
 
 QCoro::Task<void> StoreInfoManager::refreshStoreInfo()
 {
-    setCachedStoreInfo(co_await SecureAppStorage::instance().getStoreInfo());
+    replaceCachedRecord(co_await SecureAppStorage::instance().getStoreInfo());
 }
 
 QCoro::Task<bool> StoreInfoManager::saveStoreInfo(Json map)
@@ -86,10 +105,15 @@ QCoro::Task<bool> StoreInfoManager::saveStoreInfo(Json map)
         recordsDiag(QStringLiteral(
             "[StoreInfoManager] The store info is kept in memory for this run only"));
     }
-    setCachedStoreInfo(std::move(map));
+    installRecord(std::move(map));
     if (saved)
         printStoreInfo();
     co_return saved;
+}
+
+bool StoreInfoManager::storeInfoInstalled()
+{
+    return caches().installed;
 }
 
 QString StoreInfoManager::lastSaveError()
@@ -132,17 +156,19 @@ void StoreInfoManager::clearCaches()
     caches().branchSettings.reset();
     caches().reportedKeys.clear();
     caches().lastSaveError.clear();
+    caches().installed = false;
     if (changed)
         emit notifier().changed();
 }
 
 void StoreInfoManager::setCachedStoreInfo(std::optional<Json> map)
 {
-    const bool changed = caches().storeInfo != map;
-    caches().storeInfo = std::move(map);
-    caches().reportedKeys.clear();
-    if (changed)
-        emit notifier().changed();
+    if (map) {
+        installRecord(std::move(*map));
+        return;
+    }
+    caches().installed = false;
+    replaceCachedRecord(std::nullopt);
 }
 
 void StoreInfoManager::setCachedBranchSettings(std::optional<Json> map)

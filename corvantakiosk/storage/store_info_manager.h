@@ -48,6 +48,12 @@ public:
     // the record is still kept in memory for this run (the kiosk keeps its identity) and the
     // error is reported: a diagnostic line and the result false. Never raises.
     static QCoro::Task<bool> saveStoreInfo(Json map);
+    // Whether a store record has been put in force in this run: saved by the start-up screen
+    // or the demo selector (or set by setCachedStoreInfo). The record that initialize() reads
+    // back from secure storage is the last run's and may be about to be replaced (a kiosk that
+    // was provisioned again), so it does not count. Work that speaks for this kiosk to the
+    // back-office waits for it (notifier()'s installed signal).
+    static bool storeInfoInstalled();
     // The error of the last failed save; empty after a successful one.
     static QString lastSaveError();
     // With a local store registered and a branch id other than 0: the branch-settings cache
@@ -62,7 +68,7 @@ public:
 
     // Tests and tools: empty both caches and forget the reported keys.
     static void clearCaches();
-    // Tests and tools: set the caches directly.
+    // Tests and tools: set the caches directly. A record given here counts as installed.
     static void setCachedStoreInfo(std::optional<Json> map);
     static void setCachedBranchSettings(std::optional<Json> map);
 
@@ -190,6 +196,9 @@ public:
 signals:
     // The record or the branch's POS settings now hold a different value.
     void changed();
+    // A store record has been put in force (see storeInfoInstalled()), also one equal to the
+    // record before; sent after changed().
+    void installed();
 
 private:
     friend class StoreInfoManager;

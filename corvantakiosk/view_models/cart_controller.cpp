@@ -8,19 +8,19 @@
 #include "corvantakiosk/common/error_guard.h"
 #include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/models/price_by_choice.h"
+#include "corvantakiosk/models/service_names.h"
 #include "corvantakiosk/models/weight_variant.h"
-#include "corvantakiosk/services/tax_calculator_service.h"
 #include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/utils/money_rounding.h"
-#include "corvantakiosk/view_models/offers_controller.h"
-#include "corvantakiosk/view_models/service_selection_controller.h"
 #include "platform/navigation/notices.h"
 #include "platform/prefs/preferences.h"
 
+#include <QMetaMethod>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -30,6 +30,38 @@ using core::json::Json;
 using Kind = platform::Notices::Kind;
 
 namespace {
+
+// Bounds of a saved line that a kiosk cart can hold: beyond them the line was damaged or
+// written by hand.
+constexpr int kMaxLineQuantity = 9'999;
+constexpr double kMaxUnitPrice = 10'000'000.0;
+constexpr double kMaxWeight = 1'000.0;
+
+bool withinBounds(double value, double max, bool zeroAllowed)
+{
+    return std::isfinite(value) && (zeroAllowed ? value >= 0.0 : value > 0.0) && value <= max;
+}
+
+// Why a saved cart line cannot be restored, or empty when it can: its quantity, price or weight
+// is not a finite number within the bounds (a free line's price of 0 is kept).
+QString unsoundLine(const CartItem &item)
+{
+    if (item.quantity < 1 || item.quantity > kMaxLineQuantity)
+        return QStringLiteral("quantity %1").arg(item.quantity);
+    if (const std::optional<double> price = core::json::parseDecimal(item.flatPrice);
+        !price || !withinBounds(*price, kMaxUnitPrice, true)) {
+        return QStringLiteral("price %1").arg(item.flatPrice.left(40));
+    }
+    if (item.weightedPrice && !withinBounds(*item.weightedPrice, kMaxUnitPrice, true))
+        return QStringLiteral("weighed price %1").arg(*item.weightedPrice);
+    if (!withinBounds(item.numericPrice(), kMaxUnitPrice, true))
+        return QStringLiteral("price %1").arg(item.numericPrice());
+    if (const std::optional<double> weight = item.weight();
+        weight && !withinBounds(*weight, kMaxWeight, false)) {
+        return QStringLiteral("weight %1").arg(*weight);
+    }
+    return {};
+}
 
 void notice(Kind kind, const QString &title, const QString &message, int durationMs = 3000)
 {
@@ -98,17 +130,28 @@ CartController::CartController(QObject *parent)
 CartController::CartController(QObject *parent, Durations durations)
     : QObject(parent)
     , m_durations(durations)
-    , m_selection(platform::ServiceRegistry::instance().tryFind<ServiceSelectionController>())
-{ }
-
-void CartController::setOffersController(OffersController *offers)
 {
-    m_offers = offers;
+    if (ServiceChoice *selection = registeredServiceChoice())
+        followServiceSelection(selection);
 }
 
-void CartController::followServiceSelection(ServiceSelectionController *selection)
+void CartController::followServiceSelection(ServiceChoice *selection)
 {
+    if (m_selection == selection)
+        return;
+    if (m_selection)
+        disconnect(m_selection.data(), nullptr, this, nullptr);
     m_selection = selection;
+    if (m_selection) {
+        connect(
+            m_selection, &ServiceChoice::serviceChosen, this, &CartController::_onServiceChosen);
+    }
+}
+
+void CartController::_onServiceChosen()
+{
+    if (m_selection)
+        recalculatePackagingCharge(m_selection->orderTypeLabel());
 }
 
 void CartController::onInit()
@@ -174,15 +217,8 @@ std::optional<int> CartController::_orderTypeCode() const
 
 QString CartController::_orderTypeName() const
 {
-    const std::optional<QString> service
-        = m_selection ? m_selection->selectedService() : std::nullopt;
-    if (service == QStringLiteral("DELIVERY"))
-        return QStringLiteral("Delivery");
-    if (service == QStringLiteral("POS"))
-        return QStringLiteral("POS");
-    if (service == QStringLiteral("DINEIN"))
-        return QStringLiteral("Dine-In");
-    return QStringLiteral("Takeaway");
+    return ServiceNames::orderTypeLabel(
+        m_selection ? m_selection->selectedService() : std::nullopt);
 }
 
 bool CartController::_isProductAvailableForCurrentOrderType(const Product &product) const
@@ -200,8 +236,7 @@ bool CartController::_isStockSufficientForProduct(const Product &product) const
     const qint64 stock = product.availableStock;
     if (stock >= qint64(getItemQuantity(product.id)) + 1)
         return true;
-    notice(Kind::Error, QStringLiteral("Out of Stock"),
-        product.name + QStringLiteral(" is out of stock."));
+    notice(Kind::Error, tr("Out of Stock"), tr("%1 is out of stock.").arg(product.name));
     return false;
 }
 
@@ -259,15 +294,13 @@ void CartController::addToCart(
         if (!weight && !product.modifierGroups.empty()
             && (PriceByChoice::isChoicePriced(product)
                 || PriceByChoice::choiceListUnavailable(product))) {
-            notice(Kind::Warning, QStringLiteral("Please choose your options"),
-                QStringLiteral("Tap ") + product.name
-                    + QStringLiteral(" on the menu to choose your options."));
+            notice(Kind::Warning, tr("Please choose your options"),
+                tr("Tap %1 on the menu to choose your options.").arg(product.name));
             return;
         }
         if (!_isProductAvailableForCurrentOrderType(product)) {
-            notice(Kind::Warning, QStringLiteral("Item Not Available"),
-                product.name + QStringLiteral(" is not available for ") + _orderTypeName()
-                    + QStringLiteral(" orders."));
+            notice(Kind::Warning, tr("Item Not Available"),
+                tr("%1 is not available for %2 orders.").arg(product.name, _orderTypeName()));
             return;
         }
         if (!_isStockSufficientForProduct(product))
@@ -309,9 +342,8 @@ void CartController::addToCartWithCustomizations(
 {
     try {
         if (!_isProductAvailableForCurrentOrderType(product)) {
-            notice(Kind::Warning, QStringLiteral("Item Not Available"),
-                product.name + QStringLiteral(" is not available for ") + _orderTypeName()
-                    + QStringLiteral(" orders."));
+            notice(Kind::Warning, tr("Item Not Available"),
+                tr("%1 is not available for %2 orders.").arg(product.name, _orderTypeName()));
             return;
         }
         const std::optional<double> price = core::json::parseDecimal(unitPrice.trimmed());
@@ -373,8 +405,7 @@ void CartController::removeFromCart(
         _finishChange();
     } catch (const std::exception &e) {
         diag(QStringLiteral("Error removing from cart: ") + QString::fromUtf8(e.what()));
-        notice(Kind::Error, QStringLiteral("Error"),
-            QStringLiteral("Failed to remove item from cart. Please try again."));
+        notice(Kind::Error, tr("Error"), tr("Failed to remove item from cart. Please try again."));
     }
 }
 
@@ -405,13 +436,21 @@ void CartController::_finishChange()
     QTimer::singleShot(m_durations.analysisDelay, this, [self] {
         if (!self)
             return;
-        if (self->m_offers)
-            runInBackground(self->m_offers->analyzeCart());
+        if (self->isSignalConnected(QMetaMethod::fromSignal(&CartController::analysisWanted)))
+            emit self->analysisWanted();
         else
             diag(QStringLiteral("OffersController not registered - no cart analysis"));
     });
     _save();
     emit cartChanged();
+}
+
+void CartController::_stripOffers()
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&CartController::offersStripped)))
+        emit offersStripped();
+    else
+        diag(QStringLiteral("OffersController not registered - no offers to clear"));
 }
 
 void CartController::_clearAllOffersBeforeReanalysis()
@@ -422,10 +461,7 @@ void CartController::_clearAllOffersBeforeReanalysis()
         if (m_items.size() != before)
             _listChanged();
         clearOfferDiscounts();
-        if (m_offers)
-            m_offers->clearAllOffers();
-        else
-            diag(QStringLiteral("OffersController not registered - no offers to clear"));
+        _stripOffers();
     } catch (const std::exception &e) {
         diag(QStringLiteral("Error clearing offers: ") + QString::fromUtf8(e.what()));
     }
@@ -440,10 +476,7 @@ QCoro::Task<> CartController::clearCart()
     m_cookingInstruction.clear();
     m_offerDiscounts.clear();
     m_totalOfferDiscount = 0.0;
-    if (m_offers)
-        m_offers->clearAllOffers();
-    else
-        diag(QStringLiteral("OffersController not registered - no offers to clear"));
+    _stripOffers();
     // A save put off before the clearing would bring back a cart that is gone.
     m_savePending = false;
     if (!platform::Preferences::instance().remove(QLatin1String(kCartDataKey)))
@@ -486,8 +519,15 @@ QCoro::Task<> CartController::loadCartFromStorage()
         if (!list.is_array())
             throw std::runtime_error("the saved cart is not a list");
         QList<CartItem> items;
-        for (const auto &element : list)
-            items.append(CartItem::fromJson(element));
+        for (const auto &element : list) {
+            CartItem item = CartItem::fromJson(element);
+            if (const QString problem = unsoundLine(item); !problem.isEmpty()) {
+                diag(QStringLiteral("Saved cart: dropped the line of \"%1\" (%2)")
+                         .arg(item.name.left(80), problem));
+                continue;
+            }
+            items.append(std::move(item));
+        }
         setItems(std::move(items));
     } catch (const std::exception &e) {
         diag(QStringLiteral("Error loading cart from storage: ") + QString::fromUtf8(e.what()));
@@ -554,33 +594,28 @@ const QHash<QString, Product> &CartController::catalogueLookup() const
     return m_money.lookup;
 }
 
-const CartController::Figures &CartController::_figures() const
+const CartMoney &CartController::_figures() const
 {
     const QHash<QString, Product> &lookup = catalogueLookup();
-    if (m_money.figures)
-        return *m_money.figures;
-    Figures figures;
-    for (const CartItem &item : m_items)
-        figures.totalAmount += item.totalPrice();
-    figures.tax = TaxCalculatorService::zeroTax();
-    if (!m_items.isEmpty()) {
-        try {
-            figures.tax = TaxCalculatorService::calculateCartTax(m_items, lookup);
-        } catch (const std::exception &e) {
-            figures.taxFault = QString::fromUtf8(e.what());
-        }
-    }
-    m_money.figures = std::move(figures);
+    if (!m_money.figures)
+        m_money.figures = cartGoods(m_items, lookup);
     return *m_money.figures;
 }
 
-const CartController::Figures &CartController::_taxFigures() const
+const CartMoney &CartController::_taxFigures() const
 {
-    const Figures &figures = _figures();
+    const CartMoney &figures = _figures();
     // A fault is told at every read of the tax, as when it was worked out at each read.
     if (!figures.taxFault.isEmpty())
         diag(QStringLiteral("Error calculating cart tax: ") + figures.taxFault);
     return figures;
+}
+
+CartMoney CartController::money() const
+{
+    return cartMoney(_taxFigures(),
+        CartCharges {m_packagingCharge, discountAmount(), m_totalOfferDiscount,
+            AppConfig::roundingMethod()});
 }
 
 double CartController::totalAmount() const
@@ -593,24 +628,14 @@ Json CartController::cartTaxData() const
     return _taxFigures().tax;
 }
 
-namespace {
-
-double numberUnder(const Json &tax, std::string_view key)
-{
-    const Json *value = core::json::valueOf(tax, key);
-    return value && value->is_number() ? value->get<double>() : 0.0;
-}
-
-} // namespace
-
 double CartController::totalTax() const
 {
-    return numberUnder(_taxFigures().tax, "total_tax");
+    return _taxFigures().totalTax;
 }
 
 double CartController::exclusiveTaxTotal() const
 {
-    return numberUnder(_taxFigures().tax, "exclusive_tax");
+    return _taxFigures().exclusiveTaxTotal;
 }
 
 Json CartController::taxBreakdown() const
@@ -643,33 +668,27 @@ QString CartController::formattedTotalTax() const
 
 double CartController::grandTotal() const
 {
-    const Figures &figures = _taxFigures();
-    return figures.totalAmount + figures.tax.value("exclusive_tax", 0.0);
+    return _taxFigures().grandTotal;
 }
 
 double CartController::subtotal() const
 {
-    const Figures &figures = _taxFigures();
-    return figures.totalAmount + figures.tax.value("exclusive_tax", 0.0)
-        - figures.tax.value("total_tax", 0.0);
+    return _taxFigures().subtotal;
 }
 
 double CartController::payableTotal() const
 {
-    const double total
-        = (m_packagingCharge + grandTotal()) - discountAmount() - m_totalOfferDiscount;
-    return std::max(0.0, total);
+    return money().payable;
 }
 
 double CartController::roundedPayableTotal() const
 {
-    return MoneyRounding::roundForMethod(AppConfig::roundingMethod(), payableTotal());
+    return money().rounded;
 }
 
 double CartController::roundOff() const
 {
-    const double payable = payableTotal();
-    return MoneyRounding::roundForMethod(AppConfig::roundingMethod(), payable) - payable;
+    return money().roundOff;
 }
 
 void CartController::recalculatePackagingCharge(const QString &orderTypeLabel)
@@ -837,6 +856,10 @@ void CartController::updateCartItemWeight(const CartItem &line, double newWeight
         }
         item.customizations["weight"] = newWeight;
         item.weightedPrice = newWeight * unitPrice;
+        // The price text follows the weight, so the order, the offers analysis and the
+        // receipt send the price the customer pays.
+        item.flatPrice = core::json::twoDecimals(*item.weightedPrice);
+        item.currencyPrice = AppConfig::currencySymbol() + item.flatPrice;
         _listChanged();
         _finishChange();
     } catch (const std::exception &e) {

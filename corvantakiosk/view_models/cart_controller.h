@@ -2,6 +2,8 @@
 
 #include "corvantakiosk/models/cart_item.h"
 #include "corvantakiosk/models/product.h"
+#include "corvantakiosk/services/cart_money.h"
+#include "corvantakiosk/view_models/service_choice.h"
 #include "platform/registry/service_registry.h"
 
 #include "core_package/json/json_value.h"
@@ -21,9 +23,6 @@
 #include <optional>
 
 namespace corvanta {
-
-class OffersController;
-class ServiceSelectionController;
 
 // The discount of one applied offer, held by the cart (at most one per offer id).
 struct OfferDiscount
@@ -165,6 +164,8 @@ public:
     void releaseSaves();
 
     // ---- Money --------------------------------------------------------------------------
+    // Every figure of the cart at once (cart_money.h); the getters below read the same.
+    CartMoney money() const;
     double totalAmount() const;
     Json cartTaxData() const;
     double totalTax() const;
@@ -211,21 +212,29 @@ public:
     static std::optional<double> getWeightVariantPrice(const Product &product, const Json &map);
 
     // ---- Neighbours -----------------------------------------------------------------------
-    // The service selection whose order type guards adds and prices the packaging; whichever
-    // of the two is made second joins them.
-    void followServiceSelection(ServiceSelectionController *selection);
-    // The offers controller that the cart strips and asks for analyses; it joins when it
-    // starts.
-    void setOffersController(OffersController *offers);
+    // The service selection whose order type guards adds and prices the packaging, and whose
+    // every choice of a service prices it anew. Whichever of the two is made second joins
+    // them: the cart finds a registered selection when it is made, a selection finds the
+    // registered cart when it starts.
+    void followServiceSelection(ServiceChoice *selection);
     QString packagingOrderType() const { return m_packagingOrderType; }
 
 signals:
     void itemsChanged();
     void quantitiesChanged();
     void cartChanged();
+    // To the offers controller: a change of the lines wants the cart analysed again (300 ms
+    // after the change).
+    void analysisWanted();
+    // To the offers controller: the cart's offer lines and discounts were stripped (or the
+    // cart cleared), so every offer effect goes.
+    void offersStripped();
 
 private:
     void _onItemsChanged();
+    void _onServiceChosen();
+    // Tells the offers controller to strip its offers (a line when none listens).
+    void _stripOffers();
     void _listChanged();
     void _finishChange();
     // Saves the cart now, or at the last release while saves are held.
@@ -236,19 +245,13 @@ private:
     // The lines for a change: every change of a line or of the list goes through here, so that
     // the money figures kept from the lines are worked out anew at their next read.
     QList<CartItem> &_lines();
-    struct Figures
-    {
-        double totalAmount = 0.0;
-        Json tax;
-        QString taxFault; // why the tax could not be worked out (the tax is then none)
-    };
-    const Figures &_figures() const;
+    // The goods and tax of the lines (no charges).
+    const CartMoney &_figures() const;
     // The figures, telling of a fault in the tax at each read.
-    const Figures &_taxFigures() const;
+    const CartMoney &_taxFigures() const;
 
     Durations m_durations;
-    QPointer<ServiceSelectionController> m_selection;
-    QPointer<OffersController> m_offers;
+    QPointer<ServiceChoice> m_selection;
     CatalogueReader m_catalogue;
     bool m_productsWorkerInstalled = false;
     QList<CartItem> m_items;
@@ -262,7 +265,7 @@ private:
         bool lookupBuilt = false;
         std::optional<QList<Product>> products;
         QHash<QString, Product> lookup;
-        std::optional<Figures> figures;
+        std::optional<CartMoney> figures;
     };
     mutable MoneyCache m_money;
     QList<OfferDiscount> m_offerDiscounts;

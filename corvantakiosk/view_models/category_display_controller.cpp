@@ -1,5 +1,6 @@
 #include "corvantakiosk/view_models/category_display_controller.h"
 
+#include "corvantakiosk/models/category.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "platform/prefs/preferences.h"
 
@@ -71,7 +72,7 @@ void CategoryDisplayController::saveOrder(const QStringList &ids)
     QStringList order;
     order.reserve(ids.size());
     for (const QString &id : ids) {
-        if (id != QLatin1String("0"))
+        if (id != QLatin1String(Category::kAllItemsId))
             order.append(id);
     }
     if (order != m_categoryOrder) {

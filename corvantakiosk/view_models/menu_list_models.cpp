@@ -1,5 +1,7 @@
 #include "corvantakiosk/view_models/menu_list_models.h"
 
+#include "corvantakiosk/utils/list_rows.h"
+
 #include <algorithm>
 
 namespace corvanta {
@@ -169,43 +171,14 @@ void MenuProductModel::_matchByPosition(const QVector<int> &rows)
 // reported as changed, their records being new), the middle is replaced.
 void MenuProductModel::_matchById(const QList<Product> &source, const QVector<int> &rows)
 {
-    const auto oldId = [this](qsizetype row) -> const QString & {
-        return m_source.at(m_rows.at(row)).id;
+    ListRows::Options options;
+    options.switchSource = [&] {
+        m_source = source;
     };
-    const auto newId = [&](qsizetype row) -> const QString & {
-        return source.at(rows.at(row)).id;
-    };
-    const qsizetype oldSize = m_rows.size();
-    const qsizetype newSize = rows.size();
-    qsizetype head = 0;
-    while (head < oldSize && head < newSize && oldId(head) == newId(head))
-        ++head;
-    qsizetype tail = 0;
-    while (tail < oldSize - head && tail < newSize - head
-        && oldId(oldSize - 1 - tail) == newId(newSize - 1 - tail))
-        ++tail;
-
-    if (oldSize - head - tail > 0) {
-        beginRemoveRows({}, int(head), int(oldSize - tail - 1));
-        m_rows.remove(head, oldSize - head - tail);
-        endRemoveRows();
-    }
-    // The rows that stay now point into the new list.
-    m_source = source;
-    for (qsizetype i = 0; i < head; ++i)
-        m_rows[i] = rows[i];
-    for (qsizetype i = 0; i < tail; ++i)
-        m_rows[head + i] = rows[newSize - tail + i];
-    if (newSize - head - tail > 0) {
-        beginInsertRows({}, int(head), int(newSize - tail - 1));
-        m_rows.insert(head, newSize - head - tail, 0);
-        std::copy(rows.cbegin() + head, rows.cbegin() + (newSize - tail), m_rows.begin() + head);
-        endInsertRows();
-    }
-    if (head > 0)
-        emit dataChanged(index(0), index(int(head - 1)));
-    if (tail > 0)
-        emit dataChanged(index(int(newSize - tail)), index(int(newSize - 1)));
+    ListRows::replace(
+        *this, m_rows, rows,
+        [&](int before, int after) { return m_source.at(before).id == source.at(after).id; },
+        [](int, int) { return false; }, options);
 }
 
 MenuEntryModel::MenuEntryModel(QObject *parent)
@@ -252,32 +225,9 @@ QHash<int, QByteArray> MenuEntryModel::roleNames() const
 void MenuEntryModel::setEntries(QList<MenuEntry> entries)
 {
     const qsizetype oldSize = m_rows.size();
-    const qsizetype newSize = entries.size();
-    qsizetype head = 0;
-    while (head < oldSize && head < newSize && m_rows[head].id == entries[head].id)
-        ++head;
-    qsizetype tail = 0;
-    while (tail < oldSize - head && tail < newSize - head
-        && m_rows[oldSize - 1 - tail].id == entries[newSize - 1 - tail].id)
-        ++tail;
-    if (oldSize - head - tail > 0) {
-        beginRemoveRows({}, int(head), int(oldSize - tail - 1));
-        m_rows.remove(head, oldSize - head - tail);
-        endRemoveRows();
-    }
-    if (newSize - head - tail > 0) {
-        beginInsertRows({}, int(head), int(newSize - tail - 1));
-        for (qsizetype i = head; i < newSize - tail; ++i)
-            m_rows.insert(i, entries[i]);
-        endInsertRows();
-    }
-    for (qsizetype i = 0; i < newSize; ++i) {
-        if (!(m_rows[i] == entries[i])) {
-            m_rows[i] = entries[i];
-            emit dataChanged(index(int(i)), index(int(i)));
-        }
-    }
-    if (oldSize != newSize)
+    ListRows::replace(*this, m_rows, std::move(entries),
+        [](const MenuEntry &a, const MenuEntry &b) { return a.id == b.id; });
+    if (oldSize != m_rows.size())
         emit countChanged();
 }
 

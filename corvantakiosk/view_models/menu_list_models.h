@@ -61,6 +61,7 @@ signals:
     void countChanged();
 
 private:
+    friend class ListRows; // opens and closes the row changes
     void _matchByPosition(const QVector<int> &rows);
     void _matchById(const QList<Product> &source, const QVector<int> &rows);
 
@@ -115,6 +116,7 @@ signals:
     void countChanged();
 
 private:
+    friend class ListRows; // opens and closes the row changes
     QList<MenuEntry> m_rows;
 };
 

@@ -12,6 +12,7 @@
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/category_display_controller.h"
+#include "corvantakiosk/view_models/menu_windows.h"
 #include "corvantakiosk/view_models/user_activity_tracker.h"
 #include "kioskjson/json_text.h"
 #include "platform/clock/clock.h"
@@ -79,50 +80,6 @@ bool flagOrFalse(Read read)
     } catch (const std::exception &) {
         return false;
     }
-}
-
-// QString::toLower, with a quick path for plain ASCII text (most menu texts), which lowers
-// only A to Z.
-QString lowered(const QString &text)
-{
-    bool upper = false;
-    for (const QChar c : text) {
-        const char16_t unit = c.unicode();
-        if (unit >= 0x80)
-            return text.toLower();
-        upper = upper || (unit >= u'A' && unit <= u'Z');
-    }
-    if (!upper)
-        return text;
-    QString result(text.size(), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(result.data());
-    for (const QChar c : text) {
-        const char16_t unit = c.unicode();
-        *out++ = unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit;
-    }
-    return result;
-}
-
-MenuViewModel::ProductFacts factsOf(const Product &product)
-{
-    MenuViewModel::ProductFacts facts;
-    facts.searchName = lowered(product.name);
-    facts.searchDescription = lowered(product.description);
-    facts.gender = lowered(product.genderCompatibility.value_or(QString()));
-    facts.ageGroup = lowered(product.ageGroup.value_or(QString()));
-    facts.active = product.status == QLatin1String("5");
-    facts.placeholder = product.isOpenItemPlaceholder;
-    facts.service = product.itemNature == 2;
-    try {
-        // A weighed product is listed only with fixed weight variants to choose from.
-        facts.weightHidden = product.isWeightBased()
-            && !(product.hasFixedWeightVariants() && !product.variantWeights().empty());
-    } catch (const std::exception &error) {
-        facts.weightHidden = true;
-        diag(QStringLiteral("Product %1 not listed: its weight data cannot be read: %2")
-                 .arg(product.id, QString::fromUtf8(error.what())));
-    }
-    return facts;
 }
 
 MenuEntry entryOf(const Category &category, bool specialGroup)
@@ -336,11 +293,10 @@ QCoro::Task<> MenuViewModel::fetchCategories()
             } else if (m_categories.isEmpty()) {
                 const QString text = errorText(serverFailure);
                 _setErrorMessage(text.contains(QLatin1String("SocketException"))
-                        ? QStringLiteral(
-                            "Cannot connect to server. Please check your network connection.")
-                        : QStringLiteral("Failed to load categories: ") + text);
-                platform::Notices::instance().showNotice(QStringLiteral("Connection Error"),
-                    QStringLiteral("Using offline mode. Some features may be limited."),
+                        ? tr("Cannot connect to server. Please check your network connection.")
+                        : tr("Failed to load categories: %1").arg(text));
+                platform::Notices::instance().showNotice(tr("Connection Error"),
+                    tr("Using offline mode. Some features may be limited."),
                     platform::Notices::Position::Bottom, 3000);
             }
         }
@@ -350,7 +306,7 @@ QCoro::Task<> MenuViewModel::fetchCategories()
     if (!self)
         co_return;
     if (failure && m_categories.isEmpty())
-        _setErrorMessage(QStringLiteral("Failed to load categories: ") + errorText(failure));
+        _setErrorMessage(tr("Failed to load categories: %1").arg(errorText(failure)));
     _setLoadingCategories(false);
 }
 
@@ -392,8 +348,7 @@ QCoro::Task<> MenuViewModel::fetchProducts()
                 _setProducts(std::move(received));
                 process().lastProductsApiLoad = now();
             } else if (products().isEmpty()) {
-                _setErrorMessage(
-                    QStringLiteral("Failed to load products: ") + errorText(serverFailure));
+                _setErrorMessage(tr("Failed to load products: %1").arg(errorText(serverFailure)));
             }
         }
     } catch (...) {
@@ -414,7 +369,7 @@ QList<Category> MenuViewModel::_ensureAllItemsCategory(const QList<Category> &li
             return list;
         Category replaced;
         replaced.id = QString::fromLatin1(kAllItemsId);
-        replaced.name = QStringLiteral("All Items");
+        replaced.name = tr("All Items");
         replaced.description = first.description;
         replaced.cover = first.cover;
         replaced.thumb = first.thumb;
@@ -426,7 +381,7 @@ QList<Category> MenuViewModel::_ensureAllItemsCategory(const QList<Category> &li
     }
     Category all;
     all.id = QString::fromLatin1(kAllItemsId);
-    all.name = QStringLiteral("All Items");
+    all.name = tr("All Items");
     all.status = QStringLiteral("1");
     all.displayOrder = 0;
     QList<Category> result;
@@ -529,13 +484,8 @@ QCoro::Task<> MenuViewModel::_backgroundRefreshMenu()
                 = _productsSignature(newProducts) != _productsSignature(products());
             const bool categoriesChanged = _categoriesSignature(_withAllItemsCategory(categories))
                 != _categoriesSignature(m_categories);
-            bool windowsChanged = false;
-            if (menus) {
-                const QList<OutletMenuWindow> &current = process().eligibleMenus;
-                windowsChanged = menus->size() != current.size();
-                for (qsizetype i = 0; !windowsChanged && i < menus->size(); ++i)
-                    windowsChanged = !_sameWindow(menus->at(i), current.at(i));
-            }
+            const bool windowsChanged
+                = menus && menu_windows::listsDiffer(*menus, process().eligibleMenus);
             if (productsChanged || categoriesChanged || windowsChanged) {
                 m_pendingProducts = std::move(newProducts);
                 m_pendingCategories = std::move(categories);
@@ -630,11 +580,8 @@ const QList<OutletMenuWindow> &MenuViewModel::eligibleMenus()
 
 void MenuViewModel::_writeMenusCache(const QList<OutletMenuWindow> &menus)
 {
-    Json list = Json::array();
-    for (const OutletMenuWindow &window : menus)
-        list.push_back(window.toJson());
     if (!platform::Preferences::instance().setString(
-            QString::fromLatin1(kMenusCacheKey), QString::fromStdString(list.dump())))
+            QString::fromLatin1(kMenusCacheKey), menu_windows::storedText(menus)))
         diag(QStringLiteral("MenuViewModel: could not write the menu windows"));
 }
 
@@ -646,15 +593,7 @@ QCoro::Task<> MenuViewModel::fetchEligibleOutletMenus()
             = platform::Preferences::instance().getString(QString::fromLatin1(kMenusCacheKey));
         if (cached) {
             try {
-                const QByteArray utf8 = cached->toUtf8();
-                const auto value = core::json::readJsonText(
-                    std::string_view(utf8.constData(), size_t(utf8.size())));
-                if (!value || !value->is_array())
-                    throw std::runtime_error("the cached windows are no list");
-                QList<OutletMenuWindow> windows;
-                for (const Json &entry : *value)
-                    windows.append(OutletMenuWindow::fromJson(entry));
-                process().eligibleMenus = windows;
+                process().eligibleMenus = menu_windows::fromStoredText(*cached);
             } catch (const std::exception &error) {
                 diag(QStringLiteral("MenuViewModel: cached menu windows ignored: ")
                     + QString::fromUtf8(error.what()));
@@ -695,35 +634,15 @@ std::optional<OutletMenuWindow> MenuViewModel::_resolveWindowNow() const
     const QList<OutletMenuWindow> &menus = process().eligibleMenus;
     if (menus.isEmpty())
         return std::nullopt;
-    const QString t = OutletMenuWindow::_timeOfDay(now());
-    for (const OutletMenuWindow &window : menus) {
-        if (!window.startTime || !window.endTime)
-            continue;
-        const QString &start = *window.startTime;
-        const QString &end = *window.endTime;
-        // A window that starts after it ends runs past midnight, as group schedules do.
-        const bool inForce = start <= end ? (start <= t && t < end) : (t >= start || t < end);
-        if (inForce)
-            return window;
-    }
-    for (const OutletMenuWindow &window : menus) {
-        if (!window.startTime && !window.endTime)
-            return window;
-    }
-    return std::nullopt;
+    return menu_windows::windowAt(menus, OutletMenuWindow::_timeOfDay(now()));
 }
 
 void MenuViewModel::_setCurrentWindow(std::optional<OutletMenuWindow> window)
 {
     m_currentWindow = std::move(window);
     m_currentAllowed.reset();
-    if (m_currentWindow) {
-        QSet<QString> ids;
-        ids.reserve(m_currentWindow->itemIds.size());
-        for (qint64 id : m_currentWindow->itemIds)
-            ids.insert(QString::number(id));
-        m_currentAllowed = std::move(ids);
-    }
+    if (m_currentWindow)
+        m_currentAllowed = menu_windows::allowedIds(*m_currentWindow);
 }
 
 std::optional<QSet<QString>> MenuViewModel::_currentAllowedItemIds() const
@@ -733,22 +652,13 @@ std::optional<QSet<QString>> MenuViewModel::_currentAllowedItemIds() const
     const auto window = _resolveWindowNow();
     if (!window)
         return std::nullopt;
-    QSet<QString> ids;
-    ids.reserve(window->itemIds.size());
-    for (qint64 id : window->itemIds)
-        ids.insert(QString::number(id));
-    return ids;
+    return menu_windows::allowedIds(*window);
 }
 
 bool MenuViewModel::_sameWindow(
     const std::optional<OutletMenuWindow> &a, const std::optional<OutletMenuWindow> &b)
 {
-    if (!a && !b)
-        return true;
-    if (!a || !b)
-        return false;
-    return a->id == b->id && a->startTime == b->startTime && a->endTime == b->endTime
-        && a->itemIds == b->itemIds;
+    return menu_windows::sameWindow(a, b);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -907,95 +817,66 @@ void MenuViewModel::setSearchQuery(const QString &text)
 
 void MenuViewModel::toggleVegFilter(bool on)
 {
-    m_vegOnly = on;
-    if (on)
-        m_nonVegOnly = false;
+    m_filters.setVegOnly(on);
     emit filtersChanged();
     filterProductsByCategory();
 }
 
 void MenuViewModel::toggleNonVegFilter(bool on)
 {
-    m_nonVegOnly = on;
-    if (on)
-        m_vegOnly = false;
+    m_filters.setNonVegOnly(on);
     emit filtersChanged();
     filterProductsByCategory();
 }
 
 void MenuViewModel::toggleGenderFilter(const QString &value)
 {
-    if (value == QLatin1String("male"))
-        m_genderMale = !m_genderMale;
-    else if (value == QLatin1String("female"))
-        m_genderFemale = !m_genderFemale;
-    else if (value == QLatin1String("unisex"))
-        m_genderUnisex = !m_genderUnisex;
+    m_filters.toggleGender(value);
     emit filtersChanged();
     filterProductsByCategory();
 }
 
 void MenuViewModel::toggleNatureFilter(const QString &value)
 {
-    if (value == QLatin1String("product"))
-        m_natureProduct = !m_natureProduct;
-    else if (value == QLatin1String("service"))
-        m_natureService = !m_natureService;
+    m_filters.toggleNature(value);
     emit filtersChanged();
     filterProductsByCategory();
 }
 
-namespace {
-
-void toggleIn(QSet<QString> &set, const QString &value)
-{
-    if (!set.remove(value))
-        set.insert(value);
-}
-
-QStringList sortedList(const QSet<QString> &set)
-{
-    QStringList list(set.cbegin(), set.cend());
-    list.sort();
-    return list;
-}
-
-} // namespace
-
 void MenuViewModel::toggleAgeGroupFilter(const QString &value)
 {
-    toggleIn(m_selectedAgeGroups, value);
+    menu_filters::Filters::toggle(m_filters.ageGroups, value);
     emit filtersChanged();
     filterProductsByCategory();
 }
 
 void MenuViewModel::toggleBrandFilter(const QString &value)
 {
-    toggleIn(m_selectedBrands, value);
+    menu_filters::Filters::toggle(m_filters.brands, value);
     emit filtersChanged();
     filterProductsByCategory();
 }
 
 void MenuViewModel::toggleColorFilter(const QString &value)
 {
-    toggleIn(m_selectedColors, value);
+    menu_filters::Filters::toggle(m_filters.colors, value);
     emit filtersChanged();
     filterProductsByCategory();
 }
 
 QStringList MenuViewModel::selectedAgeGroups() const
 {
-    return sortedList(m_selectedAgeGroups);
+    return menu_filters::sorted(m_filters.ageGroups);
 }
 
 QStringList MenuViewModel::selectedBrands() const
 {
-    return sortedList(m_selectedBrands);
+    return menu_filters::sorted(m_filters.brands);
 }
 
 QStringList MenuViewModel::selectedColors() const
 {
-    return sortedList(m_selectedColors);
+    return menu_filters::sorted(m_filters.colors);
 }
 
 std::shared_ptr<const MenuViewModel::Catalogue> MenuViewModel::_catalogueOf(QList<Product> products)
@@ -1003,7 +884,7 @@ std::shared_ptr<const MenuViewModel::Catalogue> MenuViewModel::_catalogueOf(QLis
     auto catalogue = std::make_shared<Catalogue>();
     catalogue->facts.reserve(products.size());
     for (const Product &product : products)
-        catalogue->facts.push_back(factsOf(product));
+        catalogue->facts.push_back(menu_filters::factsOf(product));
     catalogue->products = std::move(products);
     return catalogue;
 }
@@ -1023,58 +904,21 @@ void MenuViewModel::filterProductsByCategory()
     _setLoading(true);
     try {
         const QString &s = m_selectedCategoryId;
-        const bool allItems = s.isEmpty() || s == QLatin1String(kAllItemsId);
-        const bool group = isSpecialGroupId(s);
         std::shared_ptr<const Catalogue> source = _sourceFor(s);
         const std::optional<QSet<QString>> allowed = _currentAllowedItemIds();
-        const bool anyGender = m_genderMale || m_genderFemale || m_genderUnisex;
-        const bool anyNature = m_natureProduct || m_natureService;
-        const bool bySubCategory = !allItems && !group && !m_selectedSubCategoryId.isEmpty();
+        menu_filters::Selection selection;
+        selection.categoryId = s;
+        selection.subCategoryId = m_selectedSubCategoryId;
+        selection.allItems = s.isEmpty() || s == QLatin1String(kAllItemsId);
+        selection.specialGroup = isSpecialGroupId(s);
+        selection.allowedIds = allowed ? &*allowed : nullptr;
 
         QVector<int> rows;
         rows.reserve(source->products.size());
         for (qsizetype i = 0; i < source->products.size(); ++i) {
-            const Product &product = source->products.at(i);
-            const ProductFacts &facts = source->facts[size_t(i)];
-            if (!allItems && !group && product.categoryId != s)
-                continue;
-            if (!facts.active || facts.placeholder)
-                continue;
-            if (allowed && !allowed->contains(product.id))
-                continue;
-            if (facts.weightHidden)
-                continue;
-            if (m_vegOnly) {
-                if (product.itemType != QLatin1String("5"))
-                    continue;
-            } else if (m_nonVegOnly && product.itemType != QLatin1String("10")) {
-                continue;
-            }
-            if (anyGender) {
-                const QString &g = facts.gender;
-                const bool fits = g.isEmpty() || g == QLatin1String("unisex")
-                    || (g == QLatin1String("male") && m_genderMale)
-                    || (g == QLatin1String("female") && m_genderFemale);
-                if (!fits)
-                    continue;
-            }
-            if (anyNature && !(facts.service ? m_natureService : m_natureProduct))
-                continue;
-            if (!m_selectedAgeGroups.isEmpty()) {
-                const QString &age = facts.ageGroup;
-                if (!age.isEmpty() && age != QLatin1String("all")
-                    && !m_selectedAgeGroups.contains(age))
-                    continue;
-            }
-            if (!m_selectedBrands.isEmpty()
-                && !m_selectedBrands.contains(product.brand.value_or(QString())))
-                continue;
-            if (!m_selectedColors.isEmpty()
-                && !m_selectedColors.contains(product.color.value_or(QString())))
-                continue;
-            if (bySubCategory && product.itemSubCategoryId != m_selectedSubCategoryId)
-                continue;
-            rows.append(int(i));
+            if (menu_filters::listed(
+                    source->products.at(i), source->facts[size_t(i)], selection, m_filters))
+                rows.append(int(i));
         }
         m_view = std::move(source);
         m_filteredRows = std::move(rows);
@@ -1099,8 +943,7 @@ void MenuViewModel::searchProducts()
         const QString q = m_searchQuery.toLower();
         hits.reserve(m_filteredRows.size());
         for (int row : std::as_const(m_filteredRows)) {
-            const ProductFacts &facts = m_view->facts[size_t(row)];
-            if (facts.searchName.contains(q) || facts.searchDescription.contains(q))
+            if (menu_filters::found(m_view->facts[size_t(row)], q))
                 hits.append(row);
         }
     }
@@ -1296,48 +1139,6 @@ void MenuViewModel::_setErrorMessage(const QString &text)
         return;
     m_errorMessage = text;
     emit errorMessageChanged();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Locator
-
-MenuLocator::MenuLocator(QObject *parent)
-    : QObject(parent)
-{ }
-
-MenuLocator &MenuLocator::instance()
-{
-    static MenuLocator *locator = new MenuLocator(nullptr);
-    return *locator;
-}
-
-MenuLocator *MenuLocator::create(QQmlEngine *, QJSEngine *)
-{
-    MenuLocator *locator = &instance();
-    QJSEngine::setObjectOwnership(locator, QJSEngine::CppOwnership);
-    return locator;
-}
-
-MenuViewModel *MenuLocator::menu()
-{
-    MenuViewModel::registerForFirstUse();
-    MenuViewModel *current = platform::ServiceRegistry::instance().tryFind<MenuViewModel>();
-    if (current && current != m_handedOut.data()) {
-        if (m_handedOut)
-            disconnect(m_handedOut, nullptr, this, nullptr);
-        m_handedOut = current;
-        QJSEngine::setObjectOwnership(current, QJSEngine::CppOwnership);
-        // Told after the removal has finished, so the next read may build a new one.
-        connect(
-            current, &QObject::destroyed, this, &MenuLocator::menuChanged, Qt::QueuedConnection);
-        emit menuMade(current);
-    }
-    return current;
-}
-
-void MenuLocator::registryChanged()
-{
-    emit menuChanged();
 }
 
 } // namespace corvanta

@@ -5,6 +5,7 @@
 #include "corvantakiosk/models/product.h"
 #include "corvantakiosk/models/sub_category_info.h"
 #include "corvantakiosk/services/special_groups_service.h"
+#include "corvantakiosk/view_models/menu_filters.h"
 #include "corvantakiosk/view_models/menu_list_models.h"
 #include "platform/registry/service_registry.h"
 
@@ -90,7 +91,7 @@ public:
     };
     static constexpr qint64 kFreshSeconds = 300;
     static constexpr qint64 kRefreshSpacingSeconds = 120;
-    static constexpr const char *kAllItemsId = "0";
+    static constexpr const char *kAllItemsId = Category::kAllItemsId;
     static constexpr const char *kSubCategoriesKey = "sub_categories_cache_v1";
     static constexpr const char *kMenusCacheKey = "outlet_menus_eligible_cache";
 
@@ -165,13 +166,14 @@ public:
     bool isLoading() const { return m_isLoading; }
     bool isLoadingCategories() const { return m_isLoadingCategories; }
     QString errorMessage() const { return m_errorMessage; }
-    bool vegOnly() const { return m_vegOnly; }
-    bool nonVegOnly() const { return m_nonVegOnly; }
-    bool genderMale() const { return m_genderMale; }
-    bool genderFemale() const { return m_genderFemale; }
-    bool genderUnisex() const { return m_genderUnisex; }
-    bool natureProduct() const { return m_natureProduct; }
-    bool natureService() const { return m_natureService; }
+    const menu_filters::Filters &filters() const { return m_filters; }
+    bool vegOnly() const { return m_filters.vegOnly; }
+    bool nonVegOnly() const { return m_filters.nonVegOnly; }
+    bool genderMale() const { return m_filters.genderMale; }
+    bool genderFemale() const { return m_filters.genderFemale; }
+    bool genderUnisex() const { return m_filters.genderUnisex; }
+    bool natureProduct() const { return m_filters.natureProduct; }
+    bool natureService() const { return m_filters.natureService; }
     QStringList selectedAgeGroups() const;
     QStringList selectedBrands() const;
     QStringList selectedColors() const;
@@ -217,17 +219,7 @@ signals:
 
 public:
     // What the filters read of a product, worked out once per loaded list.
-    struct ProductFacts
-    {
-        QString searchName; // lower case
-        QString searchDescription; // lower case
-        QString gender; // lower case
-        QString ageGroup; // lower case
-        bool active = false;
-        bool placeholder = false;
-        bool weightHidden = false;
-        bool service = false;
-    };
+    using ProductFacts = menu_filters::ProductFacts;
     // A list of products with the facts of each.
     struct Catalogue
     {
@@ -279,16 +271,7 @@ private:
     bool m_isLoadingCategories = false;
     bool m_isLoading = false;
     QString m_errorMessage;
-    bool m_vegOnly = false;
-    bool m_nonVegOnly = false;
-    bool m_genderMale = false;
-    bool m_genderFemale = false;
-    bool m_genderUnisex = false;
-    bool m_natureProduct = false;
-    bool m_natureService = false;
-    QSet<QString> m_selectedAgeGroups;
-    QSet<QString> m_selectedBrands;
-    QSet<QString> m_selectedColors;
+    menu_filters::Filters m_filters;
 
     QTimer m_pendingCheckTimer;
     std::optional<OutletMenuWindow> m_currentWindow;
@@ -317,37 +300,6 @@ private:
     MenuProductModel m_productModel;
     MenuEntryModel m_categoryModel;
     MenuEntryModel m_subCategoryModel;
-};
-
-// How a page reaches the menu view model in force, which the registry may replace: one
-// process-wide instance, the QML singleton `MenuLocator`, whose `menu` follows a replacement.
-class MenuLocator : public QObject
-{
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-    Q_PROPERTY(corvanta::MenuViewModel *menu READ menu NOTIFY menuChanged)
-public:
-    explicit MenuLocator(QObject *parent);
-    static MenuLocator &instance();
-    static MenuLocator *create(QQmlEngine *, QJSEngine *);
-
-    // The registry's menu view model, made now when none is live (the menu page registers it
-    // as it opens, as after a removal).
-    MenuViewModel *menu();
-    // The code that removes or registers the menu view model tells the locator.
-    void registryChanged();
-    // The menu view model handed out last while it lives; never makes one (for readers that
-    // only use the menu when a page has opened it).
-    MenuViewModel *live() const { return m_handedOut.data(); }
-
-signals:
-    void menuChanged();
-    // A new menu view model was handed out.
-    void menuMade(MenuViewModel *menu);
-
-private:
-    QPointer<MenuViewModel> m_handedOut;
 };
 
 } // namespace corvanta

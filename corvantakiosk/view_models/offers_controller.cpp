@@ -11,9 +11,11 @@
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "platform/navigation/notices.h"
 
+#include <QCoro/QCoroTimer>
 #include <QTimer>
 
 #include <stdexcept>
+#include <utility>
 
 namespace corvanta {
 
@@ -68,9 +70,14 @@ OffersController::OffersController(QObject *parent, Durations durations, Product
 void OffersController::onInit()
 {
     m_cart = platform::ServiceRegistry::instance().find<CartController>();
-    m_cart->setOffersController(this);
     connect(m_cart, &CartController::itemsChanged, this, &OffersController::_scheduleAnalysis);
-    runInBackground(_loadProducts());
+    connect(
+        m_cart, &CartController::analysisWanted, this, [this] { runInBackground(analyzeCart()); });
+    connect(m_cart, &CartController::offersStripped, this, &OffersController::clearAllOffers);
+    connect(&StoreInfoManager::notifier(), &StoreInfoNotifier::installed, this,
+        &OffersController::_onStoreInfoInstalled);
+    if (StoreInfoManager::storeInfoInstalled())
+        _startLoadingProducts();
 }
 
 void OffersController::onClose()
@@ -87,20 +94,101 @@ void OffersController::_scheduleAnalysis()
     });
 }
 
-QCoro::Task<> OffersController::_loadProducts()
+// ---- Catalogue for free items --------------------------------------------------------------
+
+OffersController::StoreIdentity OffersController::StoreIdentity::inForce()
+{
+    return {
+        StoreInfoManager::tenantId(), StoreInfoManager::branchId(), StoreInfoManager::deviceId()};
+}
+
+void OffersController::_onStoreInfoInstalled()
+{
+    // The same store saved again (the start-up screen saves its record twice) keeps the
+    // catalogue, or the load under way; a failed round is tried again.
+    if (m_catalogueStore == StoreIdentity::inForce() && (m_productsLoaded || m_productsLoading))
+        return;
+    _startLoadingProducts();
+}
+
+void OffersController::_startLoadingProducts()
+{
+    const StoreIdentity store = StoreIdentity::inForce();
+    if (m_catalogueStore != store) {
+        // Another store's products are no free items of this one.
+        m_allProducts.clear();
+        m_productsLoaded = false;
+    }
+    m_catalogueStore = store;
+    m_productsLoading = true;
+    runInBackground(_loadProducts(++m_catalogueRound));
+}
+
+QCoro::Task<> OffersController::_loadProducts(quint64 round)
 {
     QPointer<OffersController> self(this);
-    try {
-        auto loading = m_loader();
-        QList<Product> products = co_await std::move(loading);
-        if (!self)
+    for (int attempt = 1; attempt <= kCatalogueAttempts; ++attempt) {
+        QString failure;
+        try {
+            auto loading = m_loader();
+            QList<Product> products = co_await std::move(loading);
+            if (!self || round != m_catalogueRound)
+                co_return;
+            m_allProducts = std::move(products);
+            m_productsLoaded = true;
+            m_productsLoading = false;
+            // Not inside the offer step that may have asked for the catalogue: that step
+            // lists its offer as applied only once it has handed over its free items.
+            QMetaObject::invokeMethod(
+                this, &OffersController::_addWaitingFreeItems, Qt::QueuedConnection);
             co_return;
-        m_allProducts = std::move(products);
-        m_productsLoaded = true;
-    } catch (...) {
-        diag(QStringLiteral("OffersController: the catalogue for free items did not load: ")
-            + describeError(std::current_exception()));
+        } catch (...) {
+            failure = describeError(std::current_exception());
+        }
+        if (!self || round != m_catalogueRound)
+            co_return;
+        diag(QStringLiteral("OffersController: loading the catalogue for free items failed "
+                            "(attempt %1/%2): %3")
+                 .arg(attempt)
+                 .arg(kCatalogueAttempts)
+                 .arg(failure));
+        if (attempt < kCatalogueAttempts) {
+            auto waiting = QCoro::sleepFor(m_durations.catalogueRetryStep * attempt);
+            co_await std::move(waiting);
+            if (!self || round != m_catalogueRound)
+                co_return;
+        }
     }
+    // Free items that still wait start another round when the next one is asked for.
+    m_productsLoading = false;
+}
+
+bool OffersController::_offerStillGives(
+    const CartOfferFreeItem &item, const QString &offerName) const
+{
+    for (const CartOffer &offer : appliedOffers()) {
+        if (offer.name != offerName)
+            continue;
+        for (const CartOfferFreeItem &free : offer.freeItems) {
+            if (free.itemId == item.itemId)
+                return true;
+        }
+    }
+    return false;
+}
+
+void OffersController::_addWaitingFreeItems()
+{
+    const QList<WaitingFreeItem> waiting = std::exchange(m_waitingFreeItems, {});
+    if (waiting.isEmpty())
+        return;
+    cartChangesStarted();
+    for (const WaitingFreeItem &entry : waiting) {
+        // An offer removed (or a cart changed) meanwhile gives nothing any more.
+        if (_offerStillGives(entry.item, entry.offerName))
+            addFreeItemToCart(entry.item, entry.offerName);
+    }
+    cartChangesEnded();
 }
 
 // ---- Analysis ------------------------------------------------------------------------------
@@ -179,6 +267,7 @@ void OffersController::_syncCartDiscounts()
 
 void OffersController::_clearOffers()
 {
+    m_waitingFreeItems.clear();
     m_recommendations.clear();
     m_bestOffer.reset();
     m_analysisResponse.reset();
@@ -199,6 +288,7 @@ void OffersController::clearAllOffers()
 
 void OffersController::clearAllFreeItems()
 {
+    m_waitingFreeItems.clear();
     if (m_cart)
         m_cart->clearRewardItems();
 }
@@ -389,6 +479,16 @@ Product OffersController::_createFreeProduct(const Product &product)
 
 void OffersController::addFreeItemToCart(const CartOfferFreeItem &item, const QString &offerName)
 {
+    if (!m_productsLoaded) {
+        // The catalogue of this store is not in yet: the item waits for it.
+        m_waitingFreeItems.append({item, offerName});
+        diag(QStringLiteral("Free item %1 of offer %2 waits for the catalogue")
+                 .arg(item.itemId)
+                 .arg(offerName));
+        if (!m_productsLoading && StoreInfoManager::storeInfoInstalled())
+            _startLoadingProducts();
+        return;
+    }
     const QString id = QString::number(item.itemId);
     for (const Product &product : std::as_const(m_allProducts)) {
         if (product.id == id) {
@@ -402,6 +502,9 @@ void OffersController::addFreeItemToCart(const CartOfferFreeItem &item, const QS
 
 void OffersController::removeCartFreeItem(const CartOfferFreeItem &item, const QString &offerName)
 {
+    m_waitingFreeItems.removeIf([&](const WaitingFreeItem &entry) {
+        return entry.item.itemId == item.itemId && entry.offerName == offerName;
+    });
     if (m_cart)
         m_cart->removeRewardItem(QString::number(item.itemId), offerName);
 }

@@ -48,15 +48,23 @@ public:
     {
         // From a change of the cart's list to the analysis.
         std::chrono::milliseconds analysisDelay {500};
+        // A failed catalogue load n is tried again after n times this, as the menu prefetch.
+        std::chrono::milliseconds catalogueRetryStep {std::chrono::seconds(2)};
     };
-    // The catalogue that free items are taken from; by default the back-office's products.
+    // The catalogue that free items are taken from; by default the back-office's products for
+    // the store record in force.
     using ProductLoader = std::function<QCoro::Task<QList<Product>>()>;
+    // Loads of the catalogue in one round, as the menu prefetch.
+    static constexpr int kCatalogueAttempts = 3;
 
     explicit OffersController(QObject *parent = nullptr);
     OffersController(QObject *parent, Durations durations, ProductLoader loader = {});
 
     // Joins the registered cart controller, which must be there (a missing one raises
-    // RegistryError), watches its list and starts loading the catalogue.
+    // RegistryError), and watches its list. The catalogue speaks for this kiosk's tenant,
+    // branch and device, so it is loaded once the store record is in force
+    // (StoreInfoManager::storeInfoInstalled), at once when it already is, and loaded again
+    // when a record of another tenant, branch or device is put in force.
     void onInit() override;
     void onClose() override;
 
@@ -70,7 +78,12 @@ public:
         return m_analysisResponse;
     }
     const QList<Product> &allProducts() const { return m_allProducts; }
+    // The catalogue of the store record in force has loaded.
     bool productsLoaded() const { return m_productsLoaded; }
+    // A round of catalogue loads is running.
+    bool productsLoading() const { return m_productsLoading; }
+    // Free items of applied offers that wait for the catalogue.
+    int waitingFreeItemCount() const { return int(m_waitingFreeItems.size()); }
     // The number of the latest analysis request.
     quint64 analysisGeneration() const { return m_generation; }
 
@@ -112,7 +125,26 @@ protected:
     void offerStateChanged() override;
 
 private:
-    QCoro::Task<> _loadProducts();
+    // Who the catalogue is for.
+    struct StoreIdentity
+    {
+        qint64 tenantId = 0;
+        qint64 branchId = 0;
+        qint64 deviceId = 0;
+        bool operator==(const StoreIdentity &) const = default;
+        static StoreIdentity inForce();
+    };
+    struct WaitingFreeItem
+    {
+        CartOfferFreeItem item;
+        QString offerName;
+    };
+
+    void _onStoreInfoInstalled();
+    void _startLoadingProducts();
+    QCoro::Task<> _loadProducts(quint64 round);
+    void _addWaitingFreeItems();
+    bool _offerStillGives(const CartOfferFreeItem &item, const QString &offerName) const;
     void _processAnalysisResponse(const CartAnalysisData &data);
     void _clearOffers();
     void _syncCartDiscounts();
@@ -129,6 +161,12 @@ private:
     std::optional<CartAnalysisResponse> m_analysisResponse;
     QList<Product> m_allProducts;
     bool m_productsLoaded = false;
+    bool m_productsLoading = false;
+    // The store the loaded (or loading) catalogue belongs to; none before the first load.
+    std::optional<StoreIdentity> m_catalogueStore;
+    // A newer round of loads makes the older one drop what it brings.
+    quint64 m_catalogueRound = 0;
+    QList<WaitingFreeItem> m_waitingFreeItems;
     bool m_isLoading = false;
     QString m_errorMessage;
     quint64 m_generation = 0;

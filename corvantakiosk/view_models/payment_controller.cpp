@@ -1,6 +1,7 @@
 #include "corvantakiosk/view_models/payment_controller.h"
 
 #include "corvantakiosk/common/error_guard.h"
+#include "corvantakiosk/models/cart_item.h"
 #include "corvantakiosk/providers/printer_provider.h"
 #include "corvantakiosk/services/api_service.h"
 #include "corvantakiosk/storage/store_info_manager.h"
@@ -20,6 +21,8 @@
 #include "platform/navigation/notices.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 namespace corvanta {
 
@@ -176,19 +179,9 @@ OffersController *PaymentController::_offersController() const
     return platform::ServiceRegistry::instance().tryFind<OffersController>();
 }
 
-PaymentController::CartTotals PaymentController::_cartTotals() const
+CartMoney PaymentController::_cartTotals() const
 {
-    CartTotals totals;
-    totals.totalAmount = m_cart->totalAmount();
-    totals.subtotal = m_cart->subtotal();
-    totals.exclusiveTaxTotal = m_cart->exclusiveTaxTotal();
-    totals.discountAmount = m_cart->discountAmount();
-    totals.packagingCharge = m_cart->packagingCharge();
-    totals.offerDiscount = m_cart->totalOfferDiscount();
-    totals.gross = m_cart->grandTotal();
-    totals.payable = m_cart->payableTotal();
-    totals.rounded = m_cart->roundedPayableTotal();
-    return totals;
+    return m_cart->money();
 }
 
 // The applied offers' order data: "applied_offer_ids" only while an offer is applied.
@@ -215,14 +208,46 @@ PaymentController::Json PaymentController::_cartOfferDiscounts() const
 
 // ---- placement --------------------------------------------------------------------------
 
+namespace {
+
+// What one product asks of the stock: the quantities of all its lines, a weighed line's by its
+// weight in the product's unit. Named by its first line.
+struct StockNeed
+{
+    QString productId;
+    QString name;
+    double quantity = 0.0;
+};
+
+QList<StockNeed> stockNeeds(const QList<CartItem> &lines)
+{
+    QList<StockNeed> needs;
+    for (const CartItem &line : lines) {
+        const std::optional<double> weight
+            = line.isWeightedProduct() ? line.weight() : std::nullopt;
+        const double quantity = weight ? *weight * line.quantity : double(line.quantity);
+        auto need = std::find_if(needs.begin(), needs.end(),
+            [&](const StockNeed &held) { return held.productId == line.id; });
+        if (need == needs.end())
+            needs.append({line.id, line.name, quantity});
+        else
+            need->quantity += quantity;
+    }
+    return needs;
+}
+
+} // namespace
+
+// One check per product, for all its lines together: lines of one product checked one by one
+// would each pass against a stock that holds only one of them.
 QCoro::Task<std::optional<QString>> PaymentController::_validateStockBeforeOrder()
 {
     QPointer<PaymentController> self(this);
-    const QList<CartItem> lines = m_cart->items();
+    const QList<StockNeed> needs = stockNeeds(m_cart->items());
     const qint64 branch = StoreInfoManager::branchId();
-    for (const CartItem &line : lines) {
+    for (const StockNeed &need : needs) {
         try {
-            auto pending = m_api->checkInventoryAvailability(branch, line.id, line.quantity);
+            auto pending = m_api->checkInventoryAvailability(branch, need.productId, need.quantity);
             const Json result = co_await std::move(pending);
             if (!self)
                 co_return std::nullopt;
@@ -234,11 +259,10 @@ QCoro::Task<std::optional<QString>> PaymentController::_validateStockBeforeOrder
                 const Json *quantity = cj::find(result, "available_quantity");
                 const QString shown = quantity && !quantity->is_null() ? cj::textForm(*quantity)
                                                                        : QStringLiteral("0");
-                co_return line.name + QStringLiteral(" is out of stock (available: ") + shown
-                    + QStringLiteral(").");
+                co_return tr("%1 is out of stock (available: %2).").arg(need.name, shown);
             }
         } catch (const std::exception &error) {
-            diag(QStringLiteral("Stock check failed for %1: %2").arg(line.name, errorText(error)));
+            diag(QStringLiteral("Stock check failed for %1: %2").arg(need.name, errorText(error)));
         }
     }
     co_return std::nullopt;
@@ -253,7 +277,7 @@ double PaymentController::_amountFor(const Json &body) const
         if (const auto number = cj::parseDecimal(cj::textOf(*amount)))
             return *number;
     }
-    const CartTotals totals = _cartTotals();
+    const CartMoney totals = _cartTotals();
     return totals.totalAmount + totals.exclusiveTaxTotal;
 }
 
@@ -309,7 +333,7 @@ QCoro::Task<std::optional<PaymentController::PlacedOrder>> PaymentController::_p
     if (!self)
         co_return std::nullopt;
     if (refusal) {
-        showNotice(QStringLiteral("Out of Stock"), *refusal, 4000);
+        showNotice(tr("Out of Stock"), *refusal, 4000);
         co_return std::nullopt;
     }
 
@@ -356,16 +380,21 @@ QCoro::Task<> PaymentController::initiatePayment()
         if (!self || !placed)
             co_return;
         setOrderSerialNo(placed->serialNo);
-        if (placed->id)
-            addOrderId(int(*placed->id));
+        // Without the order's id the QR code could only be asked for by a reference made from
+        // the serial number, which another order may carry: the customer would be shown, and
+        // could pay, someone else's order. The order is not taken any further.
+        if (!placed->id)
+            throw ApiError(QStringLiteral("The placed order %1 came back without an id")
+                               .arg(placed->serialNo));
+        addOrderId(int(*placed->id));
         _setPaymentAmount(_amountFor(m_lastOrderPayload.value_or(Json::object())));
         co_await m_screens->showQrPayment(
             qrOrderIdFor(placed->id, placed->serialNo), placed->serialNo, m_paymentAmount);
     } catch (const std::exception &error) {
         diag(QStringLiteral("Online order failed: ") + errorText(error));
         if (self) {
-            showNotice(QStringLiteral("Payment Error"),
-                QStringLiteral("Failed to initiate payment. Please try again."), 3000);
+            showNotice(
+                tr("Payment Error"), tr("Failed to initiate payment. Please try again."), 3000);
         }
         throw;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "corvantakiosk/services/cart_money.h"
+
 #include "core_package/json/json_value.h"
 #include "platform/registry/service_registry.h"
 
@@ -43,20 +45,6 @@ class PaymentController : public QObject, public platform::Lifecycle
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 public:
     using Json = core::json::Json;
-
-    // The cart's figures an order is priced from.
-    struct CartTotals
-    {
-        double subtotal = 0.0; // before tax
-        double totalAmount = 0.0; // lines before tax, discounts and packaging
-        double exclusiveTaxTotal = 0.0;
-        double discountAmount = 0.0; // the manual discount
-        double packagingCharge = 0.0;
-        double offerDiscount = 0.0; // O
-        double gross = 0.0; // G = totalAmount + exclusiveTaxTotal
-        double payable = 0.0; // T
-        double rounded = 0.0; // R
-    };
 
     // What the print run reads besides the order data.
     struct ReceiptContext
@@ -128,8 +116,8 @@ public:
     // The print run for one order.
     QCoro::Task<> _printOrderReceipt(Json orderData);
 
-    // The cart's figures, read in this one place.
-    CartTotals _cartTotals() const;
+    // The cart's figures an order is priced from, read in this one place.
+    CartMoney _cartTotals() const;
 
     // The print run's two maps, from the completed order data.
     static Json receiptDataMap(

@@ -2,6 +2,7 @@
 #include "corvantakiosk/view_models/payment_controller.h"
 
 #include "corvantakiosk/models/cart_item.h"
+#include "corvantakiosk/models/customisation_attributes.h"
 #include "corvantakiosk/models/price_by_choice.h"
 #include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
@@ -10,6 +11,8 @@
 #include "corvantakiosk/view_models/service_selection_controller.h"
 
 #include "core_package/json/json.h"
+
+#include <QSet>
 
 #include <stdexcept>
 
@@ -51,7 +54,10 @@ void addVariation(Json &list, qint64 itemId, const char *group, const Json &name
     list.push_back(std::move(entry));
 }
 
-Json variationsOf(const Json &custom, qint64 itemId)
+// Every choice the customer made: the size, weight, crust, half-and-half and toppings first,
+// then the box weight and every further attribute of the line's product (a spice level, a
+// milk), by the attribute's own type name, in the order of the product's attributes.
+Json variationsOf(const Json &custom, const Json &attributes, qint64 itemId)
 {
     Json list = Json::array();
     for (const auto &[key, group] : {std::pair {"size", "Size"}, std::pair {"weight", "Weight"},
@@ -70,6 +76,42 @@ Json variationsOf(const Json &custom, qint64 itemId)
                 addVariation(list, itemId, group, topping);
         }
     }
+
+    // The keys written above, and those the map holds for other things than an attribute.
+    static const QSet<QString> written {QStringLiteral("size"), QStringLiteral("weight"),
+        QStringLiteral("crust"), QStringLiteral("vegToppings"), QStringLiteral("nonVegToppings"),
+        QStringLiteral("boxWeight"), QStringLiteral("halfAndHalf"), QStringLiteral("halfHalf"),
+        QStringLiteral("extras"), QStringLiteral("addons"), QStringLiteral("instruction"),
+        QStringLiteral("totalPrice"), QStringLiteral("variation_id"),
+        QStringLiteral("combo_groups"), QStringLiteral("price_by_choice"),
+        QStringLiteral("boxWeightVariationId"), QStringLiteral("boxWeightDisplay"),
+        QStringLiteral("unit"), QStringLiteral("unitType"), QStringLiteral("variant_quantity"),
+        QStringLiteral("offerName"), QStringLiteral("isRewardItem")};
+    if (const Json *box = cj::find(custom, "boxWeight"); present(box))
+        addVariation(list, itemId, "Box Weight", *box);
+    if (!attributes.is_object())
+        return list;
+    QSet<QString> seen = written;
+    for (const auto &[group, options] : attributes.items()) {
+        if (!options.is_array() || options.empty())
+            continue;
+        const QString type = customisation_attributes::typeOf(options);
+        const QString key = customisation_attributes::keyOf(type);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        const Json *chosen = cj::find(custom, cj::toUtf8(key));
+        if (!present(chosen)
+            || (chosen->is_string() && chosen->get_ref<const std::string &>().empty()))
+            continue;
+        const std::string name = cj::toUtf8(type.trimmed());
+        if (chosen->is_array()) {
+            for (const Json &element : *chosen)
+                addVariation(list, itemId, name.c_str(), element);
+        } else {
+            addVariation(list, itemId, name.c_str(), *chosen);
+        }
+    }
     return list;
 }
 
@@ -86,7 +128,7 @@ Json PaymentController::_orderItem(const CartItem &line, qint64 branch) const
     Json variations = Json::array();
     Json extras = Json::array();
     if (!custom.empty()) {
-        variations = variationsOf(custom, itemId);
+        variations = variationsOf(custom, line.variations, itemId);
         const bool byChoice = [&] {
             const Json *flag = cj::find(custom, "price_by_choice");
             return flag && flag->is_boolean() && flag->get<bool>();
@@ -181,7 +223,7 @@ Json PaymentController::_createOrderPayload()
         const Json items = _orderItems();
         Json offerData = _offerOrderData();
         m_cart->recalculatePackagingCharge(selection->orderTypeLabel());
-        const CartTotals totals = _cartTotals();
+        const CartMoney totals = _cartTotals();
 
         Json body = Json::object();
         body["branch_id"] = StoreInfoManager::branchId();
@@ -199,11 +241,11 @@ Json PaymentController::_createOrderPayload()
         body["order_type"] = dineIn ? 20 : 10;
         body["source"] = 20;
         body["subtotal"] = totals.subtotal;
-        body["total_tax"] = totals.gross - totals.subtotal;
+        body["total_tax"] = totals.grandTotal - totals.subtotal;
         body["total"] = cj::toUtf8(cj::decimalText(totals.payable));
         body["round_off"] = totals.rounded - totals.payable;
         body["rounded_total"] = cj::toUtf8(cj::decimalText(totals.rounded));
-        body["original_total"] = totals.gross;
+        body["original_total"] = totals.grandTotal;
         body["cooking_instruction"] = cj::toUtf8(m_cart->cookingInstruction());
         if (!phone.isEmpty())
             body["phone_number"] = cj::toUtf8(phone);

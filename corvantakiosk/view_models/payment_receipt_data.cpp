@@ -105,11 +105,32 @@ double roundCents(double amount)
     return std::round(amount * 100.0) / 100.0;
 }
 
+// The number in a money text, whatever currency text surrounds it ("Rs 298.00", "AED 12.00",
+// "₹ 1,299.00"): the run of digits, thousands commas and decimal point from its first digit,
+// negative when a minus sign comes before that digit. None when the text holds no digit.
+std::optional<double> amountIn(const QString &text)
+{
+    qsizetype first = 0;
+    while (first < text.size() && !text.at(first).isDigit())
+        ++first;
+    if (first == text.size())
+        return std::nullopt;
+    QString digits;
+    if (text.left(first).contains(QLatin1Char('-')))
+        digits.append(QLatin1Char('-'));
+    for (qsizetype i = first; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isDigit() || c == QLatin1Char('.'))
+            digits.append(c);
+        else if (c != QLatin1Char(','))
+            break;
+    }
+    return cj::parseDecimal(digits);
+}
+
 bool hasAmountAboveZero(const Json &item)
 {
-    const QString amount
-        = PaymentController::_cleanCurrencyValue(textAt(cj::find(item, "total_currency_price")));
-    const std::optional<double> number = cj::parseDecimal(amount);
+    const std::optional<double> number = amountIn(textAt(cj::find(item, "total_currency_price")));
     return number && *number > 0;
 }
 
@@ -421,7 +442,20 @@ QString PaymentController::_cleanCurrencyValue(const std::optional<QString> &tex
             continue;
         kept.append(c);
     }
-    return kept.isEmpty() ? QStringLiteral("0.00") : kept;
+    if (kept.isEmpty())
+        return QStringLiteral("0.00");
+    // Another currency's text ("Rs", "AED") leaves the number alone, as the server wrote it.
+    if (!cj::parseDecimal(kept) && amountIn(*text)) {
+        qsizetype first = 0;
+        while (!kept.at(first).isDigit())
+            ++first;
+        qsizetype end = first;
+        while (end < kept.size() && (kept.at(end).isDigit() || kept.at(end) == QLatin1Char('.')))
+            ++end;
+        const bool negative = kept.left(first).contains(QLatin1Char('-'));
+        return (negative ? QStringLiteral("-") : QString()) + kept.mid(first, end - first);
+    }
+    return kept;
 }
 
 QString PaymentController::_stripWeightFromInstruction(const QString &text)
@@ -633,14 +667,28 @@ Json PaymentController::receiptDataMap(
 
 Json PaymentController::kitchenDataMap(const Json &order, const QString &tenantName)
 {
+    // The kitchen makes every item, whatever it costs: an item at zero (a choice priced at
+    // nothing, a free item the server lists as an order item) is on the ticket too. A free
+    // item that an applied offer also names is printed once, as the offer's free line.
+    const std::vector<FreeItem> free = freeItems(order);
+    std::vector<bool> printedAsFree(free.size(), false);
     Json items = Json::array();
     for (const Json &item : listAt(order, "order_items")) {
         const Json &map = requireMapElement(item, "order_items");
-        if (hasAmountAboveZero(map))
-            items.push_back(kitchenLine(map));
+        if (!hasAmountAboveZero(map)) {
+            const QString name = textAt(map, "item_name");
+            bool matched = false;
+            for (std::size_t i = 0; i < free.size() && !matched; ++i) {
+                if (!printedAsFree[i] && free[i].name == name)
+                    printedAsFree[i] = matched = true;
+            }
+            if (matched)
+                continue;
+        }
+        items.push_back(kitchenLine(map));
     }
-    for (const FreeItem &free : freeItems(order))
-        items.push_back(freeKitchenLine(free));
+    for (const FreeItem &line : free)
+        items.push_back(freeKitchenLine(line));
     Json map = Json::object();
     map["tenant_name"] = cj::toUtf8(tenantName);
     map["token_number"] = cj::toUtf8(textAt(order, "token"));

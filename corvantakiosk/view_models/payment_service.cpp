@@ -100,7 +100,7 @@ QCoro::Task<> PaymentService::_recordSuccess(QString paymentId)
             throw ApiError(QStringLiteral("PaymentController is not registered"));
         const QList<int> ids = m_payment->orderIds();
         auto pending = m_api->updatePaymentStatus(idList(ids), QStringLiteral("ONLINE"),
-            QStringLiteral("success"), paymentId, m_cart->totalAmount());
+            QStringLiteral("success"), paymentId, m_cart->money().rounded);
         const Json result = co_await std::move(pending);
         if (!self || !m_payment)
             co_return;
@@ -135,7 +135,7 @@ QCoro::Task<> PaymentService::_updateFailedPayment(QString code)
     try {
         const QList<int> ids = m_payment ? m_payment->orderIds() : QList<int>();
         auto pending = m_api->updatePaymentStatus(idList(ids), QStringLiteral("ONLINE"),
-            QStringLiteral("failed"), code, m_cart->totalAmount());
+            QStringLiteral("failed"), code, m_cart->money().rounded);
         co_await std::move(pending);
     } catch (const std::exception &error) {
         diag(QStringLiteral("Failed payment update failed: ") + QString::fromUtf8(error.what()));

@@ -18,7 +18,8 @@ class PaymentController;
 // Listens to the card gateway's checkout client and reports its outcome to the back-office.
 // Nothing in the kiosk opens that checkout (cards are recorded on the counter road), so its
 // handlers stay dormant. The payment panel registers it on every visit; the registry keeps the
-// first one, so there is one client with one set of handlers.
+// first one, so there is one client with one set of handlers. The amount it reports is what the
+// customer pays: the cart's payable total after rounding.
 class PaymentService : public QObject, public platform::Lifecycle
 {
     Q_OBJECT

@@ -32,15 +32,19 @@ QString composeSeatLabel(const QString &row, const QString &seatNumber)
     return row + seatNumber;
 }
 
+ServiceChoice *registeredServiceChoice()
+{
+    return platform::ServiceRegistry::instance().tryFind<ServiceSelectionController>();
+}
+
 ServiceSelectionController::ServiceSelectionController(QObject *parent)
-    : QObject(parent)
-    , m_cart(platform::ServiceRegistry::instance().tryFind<CartController>())
+    : ServiceChoice(parent)
 { }
 
 void ServiceSelectionController::onInit()
 {
-    if (m_cart)
-        m_cart->followServiceSelection(this);
+    if (auto *cart = platform::ServiceRegistry::instance().tryFind<CartController>())
+        cart->followServiceSelection(this);
     diag(QStringLiteral("ServiceSelectionController initialized"));
 }
 
@@ -80,8 +84,7 @@ void ServiceSelectionController::selectService(const QString &serviceType)
         m_serveTiming.clear();
     }
     emit selectionChanged();
-    if (m_cart)
-        m_cart->recalculatePackagingCharge(orderTypeLabel());
+    emit serviceChosen();
 }
 
 void ServiceSelectionController::setSeat(

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "corvantakiosk/models/seat_range.h"
+#include "corvantakiosk/view_models/service_choice.h"
 #include "platform/registry/service_registry.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QQmlEngine>
 #include <QString>
 #include <QStringList>
@@ -14,8 +14,6 @@
 
 namespace corvanta {
 
-class CartController;
-
 // "Hall 2" and "C12" give "Hall 2 · C12": both trimmed, the empty ones dropped.
 QString seatDisplay(const QString &seatScreen, const QString &seatLabel);
 // "C" and "12" give "C12"; the empty text unless both are given.
@@ -23,8 +21,9 @@ QString composeSeatLabel(const QString &row, const QString &seatNumber);
 
 // The diner's choice before the menu opens: the service (dine-in or take-away) and, for
 // dine-in at an outlet that serves at seats, the seat. Not stored: after a restart no
-// service is selected.
-class ServiceSelectionController : public QObject, public platform::Lifecycle
+// service is selected. Choosing a service tells the cart (serviceChosen), which prices its
+// packaging for it.
+class ServiceSelectionController : public ServiceChoice, public platform::Lifecycle
 {
     Q_OBJECT
     QML_ELEMENT
@@ -45,10 +44,11 @@ public:
     // QML's singleton: the registered instance.
     static ServiceSelectionController *create(QQmlEngine *, QJSEngine *);
 
+    // Joins the registered cart, when there is one (a cart made later joins it itself).
     void onInit() override;
 
     // "DINEIN", "TAKEAWAY" or none.
-    std::optional<QString> selectedService() const { return m_selectedService; }
+    std::optional<QString> selectedService() const override { return m_selectedService; }
     std::optional<QString> serviceType() const { return m_selectedService; }
     QString selectedServiceText() const { return m_selectedService.value_or(QString()); }
     bool hasService() const { return m_selectedService.has_value(); }
@@ -57,7 +57,7 @@ public:
     QString serveTiming() const { return m_serveTiming; }
     QString seatText() const;
     // "dine_in" for "DINEIN", else "takeaway" (also when nothing is chosen).
-    QString orderTypeLabel() const;
+    QString orderTypeLabel() const override;
     bool hasSeat() const { return !m_seatLabel.isEmpty(); }
     // Dine-in at an outlet that serves at seats, with no seat chosen yet.
     bool needsSeat() const;
@@ -76,7 +76,6 @@ signals:
 private:
     void _clearServiceData();
 
-    QPointer<CartController> m_cart;
     std::optional<QString> m_selectedService;
     QString m_seatScreen;
     QString m_seatLabel;

@@ -7,6 +7,7 @@ list(APPEND CORVANTA_SHELL_FILES
     views/menu/product_card_logic.h views/menu/product_card_logic.cpp
     views/menu/product_card_controller.h views/menu/product_card_controller.cpp
     views/menu/cart_bar_controller.h views/menu/cart_bar_controller.cpp
+    views/menu/filter_chips.h views/menu/filter_chips.cpp
     views/menu/menu_page_controller.h views/menu/menu_page_controller.cpp
     views/menu/menu_grid_model.h views/menu/menu_grid_model.cpp
     views/menu/menu_card_actions.h views/menu/menu_card_actions.cpp

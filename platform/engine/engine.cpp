@@ -37,6 +37,15 @@ QQuickWindow *PluginRegistrar::view() const
 void Engine::ensureApplication()
 {
     if (!QCoreApplication::instance()) {
+#ifndef Q_OS_WIN
+        // A kiosk has no keyboard. Windows brings its own touch keyboard; elsewhere text is
+        // typed on Qt Virtual Keyboard, which the application docks in its own window (never
+        // in a window of the keyboard's own). An input method chosen for the process stays.
+        if (qEnvironmentVariableIsEmpty("QT_IM_MODULE")) {
+            qputenv("QT_IM_MODULE", "qtvirtualkeyboard");
+            qputenv("QT_VIRTUALKEYBOARD_DESKTOP_DISABLE", "1");
+        }
+#endif
         // The application object lives until the process ends: it is deliberately never
         // destroyed, as static destruction order would make that unsafe.
         static int argc = 1;

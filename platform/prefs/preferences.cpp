@@ -201,29 +201,34 @@ bool Preferences::clear()
 bool Preferences::write(const Json &values)
 {
     const QFileInfo info(m_filePath);
-    if (!QDir().mkpath(info.absolutePath())) {
-        qWarning().noquote() << "Preferences: cannot create the folder of" << m_filePath;
-        return false;
-    }
+    if (info.isDir())
+        return cannotSave(QStringLiteral("a folder is in the file's place"));
+    if (!QDir().mkpath(info.absolutePath()))
+        return cannotSave(QStringLiteral("its folder cannot be made"));
     QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << "Preferences: cannot write" << m_filePath << "-"
-                             << file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return cannotSave(file.errorString());
     const std::string text = values.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-        qWarning().noquote() << "Preferences: cannot write" << m_filePath << "-"
-                             << file.errorString();
+        const QString reason = file.errorString();
         file.cancelWriting();
-        return false;
+        return cannotSave(reason);
     }
-    if (!file.commit()) {
-        qWarning().noquote() << "Preferences: cannot save" << m_filePath << "-"
-                             << file.errorString();
-        return false;
-    }
+    if (!file.commit())
+        return cannotSave(file.errorString());
+    m_saidCannotSave = false;
     return true;
+}
+
+bool Preferences::cannotSave(const QString &reason)
+{
+    // Said once, not at every change: the kiosk goes on with what it has.
+    if (!m_saidCannotSave) {
+        qWarning().noquote() << "Preferences cannot be saved:" << m_filePath << "-" << reason
+                             << "- the kiosk keeps running on its current settings";
+        m_saidCannotSave = true;
+    }
+    return false;
 }
 
 } // namespace platform

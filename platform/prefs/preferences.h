@@ -56,9 +56,12 @@ signals:
 
 private:
     bool write(const Json &values);
+    // Says why the file cannot be written (once until a write succeeds); answers false.
+    bool cannotSave(const QString &reason);
 
     QString m_filePath;
     Json m_values = Json::object();
+    bool m_saidCannotSave = false;
 };
 
 } // namespace platform

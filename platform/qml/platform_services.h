@@ -18,11 +18,21 @@ class PlatformServices : public QObject
     QML_SINGLETON
     Q_PROPERTY(platform::Navigator *navigator READ navigator CONSTANT)
     Q_PROPERTY(platform::Notices *notices READ notices CONSTANT)
+    // Text is typed on Qt Virtual Keyboard, which the application shows itself (the input
+    // method module of this process is "qtvirtualkeyboard").
+    Q_PROPERTY(bool virtualKeyboard READ virtualKeyboard CONSTANT)
+    // The input method's keyboard is on screen (Qt.inputMethod.visible, typed).
+    Q_PROPERTY(bool keyboardVisible READ keyboardVisible NOTIFY keyboardVisibleChanged)
 public:
     explicit PlatformServices(QObject *parent = nullptr);
 
     Navigator *navigator() const;
     Notices *notices() const;
+    static bool virtualKeyboard();
+    static bool keyboardVisible();
+
+signals:
+    void keyboardVisibleChanged();
 };
 
 } // namespace platform

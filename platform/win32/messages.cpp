@@ -5,11 +5,14 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QThread>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace win32layer;
@@ -105,6 +108,53 @@ void endWithTheProgramWhenTheDisplayGoes()
 {
     watchingForDisplayLoss = true;
     keepDisplayWatch();
+}
+
+namespace {
+
+// The pipe through which a termination signal reaches the event loop: a signal handler may
+// only write a byte.
+int terminationPipe[2] = {-1, -1};
+
+void noteTermination(int signal)
+{
+    const char code = char(signal);
+    [[maybe_unused]] const ssize_t written = ::write(terminationPipe[1], &code, 1);
+}
+
+} // namespace
+
+void endWithTheProgramOnTermination()
+{
+    if (terminationPipe[0] >= 0 || !QCoreApplication::instance())
+        return;
+    if (::pipe2(terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        terminationPipe[0] = terminationPipe[1] = -1;
+        return;
+    }
+    auto *notifier = new QSocketNotifier(
+        terminationPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char codes[16];
+        int signal = 0;
+        for (ssize_t n; (n = ::read(terminationPipe[0], codes, sizeof codes)) > 0;)
+            signal = codes[n - 1];
+        trace({{"call", "Terminate"}, {"signal", signal}});
+        // As a window manager closes a window: each top-level window is asked to close, and
+        // the program ends through its own message loop.
+        LayerState &state = LayerState::instance();
+        const auto windows = state.topLevelWindows();
+        for (HWND window : windows)
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        if (windows.empty())
+            PostQuitMessage(0);
+    });
+    struct sigaction action = {};
+    action.sa_handler = &noteTermination;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
 }
 
 } // namespace win32qt

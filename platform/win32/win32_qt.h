@@ -42,6 +42,10 @@ std::optional<int> applicationExitCode();
 // destroyed as they are when a Windows session ends, and the process ends with the code
 // the program posted (0 when it posted none) instead of Qt's own abrupt exit. For main().
 void endWithTheProgramWhenTheDisplayGoes();
+// From now on, SIGTERM, SIGINT and SIGHUP ask every top-level window to close (WM_CLOSE), as a
+// window manager's close does, so the program ends through its message loop and its own
+// shutdown. For main().
+void endWithTheProgramOnTermination();
 
 // Values the program set on a window.
 std::optional<std::vector<BYTE>> windowAttribute(HWND window, DWORD attribute);

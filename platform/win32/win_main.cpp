@@ -18,6 +18,8 @@ int main(int, char **)
     QGuiApplication::setQuitOnLastWindowClosed(false);
     // A display that goes away ends the program through its windows, as on Windows.
     win32qt::endWithTheProgramWhenTheDisplayGoes();
+    // So does a request to terminate (a service manager's stop, Ctrl+C, a closed terminal).
+    win32qt::endWithTheProgramOnTermination();
 
     const int result
         = wWinMain(GetModuleHandleW(nullptr), nullptr, GetCommandLineW(), SW_SHOWDEFAULT);

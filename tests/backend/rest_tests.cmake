@@ -3,5 +3,5 @@
 kiosk_add_test(tst_api_service SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_api_service.cpp
     LIBS corvanta_shell kiosk_test_support)
 kiosk_add_test(tst_sample_backoffice SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sample_backoffice.cpp
-    LIBS Qt6::Network nlohmann_json::nlohmann_json)
-add_dependencies(tst_sample_backoffice sample-backoffice)
+    LIBS Qt6::Network nlohmann_json::nlohmann_json kiosk_test_support)
+add_dependencies(tst_sample_backoffice sample-backoffice printer-emulator)

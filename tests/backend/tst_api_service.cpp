@@ -1,18 +1,25 @@
+#include "corvantakiosk/config/api_http_overrides.h"
 #include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/models/store_info.h"
 #include "corvantakiosk/services/api_service.h"
 #include "corvantakiosk/services/availability_check.h"
 #include "corvantakiosk/services/backend_fetch_hooks.h"
 #include "corvantakiosk/services/backend_http.h"
+#include "corvantakiosk/services/network_connectivity_service.h"
 #include "corvantakiosk/services/offers_service.h"
+#include "corvantakiosk/services/sync_service.h"
 #include "corvantakiosk/storage/store_info_manager.h"
 
 #include "core_package/json/json.h"
+#include "core_package/services/database_service.h"
 #include "platform/async/reply_wait.h"
 #include "platform/env/dotenv.h"
 #include "support/fake_backoffice.h"
+#include "support/loopback_http_server.h"
 #include "support/task_wait.h"
 
+#include <QNetworkReply>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -182,7 +189,8 @@ private slots:
 
     void commonHeadersAndStoreIds()
     {
-        m_office->setJson("GET", "/table/item-category", 200, {{"data", Json::array()}});
+        m_office->setJson(
+            "GET", "/table/item-category", 200, {{"success", true}, {"data", Json::array()}});
         QVERIFY(kiosktest::waitFor(m_api.fetchCategories()).isEmpty());
         const auto request = m_office->requestsTo("/table/item-category").at(0);
         QCOMPARE(request.header("Content-Type"), std::optional<std::string>("application/json"));
@@ -204,23 +212,31 @@ private slots:
         QTest::addColumn<int>("requests");
         QTest::addColumn<int>("products");
 
-        QTest::newRow("full page with last_page 1 stops")
-            << QList<Json> {{{"data", items(1, 100)}, {"meta", {{"last_page", 1}}}}} << 1 << 100;
-        QTest::newRow("last_page as text stops too")
-            << QList<Json> {{{"data", items(1, 100)}, {"meta", {{"last_page", "1"}}}}} << 1 << 100;
-        QTest::newRow("full page without meta asks again; an empty page ends")
-            << QList<Json> {{{"data", items(1, 100)}}, {{"data", Json::array()}}} << 2 << 100;
-        QTest::newRow("a repeated page ends the loop, each item once")
-            << QList<Json> {{{"data", items(1, 100)}}, {{"data", items(1, 100)}}} << 2 << 100;
+        QTest::newRow("full page with last_page 1 stops") << QList<Json> {{{"success", true},
+            {"data", items(1, 100)}, {"meta", {{"last_page", 1}}}}}
+                                                          << 1 << 100;
+        QTest::newRow("last_page as text stops too") << QList<Json> {{{"success", true},
+            {"data", items(1, 100)}, {"meta", {{"last_page", "1"}}}}}
+                                                     << 1 << 100;
+        QTest::newRow("full page without meta asks again; an empty page ends") << QList<Json> {
+            {{"success", true}, {"data", items(1, 100)}},
+            {{"success", true}, {"data", Json::array()}}} << 2 << 100;
+        QTest::newRow("a repeated page ends the loop, each item once") << QList<Json> {
+            {{"success", true}, {"data", items(1, 100)}},
+            {{"success", true}, {"data", items(1, 100)}}} << 2 << 100;
         QTest::newRow("a short page ends the loop")
-            << QList<Json> {{{"data", items(1, 100)}}, {{"data", items(101, 150)}}} << 2 << 150;
-        QTest::newRow("null data counts as empty") << QList<Json> {{{"data", nullptr}}} << 1 << 0;
+            << QList<Json> {{{"success", true}, {"data", items(1, 100)}},
+                   {{"success", true}, {"data", items(101, 150)}}}
+            << 2 << 150;
+        QTest::newRow("null data counts as empty")
+            << QList<Json> {{{"success", true}, {"data", nullptr}}} << 1 << 0;
         Json page1 = items(1, 99);
         page1.push_back({{"name", "no id one"}});
         Json page2 = items(101, 150);
         page2.push_back({{"name", "no id two"}});
-        QTest::newRow("items without id: only the first")
-            << QList<Json> {{{"data", page1}}, {{"data", page2}}} << 2 << 150;
+        QTest::newRow("items without id: only the first") << QList<Json> {
+            {{"success", true}, {"data", page1}},
+            {{"success", true}, {"data", page2}}} << 2 << 150;
     }
 
     void productPaging()
@@ -244,10 +260,11 @@ private slots:
     void productsSortByCodeUnits()
     {
         m_office->setJson("GET", "/frontend/item", 200,
-            {{"data",
-                {{{"id", 1}, {"name", "banana"}}, {{"id", 2}, {"name", "Apple"}},
-                    {{"id", 3}, {"name", "apple"}}, {{"id", 4}, {"name", "Zed"}},
-                    {{"id", 5}, {"name", "Éclair"}}}}});
+            {{"success", true},
+                {"data",
+                    {{{"id", 1}, {"name", "banana"}}, {{"id", 2}, {"name", "Apple"}},
+                        {{"id", 3}, {"name", "apple"}}, {{"id", 4}, {"name", "Zed"}},
+                        {{"id", 5}, {"name", "Éclair"}}}}});
         QStringList names;
         for (const Product &product : kiosktest::waitFor(m_api.fetchProducts()))
             names << product.name;
@@ -259,17 +276,18 @@ private slots:
     {
         QTest::addColumn<QList<ScriptedReply>>("pages");
         QTest::addColumn<QString>("error");
-        const auto full = FakeBackoffice::json(200, {{"data", items(1, 100)}});
-        const auto second = FakeBackoffice::json(200, {{"data", items(101, 200)}});
+        const auto full = FakeBackoffice::json(200, {{"success", true}, {"data", items(1, 100)}});
+        const auto second
+            = FakeBackoffice::json(200, {{"success", true}, {"data", items(101, 200)}});
         QTest::newRow("500 on page 3")
             << QList<ScriptedReply> {full, second, FakeBackoffice::json(500, {})}
             << QStringLiteral("Failed to load products (page 3, HTTP 500)");
-        QTest::newRow("data of the wrong kind")
-            << QList<ScriptedReply> {FakeBackoffice::json(200, {{"data", {{"a", 1}}}})}
-            << QStringLiteral("data");
-        QTest::newRow("an element that is no map")
-            << QList<ScriptedReply> {FakeBackoffice::json(200, {{"data", {1, 2}}})}
-            << QStringLiteral("item");
+        QTest::newRow("data of the wrong kind") << QList<ScriptedReply> {FakeBackoffice::json(
+            200, {{"success", true}, {"data", {{"a", 1}}}})}
+                                                << QStringLiteral("data");
+        QTest::newRow("an element that is no map") << QList<ScriptedReply> {FakeBackoffice::json(
+            200, {{"success", true}, {"data", {1, 2}}})}
+                                                   << QStringLiteral("item");
         ScriptedReply html = raw(200, "<html>oops</html>", "text/html");
         QTest::newRow("a body that is not JSON") << QList<ScriptedReply> {html} << QString();
         const std::string deep = R"({"data":[{"id":1,"name":)" + std::string(100'000, '[')
@@ -277,6 +295,20 @@ private slots:
         QTest::newRow("a body nested 100,000 levels")
             << QList<ScriptedReply> {raw(200, deep, "application/json")}
             << QStringLiteral("format error: not valid JSON (byte %1)").arg(24 + 510);
+        // A reply that is not a success, or pages that contradict their own last page, never
+        // stand for the menu: the stored one would be replaced by nothing or by a part.
+        QTest::newRow("page 1 not a success")
+            << QList<ScriptedReply> {raw(200, R"({"success":false,"data":[]})")}
+            << QStringLiteral("Failed to load products (page 1: the reply is not a success)");
+        QTest::newRow("page 1 without success")
+            << QList<ScriptedReply> {raw(200, R"({"data":[]})")}
+            << QStringLiteral("Failed to load products (page 1: the reply is not a success)");
+        QTest::newRow("page 2 empty before the last page")
+            << QList<ScriptedReply> {FakeBackoffice::json(200,
+                                         {{"success", true}, {"data", items(1, 100)},
+                                             {"meta", {{"last_page", 50}}}}),
+                   raw(200, R"({"success":true,"data":[],"meta":{"last_page":50}})")}
+            << QStringLiteral("page 2 holds 0 items, but the last page is 50");
         const std::string afterNul = std::string(R"({"data":[]})") + '\0' + "garbage";
         QTest::newRow("a body with garbage after a NUL")
             << QList<ScriptedReply> {raw(200, afterNul, "application/json")}
@@ -299,10 +331,11 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("contentType");
         QTest::newRow("no charset: UTF-8")
-            << QByteArray("{\"data\":[{\"id\":1,\"name\":\"Caf\xc3\xa9\"}]}")
+            << QByteArray("{\"success\":true,\"data\":[{\"id\":1,\"name\":\"Caf\xc3\xa9\"}]}")
             << QStringLiteral("application/json");
-        QTest::newRow("latin-1 named") << QByteArray("{\"data\":[{\"id\":1,\"name\":\"Caf\xe9\"}]}")
-                                       << QStringLiteral("application/json; charset=ISO-8859-1");
+        QTest::newRow("latin-1 named")
+            << QByteArray("{\"success\":true,\"data\":[{\"id\":1,\"name\":\"Caf\xe9\"}]}")
+            << QStringLiteral("application/json; charset=ISO-8859-1");
     }
 
     void charsetOfTheReply()
@@ -323,6 +356,12 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("categories 500") << "categories" << 500 << "{}"
                                         << "Failed to load categories";
+        QTest::newRow("categories not a success")
+            << "categories" << 200 << R"({"success":false,"data":[]})"
+            << "Failed to load categories (the reply is not a success)";
+        QTest::newRow("categories without success")
+            << "categories" << 200 << R"({"data":[{"id":1,"name":"Tea"}]})"
+            << "Failed to load categories (the reply is not a success)";
         QTest::newRow("settings 401") << "settings" << 401 << "{}"
                                       << "Failed to load settings";
         QTest::newRow("settings without data") << "settings" << 200 << "{}"
@@ -605,7 +644,7 @@ private slots:
     // The calls share one client: one connection carries request after request.
     void callsReuseTheirConnection()
     {
-        BarePeer peer(R"({"data": []})");
+        BarePeer peer(R"({"success": true, "data": []})");
         platform::DotEnv::instance().loadFromString(
             QStringLiteral("API_BASE_URL=") + peer.baseUrl());
         for (int call = 0; call < 3; ++call)
@@ -630,7 +669,7 @@ private slots:
         platform::setMaxInputBytes(limit);
         std::unique_ptr<BarePeer> peer;
         if (announced) {
-            QByteArray body = R"({"data": [)" + QByteArray(limit, ' ') + "]}";
+            QByteArray body = R"({"success": true, "data": [)" + QByteArray(limit, ' ') + "]}";
             m_office->setReply("GET", "/table/item-category", raw(200, body.toStdString()));
         } else {
             peer = std::make_unique<BarePeer>(QByteArray(), hundredMegabytes);
@@ -652,6 +691,78 @@ private slots:
         platform::setMaxInputBytes(platform::kDefaultMaxInputBytes);
         if (announced)
             QCOMPARE(kiosktest::waitFor(m_api.fetchCategories(), 20s).size(), 0);
+    }
+
+    void picturesAreCutAtTheByteCap_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("length announced") << true;
+        QTest::newRow("no length, streamed") << false;
+    }
+
+    // The screens' client (pictures) stops a download as soon as it passes the installation's
+    // byte limit, instead of buffering a gigabyte and failing on its format afterwards.
+    void picturesAreCutAtTheByteCap()
+    {
+        QFETCH(bool, announced);
+        constexpr qint64 limit = 1024 * 1024;
+        constexpr qint64 hundredMegabytes = 100'000'000;
+        platform::setMaxInputBytes(limit);
+        std::unique_ptr<BarePeer> peer;
+        QUrl url;
+        if (announced) {
+            m_office->setReply("GET", "/test-art/big.png",
+                raw(200, std::string(std::size_t(2 * limit), 'p'), "image/png"));
+            url = QUrl(m_office->baseUrl() + QStringLiteral("/test-art/big.png"));
+        } else {
+            peer = std::make_unique<BarePeer>(QByteArray(), hundredMegabytes);
+            url = QUrl(peer->baseUrl() + QStringLiteral("/test-art/big.png"));
+        }
+        std::unique_ptr<QNetworkAccessManager> client(ApiHttpOverrides::current().create(nullptr));
+        std::unique_ptr<QNetworkReply> reply(client->get(QNetworkRequest(url)));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        QVERIFY(finished.wait(20'000));
+        QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
+        QVERIFY(reply->bytesAvailable() <= 2 * limit);
+        if (peer)
+            QVERIFY2(peer->streamed() < 16 * limit, qPrintable(QString::number(peer->streamed())));
+
+        // A picture within the limit still loads.
+        m_office->setReply("GET", "/test-art/small.png", raw(200, "tiny", "image/png"));
+        std::unique_ptr<QNetworkReply> small(client->get(
+            QNetworkRequest(QUrl(m_office->baseUrl() + QStringLiteral("/test-art/small.png")))));
+        QSignalSpy smallFinished(small.get(), &QNetworkReply::finished);
+        QVERIFY(smallFinished.wait(5'000));
+        QCOMPARE(small->error(), QNetworkReply::NoError);
+        QCOMPARE(small->readAll(), QByteArray("tiny"));
+    }
+
+    void keyStaysWithTheBackOffice_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("302") << 302;
+        QTest::newRow("307") << 307;
+    }
+
+    // A redirect to another port is another server: the key is not sent there, and the call
+    // fails as one without an answer would.
+    void keyStaysWithTheBackOffice()
+    {
+        QFETCH(int, status);
+        kiosktest::LoopbackHttpServer elsewhere;
+        elsewhere.setReply("GET", "/api/table/item-category",
+            raw(200, R"({"success":true,"data":[{"id":1,"name":"Tea"}]})"));
+        ScriptedReply moved = raw(status, "");
+        moved.headers.push_back({"Location",
+            (elsewhere.baseUrl() + QStringLiteral("/api/table/item-category")).toStdString()});
+        m_office->setReply("GET", "/table/item-category", moved);
+        QVERIFY_THROWS_EXCEPTION(
+            corvanta::BackendNetworkError, kiosktest::waitFor(m_api.fetchCategories(), 5s));
+        QCOMPARE(m_office->requestsTo("/table/item-category").size(), std::size_t(1));
+        for (const auto &request : elsewhere.requests())
+            QVERIFY2(!request.header("x-api-key") && !request.header("Authorization"),
+                "a credential reached the other server");
+        QCOMPARE(elsewhere.requestCount(), std::size_t(0));
     }
 
     void refusedConnection()
@@ -688,6 +799,43 @@ private slots:
         QCOMPARE(m_office->server().requestCount(), std::size_t(0));
     }
 
+    // The two menu hooks of one installation ask for each list once per sync or prefetch: the
+    // products take their tax data from the categories just fetched. Fetched on their own, the
+    // products ask for the categories themselves.
+    void menuHooksAskForEachListOnce()
+    {
+        m_office->setJson("GET", "/table/item-category", 200,
+            {{"data",
+                {{{"id", 2}, {"name", "Drinks"}, {"status", 1}, {"tax_type", "exclusive"}}}}});
+        m_office->setJson("GET", "/frontend/item", 200,
+            {{"data",
+                {{{"id", 21}, {"name", "Lime Soda"}, {"category_id", 2}, {"flat_price", "40.00"},
+                    {"status", 5}, {"is_available", true}}}}});
+        corvanta::NetworkConnectivityService::Probe probe;
+        probe.primaryEndpoint = QStringLiteral("127.0.0.1:9");
+        probe.secondaryEndpoint = probe.primaryEndpoint;
+        corvanta::NetworkConnectivityService connectivity(probe);
+        DatabaseService database(DatabaseService::KeyStorage {}, m_dir.filePath("store"));
+        corvanta::SyncService sync(connectivity, database);
+        corvanta::BackendFetchHooks::installMenuFetchHooks(sync, std::make_shared<ApiService>());
+        const auto paths = [this] {
+            QStringList sent;
+            for (const auto &request : m_office->requests())
+                sent << QString::fromStdString(request.path);
+            m_office->server().clearRequests();
+            return sent;
+        };
+
+        QCOMPARE(kiosktest::waitFor(sync.fetchCategoriesFromApi()).size(), 1);
+        QList<core::Product> products = kiosktest::waitFor(sync.fetchProductsFromApi());
+        QCOMPARE(paths(), QStringList({"/api/table/item-category", "/api/frontend/item"}));
+        QCOMPARE(products.at(0).taxType, std::optional<QString>("exclusive"));
+
+        products = kiosktest::waitFor(sync.fetchProductsFromApi());
+        QCOMPARE(paths(), QStringList({"/api/frontend/item", "/api/table/item-category"}));
+        QCOMPARE(products.at(0).taxType, std::optional<QString>("exclusive"));
+    }
+
     void specialGroupsHook_data()
     {
         QTest::addColumn<int>("status");
@@ -702,10 +850,14 @@ private slots:
                                             << "";
         QTest::newRow("list") << 200 << "[]"
                               << ""
-                              << "";
+                              << "the special-groups reply is not a JSON object";
+        // A page that is not the reply keeps the stored groups: it fails like a 500.
         QTest::newRow("not JSON") << 200 << "<html>"
                                   << ""
-                                  << "";
+                                  << "the special-groups reply is not a JSON object";
+        QTest::newRow("bytes after the JSON") << 200 << R"({"data":[]}<html>)"
+                                              << ""
+                                              << "the special-groups reply is not a JSON object";
         QTest::newRow("404") << 404 << "{}"
                              << ""
                              << "";

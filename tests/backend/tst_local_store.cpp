@@ -710,23 +710,142 @@ private slots:
         return products;
     }
 
+    // A whole menu (categories, products, the branch's settings, the special groups) whose
+    // every part says which of two menus it belongs to.
+    static MenuSave wholeMenu(QChar letter, int count = 200)
+    {
+        MenuSave save;
+        save.categories
+            = QList<core::Category> {category(1, QStringLiteral("%1 drinks").arg(letter), 0),
+                category(2, QStringLiteral("%1 food").arg(letter), 1)};
+        save.products = lettered(letter, count);
+        save.branchSettings
+            = MenuSave::BranchSettings {4, Json {{"menu", QString(letter).toStdString()}}};
+        core::SpecialGroupsSnapshot groups;
+        groups.branchId = 4;
+        groups.fetchedAt = core::json::DateTimeValue(QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+        groups.utcOffsetMinutes = letter == u'A' ? 60 : 120;
+        save.specialGroups = MenuSave::SpecialGroupsChange::replace;
+        save.specialGroupsSnapshot = groups;
+        return save;
+    }
+
+    // Which menu the store holds: every part must say the same letter.
+    QChar storedMenu(int count = 200)
+    {
+        auto service = makeService();
+        QString seen;
+        const auto categories = kiosktest::waitFor(service->getCategories());
+        if (categories.size() != 2)
+            return u'?';
+        for (const core::Category &c : categories)
+            seen += c.name.front();
+        const auto products = kiosktest::waitFor(service->getProducts());
+        if (products.size() != count)
+            return u'?';
+        for (const core::Product &p : products) {
+            seen += p.name.front();
+            if (p.variations->size() != 1 || p.addons->size() != 1)
+                return u'?';
+            seen += p.variations->first().name.front();
+            seen += p.addons->first().name.front();
+        }
+        const auto settings = kiosktest::waitFor(service->getBranchSettings(4));
+        if (!settings)
+            return u'?';
+        seen += QString::fromStdString((*settings)["menu"].get<std::string>());
+        const auto groups = kiosktest::waitFor(service->getSpecialGroupsSnapshot(4));
+        if (!groups)
+            return u'?';
+        seen += groups->utcOffsetMinutes == 60 ? u'A' : u'B';
+        seen += box("product_barcode_index")
+                    .containsKey(QStringLiteral("%1%2").arg(seen.front()).arg(count))
+            ? seen.front()
+            : u'?';
+        for (const QChar letter : seen) {
+            if (letter != seen.front())
+                return u'?';
+        }
+        return seen.front();
+    }
+
+    void aMenuSaveStoppedAfterEachStepLeavesOneWholeMenu_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QChar>("menu"); // the menu found at the next start
+        const char *boxes[] = {"categories", "products", "product_variations", "product_addons",
+            "product_barcode_index", "product_plucode_index", "branch_settings", "special_groups"};
+        for (const char *name : boxes) {
+            const QString step = QStringLiteral("staged ") + QLatin1String(name);
+            QTest::newRow(qPrintable(step)) << step << QChar(u'A');
+        }
+        QTest::newRow("menu generation") << QStringLiteral("menu generation") << QChar(u'B');
+        for (const char *name : boxes) {
+            if (qstrcmp(name, "products") == 0)
+                continue; // made current with the generation
+            const QString step = QStringLiteral("committed ") + QLatin1String(name);
+            QTest::newRow(qPrintable(step)) << step << QChar(u'B');
+        }
+    }
+
+    // The process ends (as a kill ends it) right after each step of a whole-menu save in turn;
+    // the next start finds the old menu whole or the new one whole, never parts of both.
+    void aMenuSaveStoppedAfterEachStepLeavesOneWholeMenu()
+    {
+        QFETCH(QString, step);
+        QFETCH(QChar, menu);
+        {
+            auto service = makeService();
+            kiosktest::waitFor(service->saveMenu(wholeMenu(u'A')));
+        }
+        restart();
+        QCOMPARE(storedMenu(), QChar(u'A'));
+        restart();
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            qputenv("KIOSK_DEV_CRASH_AFTER", step.toUtf8());
+            DatabaseService service({}, m_dir->path());
+            kiosktest::waitFor(service.saveMenu(wholeMenu(u'B')));
+            ::_exit(1); // the step never came
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 86);
+        QCOMPARE(storedMenu(), menu);
+        // The finished or undone save leaves a store that takes the next menu whole.
+        restart();
+        {
+            auto service = makeService();
+            kiosktest::waitFor(service->saveMenu(wholeMenu(menu == u'A' ? u'B' : u'A')));
+        }
+        restart();
+        QCOMPARE(storedMenu(), menu == u'A' ? QChar(u'B') : QChar(u'A'));
+    }
+
+    // Kills at random moments of whole-menu saves. KIOSK_KILL_ROUNDS sets the number of kills
+    // (tools/menu_kill_stress.sh runs many).
     void aMenuSaveKilledAnywhereLeavesOneWholeMenu()
     {
         const int count = 3000;
+        const int rounds = qEnvironmentVariableIsSet("KIOSK_KILL_ROUNDS")
+            ? qEnvironmentVariableIntValue("KIOSK_KILL_ROUNDS")
+            : 5;
         // One save's time here, so that the kills spread over the child's first saves.
         qint64 saveMs = 0;
         {
             auto service = makeService();
-            kiosktest::waitFor(service->saveProducts(lettered(u'B', count)));
+            kiosktest::waitFor(service->saveMenu(wholeMenu(u'B', count)));
             QElapsedTimer timer;
             timer.start();
-            kiosktest::waitFor(service->saveProducts(lettered(u'A', count)));
+            kiosktest::waitFor(service->saveMenu(wholeMenu(u'A', count)));
             saveMs = std::max<qint64>(timer.elapsed(), 5);
         }
         restart();
         int menusA = 0;
         int menusB = 0;
-        for (int round = 0; round < 5; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             int ready[2];
             QCOMPARE(::pipe(ready), 0);
             const pid_t child = fork();
@@ -735,12 +854,12 @@ private slots:
                 // Saves the two menus in turn until it is killed.
                 ::close(ready[0]);
                 DatabaseService service({}, m_dir->path());
-                const auto a = lettered(u'A', count);
-                const auto b = lettered(u'B', count);
+                const MenuSave a = wholeMenu(u'A', count);
+                const MenuSave b = wholeMenu(u'B', count);
                 kiosktest::waitFor(service.initialize());
                 [[maybe_unused]] const auto written = ::write(ready[1], "r", 1);
                 for (int i = 0;; ++i)
-                    kiosktest::waitFor(service.saveProducts(i % 2 ? a : b));
+                    kiosktest::waitFor(service.saveMenu(i % 2 ? a : b));
             }
             ::close(ready[1]);
             char signal = 0;
@@ -752,21 +871,9 @@ private slots:
             ::waitpid(child, &status, 0);
             QVERIFY(WIFSIGNALED(status));
 
-            auto service = makeService();
-            const auto products = kiosktest::waitFor(service->getProducts());
-            QCOMPARE(products.size(), count);
-            const QChar letter = products.first().name.front();
-            for (const core::Product &p : products) {
-                QCOMPARE(p.name.front(), letter);
-                QCOMPARE(p.variations->size(), 1);
-                QCOMPARE(p.variations->first().name.front(), letter);
-                QCOMPARE(p.addons->size(), 1);
-                QCOMPARE(p.addons->first().name.front(), letter);
-            }
-            QCOMPARE(box("product_barcode_index").size(), count);
-            QVERIFY(box("product_barcode_index")
-                        .containsKey(QStringLiteral("%1%2").arg(letter).arg(count)));
-            ++(letter == u'A' ? menusA : menusB);
+            const QChar menu = storedMenu(count);
+            QVERIFY2(menu != u'?', qPrintable(QStringLiteral("round %1").arg(round)));
+            ++(menu == u'A' ? menusA : menusB);
             restart();
         }
         qInfo() << "menus found after the kills: A" << menusA << "B" << menusB;

@@ -144,6 +144,7 @@ private slots:
     void readsTheStoreInformationOnlyWhenItChanges();
     void refusesAPayloadPastTheLimit_data();
     void refusesAPayloadPastTheLimit();
+    void theBrokerNeverSendsAMessagePastTheLimit();
     void reconnectsAndSubscribesAfterTheBrokerDropsTheConnection();
     void retriesWhileTheBrokerIsUnreachable();
     void givesUpAnAttemptThatGetsNoAnswer();
@@ -381,6 +382,45 @@ void MqttServiceTest::refusesAPayloadPastTheLimit()
     QTest::qWait(20); // nothing further arrives
     QCOMPARE(log.events().size(), accepted ? 2 : 1);
     QCOMPARE(log.events().first().contains(QStringLiteral("\"big\"")), accepted);
+}
+
+namespace {
+QStringList g_messages;
+void keepMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_messages << message;
+}
+} // namespace
+
+// The client tells the broker the largest packet it takes when it connects: a message far past
+// the limit is never sent to it, so it is never buffered here (only then refused).
+void MqttServiceTest::theBrokerNeverSendsAMessagePastTheLimit()
+{
+    platform::setMaxInputBytes(4096);
+    qint64 branch = 31;
+    auto service = makeService(*m_broker, &branch);
+    QSignalSpy subscribed(service.get(), &MqttService::subscribed);
+    service->connect();
+    const bool wasSubscribed = subscribed.wait(5000);
+    platform::setMaxInputBytes(platform::kDefaultMaxInputBytes);
+    QVERIFY(wasSubscribed);
+
+    const QByteArray huge
+        = R"({"event_type":"payment-confirmed","data":{"order_serial_no":"huge","pad":")"
+        + QByteArray(2 * 1024 * 1024, 'x') + "\"}}";
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(&keepMessage);
+    EventLog log;
+    const bool published = m_broker->publish(service->subscribedTopic(), {huge, kSentinel});
+    const bool arrived = log.waitForCount(1);
+    qInstallMessageHandler(previous);
+    QVERIFY(published);
+    QVERIFY(arrived);
+    QCOMPARE(log.events().size(), 1);
+    QVERIFY(!log.events().first().contains(QStringLiteral("huge")));
+    // The client never got it to refuse.
+    QVERIFY2(!g_messages.join(u'\n').contains(QStringLiteral("refused")),
+        qPrintable(g_messages.join(u'\n')));
 }
 
 void MqttServiceTest::reconnectsAndSubscribesAfterTheBrokerDropsTheConnection()

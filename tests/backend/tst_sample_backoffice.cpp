@@ -3,14 +3,18 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include "support/loopback_http_server.h"
 
 #include <memory>
 
 #include <nlohmann/json.hpp>
 
 // The sample back-office program: serves the sample outlet on the port it is given, on
-// 127.0.0.1 only, and stops cleanly on SIGTERM.
+// 127.0.0.1 only, and stops cleanly on SIGTERM. It, the printer emulator and the tests' loopback
+// server refuse a port that another server already listens on.
 class TestSampleBackoffice : public QObject
 {
     Q_OBJECT
@@ -23,9 +27,9 @@ private:
         return probe.serverPort();
     }
 
-    static QString program()
+    static QString program(const QString &name = QStringLiteral("sample-backoffice"))
     {
-        return qEnvironmentVariable("KIOSK_BIN_DIR") + QStringLiteral("/sample-backoffice");
+        return qEnvironmentVariable("KIOSK_BIN_DIR") + QLatin1Char('/') + name;
     }
 
     static QByteArray fetch(const QUrl &url, int *status)
@@ -89,6 +93,64 @@ private slots:
         QVERIFY(process.waitForFinished(5000));
         QCOMPARE(process.exitCode(), 1);
         QVERIFY(process.readAllStandardError().startsWith("sample-backoffice: "));
+    }
+
+    // A second server on the port of a running one exits at once with a line that says so;
+    // the first keeps serving alone.
+    void aSecondServerOnATakenPortExits_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("ready");
+        QTest::newRow("sample back-office")
+            << QStringLiteral("sample-backoffice") << QStringList() << QByteArray("serving");
+        QTest::newRow("printer emulator")
+            << QStringLiteral("printer-emulator") << QStringList {QStringLiteral("--out")}
+            << QByteArray("listening");
+    }
+
+    void aSecondServerOnATakenPortExits()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, ready);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        if (!arguments.isEmpty())
+            arguments << dir.path();
+        arguments << QStringLiteral("--port") << QString::number(freePort());
+
+        QProcess first;
+        const auto stop = qScopeGuard([&first] {
+            first.kill();
+            first.waitForFinished(5000);
+        });
+        first.start(program(name), arguments);
+        QVERIFY2(first.waitForStarted(5000), qPrintable(first.errorString()));
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += first.readAllStandardOutput()).contains(ready), 5000);
+
+        QProcess second;
+        second.start(program(name), arguments);
+        QVERIFY(second.waitForFinished(5000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        const QByteArray error = second.readAllStandardError();
+        QVERIFY2(error.startsWith(name.toUtf8() + ": ") && error.contains("is in use"),
+            error.constData());
+        QCOMPARE(first.state(), QProcess::Running);
+    }
+
+    void theTestServerRefusesATakenPort()
+    {
+        kiosktest::LoopbackHttpServer first;
+        QVERIFY(first.port() > 0);
+        try {
+            kiosktest::LoopbackHttpServer second(first.port());
+            QFAIL("a second server started on a port in use");
+        } catch (const std::runtime_error &error) {
+            QVERIFY2(QByteArray(error.what()).contains("is in use"), error.what());
+        }
     }
 };
 

@@ -27,8 +27,12 @@
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 
+#include <cmath>
+
 using namespace corvanta;
 using Json = core::json::Json;
+
+Q_DECLARE_METATYPE(core::json::Json)
 
 namespace {
 
@@ -94,6 +98,41 @@ private slots:
         QCOMPARE(cart->getItemQuantity(QStringLiteral("404")), 0);
         QCOMPARE(cart->totalQuantity(), 6);
         QCOMPARE(cart->totalAmount(), 120.5 * 2 + 30.0 + 10.0 * 3);
+    }
+
+    void unsoundSavedLinesAreDroppedAndTheRestKept_data()
+    {
+        QTest::addColumn<Json>("bad");
+        QTest::newRow("negative quantity") << line("8", "110", -2);
+        QTest::newRow("zero quantity") << line("8", "110", 0);
+        QTest::newRow("quantity at the integer limit") << line("8", "110", 2147483647);
+        QTest::newRow("negative price") << line("8", "-110", 2);
+        QTest::newRow("price 1e308") << line("8", "1e308", 1);
+        QTest::newRow("price NaN") << line("8", "NaN", 1);
+        QTest::newRow("price Infinity") << line("8", "Infinity", 1);
+        QTest::newRow("price not a number") << line("8", "free", 1);
+        Json weighed = line("8", "200", 1);
+        weighed["customizations"] = {{"weight", -0.5}, {"unitType", "kg"}, {"unit", "kg"}};
+        weighed["weightedPrice"] = -100.5;
+        QTest::newRow("negative weight") << weighed;
+        Json heavy = line("8", "200", 1);
+        heavy["customizations"] = {{"weight", 1e300}, {"unitType", "kg"}, {"unit", "kg"}};
+        heavy["weightedPrice"] = 2e302;
+        QTest::newRow("weight beyond bounds") << heavy;
+    }
+
+    // A saved line that no kiosk could have put in the cart is dropped with a diagnostic line;
+    // the sound lines stay, and no sum is negative, infinite or not a number.
+    void unsoundSavedLinesAreDroppedAndTheRestKept()
+    {
+        QFETCH(Json, bad);
+        auto *cart
+            = cartWithSavedLines(Json::array({line("7", "120.50", 2), bad, line("9", "30", 1)}));
+        QTRY_COMPARE(cart->lineCount(), 2);
+        QCOMPARE(cart->getItemQuantity(QStringLiteral("8")), 0);
+        QCOMPARE(cart->totalQuantity(), 3);
+        QCOMPARE(cart->totalAmount(), 120.5 * 2 + 30.0);
+        QVERIFY(std::isfinite(cart->totalAmount()) && cart->totalAmount() >= 0.0);
     }
 
     void aSavedCartThatDoesNotReadLeavesTheCartEmpty_data()

@@ -1,5 +1,6 @@
 #include "controller_fixture.h"
 #include "core_package/json/json_value.h"
+#include "corvantakiosk/services/cart_money.h"
 #include "corvantakiosk/services/tax_calculator_service.h"
 #include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/money_rounding.h"
@@ -276,6 +277,59 @@ private slots:
                 {"packaging_charge_applicable_to", {"dine_in"}}});
         selection->selectService(QStringLiteral("DINEIN"));
         QCOMPARE(cart->packagingCharge(), 20.0);
+    }
+
+    // The cart's money from its lines and charges alone, as the cart, checkout and the order
+    // body read it.
+    void theMoneyOfLinesAndCharges_data()
+    {
+        QTest::addColumn<QList<int>>("quantities");
+        QTest::addColumn<double>("packaging");
+        QTest::addColumn<double>("offer");
+        QTest::addColumn<QString>("rounding");
+        QTest::addColumn<QList<double>>("expected"); // G, subtotal, T, R, round-off
+        // Cake 100.40 with an exclusive 5 % and a fixed 2 per unit.
+        QTest::newRow("one line of two") << QList<int> {2} << 0.0 << 0.0 << QString("none")
+                                         << QList<double> {214.84, 200.8, 214.84, 214.84, 0.0};
+        QTest::newRow("two lines of one") << QList<int> {1, 1} << 0.0 << 0.0 << QString("none")
+                                          << QList<double> {214.84, 200.8, 214.84, 214.84, 0.0};
+        QTest::newRow("packaging, offer, nearest rupee")
+            << QList<int> {1} << 10.0 << 5.0 << QString("nearest_1")
+            << QList<double> {107.42, 100.4, 112.42, 112.0, -0.42};
+        QTest::newRow("offer above the total")
+            << QList<int> {1} << 0.0 << 500.0 << QString("round_up_1")
+            << QList<double> {107.42, 100.4, 0.0, 0.0, 0.0};
+    }
+    void theMoneyOfLinesAndCharges()
+    {
+        QFETCH(QList<int>, quantities);
+        QFETCH(double, packaging);
+        QFETCH(double, offer);
+        QFETCH(QString, rounding);
+        QFETCH(QList<double>, expected);
+        const Product cake = productWithTax("1", "100.40", "exclusive",
+            Json::parse(
+                R"([{"name":"GST","tax_rate":5,"type":10},{"name":"Cess","tax_rate":2,"type":5}])"));
+        QList<CartItem> lines;
+        for (const int quantity : quantities) {
+            CartItem line = CartItem::fromProduct(cake);
+            line.quantity = quantity;
+            lines.append(line);
+        }
+        const CartMoney money
+            = cartMoney(lines, {{cake.id, cake}}, CartCharges {packaging, 0.0, offer, rounding});
+        const auto close = [](double a, double b) {
+            return qAbs(a - b) < 1e-9;
+        };
+        const QList<double> actual {
+            money.grandTotal, money.subtotal, money.payable, money.rounded, money.roundOff};
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            QVERIFY2(close(actual[i], expected[i]),
+                qPrintable(QStringLiteral("figure %1: %2 != %3")
+                               .arg(i)
+                               .arg(actual[i], 0, 'g', 17)
+                               .arg(expected[i], 0, 'g', 17)));
+        QCOMPARE(money.exclusiveTaxTotal, money.totalTax);
     }
 
     void thePayableTotalDeductsOfferDiscountsAndIsNeverNegative()

@@ -308,7 +308,7 @@ private slots:
         QCOMPARE(core::json::dump(line.customizations),
             QStringLiteral(
                 R"({"size":"Large","crust":"Thin","vegToppings":["Paneer","Olives"],)"
-                R"("variation_id":13,"halfAndHalf":"1/2 Margherita + 1/2 Farmhouse",)"
+                R"("variation_id":12,"halfAndHalf":"1/2 Margherita + 1/2 Farmhouse",)"
                 R"("halfHalf":{"product_id":"302","name":"Farmhouse"},"totalPrice":"600.00"})"));
     }
 
@@ -395,6 +395,54 @@ private slots:
         QCOMPARE(cart->customised.size(), std::size_t(1));
         QCOMPARE(core::json::dump(cart->customised.at(0).first), map);
         QCOMPARE(cart->customised.at(0).second, price);
+    }
+
+    // The line's variation is its primary choice's, the size, else the weight, whatever
+    // attributes follow it; the stock check asks for the same variation.
+    void theLineVariationIsThePrimaryChoice_data()
+    {
+        QTest::addColumn<QString>("variations");
+        QTest::addColumn<QStringList>("taps");
+        QTest::addColumn<QString>("map");
+        QTest::addColumn<qint64>("checked");
+        QTest::newRow("four attribute groups")
+            << R"({"Size": [{"id": 11, "name": "Small", "price": 0, "item_attribute": {"name": "Size"}},
+                            {"id": 12, "name": "Large", "price": 0, "item_attribute": {"name": "Size"}}],
+                   "Crust": [{"id": 21, "name": "Thin", "price": 0, "item_attribute": {"name": "Crust"}}],
+                   "Spice Level": [{"id": 31, "name": "Hot", "price": 0, "item_attribute": {"name": "Spice Level"}}],
+                   "Milk": [{"id": 41, "name": "Oat", "price": 0, "item_attribute": {"name": "Milk"}}]})"
+            << QStringList {"attr:Size:Large", "attr:Crust:Thin", "attr:Spice Level:Hot",
+                   "attr:Milk:Oat"}
+            << R"({"size":"Large","crust":"Thin","spiceLevel":"Hot","milk":"Oat","variation_id":12,"totalPrice":"300.00"})"
+            << qint64(12);
+        QTest::newRow("a weight among other choices")
+            << R"({"Spice Level": [{"id": 31, "name": "Hot", "price": 0, "item_attribute": {"name": "Spice Level"}}],
+                   "Weight": [{"id": 51, "name": "500 g", "price": 0, "item_attribute": {"name": "Weight"}},
+                              {"id": 52, "name": "1 kg", "price": 0, "item_attribute": {"name": "Weight"}}],
+                   "Milk": [{"id": 41, "name": "Oat", "price": 0, "item_attribute": {"name": "Milk"}}]})"
+            << QStringList {"attr:Spice Level:Hot", "attr:Weight:1 kg", "attr:Milk:Oat"}
+            << R"({"spiceLevel":"Hot","weight":"1 kg","milk":"Oat","variation_id":52,"totalPrice":"300.00"})"
+            << qint64(52);
+    }
+    void theLineVariationIsThePrimaryChoice()
+    {
+        QFETCH(QString, variations);
+        QFETCH(QStringList, taps);
+        QFETCH(QString, map);
+        QFETCH(qint64, checked);
+        Json item = Json::parse(R"({"id": "320", "name": "Chai Pizza", "flat_price": "300",
+            "track_inventory": false})");
+        item["variations"] = Json::parse(variations.toStdString());
+        auto cart = std::make_shared<RecordingCart>();
+        CustomizationSheetState sheet(Product::fromJson(item), context(cart));
+        QVERIFY(show(QStringLiteral("views/menu/CustomizationSheet.qml"), &sheet));
+        for (const QString &key : std::as_const(taps))
+            tap(QStringLiteral("row_") + key);
+        sheet.addToCart();
+        QCOMPARE(cart->customised.size(), std::size_t(1));
+        const Json added = cart->customised.at(0).first;
+        QCOMPARE(core::json::dump(added), map);
+        QCOMPARE(sheet._getVariantIdFromCustomizations(added), std::optional<qint64>(checked));
     }
 };
 

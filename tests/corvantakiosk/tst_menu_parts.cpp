@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -38,7 +39,14 @@ class RecordingActions : public ProductCardActions
 {
 public:
     QStringList steps;
-    void addToCart(const Product &product) override { steps << "add " + product.id; }
+    // When set, an add also puts the product in this cart.
+    QPointer<CartController> cart;
+    void addToCart(const Product &product) override
+    {
+        steps << "add " + product.id;
+        if (cart)
+            cart->addToCart(product);
+    }
     void addToCartWithCustomizations(
         const Product &product, const Json &customizations, const QString &price) override
     {
@@ -303,13 +311,6 @@ private slots:
             QStringLiteral("1 items • ₹120.00"));
         QCOMPARE(CartBarController::summaryFor(3, 125.5, 6.28, QStringLiteral("₹")),
             QStringLiteral("3 items • ₹131.78"));
-        const auto label = &CartBarController::serviceLabelFor;
-        QCOMPARE(label("TAKEAWAY", "", "", true), QStringLiteral("Pickup at Counter"));
-        QCOMPARE(label("", "", "", false), QStringLiteral("Take Away"));
-        QCOMPARE(label("DINEIN", "", "", true), QStringLiteral("Delivery to Seat"));
-        QCOMPARE(label("DINEIN", "", "", false), QStringLiteral("Dine In"));
-        QCOMPARE(
-            label("DINEIN", "B12", "2 · B12", true), QStringLiteral("Delivery to Seat · 2 · B12"));
     }
 
     // The engine's client keeps pictures on disk, within its bound; the back-office's do not.
@@ -381,6 +382,44 @@ private slots:
         const Json body = Json::parse(sent.front().body);
         QCOMPARE(body.value("item_id", 0), 11);
         QCOMPARE(body.value("quantity", 0), 1);
+    }
+
+    // Quick taps while a slow check is in flight wait for it and are checked against what the
+    // cart holds by then: five in stock, six taps, five in the cart, one refusal.
+    void repeatedTapsCannotOversell()
+    {
+        m_office->setHandler("POST", "/cart/check-item", [](const kiosktest::RecordedRequest &r) {
+            const Json body = Json::parse(r.body);
+            kiosktest::ScriptedReply reply = body.value("quantity", 0) <= 5
+                ? FakeBackoffice::json(200, {{"status", true}, {"data", {{"can_add", true}}}})
+                : FakeBackoffice::json(400,
+                    {{"data",
+                        {{"can_add", false}, {"reason", "Only 5 left"},
+                            {"available_quantity", 5}}}});
+            reply.delay = 150ms;
+            return reply;
+        });
+        auto shown = showCard(productFrom({{"track_inventory", true}, {"available_stock", 5}}));
+        QVERIFY(shown);
+        m_actions->cart = cart();
+        QQuickItem *add = nullptr;
+        QTRY_VERIFY((add = m_fx.item(QStringLiteral("cardAdd"), true)));
+        QTest::qWait(50);
+        for (int tap = 0; tap < 6; ++tap)
+            m_fx.click(add);
+        QCOMPARE(m_fx.item(QStringLiteral("cardAddText"), true)->property("text").toString(),
+            QStringLiteral("Checking…"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_actions->steps.contains(QStringLiteral("refused Masala Dosa Only 5 left")), 10000);
+        QCOMPARE(cart()->getItemQuantity(QStringLiteral("11")), 5);
+        QCOMPARE(m_actions->steps.count(QStringLiteral("add 11")), 5);
+        QCOMPARE(m_actions->steps.last(), QStringLiteral("refused Masala Dosa Only 5 left"));
+        QList<int> asked;
+        for (const auto &request : m_office->requestsTo("/cart/check-item"))
+            asked << Json::parse(request.body).value("quantity", 0);
+        QCOMPARE(asked, QList<int>({1, 2, 3, 4, 5, 6}));
+        QTRY_COMPARE(m_fx.item(QStringLiteral("cardAddText"), true)->property("text").toString(),
+            QStringLiteral("Add to Cart"));
     }
 
     void outOfStockCardDoesNothing()

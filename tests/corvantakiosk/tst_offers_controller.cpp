@@ -9,16 +9,21 @@
 #include "platform/env/dotenv.h"
 #include "platform/navigation/notices.h"
 #include "support/fake_backoffice.h"
+#include "support/log_capture.h"
 #include "support/registry_test.h"
 #include "support/task_wait.h"
 #include "test_folders.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+
+#include <stdexcept>
 
 using namespace corvanta;
 using namespace std::chrono_literals;
@@ -53,6 +58,65 @@ Product sample(const QString &id)
             return product;
     }
     qFatal("no sample product %s", qPrintable(id));
+}
+
+// The small outlet of these tests, by id.
+Product smallOutletProduct(const QString &id)
+{
+    QFile file(qEnvironmentVariable("KIOSK_SOURCE_DIR")
+        + QStringLiteral("/tests/fixtures/small_outlet/products.json"));
+    file.open(QIODevice::ReadOnly);
+    for (const Json &item : core::json::parse(file.readAll())) {
+        Product product = Product::fromJson(item);
+        if (product.id == id)
+            return product;
+    }
+    qFatal("no product %s in the small outlet", qPrintable(id));
+}
+
+QList<Product> smallOutletProducts()
+{
+    return {smallOutletProduct(QStringLiteral("11")), smallOutletProduct(QStringLiteral("21"))};
+}
+
+// A catalogue loader that answers as it is told, and remembers for which store it was asked.
+struct ScriptedCatalogue
+{
+    struct Call
+    {
+        qint64 tenant;
+        qint64 branch;
+        qint64 device;
+        qint64 atMs;
+    };
+    QList<Call> calls;
+    int failures = 0; // the first calls that fail
+    bool held = false; // answers wait while set
+    QElapsedTimer clock;
+
+    ScriptedCatalogue() { clock.start(); }
+
+    OffersController::ProductLoader loader()
+    {
+        return [this]() -> QCoro::Task<QList<Product>> {
+            calls.append({StoreInfoManager::tenantId(), StoreInfoManager::branchId(),
+                StoreInfoManager::deviceId(), clock.elapsed()});
+            const bool fail = calls.size() <= failures;
+            while (held)
+                co_await QCoro::sleepFor(5ms);
+            if (fail)
+                throw std::runtime_error("the back-office is away");
+            co_return smallOutletProducts();
+        };
+    }
+};
+
+// An analysis reply that applies one free-item offer: a Lime Soda (21) on the house.
+Json freeSodaReply()
+{
+    const Json offer = {{"id", 31}, {"name", "Free soda"}, {"type", "free_item"},
+        {"free_items", {{{"item_id", 21}, {"name", "Lime Soda"}, {"quantity", 1}}}}};
+    return {{"status", true}, {"data", {{"auto_apply_offers", {offer}}}}};
 }
 
 platform::Notices &notices()
@@ -179,6 +243,27 @@ private slots:
         const auto bare = m_office->requestsTo("/cart/analyze").back().header("Authorization");
         QVERIFY(bare == std::optional<std::string>("Bearer ")
             || bare == std::optional<std::string>("Bearer"));
+    }
+
+    // A huge analysis reply is quoted in the console by its first few kilobytes and its length,
+    // never whole; the key stays out of it.
+    void aHugeAnalysisReplyIsCutInTheConsole()
+    {
+        const std::string huge
+            = Json {{"success", true}, {"data", {{"note", std::string(3000000, 'x')}}}}.dump();
+        kiosktest::ScriptedReply reply;
+        reply.body = huge;
+        m_office->setReply("POST", "/cart/analyze", reply);
+        kiosktest::LogCapture console;
+        OffersService service;
+        kiosktest::waitFor(service.analyzeCart(7,
+            Json::array({{{"item_id", 204}, {"quantity", 1}, {"price", 280.0},
+                {"total_price", 280.0}, {"variation_id", nullptr}}})));
+        QVERIFY(console.contains(
+            QStringLiteral("[cut: %1 characters in all]").arg(qsizetype(huge.size()))));
+        for (const QString &line : console.lines())
+            QVERIFY2(line.size() < 10000, qPrintable(line.left(200)));
+        QVERIFY(!console.contains(AppConfig::apiKey()));
     }
 
     void noRequestIsSentForACartThatCannotBeAnalysed()
@@ -327,6 +412,131 @@ private slots:
         QCOMPARE(m_cart->totalOfferDiscount(), 65.0);
         QCOMPARE(m_cart->getItemQuantity(QStringLiteral("705")), 2);
         QCOMPARE(m_cart->getItemQuantity(QStringLiteral("99999")), 0);
+    }
+
+    // The catalogue speaks for a tenant, branch and device: nothing is asked before a store
+    // record is in force; the same store saved again keeps it; another store's record loads it
+    // again, for that store.
+    void theCatalogueFollowsTheStoreRecordInForce()
+    {
+        StoreInfoManager::setCachedStoreInfo(std::nullopt);
+        ScriptedCatalogue catalogue;
+        m_cart = registry().put(std::make_unique<CartController>(nullptr), true);
+        m_offers = registry().put(std::make_unique<OffersController>(
+                                      nullptr, OffersController::Durations {}, catalogue.loader()),
+            false);
+        QVERIFY(catalogue.calls.isEmpty());
+        QVERIFY(!m_offers->productsLoading());
+
+        const Json record = {{"tenantId", 4}, {"branchId", 7}, {"device", {{"id", 3}}}};
+        StoreInfoManager::setCachedStoreInfo(record);
+        QTRY_VERIFY(m_offers->productsLoaded());
+        QCOMPARE(catalogue.calls.size(), 1);
+        QCOMPARE(catalogue.calls[0].tenant, 4);
+        QCOMPARE(catalogue.calls[0].branch, 7);
+        QCOMPARE(catalogue.calls[0].device, 3);
+        QCOMPARE(m_offers->allProducts().size(), 2);
+
+        StoreInfoManager::setCachedStoreInfo(record); // the start-up screen saves it twice
+        QCOMPARE(catalogue.calls.size(), 1);
+
+        Json moved = record;
+        moved["device"]["id"] = 5;
+        catalogue.held = true;
+        StoreInfoManager::setCachedStoreInfo(moved);
+        QCOMPARE(catalogue.calls.size(), 2);
+        QCOMPARE(catalogue.calls[1].device, 5);
+        // Another store's products are no free items of this one.
+        QVERIFY(!m_offers->productsLoaded());
+        QVERIFY(m_offers->allProducts().isEmpty());
+        catalogue.held = false;
+        QTRY_VERIFY(m_offers->productsLoaded());
+        QCOMPARE(catalogue.calls.size(), 2);
+    }
+
+    // A failed load is tried again after 1 and then 2 retry steps, three loads in all, as the
+    // menu prefetch does; after a third failure the next free item asks once more.
+    void aFailedCatalogueLoadIsTriedAgain_data()
+    {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<int>("loads");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("second load succeeds") << 1 << 2 << true;
+        QTest::newRow("third load succeeds") << 2 << 3 << true;
+        QTest::newRow("three failures") << 3 << 3 << false;
+    }
+
+    void aFailedCatalogueLoadIsTriedAgain()
+    {
+        QFETCH(int, failures);
+        QFETCH(int, loads);
+        QFETCH(bool, loaded);
+        ScriptedCatalogue catalogue;
+        catalogue.failures = failures;
+        OffersController::Durations durations;
+        durations.analysisDelay = 40ms;
+        durations.catalogueRetryStep = 60ms;
+        m_cart = registry().put(
+            std::make_unique<CartController>(nullptr, CartController::Durations {20ms}), true);
+        m_offers = registry().put(
+            std::make_unique<OffersController>(nullptr, durations, catalogue.loader()), false);
+        QTRY_VERIFY(!m_offers->productsLoading());
+        QCOMPARE(catalogue.calls.size(), loads);
+        QCOMPARE(m_offers->productsLoaded(), loaded);
+        for (int i = 1; i < loads; ++i)
+            QVERIFY(catalogue.calls[i].atMs - catalogue.calls[i - 1].atMs >= 60 * i);
+        if (loaded)
+            return;
+
+        // The free item of the next analysis starts another round, and is added once it loads.
+        m_office->setJson("POST", "/cart/analyze", 200, freeSodaReply());
+        m_cart->addToCart(smallOutletProduct(QStringLiteral("11")));
+        QTRY_COMPARE(m_cart->getItemQuantity(QStringLiteral("21")), 1);
+        QCOMPARE(catalogue.calls.size(), 4);
+    }
+
+    // An offer applied before the catalogue has come in keeps its free item waiting, and the
+    // item goes into the cart when the catalogue arrives, unless the offer has gone by then.
+    void freeItemsWaitForTheCatalogue_data()
+    {
+        QTest::addColumn<bool>("offerRemoved");
+        QTest::newRow("offer still applied") << false;
+        QTest::newRow("offer removed meanwhile") << true;
+    }
+
+    void freeItemsWaitForTheCatalogue()
+    {
+        QFETCH(bool, offerRemoved);
+        ScriptedCatalogue catalogue;
+        catalogue.held = true;
+        m_cart = registry().put(
+            std::make_unique<CartController>(nullptr, CartController::Durations {20ms}), true);
+        m_offers = registry().put(std::make_unique<OffersController>(nullptr,
+                                      OffersController::Durations {40ms}, catalogue.loader()),
+            false);
+        m_office->setJson("POST", "/cart/analyze", 200, freeSodaReply());
+        m_cart->addToCart(smallOutletProduct(QStringLiteral("11")));
+        QTRY_COMPARE(m_offers->appliedOffers().size(), 1);
+        QCOMPARE(m_offers->waitingFreeItemCount(), 1);
+        QCOMPARE(m_cart->getItemQuantity(QStringLiteral("21")), 0);
+        if (offerRemoved) {
+            m_offers->removeOffer(m_offers->appliedOffers().at(0));
+            QCOMPARE(m_offers->waitingFreeItemCount(), 0);
+        }
+        catalogue.held = false;
+        QTRY_VERIFY(m_offers->productsLoaded());
+        if (offerRemoved) {
+            QCOMPARE(m_cart->getItemQuantity(QStringLiteral("21")), 0);
+            return;
+        }
+        QCOMPARE(m_cart->getItemQuantity(QStringLiteral("21")), 1);
+        QCOMPARE(m_offers->waitingFreeItemCount(), 0);
+        const CartItem &reward = m_cart->items().at(1);
+        QVERIFY(CartController::isOfferLine(reward));
+        QCOMPARE(reward.flatPrice, QStringLiteral("0.0"));
+        // The analyses that the new line asks for keep it, once.
+        settle();
+        QCOMPARE(m_cart->getItemQuantity(QStringLiteral("21")), 1);
     }
 
     void aLineWhoseIdIsNotANumberCannotBeAnalysed()

@@ -276,7 +276,10 @@ private slots:
         QCOMPARE_JSON(kitchen["cooking_instruction"], Json("less oil"));
         QCOMPARE_JSON(kitchen["items"][0]["extras"],
             parsed(R"j([{"name": "Mint dip"}, {"name": "Cola (Small)"}])j"));
-        QCOMPARE(kitchen["items"].size(), std::size_t(2));
+        // The kitchen makes the water too, though it costs nothing.
+        QCOMPARE(kitchen["items"].size(), std::size_t(3));
+        QCOMPARE_JSON(kitchen["items"][1]["item_name"], Json("Water"));
+        QCOMPARE_JSON(kitchen["items"][2]["is_free"], Json(true));
     }
 
     // The receipt map of an order with a combined tax is the data of a golden receipt, whose

@@ -13,6 +13,7 @@
 #include "corvantakiosk/view_models/auth_controller.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/contact_controller.h"
+#include "corvantakiosk/view_models/offers_controller.h"
 #include "corvantakiosk/view_models/payment_controller.h"
 #include "corvantakiosk/view_models/payment_screens.h"
 #include "corvantakiosk/view_models/payment_service.h"
@@ -20,6 +21,7 @@
 
 #include "core_package/json/json.h"
 #include "platform/env/dotenv.h"
+#include "platform/navigation/notices.h"
 #include "platform/plugins/pos_printer_plugin.h"
 #include "support/fake_backoffice.h"
 #include "support/printer_emulator.h"
@@ -31,6 +33,7 @@
 #include "thermal_printing/receipt/receipt_templates.h"
 #include "thermal_printing/utils/kot_notes.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace corvanta;
@@ -109,6 +112,31 @@ CartItem line(const char *id, const char *name, const char *price, int quantity)
     item.flatPrice = QString::fromLatin1(price);
     item.quantity = quantity;
     return item;
+}
+
+// The "items" text of the order body the back-office received, as bytes.
+QByteArray receivedItems(const FakeBackoffice &office)
+{
+    const auto posted = office.requestsTo("/kiosk/order");
+    if (posted.empty())
+        return {};
+    const Json body = Json::parse(posted.back().body);
+    return QByteArray::fromStdString(body["items"].get<std::string>());
+}
+
+// A top-level value of the order body the back-office received, as its JSON bytes.
+QByteArray receivedValue(const FakeBackoffice &office, const char *key)
+{
+    const auto posted = office.requestsTo("/kiosk/order");
+    if (posted.empty())
+        return {};
+    const Json body = Json::parse(posted.back().body);
+    return body.contains(key) ? QByteArray::fromStdString(body[key].dump()) : QByteArray();
+}
+
+Product productOf(const char *json)
+{
+    return Product::fromJson(Json::parse(json));
 }
 
 QByteArray engineBytes(const Json &templateList, Json data)
@@ -457,6 +485,268 @@ private slots:
         QCOMPARE(m_office->requestsTo("/kiosk/order").size(), std::size_t(2));
     }
 
+    // A re-weighed line is sent at its new weight's price: in the order body, the offers
+    // analysis and the payment update.
+    void aReweighedLineIsSentAtItsNewPrice()
+    {
+        const Product rice = productOf(
+            R"({"id": "201", "name": "Basmati Rice", "flat_price": "400", "unit_type_name": "Weight", "unit": "kg"})");
+        const CartItem half
+            = CartItem::fromProductWithWeight(rice, 0.5, AppConfig::currencySymbol());
+        QCOMPARE(half.flatPrice, QStringLiteral("200.00"));
+        m_cart->setItems({half});
+        m_cart->updateCartItemWeight(half, 0.75);
+        QCOMPARE(m_cart->items().first().flatPrice, QStringLiteral("300.00"));
+        QCOMPARE(m_cart->items().first().currencyPrice, AppConfig::currencySymbol() + "300.00");
+        QCOMPARE(OffersController::_prepareCartItemsForAnalysis(m_cart->items()).dump(),
+            std::string(R"([{"item_id":201,"quantity":1,"price":300.0,"total_price":300.0}])"));
+
+        const auto data = kiosktest::waitFor(m_payment->handleCashPayment());
+        QVERIFY(data);
+        QCOMPARE(receivedItems(*m_office),
+            QByteArray(R"([{"item_id":201,"item_price":300.0,"branch_id":1,"instruction":"",)"
+                       R"("quantity":1,"discount":0,"total_price":300.0,"item_variation_total":1,)"
+                       R"("item_extra_total":0,"item_variations":[{"item_id":201,)"
+                       R"("variation_name":"Weight","name":0.75}],"item_extras":[],)"
+                       R"("combo_groups":[]}])"));
+        QCOMPARE(receivedValue(*m_office, "total"), QByteArray(R"("300.0")"));
+        QCOMPARE_JSON(m_office->paymentUpdates().at(0)["amount"], Json(300.0));
+        kiosktest::waitFor(m_payment->printAndClearOrder(*data));
+    }
+
+    // Every attribute the customer chose travels with the order, and the line's variation is
+    // its primary choice's (the size, else the weight).
+    void everyChoiceTravelsWithTheOrder_data()
+    {
+        QTest::addColumn<QByteArray>("choices");
+        QTest::addColumn<QByteArray>("variations");
+        QTest::addColumn<QByteArray>("variationId");
+        const char *product = R"({"id": "301", "name": "Pizza", "flat_price": "300", "variations": {
+            "Size": [{"id": 11, "name": "Large", "item_attribute": {"name": "Size"}}],
+            "Crust": [{"id": 21, "name": "Thin", "item_attribute": {"name": "Crust"}}],
+            "Spice Level": [{"id": 31, "name": "Hot", "item_attribute": {"name": "Spice Level"}}],
+            "Milk": [{"id": 41, "name": "Oat", "item_attribute": {"name": "Milk"}}]}})";
+        QTest::newRow("four attribute groups")
+            << QByteArray(product)
+                + R"(|{"size": "Large", "crust": "Thin", "spiceLevel": "Hot", "milk": "Oat", "variation_id": 11, "totalPrice": "350.00"})"
+            << QByteArray(R"([{"item_id":301,"variation_name":"Size","name":"Large"},)"
+                          R"({"item_id":301,"variation_name":"Crust","name":"Thin"},)"
+                          R"({"item_id":301,"variation_name":"Spice Level","name":"Hot"},)"
+                          R"({"item_id":301,"variation_name":"Milk","name":"Oat"}])")
+            << QByteArray("11");
+        QTest::newRow("box weight and a spice level")
+            << QByteArray(R"({"id": "302", "name": "Sweets", "flat_price": "0", "variations": {
+                   "Spice Level": [{"id": 31, "name": "Mild", "item_attribute": {"name": "Spice Level"}}]}})")
+                + R"(|{"boxWeight": "1 kg", "boxWeightVariationId": 77, "boxWeightDisplay": "1 kg", "spiceLevel": "Mild", "variation_id": 77, "totalPrice": "500.00"})"
+            << QByteArray(R"([{"item_id":302,"variation_name":"Box Weight","name":"1 kg"},)"
+                          R"({"item_id":302,"variation_name":"Spice Level","name":"Mild"}])")
+            << QByteArray("77");
+        QTest::newRow("size and toppings as before")
+            << QByteArray(product)
+                + R"(|{"size": "Large", "vegToppings": ["Olive", "Corn"], "variation_id": 11, "totalPrice": "350.00"})"
+            << QByteArray(R"([{"item_id":301,"variation_name":"Size","name":"Large"},)"
+                          R"({"item_id":301,"variation_name":"Veg Topping","name":"Olive"},)"
+                          R"({"item_id":301,"variation_name":"Veg Topping","name":"Corn"}])")
+            << QByteArray("11");
+    }
+    void everyChoiceTravelsWithTheOrder()
+    {
+        QFETCH(QByteArray, choices);
+        QFETCH(QByteArray, variations);
+        QFETCH(QByteArray, variationId);
+        const QList<QByteArray> parts = choices.split('|');
+        const Product product = productOf(parts[0].constData());
+        Json map = Json::parse(parts[1].toStdString());
+        m_cart->setItems({CartItem::fromProductWithCustomizations(
+            product, map, QStringLiteral("350.00"), AppConfig::currencySymbol())});
+        const auto data = kiosktest::waitFor(m_payment->handleCashPayment());
+        QVERIFY(data);
+        const Json item = Json::parse(receivedItems(*m_office).toStdString())[0];
+        QCOMPARE(QByteArray::fromStdString(item["item_variations"].dump()), variations);
+        QCOMPARE(QByteArray::fromStdString(item["item_variation_id"].dump()), variationId);
+        QCOMPARE(item["item_variation_total"].get<int>(),
+            int(Json::parse(variations.toStdString()).size()));
+        kiosktest::waitFor(m_payment->printAndClearOrder(*data));
+    }
+
+    // The kitchen ticket lists everything the kitchen makes, a choice at zero and a free item
+    // the server lists as an order item included (the free one once); amounts read whatever
+    // the currency text around them.
+    void theKitchenTicketListsEveryItem_data()
+    {
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QByteArray>("printed");
+        QTest::newRow("Rs") << QStringLiteral("Rs ") << QStringLiteral("298.00")
+                            << QByteArray("298.00");
+        QTest::newRow("AED") << QStringLiteral("AED ") << QStringLiteral("12.00")
+                             << QByteArray("12.00");
+        QTest::newRow("rupee sign, thousands")
+            << QStringLiteral("₹ ") << QStringLiteral("1,299.00") << QByteArray("1299.00");
+    }
+    void theKitchenTicketListsEveryItem()
+    {
+        QFETCH(QString, currency);
+        QFETCH(QString, amount);
+        QFETCH(QByteArray, printed);
+        const auto money = [&](const QString &value) {
+            return (currency + value).toStdString();
+        };
+        const Json order = {{"order_serial_no", "K-500"}, {"token", "12"}, {"order_type", 10},
+            {"payment_status", 5},
+            {"order_items",
+                {{{"item_name", "Masala Dosa"}, {"quantity", 1},
+                     {"total_currency_price", money(amount)}},
+                    {{"item_name", "Extra Chutney"}, {"quantity", 1},
+                        {"total_currency_price", money(QStringLiteral("0.00"))}},
+                    {{"item_name", "Cola"}, {"quantity", 1},
+                        {"total_currency_price", money(QStringLiteral("0.00"))}}}},
+            {"applied_offers",
+                {{{"offer_name", "Combo Treat"},
+                    {"free_items", {{{"item_name", "Cola"}, {"quantity", 1}}}}}}},
+            {"subtotal_currency_price", money(amount)}, {"total_currency_price", money(amount)}};
+        kiosktest::waitFor(m_payment->printAndClearOrder(order));
+        const QList<QByteArray> jobs = printedJobs();
+        QCOMPARE(jobs.size(), 2);
+        const QByteArray &receipt = jobs[0];
+        const QByteArray &kitchen = jobs[1];
+        QVERIFY(receipt.contains("Masala Dosa"));
+        QVERIFY(receipt.contains("Subtotal"));
+        QVERIFY2(receipt.count(printed) >= 3, receipt.constData()); // line, subtotal, total
+        QVERIFY(!receipt.contains(currency.trimmed().toUtf8()));
+        QVERIFY(!receipt.contains("Extra Chutney"));
+        QCOMPARE(receipt.count("Cola"), 1);
+        QVERIFY(kitchen.contains("Masala Dosa"));
+        QVERIFY(kitchen.contains("Extra Chutney"));
+        QCOMPARE(kitchen.count("Cola"), 1);
+    }
+
+    // The stock check before placing asks once per product for all its lines, a weighed
+    // line by its weight.
+    void stockIsCheckedPerProduct_data()
+    {
+        QTest::addColumn<double>("stock");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<bool>("placed");
+        QTest::newRow("two lines, stock for one")
+            << 2.0 << QByteArray(R"({"item_id":"101","branch_id":1,"quantity":3})") << false;
+        QTest::newRow("two lines, stock for both")
+            << 3.0 << QByteArray(R"({"item_id":"101","branch_id":1,"quantity":3})") << true;
+    }
+    void stockIsCheckedPerProduct()
+    {
+        QFETCH(double, stock);
+        QFETCH(QByteArray, request);
+        QFETCH(bool, placed);
+        m_office->setHandler("POST", "/kiosk/check-item-availability",
+            [stock](const kiosktest::RecordedRequest &received) {
+                const Json body = Json::parse(received.body);
+                const bool tracked = body["item_id"] == Json("101");
+                const bool enough = !tracked || body["quantity"].get<double>() <= stock;
+                return FakeBackoffice::json(200,
+                    {{"available", enough}, {"is_tracked", tracked},
+                        {"available_quantity", tracked ? Json(stock) : Json("999.000")}});
+            });
+        CartItem second = line("101", "Paneer Tikka", "240.00", 2);
+        second.customizations = {{"instruction", "no onion"}};
+        m_cart->setItems(
+            {line("101", "Paneer Tikka", "240.00", 1), line("102", "Naan", "60.00", 1), second});
+        const auto data = kiosktest::waitFor(m_payment->handleCashPayment());
+        const auto checks = m_office->requestsTo("/kiosk/check-item-availability");
+        QVERIFY(!checks.empty());
+        QCOMPARE(QByteArray::fromStdString(checks[0].body), request);
+        QCOMPARE(bool(data), placed);
+        QCOMPARE(m_office->placedOrders().size(), std::size_t(placed ? 1 : 0));
+        if (placed) {
+            QCOMPARE(checks.size(), std::size_t(2));
+            QCOMPARE(QByteArray::fromStdString(checks[1].body),
+                QByteArray(R"({"item_id":"102","branch_id":1,"quantity":1})"));
+            kiosktest::waitFor(m_payment->printAndClearOrder(*data));
+        } else {
+            QCOMPARE(checks.size(), std::size_t(1));
+            QCOMPARE(m_cart->lineCount(), 3);
+        }
+    }
+
+    void aWeighedProductIsCheckedByItsWeight()
+    {
+        const Product rice = productOf(
+            R"({"id": "201", "name": "Basmati Rice", "flat_price": "400", "unit_type_name": "Weight", "unit": "kg"})");
+        m_cart->setItems({CartItem::fromProductWithWeight(rice, 0.5, AppConfig::currencySymbol()),
+            CartItem::fromProductWithWeight(rice, 0.75, AppConfig::currencySymbol())});
+        const auto data = kiosktest::waitFor(m_payment->handleCashPayment());
+        QVERIFY(data);
+        const auto checks = m_office->requestsTo("/kiosk/check-item-availability");
+        QCOMPARE(checks.size(), std::size_t(1));
+        QCOMPARE(QByteArray::fromStdString(checks[0].body),
+            QByteArray(R"({"item_id":"201","branch_id":1,"quantity":1.25})"));
+        kiosktest::waitFor(m_payment->printAndClearOrder(*data));
+    }
+
+    // A fixed tax is charged per unit: one line of two costs what two lines of one do.
+    void aFixedTaxIsChargedPerUnit_data()
+    {
+        QTest::addColumn<QList<int>>("quantities");
+        QTest::newRow("one line of two") << QList<int> {2};
+        QTest::newRow("two lines of one") << QList<int> {1, 1};
+    }
+    void aFixedTaxIsChargedPerUnit()
+    {
+        QFETCH(QList<int>, quantities);
+        const Product cake = productOf(R"({"id": "401", "name": "Cake", "flat_price": "100",
+            "tax_type": "exclusive", "tax_group": {"id": 1, "taxes": [
+            {"name": "Cess", "tax_rate": 10, "type": 5}]}})");
+        QList<CartItem> lines;
+        for (const int quantity : quantities) {
+            CartItem item = CartItem::fromProduct(cake);
+            item.quantity = quantity;
+            if (!lines.isEmpty())
+                item.customizations = {{"instruction", "candles"}};
+            lines.append(item);
+        }
+        m_cart->setItems(lines);
+        QCOMPARE(m_cart->taxBreakdown().dump(),
+            std::string(R"([{"tax_name":"Cess","tax_rate":10,"tax_type":5,"tax_amount":20.0}])"));
+        const auto data = kiosktest::waitFor(m_payment->handleCashPayment());
+        QVERIFY(data);
+        QCOMPARE(receivedValue(*m_office, "total_tax"), QByteArray("20.0"));
+        QCOMPARE(receivedValue(*m_office, "total"), QByteArray(R"("220.0")"));
+        QCOMPARE(receivedValue(*m_office, "original_total"), QByteArray("220.0"));
+        QCOMPARE(receivedValue(*m_office, "subtotal"), QByteArray("200.0"));
+        kiosktest::waitFor(m_payment->printAndClearOrder(*data));
+    }
+
+    // An online order whose placement reply names no id asks for no QR code: a reference made
+    // from the serial number could be another order's.
+    void noQrCodeForAnOrderWithoutAnId()
+    {
+        kiosktest::ScriptedReply reply;
+        reply.status = 201;
+        reply.body = R"({"success": true, "data": {"order_serial_no": "K-0042"}})";
+        m_office->queueReply("POST", "/kiosk/order", reply);
+        QSignalSpy notices(&platform::Notices::instance(), &platform::Notices::noticeChanged);
+        bool raised = false;
+        try {
+            kiosktest::waitFor(m_payment->initiatePayment());
+        } catch (const std::exception &) {
+            raised = true;
+        }
+        QVERIFY(raised);
+        QVERIFY(m_screens.qr.isEmpty());
+        QVERIFY(m_payment->orderIds().isEmpty());
+        QCOMPARE(m_cart->lineCount(), 2);
+        bool failureShown = false;
+        auto &shown = platform::Notices::instance();
+        for (int i = 0; i < 20 && shown.noticeVisible() && !failureShown; ++i) {
+            failureShown = shown.noticeTitle() == QStringLiteral("Payment Error")
+                && shown.noticeMessage()
+                    == QStringLiteral("Failed to initiate payment. Please try again.");
+            if (!failureShown)
+                shown.noticeFinished();
+        }
+        QVERIFY(failureShown);
+    }
+
     void qrConfirmationNeedsAnOrderAndAnAmount()
     {
         QString failure;
@@ -469,8 +759,28 @@ private slots:
         QVERIFY(m_office->requestsTo("/frontend/customer/order/payment-update").empty());
     }
 
+    // The card gateway is reported what the customer pays: the rounded payable total.
+    void cardGatewayServiceHasOneInstanceAndOneSetOfHandlers_data()
+    {
+        QTest::addColumn<QString>("taxType");
+        QTest::addColumn<double>("amount");
+        QTest::newRow("no tax") << QString() << 540.0;
+        QTest::newRow("exclusive tax") << QStringLiteral("exclusive") << 567.0;
+    }
     void cardGatewayServiceHasOneInstanceAndOneSetOfHandlers()
     {
+        QFETCH(QString, taxType);
+        QFETCH(double, amount);
+        if (!taxType.isEmpty()) {
+            QList<CartItem> lines = m_cart->items();
+            for (CartItem &item : lines) {
+                item.taxType = taxType;
+                item.taxGroup
+                    = Json::parse(R"({"taxes": [{"name": "GST", "tax_rate": 5, "type": 10}]})");
+            }
+            m_cart->setItems(lines);
+        }
+        QCOMPARE(m_cart->money().rounded, amount);
         FiringCheckout *client = nullptr;
         const auto factory = [&client] {
             auto made = std::make_unique<FiringCheckout>();
@@ -490,7 +800,7 @@ private slots:
         const Json update = m_office->paymentUpdates()[0];
         QCOMPARE_JSON(update["transaction_no"], Json(""));
         QCOMPARE_JSON(update["payment_method"], Json("ONLINE"));
-        QCOMPARE_JSON(update["amount"], Json(540.0)); // the cart's lines before tax
+        QCOMPARE_JSON(update["amount"], Json(amount));
         QCOMPARE_JSON(update["order_ids"], Json::array({id}));
         QTRY_COMPARE(m_screens.confirmations.size(), 1);
     }

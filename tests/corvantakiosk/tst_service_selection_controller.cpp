@@ -106,14 +106,39 @@ private slots:
         StoreInfoManager::setCachedStoreInfo(std::nullopt);
     }
 
+    // Whichever of the two is registered first, choosing a service prices the cart's
+    // packaging for it.
+    void choosingAServiceTellsTheCartTheOrderType_data()
+    {
+        QTest::addColumn<bool>("selectionFirst");
+        QTest::newRow("cart first") << false;
+        QTest::newRow("selection first") << true;
+    }
     void choosingAServiceTellsTheCartTheOrderType()
     {
+        QFETCH(bool, selectionFirst);
+        StoreInfoManager::setCachedBranchSettings(
+            Json {{"packaging_charge_type", "fixed_per_order"}, {"packaging_charge_value", 20}});
+        ServiceSelectionController *selection = nullptr;
+        if (selectionFirst)
+            selection = registry().put(std::make_unique<ServiceSelectionController>(nullptr), true);
         auto *cart = registry().put(std::make_unique<CartController>(nullptr), true);
-        ServiceSelectionController selection(nullptr);
-        selection.selectService(QStringLiteral("DINEIN"));
-        QCOMPARE(cart->packagingOrderType(), QStringLiteral("dine_in"));
-        selection.selectService(QStringLiteral("TAKEAWAY"));
+        if (!selectionFirst)
+            selection = registry().put(std::make_unique<ServiceSelectionController>(nullptr), true);
+        cart->addToCart(
+            Product::fromJson(Json {{"id", "1"}, {"name", "Tea"}, {"flat_price", "10"}}));
+
+        selection->selectService(QStringLiteral("TAKEAWAY"));
         QCOMPARE(cart->packagingOrderType(), QStringLiteral("takeaway"));
+        QCOMPARE(cart->packagingCharge(), 20.0);
+        selection->selectService(QStringLiteral("DINEIN"));
+        QCOMPARE(cart->packagingOrderType(), QStringLiteral("dine_in"));
+        QCOMPARE(cart->packagingCharge(), 0.0);
+        QCOMPARE(cart->money().payable, 10.0);
+        selection->selectService(QStringLiteral("TAKEAWAY"));
+        QCOMPARE(cart->packagingOrderType(), QStringLiteral("takeaway"));
+        QCOMPARE(cart->money().payable, 30.0);
+        StoreInfoManager::setCachedBranchSettings(std::nullopt);
     }
 };
 

@@ -116,7 +116,7 @@ private slots:
     }
 
     // Take-away, and dine-in without seat service, open the menu after the pause with no
-    // picker; the already chosen card does nothing.
+    // picker.
     void servicesWithoutASeatOpenTheMenu_data()
     {
         QTest::addColumn<bool>("seatService");
@@ -137,6 +137,28 @@ private slots:
         QCOMPARE(m_fx.route(), QStringLiteral("/service-selection")); // not before the pause
         QTRY_COMPARE(m_fx.route(), QStringLiteral("/menu"));
         QCOMPARE(selection()->seatLabel(), QString());
+    }
+
+    // Back from the menu with the choice still marked, the same card goes on to the menu again.
+    void theSameServiceAgainOpensTheMenu_data() { servicesWithoutASeatOpenTheMenu_data(); }
+
+    void theSameServiceAgainOpensTheMenu()
+    {
+        QFETCH(bool, seatService);
+        QFETCH(QString, service);
+        open(seatService, {QStringLiteral("Hall 1")});
+        tap(QStringLiteral("serviceCard_") + service);
+        QTRY_COMPARE(m_fx.route(), QStringLiteral("/menu"));
+        platform::Navigator::instance().pop();
+        QTRY_COMPARE(m_fx.route(), QStringLiteral("/service-selection"));
+        QCOMPARE(selection()->selectedServiceText(), service);
+        QTRY_VERIFY(m_fx.item(QStringLiteral("serviceCardCheck"), true));
+        // The page underneath is back in place once the menu has slid away.
+        QTest::qWait(400);
+        tap(QStringLiteral("serviceCard_") + service);
+        QTRY_COMPARE(m_fx.route(), QStringLiteral("/menu"));
+        QCOMPARE(selection()->selectedServiceText(), service);
+        QCOMPARE(platform::Notices::instance().openDialogs(), 0);
     }
 
     void cancelledPickerClearsTheChoice()

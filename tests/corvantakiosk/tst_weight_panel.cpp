@@ -21,6 +21,7 @@ private slots:
         QVERIFY(
             show(QStringLiteral("views/menu/WeightProductPanel.qml"), &panel, QSize(1600, 1400)));
         QCOMPARE(textOf("unitPrice"), QStringLiteral("₹1000.00 per kg"));
+        QCOMPARE(panel.unitPrice(), QStringLiteral("₹1000.00"));
         QCOMPARE(textOf("weightValue"), QStringLiteral("0.0 kg"));
         tap(QStringLiteral("panelFinish"));
         QCOMPARE(platform::Notices::instance().noticeMessage(),

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <unistd.h>
@@ -160,14 +161,21 @@ class TestKioskExit : public QObject
 private slots:
     void endsWithZeroAndALogLine_data()
     {
-        QTest::addColumn<bool>("displayGoes");
-        QTest::newRow("window closed") << false;
-        QTest::newRow("display gone") << true;
+        QTest::addColumn<QString>("ending"); // "window", "display" or a signal's number
+        QTest::addColumn<bool>("preferencesFolder"); // a folder where the preferences file goes
+        QTest::newRow("window closed") << QStringLiteral("window") << false;
+        QTest::newRow("display gone") << QStringLiteral("display") << false;
+        QTest::newRow("SIGTERM") << QString::number(SIGTERM) << false;
+        QTest::newRow("SIGINT") << QString::number(SIGINT) << false;
+        QTest::newRow("SIGHUP") << QString::number(SIGHUP) << false;
+        QTest::newRow("preferences path is a folder") << QStringLiteral("window") << true;
     }
 
     void endsWithZeroAndALogLine()
     {
-        QFETCH(bool, displayGoes);
+        QFETCH(QString, ending);
+        QFETCH(bool, preferencesFolder);
+        const bool displayGoes = ending == QLatin1String("display");
         const QString bin = qEnvironmentVariable("KIOSK_BIN_DIR");
         const QString source = qEnvironmentVariable("KIOSK_SOURCE_DIR");
         if (!QFile::exists(bin + QStringLiteral("/data/app.so")))
@@ -231,6 +239,11 @@ private slots:
             source + QStringLiteral("/tests/fixtures/outlet/store_config.json"));
         env.insert(QStringLiteral("KIOSK_ROUTE_TRACE"), dir.filePath(QStringLiteral("routes")));
 
+        const QString preferences = dir.filePath(
+            QStringLiteral("home/data/Tavoni/corvantakiosk/shared_preferences.json"));
+        if (preferencesFolder)
+            QVERIFY(QDir().mkpath(preferences));
+
         QProcess kiosk; // killed when it goes out of scope, whatever happens
         kiosk.setProcessEnvironment(env);
         kiosk.setProcessChannelMode(QProcess::MergedChannels);
@@ -250,8 +263,12 @@ private slots:
             output.constData());
         QCOMPARE(kiosk.state(), QProcess::Running);
 
+        bool isSignal = false;
+        const int signal = ending.toInt(&isSignal);
         if (displayGoes) {
             display.end();
+        } else if (isSignal) {
+            QCOMPARE(::kill(pid_t(kiosk.processId()), signal), 0);
         } else {
             // The close request of a window manager; a window that is being set up (shown,
             // made full screen) while the request arrives may miss it, as it would on a
@@ -282,6 +299,11 @@ private slots:
         while (files.hasNext())
             logs += readAll(files.next());
         QCOMPARE(logs.count(kShutdownLine.toUtf8()), 1);
+        if (preferencesFolder) {
+            // Started on defaults, said once why nothing is kept, and left the folder alone.
+            QCOMPARE(output.count("Preferences cannot be saved"), 1);
+            QVERIFY(QFileInfo(preferences).isDir());
+        }
     }
 };
 

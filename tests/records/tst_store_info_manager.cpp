@@ -102,6 +102,7 @@ private slots:
     void failedSaveKeepsTheRecordInMemoryAndReports();
     void summaryNeverShowsSecrets();
     void theNotifierSaysWhenTheStoreInformationChanges();
+    void onlyARecordSavedInThisRunIsInstalled();
 
 private:
     void useStorage(SecureAppStorage::StoreOpener opener);
@@ -451,6 +452,32 @@ void StoreInfoManagerTest::theNotifierSaysWhenTheStoreInformationChanges()
     StoreInfoManager::clearCaches();
     QCOMPARE(changed.count(), 3);
     QCOMPARE(notifier.property("branchName").toString(), QString());
+}
+
+// The record read back from secure storage is the last run's: it is in the cache, but only a
+// record saved in this run counts as put in force, also one equal to the stored one.
+void StoreInfoManagerTest::onlyARecordSavedInThisRunIsInstalled()
+{
+    kiosktest::waitFor(StoreInfoManager::initialize());
+    QVERIFY(kiosktest::waitFor(StoreInfoManager::saveStoreInfo(record())));
+    StoreInfoManager::clearCaches();
+    QVERIFY(!StoreInfoManager::storeInfoInstalled());
+
+    StoreInfoNotifier &notifier = StoreInfoManager::notifier();
+    QSignalSpy changed(&notifier, &StoreInfoNotifier::changed);
+    QSignalSpy installed(&notifier, &StoreInfoNotifier::installed);
+    kiosktest::waitFor(StoreInfoManager::initialize());
+    QCOMPARE(StoreInfoManager::branchId(), 7);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!StoreInfoManager::storeInfoInstalled());
+    QCOMPARE(installed.count(), 0);
+
+    QVERIFY(kiosktest::waitFor(StoreInfoManager::saveStoreInfo(StoreInfoManager::storeInfo())));
+    QVERIFY(StoreInfoManager::storeInfoInstalled());
+    QCOMPARE(installed.count(), 1);
+    QCOMPARE(changed.count(), 1); // the same record: no change, but in force now
+    StoreInfoManager::clearCaches();
+    QVERIFY(!StoreInfoManager::storeInfoInstalled());
 }
 
 QTEST_GUILESS_MAIN(StoreInfoManagerTest)

@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/socket.h>
 
 namespace kiosktest {
 
@@ -51,6 +55,7 @@ LoopbackHttpServer::LoopbackHttpServer(int port)
         = [this](const httplib::Request &req, httplib::Response &res, RecordedRequest recorded) {
               recorded.method = req.method;
               recorded.path = req.path;
+              recorded.target = req.target;
               for (const auto &[key, value] : req.params)
                   recorded.params.emplace(key, value);
               for (const auto &[key, value] : req.headers)
@@ -113,12 +118,28 @@ LoopbackHttpServer::LoopbackHttpServer(int port)
     // One request per connection, so that stopping never waits for an idle client.
     m_server->set_keep_alive_max_count(1);
     m_server->set_keep_alive_timeout(1);
+    // The HTTP library's own options add SO_REUSEPORT, with which a second server on the same
+    // port starts as well and the kernel shares the requests out between the two. Only
+    // SO_REUSEADDR here: a port in use is refused, a port left in TIME_WAIT is not.
+    m_server->set_socket_options([](int sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    errno = 0;
     if (port > 0)
         m_port = m_server->bind_to_port("127.0.0.1", port) ? port : -1;
     else
         m_port = m_server->bind_to_any_port("127.0.0.1");
-    if (m_port <= 0)
-        throw std::runtime_error("the loopback server could not bind to 127.0.0.1");
+    if (m_port <= 0) {
+        const int error = errno;
+        const std::string address
+            = "127.0.0.1" + (port > 0 ? ":" + std::to_string(port) : std::string());
+        if (error == EADDRINUSE)
+            throw std::runtime_error(
+                "port " + std::to_string(port) + " on 127.0.0.1 is in use by another program");
+        throw std::runtime_error("cannot listen on " + address
+            + (error != 0 ? ": " + std::string(std::strerror(error)) : std::string()));
+    }
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     for (int i = 0; i < 500 && !m_server->is_running(); ++i)
         QThread::msleep(2);

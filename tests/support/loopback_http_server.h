@@ -34,6 +34,7 @@ struct RecordedRequest
 {
     std::string method;
     std::string path;
+    std::string target; // the path and query exactly as sent, parameters in their order
     std::multimap<std::string, std::string> params; // query parameters
     std::multimap<std::string, std::string> headers; // names as sent
     std::string body; // raw body; empty for multipart bodies, which arrive as `parts`

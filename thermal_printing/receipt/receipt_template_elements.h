@@ -106,4 +106,58 @@ inline Json aggregatorCharges()
     return Json {{"aggregator_charges", true}};
 }
 
+// Which parts of the totals block a receipt shows; the built-in receipts show them all.
+struct TotalsShown
+{
+    bool subtotal = true;
+    bool taxDetail = true;
+    bool charges = true; // delivery, service and packaging
+    bool discount = true; // the discount and the applied offers
+    bool paymentMethod = true;
+};
+
+// The receipt's totals block, from the subtotal to the line naming the aggregator: one block
+// for the built-in receipts and the configured one.
+inline void appendTotals(Json &t, bool narrow, const TotalsShown &shown = {})
+{
+    if (shown.subtotal)
+        t.push_back(text("Subtotal|{subtotal}", split1));
+    if (shown.taxDetail)
+        t.push_back(taxSummary());
+    t.push_back(aggregatorCharges());
+    if (shown.charges) {
+        t.push_back(text(narrow ? "Delivery|{delivery_fee}" : "Delivery Fee|{delivery_fee}", split1,
+            "{delivery_fee}"));
+        t.push_back(text("{service_charge_label}|{service_charge}", split1, "{service_charge}"));
+        t.push_back(
+            text("{packaging_charge_label}|{packaging_charge}", split1, "{packaging_charge}"));
+    }
+    if (shown.discount) {
+        t.push_back(text("{discount_label}|{discount}", split1, "{discount}"));
+        t.push_back(text("Offer: {applied_offers}", left1, "{applied_offers_show}"));
+    }
+    t.push_back(text("Loyalty Redeemed ({loyalty_points_used} pts)|-{loyalty_discount}", split1,
+        "{loyalty_discount}"));
+    t.push_back(dashedLine());
+
+    t.push_back(text("Total|{total}", split1Bold));
+    t.push_back(text("Rounded Total|{rounded_total}", split1Bold, "{round_off}"));
+    t.push_back(
+        text("Advance Collected|{advance_amount_formatted}", split1, "{advance_amount_formatted}"));
+    t.push_back(
+        text("Balance Collected|{balance_paid_formatted}", split1, "{balance_paid_formatted}"));
+    t.push_back(text("Balance Due|{balance_due_formatted}", split1Bold, "{balance_due_formatted}"));
+    t.push_back(text("Points Earned|{loyalty_points_earned}", split1, "{loyalty_points_earned}"));
+
+    if (narrow) {
+        t.push_back(plainText(""));
+        if (shown.paymentMethod)
+            t.push_back(text("Payment: {payment_status}", center1, "{payment_status}"));
+    } else if (shown.paymentMethod) {
+        t.push_back(text("{payment_status}: {payment_method}", center1, "{payment_method}"));
+        t.push_back(text("{payment_status_only}", center1, "{payment_status_only}"));
+    }
+    t.push_back(text("Order via: {aggregator_name}", center1Bold, "{aggregator_name}"));
+}
+
 } // namespace thermal_printing::template_elements

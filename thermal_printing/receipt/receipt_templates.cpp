@@ -61,34 +61,7 @@ Json buildReceipt(PaperSize paper)
     t.push_back(dashedLine());
     t.push_back(items(narrow ? itemFormat(4, 18, 10, 2) : itemFormat(4, 32, 12, 4)));
     t.push_back(dashedLine());
-    t.push_back(text("Subtotal|{subtotal}", split1));
-    t.push_back(taxSummary());
-    t.push_back(aggregatorCharges());
-    t.push_back(text(narrow ? "Delivery|{delivery_fee}" : "Delivery Fee|{delivery_fee}", split1,
-        "{delivery_fee}"));
-    t.push_back(text("{service_charge_label}|{service_charge}", split1, "{service_charge}"));
-    t.push_back(text("{packaging_charge_label}|{packaging_charge}", split1, "{packaging_charge}"));
-    t.push_back(text("{discount_label}|{discount}", split1, "{discount}"));
-    t.push_back(text("Offer: {applied_offers}", left1, "{applied_offers_show}"));
-    t.push_back(text("Loyalty Redeemed ({loyalty_points_used} pts)|-{loyalty_discount}", split1,
-        "{loyalty_discount}"));
-    t.push_back(dashedLine());
-    t.push_back(text("Total|{total}", split1Bold));
-    t.push_back(text("Rounded Total|{rounded_total}", split1Bold, "{round_off}"));
-    t.push_back(
-        text("Advance Collected|{advance_amount_formatted}", split1, "{advance_amount_formatted}"));
-    t.push_back(
-        text("Balance Collected|{balance_paid_formatted}", split1, "{balance_paid_formatted}"));
-    t.push_back(text("Balance Due|{balance_due_formatted}", split1Bold, "{balance_due_formatted}"));
-    t.push_back(text("Points Earned|{loyalty_points_earned}", split1, "{loyalty_points_earned}"));
-    if (narrow) {
-        t.push_back(plainText(""));
-        t.push_back(text("Payment: {payment_status}", center1, "{payment_status}"));
-    } else {
-        t.push_back(text("{payment_status}: {payment_method}", center1, "{payment_method}"));
-        t.push_back(text("{payment_status_only}", center1, "{payment_status_only}"));
-    }
-    t.push_back(text("Order via: {aggregator_name}", center1Bold, "{aggregator_name}"));
+    appendTotals(t, narrow);
     t.push_back(text("Thank You, Visit Again!", center1));
     return t;
 }

@@ -3,8 +3,10 @@
 // A receipt printer on 127.0.0.1:N (default 9100) that saves each job as FOLDER/job-0001.bin
 // with its ESC/POS listing beside it (job-0001.txt), until it is stopped (Ctrl+C or SIGTERM).
 // With --save-printer it first gives the kiosk of this user a network printer at that address,
-// through the kiosk's printer storage, when the kiosk has no saved printer yet.
+// through the kiosk's printer storage, when the kiosk has no saved printer yet (a printer it
+// saved earlier on another port is moved to this one).
 #include "escpos_listing.h"
+#include "platform/boxstore/box_store.h"
 #include "support/printer_emulator.h"
 #include "thermal_printing/storage/printer_storage.h"
 
@@ -24,26 +26,44 @@ namespace {
 
 int g_signalPipe[2] = {-1, -1};
 
+constexpr char kEmulatorName[] = "Printer emulator";
+constexpr char kEmulatorAddress[] = "127.0.0.1";
+
 void onSignal(int)
 {
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
 }
 
-QCoro::Task<bool> savePrinterWhenNone(quint16 port)
+// Gives the kiosk a network printer at the emulator when it has no saved printer, and moves
+// the emulator's own saved printer to this port when it was saved with another one.
+QCoro::Task<bool> savePrinter(quint16 port)
 {
     using namespace thermal_printing;
     const std::shared_ptr<PrinterStorage> storage = co_await PrinterStorage::create();
-    if (!storage->getConnectedPrinters().isEmpty())
-        co_return false;
-    ThermalPrinter printer;
-    printer.id = QStringLiteral("127.0.0.1");
-    printer.deviceName = QStringLiteral("Printer emulator");
-    printer.connectionType = PrinterConnectionType::network;
-    printer.address = QStringLiteral("127.0.0.1");
-    printer.port = QString::number(port);
-    QList<ThermalPrinter> printers;
-    printers.append(printer);
+    const QString portText = QString::number(port);
+    QList<ThermalPrinter> printers = storage->getConnectedPrinters();
+    if (printers.isEmpty()) {
+        ThermalPrinter printer;
+        printer.id = QString::fromLatin1(kEmulatorAddress);
+        printer.deviceName = QString::fromLatin1(kEmulatorName);
+        printer.connectionType = PrinterConnectionType::network;
+        printer.address = QString::fromLatin1(kEmulatorAddress);
+        printer.port = portText;
+        printers.append(printer);
+    } else {
+        bool moved = false;
+        for (ThermalPrinter &printer : printers) {
+            if (printer.connectionType == PrinterConnectionType::network
+                && printer.deviceName == QLatin1String(kEmulatorName)
+                && printer.address == QLatin1String(kEmulatorAddress) && printer.port != portText) {
+                printer.port = portText;
+                moved = true;
+            }
+        }
+        if (!moved)
+            co_return false;
+    }
     co_await storage->saveConnectedPrinters(printers);
     co_return true;
 }
@@ -69,7 +89,8 @@ int main(int argc, char **argv)
         QStringLiteral("Port on 127.0.0.1 (default 9100)."), QStringLiteral("port"),
         QStringLiteral("9100"));
     const QCommandLineOption saveOption(QStringLiteral("save-printer"),
-        QStringLiteral("Save a network printer at this address for the kiosk when it has none."));
+        QStringLiteral("Save a network printer at this address for the kiosk when it has none "
+                       "(or move the one saved here earlier to this port)."));
     parser.addOption(outOption);
     parser.addOption(portOption);
     parser.addOption(saveOption);
@@ -89,17 +110,20 @@ int main(int argc, char **argv)
 
     kiosktest::PrinterEmulator printer;
     if (!printer.startOn(quint16(port))) {
-        std::fprintf(stderr, "printer-emulator: port %d on 127.0.0.1 is taken\n", port);
+        std::fprintf(
+            stderr, "printer-emulator: port %d on 127.0.0.1 is in use by another program\n", port);
         return 1;
     }
     if (parser.isSet(saveOption)) {
         try {
-            if (QCoro::waitFor(savePrinterWhenNone(quint16(port))))
-                std::printf("printer-emulator: saved as the kiosk's printer\n");
+            if (QCoro::waitFor(savePrinter(quint16(port))))
+                std::printf("printer-emulator: saved as the kiosk's printer on port %d\n", port);
         } catch (const std::exception &error) {
             std::fprintf(
                 stderr, "printer-emulator: could not save the printer: %s\n", error.what());
         }
+        // The printers box is locked while open: the kiosk started next could not read it.
+        platform::BoxStore::instance().closeAll();
     }
 
     // Numbering goes on after the printouts of earlier runs.

@@ -1,8 +1,7 @@
 #include "corvantakiosk/views/home/slideshow_model.h"
 
+#include "corvantakiosk/utils/list_rows.h"
 #include "corvantakiosk/views/home/slide_image_provider.h"
-
-#include <algorithm>
 
 namespace corvanta {
 
@@ -21,40 +20,17 @@ void SlideshowModel::setPaths(const QStringList &paths)
     if (paths == m_paths)
         return;
     const int oldCount = count();
-    const int newCount = int(paths.size());
-    // The rows that stay where they are: the common beginning and the common end.
-    int head = 0;
-    while (head < oldCount && head < newCount && m_paths.at(head) == paths.at(head))
-        ++head;
-    int tail = 0;
-    while (tail < oldCount - head && tail < newCount - head
-        && m_paths.at(oldCount - 1 - tail) == paths.at(newCount - 1 - tail)) {
-        ++tail;
-    }
-    const int oldMiddle = oldCount - head - tail;
-    const int newMiddle = newCount - head - tail;
-    const int replaced = std::min(oldMiddle, newMiddle);
-    for (int row = head; row < head + replaced; ++row)
+    const auto same = [](const QString &a, const QString &b) {
+        return a == b;
+    };
+    // The pictures of the rows that go or are replaced leave the cache.
+    const KeptRows kept = keptRows(m_paths, paths, same);
+    for (qsizetype row = kept.head; row < m_paths.size() - kept.tail; ++row)
         SlideImageProvider::cache().forget(m_paths.at(row));
-    for (int row = head; row < head + replaced; ++row)
-        m_paths[row] = paths.at(row);
-    if (replaced > 0)
-        emit dataChanged(index(head), index(head + replaced - 1));
-    if (oldMiddle > newMiddle) {
-        const int first = head + replaced;
-        const int last = head + oldMiddle - 1;
-        beginRemoveRows({}, first, last);
-        for (int row = last; row >= first; --row)
-            SlideImageProvider::cache().forget(m_paths.takeAt(row));
-        endRemoveRows();
-    } else if (newMiddle > oldMiddle) {
-        const int first = head + replaced;
-        const int last = head + newMiddle - 1;
-        beginInsertRows({}, first, last);
-        for (int row = first; row <= last; ++row)
-            m_paths.insert(row, paths.at(row));
-        endInsertRows();
-    }
+    // A row whose picture is swapped keeps its place.
+    ListRows::Options options;
+    options.replaceMiddleInPlace = true;
+    ListRows::replace(*this, m_paths, paths, same, options);
     emit pathsChanged();
     if (count() != oldCount)
         emit countChanged();

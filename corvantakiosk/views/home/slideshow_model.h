@@ -42,6 +42,7 @@ signals:
     void countChanged();
 
 private:
+    friend class ListRows; // opens and closes the row changes
     QStringList m_paths;
 };
 

@@ -16,7 +16,7 @@ AbstractButton {
     property real imageSize: 64
     property real fontSize: 18
     property real cornerRadius: 14
-    readonly property bool hasPicture: entryId === "0" || specialGroup || thumb.length > 0
+    readonly property bool hasPicture: entryId === MenuVisuals.allItemsId || specialGroup || thumb.length > 0
 
     objectName: "categoryCard_" + entryId
     padding: AppTheme.spaceSm

@@ -19,7 +19,7 @@ Item {
     property real radius: 0
     property string fallback: "tile"
 
-    readonly property bool allItems: entryId === "0"
+    readonly property bool allItems: entryId === MenuVisuals.allItemsId
     readonly property bool signOnly: allItems || (specialGroup && thumb.length === 0)
     readonly property bool failed: picture.status === Image.Error
 

@@ -77,6 +77,8 @@ Rectangle {
                 placeholderText: StoreInfo.isRetailOutlet ? qsTr("Search for products...")
                                                           : qsTr("Search for dishes...")
                 font.pixelSize: AppTheme.textBody
+                // The letters keyboard, in small letters and without word suggestions.
+                inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                 background: null
                 color: AppTheme.onSurface
                 onTextChanged: if (MenuLocator.menu) MenuLocator.menu.setSearchQuery(text)

@@ -178,7 +178,8 @@ Rectangle {
                 anchors.centerIn: parent
                 spacing: AppTheme.spaceXs
                 AppText {
-                    text: qsTr("Add to Cart")
+                    objectName: "cardAddText"
+                    text: card.checking ? qsTr("Checking…") : qsTr("Add to Cart")
                     textStyle: "label"
                     font.weight: Font.Bold
                     color: AppTheme.menuAccent
@@ -216,7 +217,7 @@ Rectangle {
             AppText {
                 objectName: "cardQuantity"
                 anchors.centerIn: parent
-                text: root.quantity
+                text: card.checking ? qsTr("…") : root.quantity
                 textStyle: "bodyStrong"
                 color: AppTheme.onPrimary
             }

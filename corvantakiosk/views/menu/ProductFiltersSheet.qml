@@ -12,19 +12,22 @@ BottomSheetFrame {
     objectName: "ProductFiltersSheet"
 
     required property MenuPageController controller
-    property string brandSearch: ""
     readonly property MenuViewModel menu: MenuLocator.menu
     readonly property real chipSpacing: AppTheme.spaceSm
     readonly property real screenHeight: Window.height > 0 ? Window.height : 800
 
     implicitHeight: screenHeight * 0.55
 
-    function holds(list: var, value: string): bool {
-        return list.indexOf(value) >= 0
-    }
-
-    function colorOf(section: string, value: string): color {
-        return root.controller ? root.controller.chipColor(section, value) : AppTheme.menuAccent
+    // One chip of a section's chip model.
+    component FilterChip: SheetChip {
+        property string section
+        required property string value
+        required property string label
+        required selected
+        required chipColor
+        objectName: "filterChip_" + section + "_" + value
+        text: label
+        onClicked: root.controller.toggleChip(section, value)
     }
 
     contentWidth: Math.min(width - 2 * AppTheme.spaceXl, AppTheme.contentMaxWidth)
@@ -92,29 +95,9 @@ BottomSheetFrame {
                 Flow {
                     width: parent.width
                     spacing: root.chipSpacing
-                    SheetChip {
-                        objectName: "filterChip_veg_all"
-                        text: qsTr("All")
-                        chipColor: root.colorOf("veg", "")
-                        selected: root.menu !== null && !root.menu.vegOnly && !root.menu.nonVegOnly
-                        onClicked: {
-                            root.menu.toggleVegFilter(false)
-                            root.menu.toggleNonVegFilter(false)
-                        }
-                    }
-                    SheetChip {
-                        objectName: "filterChip_veg_veg"
-                        text: qsTr("Veg")
-                        chipColor: root.colorOf("veg", "veg")
-                        selected: root.menu !== null && root.menu.vegOnly
-                        onClicked: root.menu.toggleVegFilter(!root.menu.vegOnly)
-                    }
-                    SheetChip {
-                        objectName: "filterChip_veg_nonveg"
-                        text: qsTr("Non-Veg")
-                        chipColor: root.colorOf("veg", "nonveg")
-                        selected: root.menu !== null && root.menu.nonVegOnly
-                        onClicked: root.menu.toggleNonVegFilter(!root.menu.nonVegOnly)
+                    Repeater {
+                        model: root.controller ? root.controller.vegChipModel : null
+                        delegate: FilterChip { section: "veg" }
                     }
                 }
             }
@@ -128,17 +111,8 @@ BottomSheetFrame {
                     width: parent.width
                     spacing: root.chipSpacing
                     Repeater {
-                        model: root.controller ? root.controller.genderChips : []
-                        delegate: SheetChip {
-                            required property string modelData
-                            objectName: "filterChip_gender_" + modelData
-                            text: modelData === "male" ? qsTr("Male")
-                                : modelData === "female" ? qsTr("Female") : qsTr("Unisex")
-                            chipColor: root.colorOf("gender", modelData)
-                            selected: root.menu !== null && (modelData === "male" ? root.menu.genderMale
-                                : modelData === "female" ? root.menu.genderFemale : root.menu.genderUnisex)
-                            onClicked: root.menu.toggleGenderFilter(modelData)
-                        }
+                        model: root.controller ? root.controller.genderChipModel : null
+                        delegate: FilterChip { section: "gender" }
                     }
                 }
             }
@@ -151,19 +125,9 @@ BottomSheetFrame {
                 Flow {
                     width: parent.width
                     spacing: root.chipSpacing
-                    SheetChip {
-                        objectName: "filterChip_nature_product"
-                        text: qsTr("Product")
-                        chipColor: root.colorOf("nature", "product")
-                        selected: root.menu !== null && root.menu.natureProduct
-                        onClicked: root.menu.toggleNatureFilter("product")
-                    }
-                    SheetChip {
-                        objectName: "filterChip_nature_service"
-                        text: qsTr("Service")
-                        chipColor: root.colorOf("nature", "service")
-                        selected: root.menu !== null && root.menu.natureService
-                        onClicked: root.menu.toggleNatureFilter("service")
+                    Repeater {
+                        model: root.controller ? root.controller.natureChipModel : null
+                        delegate: FilterChip { section: "nature" }
                     }
                 }
             }
@@ -177,15 +141,8 @@ BottomSheetFrame {
                     width: parent.width
                     spacing: root.chipSpacing
                     Repeater {
-                        model: root.controller ? root.controller.ageGroups : []
-                        delegate: SheetChip {
-                            required property string modelData
-                            objectName: "filterChip_age_" + modelData
-                            text: (root.controller ? root.controller.ageGroupLabel(modelData) : modelData)
-                            chipColor: root.colorOf("age", modelData)
-                            selected: root.menu !== null && root.holds(root.menu.selectedAgeGroups, modelData)
-                            onClicked: root.menu.toggleAgeGroupFilter(modelData)
-                        }
+                        model: root.controller ? root.controller.ageChipModel : null
+                        delegate: FilterChip { section: "age" }
                     }
                 }
             }
@@ -200,9 +157,10 @@ BottomSheetFrame {
                     visible: root.controller !== null && root.controller.brandSearchShown
                     width: parent.width
                     placeholderText: qsTr("Search brands")
+                    inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                     font.pixelSize: AppTheme.textLabel
                     leftPadding: AppTheme.iconSm + 2 * AppTheme.spaceXs
-                    onTextChanged: root.brandSearch = text
+                    onTextChanged: if (root.controller) root.controller.brandSearch = text
                     Icon {
                         anchors.left: parent.left
                         anchors.leftMargin: AppTheme.spaceXs
@@ -216,15 +174,8 @@ BottomSheetFrame {
                     width: parent.width
                     spacing: root.chipSpacing
                     Repeater {
-                        model: root.controller ? root.controller.brandsMatching(root.brandSearch) : []
-                        delegate: SheetChip {
-                            required property string modelData
-                            objectName: "filterChip_brand_" + modelData
-                            text: modelData
-                            chipColor: root.colorOf("brand", modelData)
-                            selected: root.menu !== null && root.holds(root.menu.selectedBrands, modelData)
-                            onClicked: root.menu.toggleBrandFilter(modelData)
-                        }
+                        model: root.controller ? root.controller.brandChipModel : null
+                        delegate: FilterChip { section: "brand" }
                     }
                 }
             }
@@ -238,15 +189,8 @@ BottomSheetFrame {
                     width: parent.width
                     spacing: root.chipSpacing
                     Repeater {
-                        model: root.controller ? root.controller.colors : []
-                        delegate: SheetChip {
-                            required property string modelData
-                            objectName: "filterChip_color_" + modelData
-                            text: modelData
-                            chipColor: root.colorOf("color", modelData)
-                            selected: root.menu !== null && root.holds(root.menu.selectedColors, modelData)
-                            onClicked: root.menu.toggleColorFilter(modelData)
-                        }
+                        model: root.controller ? root.controller.colorChipModel : null
+                        delegate: FilterChip { section: "color" }
                     }
                 }
             }

@@ -11,10 +11,10 @@ Rectangle {
     property int level: 0
     property real size: 16
 
-    readonly property int shownLevel: Math.max(0, Math.min(5, level))
-    readonly property var labels: ["", qsTr("Mild"), qsTr("Medium"), qsTr("Hot"), qsTr("Very hot"), qsTr("Extra hot")]
-    readonly property string label: labels[shownLevel]
-    readonly property string hoverText: qsTr("Spice level %1 of 5 — %2").arg(shownLevel).arg(label)
+    readonly property var spice: MenuVisuals.spiceLevel(level)
+    readonly property int shownLevel: spice.shown
+    readonly property string label: spice.label
+    readonly property string hoverText: spice.hoverText
 
     visible: shownLevel > 0
     implicitWidth: visible ? peppers.implicitWidth + 0.8 * size : 0
@@ -27,7 +27,7 @@ Rectangle {
     border.color: AppTheme.spiceBorder
 
     Accessible.role: Accessible.StaticText
-    Accessible.name: qsTr("Spice level %1 of 5, %2").arg(shownLevel).arg(label)
+    Accessible.name: spice.accessibleName
 
     Text {
         id: peppers

@@ -256,7 +256,7 @@ Item {
                         width: parent.width
                         height: perLabel.implicitHeight
                         AppText { id: perLabel; text: qsTr("Price per ") + (root.sheet ? root.sheet.unitText : ""); textStyle: "label"; color: AppTheme.mutedText }
-                        AppText { anchors.right: parent.right; text: root.sheet ? root.sheet.unitPriceText.split(" per ")[0] : ""; textStyle: "label"; color: AppTheme.onSurface }
+                        AppText { anchors.right: parent.right; text: root.sheet ? root.sheet.unitPrice : ""; textStyle: "label"; color: AppTheme.onSurface }
                     }
                     Item {
                         width: parent.width

@@ -1,6 +1,7 @@
 #include "corvantakiosk/views/menu/cart_bar_controller.h"
 
 #include "corvantakiosk/config/app_config.h"
+#include "corvantakiosk/models/service_names.h"
 #include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/cart_controller.h"
@@ -53,8 +54,8 @@ QString CartBarController::summary() const
 QString CartBarController::summaryFor(
     int quantity, double amount, double exclusiveTax, const QString &currency)
 {
-    return QString::number(quantity) + QStringLiteral(" items \u2022 ") + currency
-        + QString::number(amount + exclusiveTax, 'f', 2);
+    return tr("%1 items \u2022 %2%3")
+        .arg(QString::number(quantity), currency, QString::number(amount + exclusiveTax, 'f', 2));
 }
 
 bool CartBarController::seatChosen() const
@@ -64,21 +65,11 @@ bool CartBarController::seatChosen() const
 
 QString CartBarController::serviceLabel() const
 {
+    const bool seatService = StoreInfoManager::seatServiceEnabled();
     if (!m_selection)
-        return serviceLabelFor({}, {}, {}, StoreInfoManager::seatServiceEnabled());
-    return serviceLabelFor(m_selection->selectedServiceText(), m_selection->seatLabel(),
-        m_selection->seatText(), StoreInfoManager::seatServiceEnabled());
-}
-
-QString CartBarController::serviceLabelFor(
-    const QString &serviceType, const QString &seatLabel, const QString &seatText, bool seatService)
-{
-    const bool dineIn = serviceType == QStringLiteral("DINEIN");
-    if (dineIn && !seatLabel.isEmpty())
-        return tr("Delivery to Seat") + QStringLiteral(" \u00B7 ") + seatText;
-    if (dineIn)
-        return seatService ? tr("Delivery to Seat") : tr("Dine In");
-    return seatService ? tr("Pickup at Counter") : tr("Take Away");
+        return ServiceNames::barLabel(std::nullopt, {}, {}, seatService);
+    return ServiceNames::barLabel(m_selection->selectedService(), m_selection->seatLabel(),
+        m_selection->seatText(), seatService);
 }
 
 void CartBarController::clearCart()

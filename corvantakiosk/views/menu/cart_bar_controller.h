@@ -33,13 +33,10 @@ public:
     bool empty() const;
     // "N items • ₹X": the quantity, and the lines' total plus the exclusive tax.
     QString summary() const;
+    // The service's name, with the seat once one is chosen (ServiceNames::barLabel).
     QString serviceLabel() const;
     bool seatChosen() const;
 
-    // The service label for a service ("DINEIN", "TAKEAWAY" or empty), the seat text (empty
-    // while no seat is chosen) and whether the outlet serves at seats.
-    static QString serviceLabelFor(const QString &serviceType, const QString &seatLabel,
-        const QString &seatText, bool seatService);
     // The cart's total quantity, its lines' sum and its exclusive tax as the bar writes them.
     static QString summaryFor(
         int quantity, double amount, double exclusiveTax, const QString &currency);

@@ -17,11 +17,6 @@ namespace corvanta {
 
 namespace {
 
-QString textOf(const std::optional<QString> &value)
-{
-    return value.value_or(QString());
-}
-
 qreal clamp(qreal value, qreal low, qreal high)
 {
     return std::clamp(value, low, high);
@@ -29,76 +24,12 @@ qreal clamp(qreal value, qreal low, qreal high)
 
 } // namespace
 
-bool FilterOffer::empty() const
-{
-    return !veg && genders.size() < 2 && !nature && ageGroups.isEmpty() && brands.isEmpty()
-        && colors.isEmpty();
-}
-
-QStringList FilterOffer::genderChips() const
-{
-    if (genders.size() < 2)
-        return {};
-    QStringList chips;
-    for (const char *value : {"male", "female", "unisex"}) {
-        if (genders.contains(QLatin1String(value)))
-            chips << QLatin1String(value);
-    }
-    return chips;
-}
-
-FilterOffer FilterOffer::of(const QList<Product> &products)
-{
-    FilterOffer offer;
-    const bool vegKey = StoreInfoManager::isFilterEnabled(QStringLiteral("veg_non_veg"));
-    const bool genderKey = StoreInfoManager::isFilterEnabled(QStringLiteral("gender"));
-    const bool natureKey = StoreInfoManager::isFilterEnabled(QStringLiteral("item_nature"));
-    const bool ageKey = StoreInfoManager::isFilterEnabled(QStringLiteral("age_group"));
-    const bool brandKey = StoreInfoManager::isFilterEnabled(QStringLiteral("brand"));
-    const bool colorKey = StoreInfoManager::isFilterEnabled(QStringLiteral("color"));
-
-    bool nonVeg = false;
-    bool goods = false;
-    bool services = false;
-    QSet<QString> brands;
-    QSet<QString> colors;
-    for (const Product &product : products) {
-        nonVeg = nonVeg || product.itemType == QLatin1String("10");
-        goods = goods || product.itemNature == 1;
-        services = services || product.itemNature == 2;
-        const QString gender = textOf(product.genderCompatibility).toLower();
-        if (!gender.isEmpty() && !offer.genders.contains(gender))
-            offer.genders << gender;
-        const QString age = textOf(product.ageGroup).toLower();
-        if (!age.isEmpty() && age != QLatin1String("all") && !offer.ageGroups.contains(age))
-            offer.ageGroups << age;
-        if (const QString brand = textOf(product.brand); !brand.isEmpty())
-            brands.insert(brand);
-        if (const QString color = textOf(product.color); !color.isEmpty())
-            colors.insert(color);
-    }
-    offer.veg = vegKey && nonVeg;
-    if (!genderKey)
-        offer.genders.clear();
-    offer.nature = natureKey && goods && services;
-    if (!ageKey)
-        offer.ageGroups.clear();
-    if (brandKey) {
-        offer.brands = QStringList(brands.cbegin(), brands.cend());
-        std::sort(offer.brands.begin(), offer.brands.end());
-    }
-    if (colorKey) {
-        offer.colors = QStringList(colors.cbegin(), colors.cend());
-        std::sort(offer.colors.begin(), offer.colors.end());
-    }
-    return offer;
-}
-
 MenuPageController::MenuPageController(QObject *parent)
     : QObject(parent)
 {
     connect(&StoreInfoManager::notifier(), &StoreInfoNotifier::changed, this,
         &MenuPageController::recomputeOffer);
+    connect(this, &MenuPageController::filtersChanged, this, &MenuPageController::rebuildChips);
 }
 
 void MenuPageController::setMenu(MenuViewModel *menu)
@@ -148,7 +79,7 @@ bool MenuPageController::cornerSpinner() const
 
 QString MenuPageController::errorText() const
 {
-    return m_menu ? tr("Error: ") + m_menu->errorMessage() : QString();
+    return m_menu ? tr("Error: %1").arg(m_menu->errorMessage()) : QString();
 }
 
 QString MenuPageController::emptyMessage() const
@@ -171,16 +102,7 @@ QString MenuPageController::emptyMessageFor(const QString &query, bool vegOnly, 
 
 int MenuPageController::activeFilterCount() const
 {
-    if (!m_menu)
-        return 0;
-    int count = (m_menu->vegOnly() || m_menu->nonVegOnly()) ? 1 : 0;
-    for (bool on : {m_menu->genderMale(), m_menu->genderFemale(), m_menu->genderUnisex(),
-             m_menu->natureProduct(), m_menu->natureService()}) {
-        count += on ? 1 : 0;
-    }
-    return count
-        + int(m_menu->selectedAgeGroups().size() + m_menu->selectedBrands().size()
-            + m_menu->selectedColors().size());
+    return m_menu ? m_menu->filters().activeCount() : 0;
 }
 
 QString MenuPageController::filterLabel() const
@@ -189,40 +111,58 @@ QString MenuPageController::filterLabel() const
     return count == 0 ? tr("FILTERS") : tr("FILTERS (%1)").arg(count);
 }
 
-QStringList MenuPageController::brandsMatching(const QString &search) const
+FilterChipModel *MenuPageController::chipModel(const QString &section)
 {
-    const QString needle = search.toLower();
-    QStringList found;
-    for (const QString &brand : m_offer.brands) {
-        if (brand.toLower().contains(needle))
-            found << brand;
+    for (size_t i = 0; i < m_chips.size(); ++i) {
+        if (section == QLatin1String(filter_chips::kSections[i]))
+            return &m_chips[i];
     }
-    return found;
+    return nullptr;
 }
 
-QString MenuPageController::ageGroupLabel(const QString &value)
+void MenuPageController::setBrandSearch(const QString &text)
 {
-    return value.isEmpty() ? value : value.left(1).toUpper() + value.mid(1);
+    if (text == m_brandSearch)
+        return;
+    m_brandSearch = text;
+    emit brandSearchChanged();
+    rebuildChips();
 }
 
-QColor MenuPageController::chipColor(const QString &section, const QString &value)
+void MenuPageController::rebuildChips()
 {
-    if (section == QLatin1String("gender")) {
-        if (value == QLatin1String("male"))
-            return QColor(0x1565C0);
-        if (value == QLatin1String("female"))
-            return QColor(0xAD1457);
-        return QColor(0x00695C);
+    const menu_filters::Filters none;
+    const menu_filters::Filters &filters = m_menu ? m_menu->filters() : none;
+    for (size_t i = 0; i < m_chips.size(); ++i) {
+        m_chips[i].setChips(filter_chips::chipsFor(
+            QLatin1String(filter_chips::kSections[i]), m_offer, filters, m_brandSearch));
     }
-    if (section == QLatin1String("nature"))
-        return value == QLatin1String("service") ? QColor(0xE65100) : QColor(0x6A1B9A);
-    if (section == QLatin1String("age"))
-        return QColor(0x00838F);
-    if (section == QLatin1String("brand"))
-        return QColor(0x4E342E);
-    if (section == QLatin1String("color"))
-        return QColor(0x283593);
-    return QColor(0xFF6F00);
+}
+
+void MenuPageController::toggleChip(const QString &section, const QString &value)
+{
+    if (!m_menu)
+        return;
+    if (section == QLatin1String("veg")) {
+        if (value == QLatin1String("all")) {
+            m_menu->toggleVegFilter(false);
+            m_menu->toggleNonVegFilter(false);
+        } else if (value == QLatin1String("veg")) {
+            m_menu->toggleVegFilter(!m_menu->vegOnly());
+        } else if (value == QLatin1String("nonveg")) {
+            m_menu->toggleNonVegFilter(!m_menu->nonVegOnly());
+        }
+    } else if (section == QLatin1String("gender")) {
+        m_menu->toggleGenderFilter(value);
+    } else if (section == QLatin1String("nature")) {
+        m_menu->toggleNatureFilter(value);
+    } else if (section == QLatin1String("age")) {
+        m_menu->toggleAgeGroupFilter(value);
+    } else if (section == QLatin1String("brand")) {
+        m_menu->toggleBrandFilter(value);
+    } else if (section == QLatin1String("color")) {
+        m_menu->toggleColorFilter(value);
+    }
 }
 
 void MenuPageController::clearAllFilters()
@@ -313,6 +253,8 @@ QCoro::Task<> MenuPageController::runAllCategories(QUrl page, QVariantMap proper
 
 void MenuPageController::openFilters()
 {
+    // Every sheet opens with all the brands.
+    setBrandSearch({});
     QVariantMap properties;
     properties.insert(QStringLiteral("controller"), QVariant::fromValue<QObject *>(this));
     runInBackground(runFilters(QUrl(QString::fromLatin1(kFiltersPage)), std::move(properties)));
@@ -343,6 +285,7 @@ void MenuPageController::recomputeOffer()
 {
     m_offer = m_menu ? FilterOffer::of(m_menu->products()) : FilterOffer {};
     emit offerChanged();
+    rebuildChips();
 }
 
 } // namespace corvanta

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corvantakiosk/models/product.h"
+#include "corvantakiosk/views/menu/filter_chips.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -13,30 +14,13 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <array>
+#include <iterator>
 #include <vector>
 
 namespace corvanta {
 
 class MenuViewModel;
-
-// Which filters the outlet and its catalogue offer, and their values.
-struct FilterOffer
-{
-    bool veg = false;
-    QStringList genders; // lower case, as they occur
-    bool nature = false;
-    QStringList ageGroups; // lower case, first appearance order, no "all"
-    QStringList brands; // as stored, by code units
-    QStringList colors; // as stored, by code units
-
-    // Nothing offered: the filters control takes no room.
-    bool empty() const;
-    // The three gender chips offered ("male", "female", "unisex"), in that order.
-    QStringList genderChips() const;
-
-    // Worked out from the whole catalogue and the store's filter switches.
-    static FilterOffer of(const QList<Product> &products);
-};
 
 // What the menu page decides beyond the menu view model: what the product grid area shows and
 // its empty message, the filters offered and counted, the sizes of the grid and of the category
@@ -61,6 +45,15 @@ class MenuPageController : public QObject
     Q_PROPERTY(QStringList brands READ brands NOTIFY offerChanged)
     Q_PROPERTY(QStringList colors READ colors NOTIFY offerChanged)
     Q_PROPERTY(bool brandSearchShown READ brandSearchShown NOTIFY offerChanged)
+    // The chips of each section of the filter sheet.
+    Q_PROPERTY(corvanta::FilterChipModel *vegChipModel READ vegChipModel CONSTANT)
+    Q_PROPERTY(corvanta::FilterChipModel *genderChipModel READ genderChipModel CONSTANT)
+    Q_PROPERTY(corvanta::FilterChipModel *natureChipModel READ natureChipModel CONSTANT)
+    Q_PROPERTY(corvanta::FilterChipModel *ageChipModel READ ageChipModel CONSTANT)
+    Q_PROPERTY(corvanta::FilterChipModel *brandChipModel READ brandChipModel CONSTANT)
+    Q_PROPERTY(corvanta::FilterChipModel *colorChipModel READ colorChipModel CONSTANT)
+    // The text that narrows the brand chips.
+    Q_PROPERTY(QString brandSearch READ brandSearch WRITE setBrandSearch NOTIFY brandSearchChanged)
     Q_PROPERTY(int activeFilterCount READ activeFilterCount NOTIFY filtersChanged)
     Q_PROPERTY(QString filterLabel READ filterLabel NOTIFY filtersChanged)
 public:
@@ -93,13 +86,21 @@ public:
     int activeFilterCount() const;
     QString filterLabel() const;
 
-    // The brands whose lower-cased text holds the lower-cased search text.
-    Q_INVOKABLE QStringList brandsMatching(const QString &search) const;
-    // "adult" -> "Adult".
-    Q_INVOKABLE static QString ageGroupLabel(const QString &value);
-    // The colour of a filter chip by its section ("veg", "gender", "nature", "age", "brand",
-    // "color") and value.
-    Q_INVOKABLE static QColor chipColor(const QString &section, const QString &value);
+    FilterChipModel *vegChipModel() { return &m_chips[0]; }
+    FilterChipModel *genderChipModel() { return &m_chips[1]; }
+    FilterChipModel *natureChipModel() { return &m_chips[2]; }
+    FilterChipModel *ageChipModel() { return &m_chips[3]; }
+    FilterChipModel *brandChipModel() { return &m_chips[4]; }
+    FilterChipModel *colorChipModel() { return &m_chips[5]; }
+    // The chip model of a section ("veg", "gender", "nature", "age", "brand", "color"); null for
+    // any other.
+    FilterChipModel *chipModel(const QString &section);
+    QString brandSearch() const { return m_brandSearch; }
+    void setBrandSearch(const QString &text);
+
+    // The tap on a chip: "all" of "veg" turns both veg filters off, "veg" and "nonveg" turn
+    // theirs on or off, any other toggles the value in its section.
+    Q_INVOKABLE void toggleChip(const QString &section, const QString &value);
     // Every filter back off; the sheet stays open.
     Q_INVOKABLE void clearAllFilters();
 
@@ -123,15 +124,20 @@ signals:
     void gridChanged();
     void offerChanged();
     void filtersChanged();
+    void brandSearchChanged();
 
 private:
     void recomputeOffer();
+    void rebuildChips();
     QCoro::Task<> runAllCategories(QUrl page, QVariantMap properties);
     static QCoro::Task<> runFilters(QUrl page, QVariantMap properties);
     QCoro::Task<> runStartOver();
 
     QPointer<MenuViewModel> m_menu;
     FilterOffer m_offer;
+    QString m_brandSearch;
+    // In the order of filter_chips::kSections.
+    std::array<FilterChipModel, std::size(filter_chips::kSections)> m_chips;
     std::vector<QMetaObject::Connection> m_connections;
     std::vector<QCoro::Task<>> m_tasks;
 };

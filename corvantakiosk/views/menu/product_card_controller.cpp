@@ -1,5 +1,7 @@
 #include "corvantakiosk/views/menu/product_card_controller.h"
 
+#include "corvantakiosk/services/item_stock_check.h"
+
 #include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/models/price_by_choice.h"
 #include "corvantakiosk/services/offers_service.h"
@@ -7,7 +9,7 @@
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
-#include "corvantakiosk/views/customise/inventory_error_view.h"
+#include "corvantakiosk/views/menu/inventory_error_view.h"
 #include "corvantakiosk/views/menu/product_card_logic.h"
 #include "platform/navigation/notices.h"
 #include "platform/registry/service_registry.h"
@@ -90,6 +92,16 @@ ProductCardController::ProductCardController(QObject *parent)
         connect(m_selection, &ServiceSelectionController::selectionChanged, this,
             &ProductCardController::priceChanged);
     }
+    connect(&ItemStockChecks::instance(), &ItemStockChecks::checkingChanged, this,
+        [this](const QString &productId) {
+            if (productId == m_product.id)
+                emit checkingChanged();
+        });
+}
+
+bool ProductCardController::checking() const
+{
+    return ItemStockChecks::instance().isChecking(m_product.id);
 }
 
 void ProductCardController::setProduct(const QVariant &product)
@@ -105,6 +117,7 @@ void ProductCardController::setProduct(const Product &product)
 {
     m_product = product;
     emit productChanged();
+    emit checkingChanged();
     emit cardHeightChanged();
     emit priceChanged();
     emit controlsChanged();
@@ -170,7 +183,7 @@ QStringList ProductCardController::sizeChips() const
     const QString currency = AppConfig::currencySymbol();
     for (const QString &size : m_product.availableSizes()) {
         const double price = product_card::sizePrice(m_product, size, orderType());
-        chips << size + QStringLiteral(" : ") + currency + QString::number(price, 'f', 2);
+        chips << tr("%1 : %2%3").arg(size, currency, QString::number(price, 'f', 2));
     }
     return chips;
 }
@@ -292,32 +305,23 @@ QCoro::Task<> ProductCardController::checkItemWithOffers()
         actions.clearSearch();
         co_return;
     }
-    bool whole = false;
-    const qint64 itemId = product.id.toLongLong(&whole);
-    if (!whole) {
-        diag(QStringLiteral("Item check of %1: the id %2 is not a whole number")
-                 .arg(product.name, product.id));
-        actions.showInventoryError(product.name,
-            InventoryErrorView::failedCheck(QStringLiteral("Unable to check item availability")));
-        co_return;
-    }
-    const int inCart = m_cart ? m_cart->getItemQuantity(product.id) : m_quantity;
-    const ApiResponse result = co_await OffersService().checkItemAvailability(
-        StoreInfoManager::branchId(), itemId, inCart + 1);
-    // The card may be gone (the grid reuses its cells); the answer still counts.
-    auto &after = ProductCardActions::current();
-    if (!result.success || !result.data || result.data->is_null()) {
-        after.showInventoryError(product.name, InventoryErrorView::failedCheck(result.message));
-        co_return;
-    }
-    const Json &data = *result.data;
-    const auto canAdd = data.is_object() ? data.find("can_add") : data.end();
-    if (data.is_object() && canAdd != data.end() && canAdd->is_boolean() && canAdd->get<bool>()) {
+    const QPointer<CartController> cart = m_cart;
+    const int shown = m_quantity;
+    ItemStockChecks::Request request;
+    request.productId = product.id;
+    request.inCart = [cart, shown, id = product.id] {
+        return cart ? cart->getItemQuantity(id) : shown;
+    };
+    request.add = [product] {
+        // The card may be gone (the grid reuses its cells); the answer still counts.
+        auto &after = ProductCardActions::current();
         after.addToCart(product);
         after.clearSearch();
-    } else {
-        after.showInventoryError(product.name, data);
-    }
+    };
+    const ItemStockChecks::Outcome outcome
+        = co_await ItemStockChecks::instance().check(std::move(request));
+    if (!outcome.added)
+        ProductCardActions::current().showInventoryError(product.name, outcome.data);
 }
 
 } // namespace corvanta

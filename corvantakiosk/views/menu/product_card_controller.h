@@ -83,6 +83,8 @@ class ProductCardController : public QObject
     Q_PROPERTY(QStringList sizeChips READ sizeChips NOTIFY productChanged)
     Q_PROPERTY(bool hasSizes READ hasSizes NOTIFY productChanged)
     Q_PROPERTY(QString controls READ controls NOTIFY controlsChanged)
+    // A stock check of the product is in flight (further adds wait for it).
+    Q_PROPERTY(bool checking READ checking NOTIFY checkingChanged)
     // The width the grid gives the card, and the card's height for it.
     Q_PROPERTY(qreal cardWidth READ cardWidth WRITE setCardWidth NOTIFY cardWidthChanged)
     Q_PROPERTY(qreal cardHeight READ cardHeight NOTIFY cardHeightChanged)
@@ -123,6 +125,7 @@ public:
     bool hasSizes() const { return !m_product.itemAttributes.isEmpty(); }
     // "unavailable", "add" or "stepper".
     QString controls() const;
+    bool checking() const;
 
     qreal cardWidth() const { return m_cardWidth; }
     void setCardWidth(qreal width);
@@ -143,6 +146,7 @@ signals:
     void controlsChanged();
     void cardWidthChanged();
     void cardHeightChanged();
+    void checkingChanged();
 
 private:
     int orderType() const;

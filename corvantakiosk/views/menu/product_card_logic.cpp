@@ -3,6 +3,8 @@
 #include "corvantakiosk/models/price_by_choice.h"
 #include "corvantakiosk/utils/diagnostics.h"
 
+#include <QCoreApplication>
+
 #include "core_package/json/json_cast.h"
 #include "core_package/json/json_errors.h"
 #include "core_package/json/number_parse.h"
@@ -124,10 +126,12 @@ QString formatPriceWithUnit(const Product &product, int orderType)
 
 QString priceLine(const Product &product, int orderType, const QString &currency)
 {
-    if (const auto from = choiceFromPrice(product))
-        return QStringLiteral("From ") + currency + QString::number(*from, 'f', 2);
+    if (const auto from = choiceFromPrice(product)) {
+        return QCoreApplication::translate("ProductCard", "From %1%2")
+            .arg(currency, QString::number(*from, 'f', 2));
+    }
     if (isChoiceUnavailable(product))
-        return QStringLiteral("Currently unavailable");
+        return QCoreApplication::translate("ProductCard", "Currently unavailable");
     return currency + formatPriceWithUnit(product, orderType);
 }
 

@@ -260,22 +260,22 @@ Rectangle {
                 width: parent.width
                 spacing: AppTheme.spaceMd
                 Tile {
-                    objectName: "timing_ASAP"
+                    objectName: "timing_" + sheet.asapTiming
                     width: (parent.width - parent.spacing) / 2
-                    chosen: sheet.timing === "ASAP"
+                    chosen: sheet.timing === sheet.asapTiming
                     iconName: "bolt"
                     title: qsTr("As soon as possible")
                     subtitle: qsTr("Brought to your seat now")
-                    onTapped: sheet.pickTiming("ASAP")
+                    onTapped: sheet.pickTiming(sheet.asapTiming)
                 }
                 Tile {
-                    objectName: "timing_BREAK_TIME"
+                    objectName: "timing_" + sheet.breakTiming
                     width: (parent.width - parent.spacing) / 2
-                    chosen: sheet.timing === "BREAK_TIME"
+                    chosen: sheet.timing === sheet.breakTiming
                     iconName: "theaters"
                     title: qsTr("At the break")
                     subtitle: qsTr("Ready for the show interval")
-                    onTapped: sheet.pickTiming("BREAK_TIME")
+                    onTapped: sheet.pickTiming(sheet.breakTiming)
                 }
             }
         }

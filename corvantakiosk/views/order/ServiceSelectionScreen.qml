@@ -193,7 +193,7 @@ Rectangle {
                     value: "DINEIN"
                     position: 0
                     picture: "images/dining.png"
-                    title: root.seatService ? qsTr("Delivery to Seat") : qsTr("Dine In")
+                    title: flow.serviceName(value, root.seatService)
                     subtitle: root.seatService ? qsTr("Stay in your seat - we bring it to you.")
                                                : qsTr("Pull up a chair and feast like royalty.")
                     marked: root.chosen === value
@@ -207,7 +207,7 @@ Rectangle {
                     value: "TAKEAWAY"
                     position: 1
                     picture: "images/take-away.png"
-                    title: root.seatService ? qsTr("Pickup at Counter") : qsTr("Take Away")
+                    title: flow.serviceName(value, root.seatService)
                     subtitle: root.seatService ? qsTr("Collect your order at the counter.")
                                                : qsTr("Grab it, bag it, and enjoy it anywhere!")
                     marked: root.chosen === value

@@ -62,9 +62,16 @@ bool SeatPickerSheet::ready() const
 
 QString SeatPickerSheet::timingText() const
 {
-    if (m_timing == QStringLiteral("BREAK_TIME"))
+    return timingTextFor(m_timing);
+}
+
+QString SeatPickerSheet::timingTextFor(const QString &timing)
+{
+    if (timing == QLatin1String(kTimingAsap))
+        return tr("ASAP");
+    if (timing == QLatin1String(kTimingBreak))
         return tr("Break time");
-    return m_timing;
+    return timing;
 }
 
 QString SeatPickerSheet::mainButtonText() const

@@ -29,11 +29,16 @@ class SeatPickerSheet : public QObject
     Q_PROPERTY(int maxNumber READ maxNumber NOTIFY changed)
     Q_PROPERTY(bool ready READ ready NOTIFY changed)
     Q_PROPERTY(QString timingText READ timingText NOTIFY changed)
+    // The two timing codes the sheet offers.
+    Q_PROPERTY(QString asapTiming READ asapTiming CONSTANT)
+    Q_PROPERTY(QString breakTiming READ breakTiming CONSTANT)
     Q_PROPERTY(QString mainButtonText READ mainButtonText NOTIFY changed)
     Q_PROPERTY(QString rowStepTitle READ rowStepTitle NOTIFY changed)
 public:
     static constexpr const char *kPage = "qrc:/qt/qml/Corvanta/views/order/SeatPickerSheet.qml";
     static constexpr int kDefaultMaxNumber = 50;
+    static constexpr const char *kTimingAsap = "ASAP";
+    static constexpr const char *kTimingBreak = "BREAK_TIME";
 
     // Takes the screens of the store settings and the screen and timing the service
     // selection holds.
@@ -54,8 +59,11 @@ public:
     QStringList rows() const;
     int maxNumber() const;
     bool ready() const;
-    // "ASAP", "Break time" for "BREAK_TIME", any other value unchanged.
     QString timingText() const;
+    // "ASAP" for "ASAP", "Break time" for "BREAK_TIME", any other value unchanged.
+    static QString timingTextFor(const QString &timing);
+    static QString asapTiming() { return QString::fromLatin1(kTimingAsap); }
+    static QString breakTiming() { return QString::fromLatin1(kTimingBreak); }
     QString mainButtonText() const;
     QString rowStepTitle() const;
 

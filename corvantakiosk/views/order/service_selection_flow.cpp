@@ -1,5 +1,6 @@
 #include "corvantakiosk/views/order/service_selection_flow.h"
 
+#include "corvantakiosk/models/service_names.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "corvantakiosk/views/order/seat_picker_sheet.h"
@@ -32,8 +33,8 @@ void ServiceSelectionFlow::chooseService(const QString &service)
         diag(QStringLiteral("Service selection is not registered; the choice is ignored"));
         return;
     }
-    if (m_selection->selectedServiceText() == service)
-        return;
+    // The card already chosen goes on as well: a customer back from the menu who taps it again
+    // would otherwise find no way forward but the other card.
     m_task.emplace(run(service));
 }
 
@@ -60,6 +61,11 @@ QCoro::Task<> ServiceSelectionFlow::run(QString service)
     if (!self || generation != m_generation)
         co_return;
     platform::Navigator::instance().pushNamed(QStringLiteral("/menu"));
+}
+
+QString ServiceSelectionFlow::serviceName(const QString &service, bool seatService)
+{
+    return ServiceNames::displayName(service, seatService);
 }
 
 } // namespace corvanta

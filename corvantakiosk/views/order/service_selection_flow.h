@@ -29,10 +29,12 @@ public:
     int menuDelayMs() const { return m_menuDelayMs; }
     void setMenuDelayMs(int ms);
 
-    // The tap on the card of `service` ("DINEIN" or "TAKEAWAY"). The card already chosen does
-    // nothing. A seat picker closed without a seat clears the whole choice and the diner stays
+    // The tap on the card of `service` ("DINEIN" or "TAKEAWAY"), the card already chosen
+    // included. A seat picker closed without a seat clears the whole choice and the diner stays
     // on the screen.
     Q_INVOKABLE void chooseService(const QString &service);
+    // The name on the card of `service` (ServiceNames::displayName).
+    Q_INVOKABLE static QString serviceName(const QString &service, bool seatService);
 
 signals:
     void menuDelayMsChanged();

@@ -56,16 +56,6 @@ public:
     QString hintText() const;
     bool addAvailableVisible() const;
 
-    // The data of a check that could not be made.
-    static Json failedCheck(const QString &reason);
-    // What an item check answered: whether the item may go in, and the data the dialog shows
-    // otherwise (the server's, or that of a failed check when the reply holds no map).
-    struct CheckAnswer
-    {
-        bool canAdd = false;
-        Json data;
-    };
-    static CheckAnswer readCheckReply(const ApiResponse &reply);
     // How many more the server allows beyond `inCart`; 0 when it allows none or reports no
     // available quantity.
     static double availableBeyond(const Json &data, int inCart);

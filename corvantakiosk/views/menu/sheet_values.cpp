@@ -1,4 +1,4 @@
-#include "corvantakiosk/views/customise/sheet_values.h"
+#include "corvantakiosk/views/menu/sheet_values.h"
 
 #include "core_package/json/json_cast.h"
 #include "core_package/json/number_parse.h"

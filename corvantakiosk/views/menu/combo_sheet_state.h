@@ -1,7 +1,7 @@
 #pragma once
 
 #include "corvantakiosk/models/product.h"
-#include "corvantakiosk/views/customise/sheet_row_model.h"
+#include "corvantakiosk/views/menu/sheet_row_model.h"
 
 #include "core_package/json/json_value.h"
 

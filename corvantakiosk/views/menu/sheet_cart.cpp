@@ -1,4 +1,4 @@
-#include "corvantakiosk/views/customise/sheet_cart.h"
+#include "corvantakiosk/views/menu/sheet_cart.h"
 
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "platform/registry/service_registry.h"

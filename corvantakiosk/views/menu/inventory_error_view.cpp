@@ -1,6 +1,6 @@
-#include "corvantakiosk/views/customise/inventory_error_view.h"
+#include "corvantakiosk/views/menu/inventory_error_view.h"
 
-#include "corvantakiosk/views/customise/sheet_values.h"
+#include "corvantakiosk/views/menu/sheet_values.h"
 #include "platform/navigation/notices.h"
 
 #include "core_package/json/number_parse.h"
@@ -131,20 +131,6 @@ bool InventoryErrorView::addAvailableVisible() const
 {
     // With an action, only where it adds something the server allows.
     return hintVisible() && (!m_hasAction || m_actionAllowed);
-}
-
-InventoryErrorView::Json InventoryErrorView::failedCheck(const QString &reason)
-{
-    return Json::object({{"can_add", false}, {"reason", core::json::toJson(reason)},
-        {"inventory_available", false}, {"check_failed", true}, {"available_quantity", 0}});
-}
-
-InventoryErrorView::CheckAnswer InventoryErrorView::readCheckReply(const ApiResponse &reply)
-{
-    if (!reply.success || !reply.data || !reply.data->is_object())
-        return {false, failedCheck(reply.message)};
-    const Json &canAdd = sheetvalues::at(*reply.data, "can_add");
-    return {canAdd.is_boolean() && canAdd.get<bool>(), *reply.data};
 }
 
 double InventoryErrorView::availableBeyond(const Json &data, int inCart)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "corvantakiosk/models/product.h"
-#include "corvantakiosk/views/customise/sheet_row_model.h"
+#include "corvantakiosk/views/menu/sheet_row_model.h"
 
 #include "core_package/json/json_value.h"
 
@@ -119,7 +119,16 @@ private:
     struct Group; // a modifier group as the sheet reads it
     std::vector<Group> modifierGroupsOf() const;
     void _initializeSelections();
+    // The rows, one builder per section in the sheet's order.
     void rebuild();
+    void _boxWeightRows(SheetRowBuilder &rows);
+    void _attributeRows(SheetRowBuilder &rows);
+    void _halfHalfRows(SheetRowBuilder &rows);
+    void _modifierGroupRows(SheetRowBuilder &rows);
+    void _looseExtraRows(SheetRowBuilder &rows);
+    void _addonRows(SheetRowBuilder &rows);
+    // "* Required - " and how many of a group's options are chosen.
+    static QString _groupRule(const Group &group);
     QCoro::Task<> _checkCustomizedItemWithOffers(Json map);
     void addNow(const Json &map);
     void changeAndRecompute(const std::function<void()> &change);

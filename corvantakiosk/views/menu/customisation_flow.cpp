@@ -1,12 +1,12 @@
-#include "corvantakiosk/views/customise/customisation_flow.h"
+#include "corvantakiosk/views/menu/customisation_flow.h"
 
 #include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/models/order_type.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
-#include "corvantakiosk/views/customise/combo_sheet_state.h"
-#include "corvantakiosk/views/customise/customization_sheet_state.h"
-#include "corvantakiosk/views/customise/sheet_cart.h"
-#include "corvantakiosk/views/customise/weight_panel_state.h"
+#include "corvantakiosk/views/menu/combo_sheet_state.h"
+#include "corvantakiosk/views/menu/customization_sheet_state.h"
+#include "corvantakiosk/views/menu/sheet_cart.h"
+#include "corvantakiosk/views/menu/weight_panel_state.h"
 #include "platform/navigation/notices.h"
 #include "platform/registry/service_registry.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "corvantakiosk/models/product.h"
-#include "corvantakiosk/views/customise/sheet_row_model.h"
+#include "corvantakiosk/views/menu/sheet_row_model.h"
 
 #include "core_package/json/json_value.h"
 
@@ -30,6 +30,7 @@ class WeightPanelState : public QObject
     Q_PROPERTY(QString unitTypeName READ unitTypeName CONSTANT)
     Q_PROPERTY(QString unitText READ _getUnitText CONSTANT)
     Q_PROPERTY(QString unitPriceText READ unitPriceText CONSTANT)
+    Q_PROPERTY(QString unitPrice READ unitPrice CONSTANT)
     Q_PROPERTY(bool counterOnly READ counterOnly CONSTANT)
     Q_PROPERTY(QString weightText READ weightText NOTIFY changed)
     Q_PROPERTY(QString totalText READ totalText NOTIFY changed)
@@ -47,7 +48,10 @@ public:
     QString pictureUrl() const;
     QString unitTypeName() const { return m_product.unitTypeName; }
     QString _getUnitText() const;
+    // "₹120.00 per kg".
     QString unitPriceText() const;
+    // The price of one unit alone: "₹120.00".
+    QString unitPrice() const;
     bool counterOnly() const { return m_variants.empty(); }
     QString weightText() const;
     QString totalText() const;

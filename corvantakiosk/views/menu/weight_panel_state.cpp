@@ -1,11 +1,13 @@
-#include "corvantakiosk/views/customise/weight_panel_state.h"
+#include "corvantakiosk/views/menu/weight_panel_state.h"
+
+#include "corvantakiosk/services/item_stock_check.h"
 
 #include "corvantakiosk/services/offers_service.h"
 #include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/app_assets.h"
-#include "corvantakiosk/views/customise/inventory_error_view.h"
-#include "corvantakiosk/views/customise/sheet_cart.h"
-#include "corvantakiosk/views/customise/sheet_values.h"
+#include "corvantakiosk/views/menu/inventory_error_view.h"
+#include "corvantakiosk/views/menu/sheet_cart.h"
+#include "corvantakiosk/views/menu/sheet_values.h"
 #include "platform/navigation/notices.h"
 
 #include "core_package/json/number_parse.h"
@@ -67,7 +69,12 @@ QString WeightPanelState::_getUnitText() const
 
 QString WeightPanelState::unitPriceText() const
 {
-    return money(m_currency, m_product.price()) + tr(" per ") + _getUnitText();
+    return tr("%1 per %2").arg(unitPrice(), _getUnitText());
+}
+
+QString WeightPanelState::unitPrice() const
+{
+    return money(m_currency, m_product.price());
 }
 
 QString WeightPanelState::weightText() const
@@ -160,32 +167,34 @@ QCoro::Task<> WeightPanelState::_checkWeightItemWithOffers()
         co_return;
     }
     const std::shared_ptr<bool> alive = m_alive;
-    m_busy = true;
-    emit changed();
-    Json data;
-    bool add = false;
-    const int inCart = m_cart ? m_cart->itemQuantity(m_product.id) : 0;
-    const std::optional<qint64> itemId = core::json::parseInteger(m_product.id.trimmed());
     // A weight beyond any whole quantity cannot be asked about.
     const double wholeWeight = std::ceil(m_selectedWeight);
-    if (!itemId || !(wholeWeight < 1e12)) {
-        data = InventoryErrorView::failedCheck(tr("Unable to check item availability"));
-    } else {
-        const qint64 quantity = inCart + qint64(wholeWeight);
-        const ApiResponse reply = co_await OffersService().checkItemAvailability(
-            StoreInfoManager::branchId(), *itemId, quantity);
-        if (!*alive)
-            co_return;
-        InventoryErrorView::CheckAnswer answer = InventoryErrorView::readCheckReply(reply);
-        add = answer.canAdd;
-        data = std::move(answer.data);
-    }
-    m_busy = false;
-    emit changed();
-    if (add) {
-        addNow();
+    if (!(wholeWeight < 1e12)) {
+        co_await InventoryErrorView::show(m_product.name,
+            ItemStockChecks::failedCheck(tr("Unable to check item availability")), false);
         co_return;
     }
+    m_busy = true;
+    emit changed();
+    ItemStockChecks::Request request;
+    request.productId = m_product.id;
+    request.extra = qint64(wholeWeight);
+    request.inCart = [cart = m_cart, id = m_product.id] {
+        return cart ? cart->itemQuantity(id) : 0;
+    };
+    request.add = [this, alive] {
+        if (*alive)
+            addNow();
+    };
+    const ItemStockChecks::Outcome outcome
+        = co_await ItemStockChecks::instance().check(std::move(request));
+    if (!*alive)
+        co_return;
+    m_busy = false;
+    emit changed();
+    if (outcome.added)
+        co_return;
+    const Json &data = outcome.data;
     co_await InventoryErrorView::show(m_product.name, data, false);
 }
 

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+#include <vector>
+
 namespace corvanta {
 
 // One row of a configuration sheet as its page draws it: a section heading, an option row, a
@@ -26,6 +29,31 @@ struct SheetRow
     int section = 0; // rows of one card share it
 
     friend bool operator==(const SheetRow &, const SheetRow &) = default;
+};
+
+// Builds the rows of a sheet with the tap and the clear action of each; a heading opens a new
+// section (the rows of one card).
+class SheetRowBuilder
+{
+public:
+    using Action = std::function<void()>;
+
+    void add(SheetRow row, Action tap = {}, Action clear = {});
+    // A section heading: a red mark when `required`, a clear control when `clearable`.
+    void header(const QString &key, const QString &title, bool required, bool clearable,
+        Action clear = {}, const QString &rule = {});
+    // An option row of `kind` ("radio", "check", "candidate") with its price label.
+    void option(const QString &kind, const QString &key, const QString &title, const QString &label,
+        bool selected, Action tap, bool enabled = true);
+    // A line of text, in the accent colour when `accent`.
+    void text(const QString &key, const QString &title, bool accent = false);
+
+    QList<SheetRow> rows;
+    std::vector<Action> taps;
+    std::vector<Action> clears;
+
+private:
+    int m_section = 0;
 };
 
 // The rows of an open sheet. A rebuild rewrites the rows that changed and keep their keys, and
@@ -64,6 +92,7 @@ public:
     int indexOf(const QString &key) const;
 
 private:
+    friend class ListRows; // opens and closes the row changes
     QList<SheetRow> m_rows;
 };
 

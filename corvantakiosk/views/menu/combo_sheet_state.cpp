@@ -1,6 +1,6 @@
-#include "corvantakiosk/views/customise/combo_sheet_state.h"
+#include "corvantakiosk/views/menu/combo_sheet_state.h"
 
-#include "corvantakiosk/views/customise/sheet_values.h"
+#include "corvantakiosk/views/menu/sheet_values.h"
 
 #include "core_package/json/text_form.h"
 

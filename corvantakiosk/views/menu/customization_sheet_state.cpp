@@ -1,15 +1,19 @@
-#include "corvantakiosk/views/customise/customization_sheet_state.h"
+#include "corvantakiosk/views/menu/customization_sheet_state.h"
+
+#include "corvantakiosk/services/item_stock_check.h"
 
 #include "corvantakiosk/config/app_config.h"
+#include "corvantakiosk/models/customisation_attributes.h"
 #include "corvantakiosk/models/order_type.h"
 #include "corvantakiosk/models/price_by_choice.h"
 #include "corvantakiosk/services/offers_service.h"
 #include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
-#include "corvantakiosk/views/customise/inventory_error_view.h"
-#include "corvantakiosk/views/customise/sheet_cart.h"
-#include "corvantakiosk/views/customise/sheet_values.h"
+#include "corvantakiosk/views/menu/inventory_error_view.h"
+#include "corvantakiosk/views/menu/sheet_cart.h"
+#include "corvantakiosk/views/menu/sheet_pricing.h"
+#include "corvantakiosk/views/menu/sheet_values.h"
 #include "platform/navigation/notices.h"
 #include "platform/registry/service_registry.h"
 
@@ -27,6 +31,7 @@ using core::json::Json;
 using core::json::textOf;
 using core::json::twoDecimals;
 using namespace sheetvalues;
+using namespace sheet_pricing;
 
 namespace {
 
@@ -36,44 +41,9 @@ CustomizationSheetState::CandidateSource &installedCandidates()
     return source;
 }
 
-QString lower(const QString &text)
-{
-    return text.toLower();
-}
-
-bool isCrustType(const QString &type)
-{
-    return lower(type) == QLatin1String("crust");
-}
-
-bool isBoxWeightType(const QString &type)
-{
-    const QString l = lower(type);
-    return l.contains(QLatin1String("box")) && l.contains(QLatin1String("weight"));
-}
-
 QString nameOf(const Json &option)
 {
     return textAt(option, "name");
-}
-
-// The first option of a list named `name`; null when none.
-const Json *optionNamed(const Json &options, const QString &name)
-{
-    if (!options.is_array())
-        return nullptr;
-    for (const Json &option : options) {
-        if (option.is_object() && nameOf(option) == name)
-            return &option;
-    }
-    return nullptr;
-}
-
-// The selection of an attribute as text; empty when it is no text.
-QString selectedText(const Json &selections, const std::string &key)
-{
-    const Json &value = at(selections, key);
-    return value.is_string() ? textOf(value) : QString();
 }
 
 Json emptyList()
@@ -154,69 +124,18 @@ double CustomizationSheetState::_effectiveBaseFor(const Product &product) const
 
 QString CustomizationSheetState::_getVariationType(const Json &options)
 {
-    if (!options.is_array() || options.empty())
-        return QStringLiteral("Option");
-    const Json &attribute = at(options.front(), "item_attribute");
-    const Json &name = at(attribute, "name");
-    if (name.is_null())
-        return QStringLiteral("Option");
-    return name.is_string() ? textOf(name) : core::json::textForm(name);
+    return customisation_attributes::typeOf(options);
 }
 
 bool CustomizationSheetState::_isPrimaryAttribute(const QString &type)
 {
-    const QString l = lower(type);
-    return l.contains(QLatin1String("size")) || l.contains(QLatin1String("weight"))
-        || l == QLatin1String("crust");
+    return isPrimaryAttribute(type);
 }
 
 bool CustomizationSheetState::_isMultiSelectType(const QString &type)
 {
-    return lower(type).contains(QLatin1String("topping"));
+    return isMultiSelectType(type);
 }
-
-namespace {
-
-// Whether the product offers a box weight: fixed variants and a non-empty list of them.
-bool offersBoxWeight(const Product &product)
-{
-    try {
-        if (!product.hasFixedWeightVariants())
-            return false;
-        const Json variants = product.variantWeights();
-        return variants.is_array() && !variants.empty();
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
-Json variantWeightsOf(const Product &product)
-{
-    try {
-        const Json variants = product.variantWeights();
-        return variants.is_array() ? variants : Json::array();
-    } catch (const std::exception &) {
-        return Json::array();
-    }
-}
-
-bool hasFixedVariants(const Product &product)
-{
-    try {
-        return product.hasFixedWeightVariants();
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
-const Json &variationsOf(const Product &product)
-{
-    static const Json empty = Json::object();
-    const Json &variations = product.variations.get();
-    return variations.is_object() ? variations : empty;
-}
-
-} // namespace
 
 void CustomizationSheetState::_initializeSelections()
 {
@@ -238,37 +157,9 @@ void CustomizationSheetState::_initializeSelections()
 void CustomizationSheetState::updateTotalPrice()
 {
     const double base = m_choicePriced ? 0.0 : _effectiveBaseFor(m_product);
-    double total = base;
-    std::optional<QString> primary;
-    bool boxMatched = false;
-    const QString box = selectedText(m_selections, "box_weight");
-    if (hasFixedVariants(m_product) && !box.isEmpty()) {
-        for (const Json &entry : variantWeightsOf(m_product)) {
-            if (textAt(entry, "variation_name") == box) {
-                total = base + numberAt(entry, "price");
-                boxMatched = true;
-                break;
-            }
-        }
-    }
-    const Json &variations = variationsOf(m_product);
-    if (!boxMatched) {
-        // A crust sets no base: it is added once, with the other crusts, below.
-        for (const auto &[key, options] : variations.items()) {
-            const QString type = _getVariationType(options);
-            if (!_isPrimaryAttribute(type) || isCrustType(type))
-                continue;
-            const QString chosen = selectedText(m_selections, key);
-            if (chosen.isEmpty())
-                continue;
-            if (const Json *option = optionNamed(options, chosen)) {
-                total = base + numberAt(*option, "price");
-                primary = chosen;
-                break;
-            }
-        }
-    }
-    m_primaryChoice = primary;
+    const PrimaryPrice primary = primaryPrice(m_product, base, m_selections);
+    double total = primary.amount;
+    m_primaryChoice = primary.choice;
     if (m_secondHalf) {
         const std::optional<double> partner = _halfBasePrice(*m_secondHalf, m_primaryChoice);
         if (!partner)
@@ -276,89 +167,19 @@ void CustomizationSheetState::updateTotalPrice()
         else
             total = _halfPairPrice(total, *partner);
     }
-    for (const auto &[key, options] : variations.items()) {
-        const QString type = _getVariationType(options);
-        if (isCrustType(type)) {
-            const QString chosen = selectedText(m_selections, key);
-            if (!chosen.isEmpty()) {
-                if (const Json *option = optionNamed(options, chosen))
-                    total += numberAt(*option, "price");
-            }
-            continue;
-        }
-        if (_isPrimaryAttribute(type))
-            continue;
-        const Json &chosen = at(m_selections, key);
-        if (chosen.is_string() && !textOf(chosen).isEmpty()) {
-            if (const Json *option = optionNamed(options, textOf(chosen)))
-                total += numberAt(*option, "price");
-        } else if (chosen.is_array()) {
-            for (const Json &name : chosen) {
-                if (!name.is_string())
-                    continue;
-                if (const Json *option = optionNamed(options, textOf(name)))
-                    total += numberAt(*option, "price");
-            }
-        }
-    }
-    const Json &productExtras = m_product.extras.get();
-    for (const QString &entry : std::as_const(m_extras)) {
-        if (m_choicePriced) {
-            if (const auto option = PriceByChoice::resolveSelectedOption(
-                    entry, productExtras, m_product.modifierGroups.get())) {
-                total += numberAt(*option, "price");
-                continue;
-            }
-        }
-        const QString reduced = entry.mid(entry.lastIndexOf(QLatin1Char(':')) + 1);
-        if (productExtras.is_array()) {
-            for (const Json &extra : productExtras) {
-                if (extra.is_object() && nameOf(extra) == reduced) {
-                    total += numberAt(extra, "convert_price");
-                    break;
-                }
-            }
-        }
-    }
-    const Json &productAddons = m_product.addons.get();
-    for (const Json &chosen : m_addons) {
-        const QString name = textAt(chosen, "addon_item_name");
-        if (!productAddons.is_array())
-            break;
-        for (const Json &addon : productAddons) {
-            if (addon.is_object() && textAt(addon, "addon_item_name") == name) {
-                const Json &price = at(addon, "total_convert_price");
-                total += price.is_null() ? numberAt(addon, "addon_item_convert_price")
-                                         : number(price).value_or(0.0);
-                break;
-            }
-        }
-    }
-    m_totalPrice = total;
+    m_totalPrice = withChoices(total, m_product, m_choicePriced, m_selections, m_extras, m_addons);
     rebuild();
 }
 
 std::optional<double> CustomizationSheetState::_halfBasePrice(
     const Product &candidate, const std::optional<QString> &primary) const
 {
-    const double base = _effectiveBaseFor(candidate);
-    if (!primary)
-        return base;
-    for (const auto &[key, options] : variationsOf(candidate).items()) {
-        if (!_isPrimaryAttribute(_getVariationType(options)))
-            continue;
-        if (const Json *option = optionNamed(options, *primary))
-            return base + numberAt(*option, "price");
-    }
-    return std::nullopt;
+    return halfBasePrice(candidate, _effectiveBaseFor(candidate), primary);
 }
 
 double CustomizationSheetState::_halfPairPrice(double first, double second) const
 {
-    const double pair = m_context.halfHalfRule == QLatin1String("average")
-        ? (first + second) / 2
-        : std::max(first, second);
-    return core::json::parseDecimal(twoDecimals(pair)).value_or(pair);
+    return halfPairPrice(first, second, m_context.halfHalfRule);
 }
 
 QList<Product> CustomizationSheetState::_halfCandidates() const
@@ -432,8 +253,8 @@ std::optional<QString> CustomizationSheetState::_firstUnmetChoiceMessage() const
         const qint64 minimum = PriceByChoice::effectiveMinSelections(group);
         if (chosen < minimum) {
             if (minimum < 2)
-                return QStringLiteral("Please choose: ") + name;
-            return QStringLiteral("Please choose at least %1: %2").arg(minimum).arg(name);
+                return tr("Please choose: %1").arg(name);
+            return tr("Please choose at least %1: %2").arg(QString::number(minimum), name);
         }
     }
     return std::nullopt;
@@ -443,26 +264,14 @@ QString CustomizationSheetState::buttonText() const
 {
     if (_firstUnmetChoiceMessage())
         return tr("Select an option");
-    return tr("Add to Cart - ") + money(m_context.currency, m_totalPrice);
+    return tr("Add to Cart - %1").arg(money(m_context.currency, m_totalPrice));
 }
 
 QString CustomizationSheetState::priceLabel(
     const Json &price, const Json *onlinePrice, bool modifierRow) const
 {
-    if (onlinePrice && !onlinePrice->is_null()) {
-        const QString text
-            = onlinePrice->is_string() ? textOf(*onlinePrice) : core::json::textForm(*onlinePrice);
-        const std::optional<double> online = number(*onlinePrice);
-        if (!text.isEmpty() && text != QLatin1String("null") && online && *online > 0)
-            return money(m_context.currency, *online);
-    }
-    const double value = number(price).value_or(0.0);
-    if (modifierRow) {
-        if (m_choicePriced && value <= 0)
-            return {};
-        return money(m_context.currency, value);
-    }
-    return money(m_context.currency, m_product.price() + value);
+    return sheet_pricing::priceLabel(
+        m_product, m_choicePriced, m_context.currency, price, onlinePrice, modifierRow);
 }
 
 void CustomizationSheetState::changeAndRecompute(const std::function<void()> &change)
@@ -473,82 +282,54 @@ void CustomizationSheetState::changeAndRecompute(const std::function<void()> &ch
 
 void CustomizationSheetState::rebuild()
 {
-    QList<SheetRow> rows;
-    std::vector<std::function<void()>> taps;
-    std::vector<std::function<void()>> clears;
-    int section = 0;
-    auto add = [&](SheetRow row, std::function<void()> tap = {}, std::function<void()> clear = {}) {
-        row.section = section;
-        rows.append(std::move(row));
-        taps.push_back(std::move(tap));
-        clears.push_back(std::move(clear));
-    };
-    auto header = [&](const QString &key, const QString &title, bool required, bool clearable,
-                      std::function<void()> clear = {}, const QString &rule = {}) {
-        ++section;
-        SheetRow row;
-        row.kind = QStringLiteral("header");
-        row.key = key;
-        row.title = title;
-        row.required = required;
-        row.clearable = clearable;
-        row.ruleText = rule;
-        add(std::move(row), {}, std::move(clear));
-    };
-    auto option
-        = [&](const QString &kind, const QString &key, const QString &title, const QString &label,
-              bool selected, std::function<void()> tap, bool enabled = true) {
-              SheetRow row;
-              row.kind = kind;
-              row.key = key;
-              row.title = title;
-              row.priceLabel = label;
-              row.selected = selected;
-              row.enabled = enabled;
-              add(std::move(row), std::move(tap));
-          };
-    auto text = [&](const QString &key, const QString &title, bool accent = false) {
-        SheetRow row;
-        row.kind = QStringLiteral("text");
-        row.key = key;
-        row.title = title;
-        row.accent = accent;
-        add(std::move(row));
-    };
+    SheetRowBuilder rows;
+    _boxWeightRows(rows);
+    _attributeRows(rows);
+    _halfHalfRows(rows);
+    _modifierGroupRows(rows);
+    _looseExtraRows(rows);
+    _addonRows(rows);
+    m_taps = std::move(rows.taps);
+    m_clears = std::move(rows.clears);
+    m_rows.setRows(std::move(rows.rows));
+    emit changed();
+}
 
-    // Box weight.
-    if (offersBoxWeight(m_product)) {
-        header(QStringLiteral("box"), tr("Select Box Weight"), true, false);
-        const QString chosen = selectedText(m_selections, "box_weight");
-        for (const Json &entry : variantWeightsOf(m_product)) {
-            const QString name = textAt(entry, "variation_name");
-            const Json *online = &at(entry, "online_price");
-            option(QStringLiteral("radio"), QStringLiteral("box:") + name, name,
-                priceLabel(at(entry, "price"), online, false), chosen == name, [this, name] {
-                    changeAndRecompute(
-                        [&] { m_selections["box_weight"] = core::json::toJson(name); });
-                });
-        }
+void CustomizationSheetState::_boxWeightRows(SheetRowBuilder &rows)
+{
+    if (!offersBoxWeight(m_product))
+        return;
+    rows.header(QStringLiteral("box"), tr("Select Box Weight"), true, false);
+    const QString chosen = selectedText(m_selections, "box_weight");
+    for (const Json &entry : variantWeightsOf(m_product)) {
+        const QString name = textAt(entry, "variation_name");
+        const Json *online = &at(entry, "online_price");
+        rows.option(QStringLiteral("radio"), QStringLiteral("box:") + name, name,
+            priceLabel(at(entry, "price"), online, false), chosen == name, [this, name] {
+                changeAndRecompute([&] { m_selections["box_weight"] = core::json::toJson(name); });
+            });
     }
+}
 
-    // Variation attributes.
+void CustomizationSheetState::_attributeRows(SheetRowBuilder &rows)
+{
     for (const auto &[key, options] : variationsOf(m_product).items()) {
         if (!options.is_array() || options.empty())
             continue;
-        const QString type = _getVariationType(options);
+        const QString type = variationType(options);
         // Entries that are not option maps have no name and no price: they are not offered.
         if (isBoxWeightType(type)
             || std::none_of(options.begin(), options.end(),
                 [](const Json &entry) { return entry.is_object(); }))
             continue;
         const QString sectionKey = QStringLiteral("attr:") + core::json::toQString(key);
-        const bool primary = _isPrimaryAttribute(type);
-        const QString title = primary ? tr("Select ") + type : type;
+        const bool primary = isPrimaryAttribute(type);
+        const QString title = primary ? tr("Select %1").arg(type) : type;
         const std::string attribute = key;
-        if (_isMultiSelectType(type)) {
+        if (isMultiSelectType(type)) {
             const Json &chosen = at(m_selections, key);
             const bool any = chosen.is_array() && !chosen.empty();
-            header(sectionKey, title, false, any, [this, attribute] {
+            rows.header(sectionKey, title, false, any, [this, attribute] {
                 changeAndRecompute([&] { m_selections[attribute] = emptyList(); });
             });
             for (const Json &entry : options) {
@@ -558,7 +339,7 @@ void CustomizationSheetState::rebuild()
                 const Json nameJson = core::json::toJson(name);
                 const bool ticked = chosen.is_array()
                     && std::find(chosen.begin(), chosen.end(), nameJson) != chosen.end();
-                option(QStringLiteral("check"), sectionKey + QLatin1Char(':') + name, name,
+                rows.option(QStringLiteral("check"), sectionKey + QLatin1Char(':') + name, name,
                     priceLabel(at(entry, "price"), &at(entry, "online_price"), false), ticked,
                     [this, attribute, nameJson, ticked] {
                         changeAndRecompute([&] {
@@ -577,89 +358,99 @@ void CustomizationSheetState::rebuild()
         }
         const QString chosen = selectedText(m_selections, key);
         const bool crust = isCrustType(type);
-        header(sectionKey, title, primary && !crust, crust && !chosen.isEmpty(),
+        rows.header(sectionKey, title, primary && !crust, crust && !chosen.isEmpty(),
             [this, attribute] { changeAndRecompute([&] { m_selections[attribute] = ""; }); });
         for (const Json &entry : options) {
             if (!entry.is_object())
                 continue;
             const QString name = nameOf(entry);
-            option(QStringLiteral("radio"), sectionKey + QLatin1Char(':') + name, name,
+            rows.option(QStringLiteral("radio"), sectionKey + QLatin1Char(':') + name, name,
                 priceLabel(at(entry, "price"), &at(entry, "online_price"), false), chosen == name,
                 [this, attribute, name] {
                     changeAndRecompute([&] { m_selections[attribute] = core::json::toJson(name); });
                 });
         }
     }
+}
 
-    // Half and half.
+void CustomizationSheetState::_halfHalfRows(SheetRowBuilder &rows)
+{
     const QList<Product> candidates = _halfCandidates();
-    if (!candidates.isEmpty() || m_halfHalfMode) {
-        const QString rule = m_context.halfHalfRule == QLatin1String("average")
-            ? tr("You pay the average price of the two halves.")
-            : tr("You pay the price of the more expensive half.");
-        header(QStringLiteral("half"), tr("Half & Half"), false, m_halfHalfMode, [this] {
-            changeAndRecompute([&] {
-                m_halfHalfMode = false;
-                m_secondHalf.reset();
-            });
+    if (candidates.isEmpty() && !m_halfHalfMode)
+        return;
+    const QString rule = m_context.halfHalfRule == QLatin1String("average")
+        ? tr("You pay the average price of the two halves.")
+        : tr("You pay the price of the more expensive half.");
+    rows.header(QStringLiteral("half"), tr("Half & Half"), false, m_halfHalfMode, [this] {
+        changeAndRecompute([&] {
+            m_halfHalfMode = false;
+            m_secondHalf.reset();
         });
-        SheetRow tiles;
-        tiles.kind = QStringLiteral("tiles");
-        tiles.key = QStringLiteral("half:tiles");
-        tiles.selected = m_halfHalfMode;
-        add(std::move(tiles));
-        if (!m_halfHalfMode) {
-            text(QStringLiteral("half:intro"),
-                tr("Want two different pizzas on one base? Choose Half & Half. ") + rule);
-        } else {
-            const QString suffix = m_primaryChoice ? tr(" in ") + *m_primaryChoice : QString();
-            text(QStringLiteral("half:first"), tr("First half: ") + m_product.name);
-            if (m_secondHalf)
-                text(QStringLiteral("half:second"), tr("Second half: ") + m_secondHalf->name);
-            else
-                text(QStringLiteral("half:second"), tr("Second half: choose one below"), true);
-            if (candidates.isEmpty()) {
-                text(QStringLiteral("half:none"),
-                    tr("No other pizza is available") + suffix + tr(" for Half & Half."));
-            } else {
-                text(QStringLiteral("half:list"),
-                    tr("Pizzas available") + suffix + tr(" (price shown is for a whole pizza):"));
-                for (const Product &candidate : candidates) {
-                    const std::optional<double> price = _halfBasePrice(candidate, m_primaryChoice);
-                    option(QStringLiteral("candidate"), QStringLiteral("half:") + candidate.id,
-                        candidate.name, money(m_context.currency, price.value_or(0.0)),
-                        m_secondHalf && m_secondHalf->id == candidate.id, [this, candidate] {
-                            changeAndRecompute([&] { m_secondHalf = candidate; });
-                        });
-                }
-            }
-            if (m_secondHalf) {
-                SheetRow summary;
-                summary.kind = QStringLiteral("summary");
-                summary.key = QStringLiteral("half:summary");
-                summary.title = QStringLiteral("1/2 ") + m_product.name + QStringLiteral(" + 1/2 ")
-                    + m_secondHalf->name;
-                summary.subtitle = rule;
-                add(std::move(summary));
-            }
+    });
+    SheetRow tiles;
+    tiles.kind = QStringLiteral("tiles");
+    tiles.key = QStringLiteral("half:tiles");
+    tiles.selected = m_halfHalfMode;
+    rows.add(std::move(tiles));
+    if (!m_halfHalfMode) {
+        rows.text(QStringLiteral("half:intro"),
+            tr("Want two different pizzas on one base? Choose Half & Half. %1").arg(rule));
+        return;
+    }
+    rows.text(QStringLiteral("half:first"), tr("First half: %1").arg(m_product.name));
+    if (m_secondHalf)
+        rows.text(QStringLiteral("half:second"), tr("Second half: %1").arg(m_secondHalf->name));
+    else
+        rows.text(QStringLiteral("half:second"), tr("Second half: choose one below"), true);
+    if (candidates.isEmpty()) {
+        rows.text(QStringLiteral("half:none"),
+            m_primaryChoice
+                ? tr("No other pizza is available in %1 for Half & Half.").arg(*m_primaryChoice)
+                : tr("No other pizza is available for Half & Half."));
+    } else {
+        rows.text(QStringLiteral("half:list"),
+            m_primaryChoice ? tr("Pizzas available in %1 (price shown is for a whole pizza):")
+                                  .arg(*m_primaryChoice)
+                            : tr("Pizzas available (price shown is for a whole pizza):"));
+        for (const Product &candidate : candidates) {
+            const std::optional<double> price = _halfBasePrice(candidate, m_primaryChoice);
+            rows.option(QStringLiteral("candidate"), QStringLiteral("half:") + candidate.id,
+                candidate.name, money(m_context.currency, price.value_or(0.0)),
+                m_secondHalf && m_secondHalf->id == candidate.id,
+                [this, candidate] { changeAndRecompute([&] { m_secondHalf = candidate; }); });
         }
     }
+    if (m_secondHalf) {
+        SheetRow summary;
+        summary.kind = QStringLiteral("summary");
+        summary.key = QStringLiteral("half:summary");
+        summary.title = tr("1/2 %1 + 1/2 %2").arg(m_product.name, m_secondHalf->name);
+        summary.subtitle = rule;
+        rows.add(std::move(summary));
+    }
+}
 
-    // Modifier groups.
+QString CustomizationSheetState::_groupRule(const Group &group)
+{
+    QString choose;
+    if (group.choice && group.minimum == 1 && group.maximum == 1)
+        choose = tr("Choose one option");
+    else if (group.minimum < 1 && !group.maximum)
+        choose = tr("Optional");
+    else if (!group.maximum)
+        choose = tr("Choose at least %1").arg(group.minimum);
+    else if (group.minimum < 1)
+        choose = tr("Choose up to %1").arg(*group.maximum);
+    else
+        choose = tr("Choose %1 to %2").arg(group.minimum).arg(*group.maximum);
+    return group.required && group.minimum > 0 ? tr("* Required - %1").arg(choose) : choose;
+}
+
+void CustomizationSheetState::_modifierGroupRows(SheetRowBuilder &rows)
+{
     for (const Group &group : modifierGroupsOf()) {
         if (group.options.empty())
             continue;
-        QString rule = group.required && group.minimum > 0 ? tr("* Required - ") : QString();
-        if (group.choice && group.minimum == 1 && group.maximum == 1)
-            rule += tr("Choose one option");
-        else if (group.minimum < 1 && !group.maximum)
-            rule += tr("Optional");
-        else if (!group.maximum)
-            rule += tr("Choose at least %1").arg(group.minimum);
-        else if (group.minimum < 1)
-            rule += tr("Choose up to %1").arg(*group.maximum);
-        else
-            rule += tr("Choose %1 to %2").arg(group.minimum).arg(*group.maximum);
         const QString prefix = group.prefix();
         QStringList chosenNames;
         for (const QString &entry : std::as_const(m_extras)) {
@@ -670,10 +461,10 @@ void CustomizationSheetState::rebuild()
         auto removeGroup = [this, prefix] {
             m_extras.removeIf([&](const QString &entry) { return entry.startsWith(prefix); });
         };
-        header(
+        rows.header(
             sectionKey, group.name, false, !chosenNames.isEmpty(),
-            [this, removeGroup] { changeAndRecompute(removeGroup); }, rule);
-        rows.last().required = group.required;
+            [this, removeGroup] { changeAndRecompute(removeGroup); }, _groupRule(group));
+        rows.rows.last().required = group.required;
         const bool full = group.maximum && chosenNames.size() >= *group.maximum;
         for (const Json &entry : group.options) {
             const QString name = nameOf(entry);
@@ -681,7 +472,7 @@ void CustomizationSheetState::rebuild()
             const QString label = priceLabel(at(entry, "convert_price"), nullptr, true);
             if (group.several) {
                 const bool ticked = m_extras.contains(optionText);
-                option(
+                rows.option(
                     QStringLiteral("check"), sectionKey + QLatin1Char(':') + name, name, label,
                     ticked,
                     [this, optionText, ticked, maximum = group.maximum, prefix] {
@@ -699,8 +490,8 @@ void CustomizationSheetState::rebuild()
                     ticked || !full);
             } else {
                 const bool selected = !chosenNames.isEmpty() && chosenNames.first() == name;
-                option(QStringLiteral("radio"), sectionKey + QLatin1Char(':') + name, name, label,
-                    selected, [this, optionText, removeGroup, selected] {
+                rows.option(QStringLiteral("radio"), sectionKey + QLatin1Char(':') + name, name,
+                    label, selected, [this, optionText, removeGroup, selected] {
                         if (selected)
                             return;
                         changeAndRecompute([&] {
@@ -711,8 +502,10 @@ void CustomizationSheetState::rebuild()
             }
         }
     }
+}
 
-    // Loose extras.
+void CustomizationSheetState::_looseExtraRows(SheetRowBuilder &rows)
+{
     QList<Json> loose;
     const Json &productExtras = m_product.extras.get();
     if (productExtras.is_array()) {
@@ -721,67 +514,64 @@ void CustomizationSheetState::rebuild()
                 loose.append(extra);
         }
     }
-    if (!loose.isEmpty()) {
-        header(QStringLiteral("extras"), tr("Modifiers"), false, !m_extras.isEmpty(),
-            [this] { changeAndRecompute([&] { m_extras.clear(); }); });
-        for (const Json &extra : std::as_const(loose)) {
-            const QString name = nameOf(extra);
-            const bool ticked = m_extras.contains(name);
-            option(QStringLiteral("check"), QStringLiteral("extra:") + name, name,
-                priceLabel(at(extra, "convert_price"), &at(extra, "online_price"), true), ticked,
-                [this, name, ticked] {
-                    changeAndRecompute([&] {
-                        if (ticked)
-                            m_extras.removeAll(name);
-                        else
-                            m_extras.append(name);
-                    });
+    if (loose.isEmpty())
+        return;
+    rows.header(QStringLiteral("extras"), tr("Modifiers"), false, !m_extras.isEmpty(),
+        [this] { changeAndRecompute([&] { m_extras.clear(); }); });
+    for (const Json &extra : std::as_const(loose)) {
+        const QString name = nameOf(extra);
+        const bool ticked = m_extras.contains(name);
+        rows.option(QStringLiteral("check"), QStringLiteral("extra:") + name, name,
+            priceLabel(at(extra, "convert_price"), &at(extra, "online_price"), true), ticked,
+            [this, name, ticked] {
+                changeAndRecompute([&] {
+                    if (ticked)
+                        m_extras.removeAll(name);
+                    else
+                        m_extras.append(name);
                 });
-        }
+            });
     }
+}
 
-    // Add-ons.
+void CustomizationSheetState::_addonRows(SheetRowBuilder &rows)
+{
     const Json &productAddons = m_product.addons.get();
-    if (productAddons.is_array() && !productAddons.empty()) {
-        header(QStringLiteral("addons"), tr("Add-ons"), false, !m_addons.empty(),
-            [this] { changeAndRecompute([&] { m_addons = Json::array(); }); });
-        int index = 0;
-        for (const Json &addon : productAddons) {
-            const QString name = textAt(addon, "addon_item_name");
-            QString title = name;
-            const Json &variations = at(addon, "variation_names");
-            if (variations.is_array() && !variations.empty()) {
-                QStringList names;
-                for (const Json &variation : variations)
-                    names.append(textAt(variation, "name"));
-                title += QStringLiteral(" - ") + names.join(QStringLiteral(", "));
-            }
-            const Json &total = at(addon, "total_convert_price");
-            const Json price = total.is_null() ? at(addon, "addon_item_convert_price") : total;
-            const bool ticked = std::any_of(m_addons.begin(), m_addons.end(),
-                [&](const Json &chosen) { return textAt(chosen, "addon_item_name") == name; });
-            option(QStringLiteral("check"), QStringLiteral("addon:%1:").arg(index++) + name, title,
-                priceLabel(price, nullptr, true), ticked, [this, addon, name, ticked] {
-                    changeAndRecompute([&] {
-                        if (!ticked) {
-                            m_addons.push_back(addon);
-                            return;
-                        }
-                        Json kept = Json::array();
-                        for (const Json &chosen : m_addons) {
-                            if (textAt(chosen, "addon_item_name") != name)
-                                kept.push_back(chosen);
-                        }
-                        m_addons = std::move(kept);
-                    });
-                });
+    if (!productAddons.is_array() || productAddons.empty())
+        return;
+    rows.header(QStringLiteral("addons"), tr("Add-ons"), false, !m_addons.empty(),
+        [this] { changeAndRecompute([&] { m_addons = Json::array(); }); });
+    int index = 0;
+    for (const Json &addon : productAddons) {
+        const QString name = textAt(addon, "addon_item_name");
+        QString title = name;
+        const Json &variations = at(addon, "variation_names");
+        if (variations.is_array() && !variations.empty()) {
+            QStringList names;
+            for (const Json &variation : variations)
+                names.append(textAt(variation, "name"));
+            title = tr("%1 - %2").arg(name, names.join(QStringLiteral(", ")));
         }
+        const Json &total = at(addon, "total_convert_price");
+        const Json price = total.is_null() ? at(addon, "addon_item_convert_price") : total;
+        const bool ticked = std::any_of(m_addons.begin(), m_addons.end(),
+            [&](const Json &chosen) { return textAt(chosen, "addon_item_name") == name; });
+        rows.option(QStringLiteral("check"), QStringLiteral("addon:%1:").arg(index++) + name, title,
+            priceLabel(price, nullptr, true), ticked, [this, addon, name, ticked] {
+                changeAndRecompute([&] {
+                    if (!ticked) {
+                        m_addons.push_back(addon);
+                        return;
+                    }
+                    Json kept = Json::array();
+                    for (const Json &chosen : m_addons) {
+                        if (textAt(chosen, "addon_item_name") != name)
+                            kept.push_back(chosen);
+                    }
+                    m_addons = std::move(kept);
+                });
+            });
     }
-
-    m_taps = std::move(taps);
-    m_clears = std::move(clears);
-    m_rows.setRows(std::move(rows));
-    emit changed();
 }
 
 void CustomizationSheetState::tap(int row)
@@ -859,8 +649,9 @@ QStringList CustomizationSheetState::missingChoices() const
                 }
             }
             if (chosen < minimum) {
-                missing.append(minimum == 1 ? tr("at least 1 ") + name
-                                            : tr("at least %1 from %2").arg(minimum).arg(name));
+                missing.append(minimum == 1
+                        ? tr("at least 1 %1").arg(name)
+                        : tr("at least %1 from %2").arg(QString::number(minimum), name));
             }
         }
     }
@@ -871,25 +662,7 @@ QStringList CustomizationSheetState::missingChoices() const
 
 QString CustomizationSheetState::_normalizeAttributeName(const QString &type)
 {
-    const QString l = type.toLower();
-    if (l.contains(QLatin1String("size")))
-        return QStringLiteral("size");
-    if (l.contains(QLatin1String("crust")))
-        return QStringLiteral("crust");
-    if (l.contains(QLatin1String("non")) && l.contains(QLatin1String("veg"))
-        && l.contains(QLatin1String("topping")))
-        return QStringLiteral("nonVegToppings");
-    if (l.contains(QLatin1String("veg")) && l.contains(QLatin1String("topping")))
-        return QStringLiteral("vegToppings");
-    const QStringList words = type.trimmed().split(QLatin1Char(' '));
-    QString key = words.isEmpty() ? QString() : words.first().toLower();
-    for (qsizetype i = 1; i < words.size(); ++i) {
-        const QString &word = words.at(i);
-        if (word.isEmpty())
-            continue;
-        key += word.left(1).toUpper() + word.mid(1).toLower();
-    }
-    return key;
+    return customisation_attributes::keyOf(type);
 }
 
 CustomizationSheetState::Json CustomizationSheetState::buildCustomizationMap() const
@@ -906,27 +679,41 @@ CustomizationSheetState::Json CustomizationSheetState::buildCustomizationMap() c
             }
         }
     }
-    std::optional<Json> variationId;
+    // The line's variation is its primary choice's: the size, else the weight (a weight
+    // attribute, else the box weight); without either, the last single choice that names one.
+    std::optional<Json> sizeId;
+    std::optional<Json> weightId;
+    std::optional<Json> lastId;
     for (const auto &[key, options] : variationsOf(m_product).items()) {
         if (!options.is_array() || options.empty())
             continue;
-        const std::string name
-            = core::json::toUtf8(_normalizeAttributeName(_getVariationType(options)));
+        const QString type = _getVariationType(options);
+        const std::string name = core::json::toUtf8(_normalizeAttributeName(type));
         const Json &chosen = at(m_selections, key);
         if (chosen.is_string() && !textOf(chosen).isEmpty()) {
             map[name] = chosen;
             if (const Json *option = optionNamed(options, textOf(chosen))) {
-                if (const Json *id = core::json::find(*option, "id"))
-                    variationId = *id;
-                else if (const Json *item = core::json::find(*option, "item_variation_id"))
-                    variationId = *item;
+                const Json *id = core::json::find(*option, "id");
+                if (!id)
+                    id = core::json::find(*option, "item_variation_id");
+                if (id) {
+                    lastId = *id;
+                    if (type.toLower().contains(QLatin1String("size")) && !sizeId)
+                        sizeId = *id;
+                    else if (type.toLower().contains(QLatin1String("weight")))
+                        weightId = *id;
+                }
             }
         } else if (chosen.is_array() && !chosen.empty()) {
             map[name] = chosen;
         }
     }
-    if (variationId)
-        map["variation_id"] = *variationId;
+    if (!weightId) {
+        if (const Json *box = core::json::find(map, "boxWeightVariationId"); box && !box->is_null())
+            weightId = *box;
+    }
+    if (const std::optional<Json> &primary = sizeId ? sizeId : weightId ? weightId : lastId)
+        map["variation_id"] = *primary;
     if (!m_extras.isEmpty())
         map["extras"] = core::json::toJson(m_extras);
     if (!m_addons.empty())
@@ -965,6 +752,24 @@ std::optional<qint64> CustomizationSheetState::_getVariantIdFromCustomizations(
             }
         }
     }
+    // The weight is the other primary choice: its option's id before any other choice's.
+    for (const auto &[key, options] : variations.items()) {
+        const QString type = _getVariationType(options);
+        if (!type.toLower().contains(QLatin1String("weight")))
+            continue;
+        const Json &chosen = at(map, core::json::toUtf8(_normalizeAttributeName(type)));
+        if (!chosen.is_string())
+            continue;
+        if (const Json *option = optionNamed(options, textOf(chosen))) {
+            const Json *id = core::json::find(*option, "id");
+            if (!id)
+                id = core::json::find(*option, "item_variation_id");
+            if (id) {
+                if (const auto read = whole(*id))
+                    return read;
+            }
+        }
+    }
     for (const auto &[mapKey, value] : map.items()) {
         if (!value.is_string() || textOf(value).isEmpty())
             continue;
@@ -999,7 +804,7 @@ QCoro::Task<> CustomizationSheetState::_addToCart()
     const QStringList missing = missingChoices();
     if (!missing.isEmpty()) {
         platform::Notices::instance().showNotice(platform::Notices::Kind::Error, QString(),
-            tr("Please select ") + missing.join(QStringLiteral(", ")) + QLatin1Char('.'));
+            tr("Please select %1.").arg(missing.join(QStringLiteral(", "))));
         co_return;
     }
     co_await _checkCustomizedItemWithOffers(buildCustomizationMap());
@@ -1021,28 +826,26 @@ QCoro::Task<> CustomizationSheetState::_checkCustomizedItemWithOffers(Json map)
     const std::shared_ptr<bool> alive = m_alive;
     m_busy = true;
     emit busyChanged();
-    Json data;
-    bool add = false;
-    const int inCart = m_context.cart ? m_context.cart->itemQuantity(m_product.id) : 0;
-    const std::optional<qint64> itemId = core::json::parseInteger(m_product.id.trimmed());
-    if (!itemId) {
-        data = InventoryErrorView::failedCheck(tr("Unable to check item availability"));
-    } else {
-        const ApiResponse reply
-            = co_await OffersService().checkItemAvailability(StoreInfoManager::branchId(), *itemId,
-                inCart + 1, _getVariantIdFromCustomizations(map));
-        if (!*alive)
-            co_return;
-        InventoryErrorView::CheckAnswer answer = InventoryErrorView::readCheckReply(reply);
-        add = answer.canAdd;
-        data = std::move(answer.data);
-    }
+    ItemStockChecks::Request request;
+    request.productId = m_product.id;
+    request.variationId = _getVariantIdFromCustomizations(map);
+    request.inCart = [cart = m_context.cart, id = m_product.id] {
+        return cart ? cart->itemQuantity(id) : 0;
+    };
+    request.add = [this, alive, map] {
+        if (*alive)
+            addNow(map);
+    };
+    const ItemStockChecks::Outcome outcome
+        = co_await ItemStockChecks::instance().check(std::move(request));
+    if (!*alive)
+        co_return;
     m_busy = false;
     emit busyChanged();
-    if (add) {
-        addNow(map);
+    if (outcome.added)
         co_return;
-    }
+    const Json &data = outcome.data;
+    const int inCart = outcome.inCart;
     const bool allowed = InventoryErrorView::availableBeyond(data, inCart) > 0;
     const QVariant result = co_await InventoryErrorView::show(m_product.name, data, true, allowed);
     if (!*alive)

@@ -1,0 +1,46 @@
+#include "corvantakiosk/view_models/menu_locator.h"
+
+#include "platform/registry/service_registry.h"
+
+namespace corvanta {
+
+MenuLocator::MenuLocator(QObject *parent)
+    : QObject(parent)
+{ }
+
+MenuLocator &MenuLocator::instance()
+{
+    static MenuLocator *locator = new MenuLocator(nullptr);
+    return *locator;
+}
+
+MenuLocator *MenuLocator::create(QQmlEngine *, QJSEngine *)
+{
+    MenuLocator *locator = &instance();
+    QJSEngine::setObjectOwnership(locator, QJSEngine::CppOwnership);
+    return locator;
+}
+
+MenuViewModel *MenuLocator::menu()
+{
+    MenuViewModel::registerForFirstUse();
+    MenuViewModel *current = platform::ServiceRegistry::instance().tryFind<MenuViewModel>();
+    if (current && current != m_handedOut.data()) {
+        if (m_handedOut)
+            disconnect(m_handedOut, nullptr, this, nullptr);
+        m_handedOut = current;
+        QJSEngine::setObjectOwnership(current, QJSEngine::CppOwnership);
+        // Told after the removal has finished, so the next read may build a new one.
+        connect(
+            current, &QObject::destroyed, this, &MenuLocator::menuChanged, Qt::QueuedConnection);
+        emit menuMade(current);
+    }
+    return current;
+}
+
+void MenuLocator::registryChanged()
+{
+    emit menuChanged();
+}
+
+} // namespace corvanta
