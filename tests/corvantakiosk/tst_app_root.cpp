@@ -155,9 +155,11 @@ private slots:
         platform::Navigator::instance().pushNamed(route);
         QTRY_COMPARE(currentScreen(), screen);
         QVERIFY(waitForStack());
+        // A screen that is still the placeholder shows its own name; a built screen (which may
+        // hold placeholders of its own pages) is not looked into.
+        const bool placeholder = currentPage()->property("screenName").isValid();
         const auto *title = currentPage()->findChild<QObject *>(QStringLiteral("screenTitle"));
-        // A screen that has its own version no longer shows the placeholder's title.
-        if (title)
+        if (placeholder && title)
             QCOMPARE(title->property("text").toString(), screen);
     }
 

@@ -1,0 +1,5 @@
+import Corvanta
+
+PlaceholderScreen {
+    screenName: "CategoryLayoutSettings"
+}
