@@ -1,5 +1,6 @@
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/category_display_controller.h"
+#include "corvantakiosk/view_models/menu_locator.h"
 #include "corvantakiosk/view_models/menu_view_model.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "corvantakiosk/views/menu/menu_card_actions.h"
