@@ -805,12 +805,14 @@ private slots:
     void menuHooksAskForEachListOnce()
     {
         m_office->setJson("GET", "/table/item-category", 200,
-            {{"data",
-                {{{"id", 2}, {"name", "Drinks"}, {"status", 1}, {"tax_type", "exclusive"}}}}});
+            {{"success", true},
+                {"data",
+                    {{{"id", 2}, {"name", "Drinks"}, {"status", 1}, {"tax_type", "exclusive"}}}}});
         m_office->setJson("GET", "/frontend/item", 200,
-            {{"data",
-                {{{"id", 21}, {"name", "Lime Soda"}, {"category_id", 2}, {"flat_price", "40.00"},
-                    {"status", 5}, {"is_available", true}}}}});
+            {{"success", true},
+                {"data",
+                    {{{"id", 21}, {"name", "Lime Soda"}, {"category_id", 2},
+                        {"flat_price", "40.00"}, {"status", 5}, {"is_available", true}}}}});
         corvanta::NetworkConnectivityService::Probe probe;
         probe.primaryEndpoint = QStringLiteral("127.0.0.1:9");
         probe.secondaryEndpoint = probe.primaryEndpoint;
