@@ -9,7 +9,7 @@
 #include "corvantakiosk/view_models/offers_controller.h"
 #include "corvantakiosk/views/cart/cart_line_rules.h"
 #include "corvantakiosk/views/cart/cart_pricing.h"
-#include "corvantakiosk/views/customise/customisation_flow.h"
+#include "corvantakiosk/views/menu/customisation_flow.h"
 #include "platform/navigation/navigator.h"
 #include "platform/navigation/notices.h"
 #include "platform/registry/service_registry.h"
