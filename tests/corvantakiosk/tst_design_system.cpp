@@ -382,8 +382,9 @@ private slots:
         QFETCH(QString, layout);
         using namespace corvanta;
         auto &registry = platform::ServiceRegistry::instance();
-        // Early afternoon at the outlet: its all-day menu, with every product the sheets need.
-        platform::ManualClock clock(QDateTime(QDate(2026, 6, 1), QTime(8, 30), Qt::UTC));
+        // Early afternoon at the outlet (local time): its all-day menu, with every product the
+        // sheets need.
+        platform::ManualClock clock(QDateTime(QDate(2026, 6, 1), QTime(13, 30)));
         platform::Clock::install(&clock);
         auto restoreClock = qScopeGuard([] { platform::Clock::install(nullptr); });
         menufixture::OutletCase outlet(m_dir);
@@ -473,15 +474,11 @@ private slots:
                 QVERIFY(shown(QStringLiteral("MenuScreen")));
             }
             const QString search = QString::fromLatin1(opening.search);
-            // The outlet's menu windows follow the time of day; a product outside the window
-            // in force has no card to open its sheet from.
+            // The clock above puts the outlet's all-day menu in force, so every product the
+            // sheets need has a card.
             const bool inMenu = std::any_of(menu->products().begin(), menu->products().end(),
                 [&](const Product &p) { return p.id == QLatin1String(opening.product); });
-            if (!inMenu) {
-                qWarning("%s is outside the menu window in force; its sheet is not opened",
-                    opening.product);
-                continue;
-            }
+            QVERIFY2(inMenu, opening.product);
             QQuickItem *card = nullptr;
             const bool onShow = QTest::qWaitFor(
                 [&] {
@@ -499,11 +496,7 @@ private slots:
                     return card != nullptr;
                 },
                 5000);
-            if (!onShow) {
-                // Outside the menu window in force at this time of day.
-                qWarning("no card of %s on show; its sheet is not opened", opening.product);
-                continue;
-            }
+            QVERIFY2(onShow, opening.product);
             QVERIFY(still(card));
             QQuickItem *control = fx->item(card, QString::fromLatin1(opening.control), true);
             QVERIFY2(control, opening.control);
