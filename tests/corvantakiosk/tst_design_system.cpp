@@ -328,6 +328,12 @@ private slots:
             row("onAccentFill/accentFill", t.onAccentFill, t.accentFill);
             row("onAccentFill/accentFillDeep", t.onAccentFill, theme.accentFillDeep());
             row("dangerText/card", t.dangerText, t.card);
+            row("successText/card", t.successText, t.card);
+            row("successText/surface", t.successText, t.surface);
+            row("successText/successTint", t.successText, t.successTint);
+            row("onSurface/successTint", t.onSurface, t.successTint);
+            row("infoText/card", t.infoText, t.card);
+            row("onAccentFill/successFill", t.onAccentFill, theme.successFill());
             row("onPrimaryContainer/primaryContainer", t.onPrimaryContainer, t.primaryContainer);
             row("infoNoteText/infoNoteBackground", t.infoNoteText, t.infoNoteBackground);
             row("error/background", t.error, t.background);

@@ -78,6 +78,9 @@ ThemeData AppTheme::lightTheme()
     t.accentFill = QColor(0xB34700);
     t.onAccentFill = Qt::white;
     t.dangerText = QColor(0xC62828);
+    t.successText = QColor(0x1B5E20);
+    t.successTint = QColor(0xE8F5E9);
+    t.infoText = QColor(0x1565C0);
     return t;
 }
 
@@ -110,6 +113,9 @@ ThemeData AppTheme::darkTheme()
     t.accentFill = QColor(0xB34700);
     t.onAccentFill = Qt::white;
     t.dangerText = QColor(0xEF9A9A);
+    t.successText = QColor(0x81C784);
+    t.successTint = QColor(0x1B3A1E);
+    t.infoText = QColor(0x90CAF9);
     return t;
 }
 

@@ -75,6 +75,9 @@ struct ThemeData
     QColor accentFill; // filled buttons, selected chips and tiles, the quantity stepper
     QColor onAccentFill;
     QColor dangerText; // red text: required marks, destructive actions
+    QColor successText; // green text and icons: savings, applied offers
+    QColor successTint; // the light green ground of savings bands and chips
+    QColor infoText; // blue text and icons: recommendations
 };
 
 // How the screens lay themselves out, from the size of the kiosk's window.
@@ -147,6 +150,9 @@ class AppTheme : public QObject
     Q_PROPERTY(QColor accentFill READ accentFill NOTIFY themeChanged)
     Q_PROPERTY(QColor onAccentFill READ onAccentFill NOTIFY themeChanged)
     Q_PROPERTY(QColor dangerText READ dangerText NOTIFY themeChanged)
+    Q_PROPERTY(QColor successText READ successText NOTIFY themeChanged)
+    Q_PROPERTY(QColor successTint READ successTint NOTIFY themeChanged)
+    Q_PROPERTY(QColor infoText READ infoText NOTIFY themeChanged)
     // The layout mode, decided here once from the window's size: "compact" for a window
     // narrower than `compactWidth`, else "portrait" when it is taller than wide, else
     // "landscape". Screens read the mode and the window's size from here, never from a
@@ -199,6 +205,10 @@ class AppTheme : public QObject
     Q_PROPERTY(QColor frostedPill READ frostedPill CONSTANT)
     Q_PROPERTY(QColor onShade READ onShade CONSTANT)
     Q_PROPERTY(QColor darkGreyText READ darkGreyText CONSTANT)
+    // The offers' own colours: the green fill of an applied offer (its frame, badge and
+    // counts; white text on it reads at 4.5:1) and the amber of the free-items sign.
+    Q_PROPERTY(QColor successFill READ successFill CONSTANT)
+    Q_PROPERTY(QColor freeItemsIcon READ freeItemsIcon CONSTANT)
 
     // Type scale, in pixels at the kiosk's full-HD scale.
     Q_PROPERTY(int textCaption MEMBER m_textCaption CONSTANT)
@@ -348,6 +358,9 @@ public:
     QColor accentFill() const { return m_current.accentFill; }
     QColor onAccentFill() const { return m_current.onAccentFill; }
     QColor dangerText() const { return m_current.dangerText; }
+    QColor successText() const { return m_current.successText; }
+    QColor successTint() const { return m_current.successTint; }
+    QColor infoText() const { return m_current.infoText; }
 
     // The layout mode of a window of `size` (see layoutMode).
     static LayoutMode layoutModeFor(QSize size, int compactWidth);
@@ -399,6 +412,8 @@ public:
     static QColor frostedPill() { return QColor(255, 255, 255, 38); }
     static QColor onShade() { return Qt::white; }
     static QColor darkGreyText() { return QColor(0x424242); }
+    static QColor successFill() { return QColor(0x2E7D32); }
+    static QColor freeItemsIcon() { return QColor(0xFB8C00); }
 
     // The text styles of the type scale by name ("caption", "label", "body", "bodyStrong",
     // "bodyLarge", "title", "headline", "display"). An unknown name writes a diagnostic line

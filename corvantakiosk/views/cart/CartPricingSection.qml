@@ -39,14 +39,14 @@ Column {
                 width: parent.width
                 height: saved.implicitHeight + 2 * AppTheme.spaceXs
                 radius: AppTheme.radiusSm
-                color: "#E8F5E9"
+                color: AppTheme.successTint
                 Row {
                     anchors.centerIn: parent
                     spacing: AppTheme.spaceXs
                     Icon {
                         name: "savings"
                         size: AppTheme.iconSm
-                        color: "#2E7D32"
+                        color: AppTheme.successText
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     AppText {
@@ -54,7 +54,7 @@ Column {
                         objectName: "savingsText"
                         text: row.label
                         textStyle: "bodyStrong"
-                        color: "#2E7D32"
+                        color: AppTheme.successText
                         anchors.verticalCenter: parent.verticalCenter
                     }
                 }
@@ -71,7 +71,7 @@ Column {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 textStyle: row.strong ? "bodyStrong" : "body"
-                color: row.kind === "offer" ? "#2E7D32" : AppTheme.onSurface
+                color: row.kind === "offer" ? AppTheme.successText : AppTheme.onSurface
             }
             Column {
                 id: amounts
@@ -92,7 +92,7 @@ Column {
                     anchors.right: parent.right
                     text: row.value
                     textStyle: row.strong ? "title" : "body"
-                    color: row.kind === "offer" ? "#2E7D32"
+                    color: row.kind === "offer" ? AppTheme.successText
                         : row.strong ? AppTheme.menuAccent : AppTheme.onSurface
                 }
             }

@@ -86,7 +86,7 @@ Rectangle {
             }
             AppButton {
                 objectName: "cartEmptyButton"
-                kind: "secondary"
+                kind: "danger"
                 iconName: "delete_outline"
                 text: qsTr("Empty Cart")
                 onClicked: page.clearCart()

@@ -43,8 +43,9 @@ DialogFrame {
             text: qsTr("Cancel")
             onClicked: Platform.notices.closeTop()
         }
-        PrimaryButton {
+        AppButton {
             objectName: "clearCartConfirm"
+            kind: "danger"
             width: (parent.width - parent.spacing) / 2
             text: qsTr("Clear All")
             onClicked: Platform.notices.closeTop(true)

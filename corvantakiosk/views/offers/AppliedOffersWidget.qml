@@ -18,7 +18,7 @@ Column {
         objectName: "appliedHeading"
         title: root.controller ? root.controller.appliedHeading : ""
         iconName: "check_circle"
-        colour: "#2E7D32"
+        colour: AppTheme.successText
     }
     Repeater {
         model: root.controller ? root.controller.applied : null

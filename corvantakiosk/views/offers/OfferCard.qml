@@ -58,7 +58,7 @@ Item {
         radius: AppTheme.radiusMd
         color: AppTheme.card
         border.width: root.applied || root.best ? 2 : 1
-        border.color: root.applied ? "#43A047"
+        border.color: root.applied ? AppTheme.successFill
             : root.best ? Qt.rgba(1, 0.435, 0, 0.5) : AppTheme.divider
 
         Column {
@@ -111,8 +111,8 @@ Item {
                             radius: height / 2
                             gradient: Gradient {
                                 orientation: Gradient.Horizontal
-                                GradientStop { position: 0; color: root.applied ? "#43A047" : "#FF6F00" }
-                                GradientStop { position: 1; color: root.applied ? "#2E7D32" : "#E65100" }
+                                GradientStop { position: 0; color: root.applied ? AppTheme.successFill : AppTheme.menuAccent }
+                                GradientStop { position: 1; color: root.applied ? AppTheme.successFill : AppTheme.menuAccentDark }
                             }
                             Row {
                                 id: badgeRow
@@ -235,7 +235,7 @@ Item {
                         objectName: "offerFreeItems"
                         visible: root.freeItemsText.length > 0
                         iconName: "card_giftcard"
-                        tint: "#FB8C00"
+                        tint: AppTheme.freeItemsIcon
                         label: qsTr("Free Items")
                         value: root.freeItemsText
                     }
@@ -253,7 +253,7 @@ Item {
                         objectName: "offerTotalValue"
                         visible: root.totalValueText.length > 0
                         iconName: "workspace_premium"
-                        tint: "#FF6F00"
+                        tint: AppTheme.menuAccent
                         label: qsTr("Total Value")
                         value: root.totalValueText
                     }
@@ -291,7 +291,7 @@ Item {
             AppButton {
                 objectName: root.applied ? "removeOffer" : "applyOffer"
                 width: parent.width
-                kind: root.applied ? "secondary" : "primary"
+                kind: root.applied ? "danger" : "primary"
                 iconName: root.applied ? "close" : "check_circle"
                 text: root.applied ? qsTr("Remove Offer") : qsTr("Apply Offer")
                 onClicked: root.applied ? root.removeClicked() : root.applyClicked()

@@ -279,13 +279,13 @@ Rectangle {
                     OfferSectionHeader {
                         title: qsTr("Applied Offer Types")
                         iconName: "check_circle"
-                        colour: "#2E7D32"
+                        colour: AppTheme.successText
                     }
                     Rectangle {
                         width: parent.width
                         height: typeRows.implicitHeight + 2 * AppTheme.spaceSm
                         radius: AppTheme.radiusMd
-                        color: "#E8F5E9"
+                        color: AppTheme.successTint
                         Column {
                             id: typeRows
                             x: AppTheme.spaceMd
@@ -323,7 +323,7 @@ Rectangle {
                                         width: Math.max(24, countText.implicitWidth + 12)
                                         height: 22
                                         radius: 11
-                                        color: "#43A047"
+                                        color: AppTheme.successFill
                                         AppText {
                                             id: countText
                                             objectName: "appliedTypeCount"

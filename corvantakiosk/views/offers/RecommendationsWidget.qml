@@ -16,7 +16,7 @@ Column {
     OfferSectionHeader {
         title: qsTr("Recommendations")
         iconName: "lightbulb_outline"
-        colour: "#1E88E5"
+        colour: AppTheme.infoText
     }
     Repeater {
         model: root.controller ? root.controller.recommendations : null
@@ -45,7 +45,7 @@ Column {
                     anchors.centerIn: parent
                     name: card.icon
                     size: AppTheme.iconSm
-                    color: "#1E88E5"
+                    color: AppTheme.infoText
                 }
             }
             Column {
@@ -75,13 +75,13 @@ Column {
                     width: savings.implicitWidth + 2 * AppTheme.spaceSm
                     height: savings.implicitHeight + 4
                     radius: height / 2
-                    color: "#E8F5E9"
+                    color: AppTheme.successTint
                     AppText {
                         id: savings
                         anchors.centerIn: parent
                         text: card.savingsText
                         textStyle: "caption"
-                        color: "#2E7D32"
+                        color: AppTheme.successText
                     }
                 }
             }
