@@ -1,6 +1,5 @@
 #include "corvantakiosk/views/settings/settings_screen_controller.h"
 
-#include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/view_models/settings_controller.h"
 #include "platform/registry/service_registry.h"
 
@@ -10,6 +9,12 @@
 namespace corvanta {
 
 namespace {
+
+// A page of the application's QML module, by its path inside the module.
+QUrl settingsPageUrl(const QString &relativePath)
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Corvanta/") + relativePath);
+}
 
 SettingsScreenController::ExitHandler &exitHandler()
 {
@@ -57,7 +62,7 @@ QVariant SettingsMenuModel::data(const QModelIndex &index, int role) const
     case IconNameRole:
         return entry.iconName;
     case PageRole:
-        return AppRoutes::screenUrl(entry.page);
+        return settingsPageUrl(entry.page);
     case EntryKeyRole:
         return entry.key;
     default:
@@ -81,7 +86,7 @@ SettingsScreenController::SettingsScreenController(QObject *parent)
 
 QUrl SettingsScreenController::pageUrl() const
 {
-    return AppRoutes::screenUrl(m_entries.entries().at(m_selectedIndex).page);
+    return settingsPageUrl(m_entries.entries().at(m_selectedIndex).page);
 }
 
 QString SettingsScreenController::selectedTitle() const
