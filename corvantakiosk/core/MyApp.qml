@@ -32,6 +32,8 @@ Rectangle {
 
     DialogHost {
         anchors.fill: parent
+        // Dialogs move up above the touch keyboard while it is shown.
+        keyboardHeight: Platform.keyboardVisible && keyboard.item ? (keyboard.item as Item).height : 0
     }
 
     NoticeHost {
@@ -72,7 +74,7 @@ Rectangle {
         return false
     }
 
-    // Only the pages move: a field in a dialog stays where its dialog put it.
+    // The pages move by this lift; a field in a dialog is kept in sight by the dialog host.
     function _liftForKeyboard() {
         const panel = keyboard.item as Item
         const field = root.Window.activeFocusItem

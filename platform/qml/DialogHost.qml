@@ -13,6 +13,10 @@ Item {
 
     // Open popups by id.
     property var _open: ({})
+    // The height of the touch keyboard while it is shown at the bottom of the window (0 when
+    // it is not): dialogs and sheets then stand above it, so the field being typed in stays in
+    // sight.
+    property real keyboardHeight: 0
 
     Component {
         id: frame
@@ -37,6 +41,10 @@ Item {
                 : (loader.item && loader.item.alignRight === true) ? parent.width - width
                 : Math.round((parent.width - width) / 2)
             y: bottomSheet ? parent.height - height : Math.round((parent.height - height) / 2)
+            // Kept clear of the touch keyboard: the popup moves up (and, too tall, shrinks) so
+            // that it ends above the keyboard.
+            topMargin: root.keyboardHeight > 0 ? 0 : -1
+            bottomMargin: root.keyboardHeight > 0 ? root.keyboardHeight : -1
 
             // A bottom sheet draws its own ground (rounded at the top, with room above it for
             // a close button over the barrier); the popup's own stays away.

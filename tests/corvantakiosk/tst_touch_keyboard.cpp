@@ -7,6 +7,7 @@
 #include "corvantakiosk/views/menu/menu_page_controller.h"
 #include "corvantakiosk/views/menu/product_card_controller.h"
 #include "menu_services_fixture.h"
+#include "platform/navigation/notices.h"
 #include "platform/prefs/preferences.h"
 #include "support/screen_fixture.h"
 
@@ -15,6 +16,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -210,6 +212,43 @@ private slots:
         QTRY_VERIFY(!panel->isVisible());
         QVERIFY(stopsMoving(field.get()));
         QCOMPARE(sceneRect(field.get()).top(), qreal(size.height() - 100));
+    }
+    // A field low in a bottom sheet (the coupon entry, say): the sheet stands above the
+    // keyboard while it is shown, and goes back down when it is gone.
+    void fieldInASheetStaysAboveTheKeyboard()
+    {
+        const QSize size(1920, 1080);
+        m_fx->openApp(QStringLiteral("/menu"), {}, size);
+        QQuickItem *page = shown(QStringLiteral("MenuScreen"));
+        QVERIFY(page);
+        QVERIFY(stopsMoving(page));
+        const QString path = m_dir.filePath(QStringLiteral("field_sheet.qml"));
+        QSaveFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("import QtQuick\nimport QtQuick.Controls\n"
+                   "Item { implicitWidth: 1920; implicitHeight: 240\n"
+                   "  TextField { objectName: \"sheetField\"; x: 100; y: 160; width: 400;"
+                   " height: 60 } }\n");
+        QVERIFY(file.commit());
+        auto sheet = platform::Notices::instance().showBottomSheet(QUrl::fromLocalFile(path));
+        QQuickItem *field = shown(QStringLiteral("sheetField"));
+        QVERIFY(field);
+        QVERIFY(stopsMoving(field));
+        const qreal restingTop = sceneRect(field).top();
+        QVERIFY(sceneRect(field).bottom() <= size.height());
+
+        m_fx->click(field);
+        QQuickItem *panel = dockedKeyboard();
+        QVERIFY(panel);
+        QVERIFY(stopsMoving(field));
+        QVERIFY(sceneRect(field).bottom() <= sceneRect(panel).top());
+        QVERIFY(sceneRect(field).top() > 0);
+
+        QGuiApplication::inputMethod()->hide();
+        QTRY_VERIFY(!panel->isVisible());
+        QVERIFY(stopsMoving(field));
+        QCOMPARE(sceneRect(field).top(), restingTop);
+        platform::Notices::instance().closeTop();
     }
 };
 
