@@ -183,7 +183,7 @@ Item {
             anchors.right: parent.right
             text: line.totalText
             textStyle: "bodyStrong"
-            color: AppTheme.menuAccent
+            color: AppTheme.accentText
         }
         Rectangle {
             objectName: "weightChip"
@@ -209,7 +209,7 @@ Item {
                     objectName: "weightChipText"
                     text: line.weightChip
                     textStyle: "caption"
-                    color: AppTheme.menuAccentDark
+                    color: AppTheme.accentText
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Icon {

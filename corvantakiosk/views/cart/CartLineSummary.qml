@@ -39,7 +39,7 @@ Column {
                 anchors.rightMargin: price.text.length > 0 ? AppTheme.spaceSm : 0
                 text: row.kind === "weight" ? row.text : "\u2022 " + row.text
                 textStyle: "caption"
-                color: row.kind === "weight" ? AppTheme.menuAccentDark : AppTheme.mutedText
+                color: row.kind === "weight" ? AppTheme.accentText : AppTheme.mutedText
                 wrapMode: Text.WordWrap
             }
             AppText {

@@ -93,7 +93,7 @@ Column {
                     text: row.value
                     textStyle: row.strong ? "title" : "body"
                     color: row.kind === "offer" ? AppTheme.successText
-                        : row.strong ? AppTheme.menuAccent : AppTheme.onSurface
+                        : row.strong ? AppTheme.accentText : AppTheme.onSurface
                 }
             }
         }

@@ -116,7 +116,7 @@ DialogFrame {
                 id: rowValue
                 anchors.right: parent.right
                 textStyle: parent.strong ? "bodyStrong" : "body"
-                color: parent.strong ? AppTheme.menuAccent : AppTheme.onSurface
+                color: parent.strong ? AppTheme.accentText : AppTheme.onSurface
             }
         }
 
