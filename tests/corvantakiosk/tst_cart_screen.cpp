@@ -13,6 +13,7 @@
 #include "platform/navigation/notices.h"
 #include "platform/prefs/preferences.h"
 #include "support/fake_backoffice.h"
+#include "support/quick_items.h"
 #include "support/screen_fixture.h"
 
 #include <QFile>
@@ -124,7 +125,7 @@ private:
         QPointF last = centre();
         const bool still = QTest::qWaitFor(
             [&] {
-                QTest::qWait(50);
+                kiosktest::nextFrame(target->window());
                 const QPointF now = centre();
                 return std::exchange(last, now) == now;
             },
@@ -331,7 +332,6 @@ private slots:
         QTRY_COMPARE(m_cart->items().size(), 3);
         QVERIFY(tap(QStringLiteral("linePlus"), line(2)));
         QVERIFY(tap(QStringLiteral("lineMinus"), line(2)));
-        QTest::qWait(100);
         QCOMPARE(m_cart->items().at(2).quantity, 1);
 
         QVERIFY(tap(QStringLiteral("lineRemove"), line(1)));
@@ -433,7 +433,7 @@ private slots:
         QVERIFY(tap(QStringLiteral("couponField"), panel));
         type(QStringLiteral("   "));
         QVERIFY(tap(QStringLiteral("couponApply"), panel));
-        QTest::qWait(100);
+        // Had it sent one, the request below would not be the first and only one.
         QVERIFY(m_office->requestsTo("/cart/offers/validate-coupon").empty());
         QCOMPARE(textOf(QStringLiteral("couponField"), panel), QStringLiteral("   "));
 

@@ -435,7 +435,7 @@ private slots:
             QPointF last(-1, -1);
             return QTest::qWaitFor(
                 [&] {
-                    QTest::qWait(50);
+                    kiosktest::nextFrame(item->window());
                     const QPointF now = item->mapToScene(QPointF(0, 0));
                     return std::exchange(last, now) == now && effectiveOpacity(item) > 0.999;
                 },

@@ -407,7 +407,7 @@ private slots:
         m_actions->cart = cart();
         QQuickItem *add = nullptr;
         QTRY_VERIFY((add = m_fx.item(QStringLiteral("cardAdd"), true)));
-        QTest::qWait(50);
+        QVERIFY(kiosktest::waitUntilStill(m_fx.window()));
         for (int tap = 0; tap < 6; ++tap)
             m_fx.click(add);
         QCOMPARE(m_fx.item(QStringLiteral("cardAdd"), true)->property("text").toString(),

@@ -153,8 +153,9 @@ private slots:
         QTRY_COMPARE(m_fx.route(), QStringLiteral("/service-selection"));
         QCOMPARE(selection()->selectedServiceText(), service);
         QTRY_VERIFY(m_fx.item(QStringLiteral("serviceCardCheck"), true));
-        // The page underneath is back in place once the menu has slid away.
-        QTest::qWait(400);
+        // The page underneath takes taps again once the menu has slid away.
+        QTRY_VERIFY(!m_fx.item(QStringLiteral("MenuScreen"), true));
+        QVERIFY(kiosktest::waitUntilStill(m_fx.window()));
         tap(QStringLiteral("serviceCard_") + service);
         QTRY_COMPARE(m_fx.route(), QStringLiteral("/menu"));
         QCOMPARE(selection()->selectedServiceText(), service);

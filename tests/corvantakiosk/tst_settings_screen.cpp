@@ -207,7 +207,7 @@ private slots:
         // A tap on the selected entry keeps its page.
         QPointer<QQuickItem> banner = shownPage();
         tapEntry(QStringLiteral("banner"));
-        QTest::qWait(0);
+        QVERIFY(kiosktest::waitUntilStill(m_fx.window()));
         QCOMPARE(shownPage(), banner.data());
     }
 

@@ -9,6 +9,7 @@
 #include "menu_services_fixture.h"
 #include "platform/navigation/notices.h"
 #include "platform/prefs/preferences.h"
+#include "support/quick_items.h"
 #include "support/screen_fixture.h"
 
 #include <QGuiApplication>
@@ -61,7 +62,7 @@ private:
         int still = 0;
         return QTest::qWaitFor(
             [&] {
-                QTest::qWait(50);
+                kiosktest::nextFrame(item->window());
                 const QRectF now = sceneRect(item);
                 still = now == std::exchange(last, now) ? still + 1 : 0;
                 return still >= 3;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QString>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
@@ -61,6 +62,17 @@ inline bool waitUntilStill(QQuickWindow *window, int timeoutMs = 5000)
 {
     return QQuickTest::qWaitForPolish(window, timeoutMs)
         && QTest::qWaitFor([window] { return motionSettled(window); }, timeoutMs);
+}
+
+// Waits until `window` has drawn its next frame (it is asked for one), so that a test that
+// watches something move looks again once per frame instead of sleeping.
+inline bool nextFrame(QQuickWindow *window, int timeoutMs = 1000)
+{
+    if (!window)
+        return false;
+    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+    window->update();
+    return swapped.wait(timeoutMs);
 }
 
 } // namespace kiosktest
