@@ -119,18 +119,7 @@ private:
     {
         if (!target)
             return false;
-        const auto centre = [&] {
-            return target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        };
-        QPointF last = centre();
-        const bool still = QTest::qWaitFor(
-            [&] {
-                kiosktest::nextFrame(target->window());
-                const QPointF now = centre();
-                return std::exchange(last, now) == now;
-            },
-            5000);
-        if (!still)
+        if (!kiosktest::standsStill(target))
             return false;
         m_fx->click(target);
         return true;

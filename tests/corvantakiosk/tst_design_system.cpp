@@ -432,14 +432,8 @@ private slots:
         };
         // Waits until `item` has stopped moving and fading (sheets slide and fade in).
         const auto still = [&](QQuickItem *item) {
-            QPointF last(-1, -1);
-            return QTest::qWaitFor(
-                [&] {
-                    kiosktest::nextFrame(item->window());
-                    const QPointF now = item->mapToScene(QPointF(0, 0));
-                    return std::exchange(last, now) == now && effectiveOpacity(item) > 0.999;
-                },
-                5000);
+            return kiosktest::standsStill(item)
+                && QTest::qWaitFor([&] { return effectiveOpacity(item) > 0.999; }, 5000);
         };
         QQuickItem *page = shown(QStringLiteral("MenuScreen"));
         QVERIFY(page);

@@ -56,19 +56,7 @@ private:
     }
 
     // The item stays where it is for a few frames (pages slide in, the keyboard slides up).
-    static bool stopsMoving(QQuickItem *item)
-    {
-        QRectF last = sceneRect(item);
-        int still = 0;
-        return QTest::qWaitFor(
-            [&] {
-                kiosktest::nextFrame(item->window());
-                const QRectF now = sceneRect(item);
-                still = now == std::exchange(last, now) ? still + 1 : 0;
-                return still >= 3;
-            },
-            5000);
-    }
+    static bool stopsMoving(QQuickItem *item) { return kiosktest::standsStill(item, 3); }
 
     // The keyboard, shown and docked: full height in the window, its bottom edge on the
     // window's.

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 
+#include <utility>
+
 namespace kiosktest {
 
 // The item named `name` in the item tree below `from` (itself included). Repeater delegates
@@ -73,6 +75,25 @@ inline bool nextFrame(QQuickWindow *window, int timeoutMs = 1000)
     QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
     window->update();
     return swapped.wait(timeoutMs);
+}
+
+// Waits until `item` stands in the same place of the window for `frames` frames in a row
+// (pages slide in, sheets rise, the keyboard slides up); false after `timeoutMs`.
+inline bool standsStill(QQuickItem *item, int frames = 1, int timeoutMs = 5000)
+{
+    const auto place = [item] {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    QRectF last = place();
+    int still = 0;
+    return QTest::qWaitFor(
+        [&] {
+            nextFrame(item->window());
+            const QRectF now = place();
+            still = now == std::exchange(last, now) ? still + 1 : 0;
+            return still >= frames;
+        },
+        timeoutMs);
 }
 
 } // namespace kiosktest
