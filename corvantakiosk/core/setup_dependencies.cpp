@@ -35,6 +35,7 @@
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "corvantakiosk/view_models/settings_controller.h"
 #include "corvantakiosk/views/menu/menu_card_actions.h"
+#include "corvantakiosk/views/order/app_payment_screens.h"
 #include "platform/prefs/preferences.h"
 #include "platform/registry/service_registry.h"
 
@@ -184,7 +185,8 @@ QCoro::Task<> registerEverything()
     diag(QStringLiteral("BarcodeController registered for first use"));
     registry.put(std::make_unique<TableInfoService>(preferences), true);
     diag(QStringLiteral("TableInfoService registered"));
-    registry.put(std::make_unique<PaymentController>(nullptr), true);
+    auto *payment = registry.put(std::make_unique<PaymentController>(nullptr), true);
+    payment->setScreens(registry.put(std::make_unique<AppPaymentScreens>(), true));
     diag(QStringLiteral("PaymentController registered"));
     registry.put(std::make_unique<SettingsController>(nullptr), true);
     diag(QStringLiteral("SettingsController registered"));
