@@ -188,6 +188,8 @@ QCoro::Task<> registerEverything()
     auto *payment = registry.put(std::make_unique<PaymentController>(nullptr), true);
     payment->setScreens(registry.put(std::make_unique<AppPaymentScreens>(), true));
     diag(QStringLiteral("PaymentController registered"));
+    // An order the back-office accepted before the kiosk stopped is finished, not ordered again.
+    runInBackground(payment->finishAcceptedOrder());
     registry.put(std::make_unique<SettingsController>(nullptr), true);
     diag(QStringLiteral("SettingsController registered"));
     registry.put(std::make_unique<ServiceSelectionController>(nullptr), true);

@@ -20,4 +20,6 @@ list(APPEND CORVANTA_RECORDS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/store_info_manager.cpp
     ${CMAKE_CURRENT_LIST_DIR}/demo_mode_service.h
     ${CMAKE_CURRENT_LIST_DIR}/demo_mode_service.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/accepted_order_record.h
+    ${CMAKE_CURRENT_LIST_DIR}/accepted_order_record.cpp
 )

@@ -10,6 +10,7 @@
 #include "corvantakiosk/models/price_by_choice.h"
 #include "corvantakiosk/models/service_names.h"
 #include "corvantakiosk/models/weight_variant.h"
+#include "corvantakiosk/storage/accepted_order_record.h"
 #include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/utils/money_rounding.h"
@@ -518,6 +519,13 @@ QCoro::Task<> CartController::loadCartFromStorage()
         const Json list = core::json::parse(*text);
         if (!list.is_array())
             throw std::runtime_error("the saved cart is not a list");
+        // The back-office took an order of this very cart before the kiosk stopped: the order
+        // is finished by the payment controller, and the cart must not be ordered again.
+        if (AcceptedOrderRecord::ordersCart(platform::Preferences::instance(), list)) {
+            diag(QStringLiteral("Saved cart: its order was accepted already; not restored"));
+            platform::Preferences::instance().remove(QLatin1String(kCartDataKey));
+            co_return;
+        }
         QList<CartItem> items;
         for (const auto &element : list) {
             CartItem item = CartItem::fromJson(element);

@@ -3,6 +3,7 @@
 list(APPEND CORVANTA_SHELL_FILES
     view_models/payment_order_body.cpp
     view_models/payment_receipt_data.cpp
+    view_models/payment_accepted_order.cpp
     view_models/payment_screens.h view_models/payment_screens.cpp
     services/card_checkout.h services/card_checkout.cpp
     view_models/payment_service.h view_models/payment_service.cpp

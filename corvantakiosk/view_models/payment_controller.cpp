@@ -324,7 +324,7 @@ QCoro::Task<std::optional<PaymentController::PlacedOrder>> PaymentController::_p
     }
 
     // A new placement: nothing of an earlier order may be reported or printed with it.
-    m_accepted.reset();
+    _forgetAcceptedOrder();
     m_lastOrderPayload.reset();
     clearOrderIds();
     clearPaymentDetails();
@@ -363,7 +363,8 @@ QCoro::Task<std::optional<PaymentController::PlacedOrder>> PaymentController::_p
             co_return std::nullopt;
     }
     if (placed->id)
-        m_accepted = AcceptedOrder {road, body, placed->serialNo, placed->id, placed->data, false};
+        _keepAcceptedOrder(
+            AcceptedOrder {road, body, placed->serialNo, placed->id, placed->data, false});
     co_return placed;
 }
 
@@ -431,8 +432,7 @@ QCoro::Task<std::optional<PaymentController::Json>> PaymentController::handleCas
     const bool applied = co_await _updatePaymentStatus(transaction, QStringLiteral("CASH"), amount);
     if (!self)
         co_return std::nullopt;
-    if (m_accepted)
-        m_accepted->paid = true;
+    _noteAcceptedOrderPaid();
     co_return applied ? KioskReceiptFields::markPaid(placed->data) : placed->data;
 }
 
@@ -472,8 +472,8 @@ QCoro::Task<> PaymentController::handleQrPaymentSuccess(QString transactionId)
             throw ApiError(QStringLiteral("Invalid payment amount"));
         QPointer<PaymentController> self(this);
         co_await _updatePaymentStatus(transactionId, QStringLiteral("ONLINE"), m_paymentAmount);
-        if (self && m_accepted)
-            m_accepted->paid = true;
+        if (self)
+            _noteAcceptedOrderPaid();
     } catch (const std::exception &error) {
         diag(QStringLiteral("Recording the online payment failed: ") + errorText(error));
         throw;
@@ -514,7 +514,7 @@ QCoro::Task<> PaymentController::printAndClearAfterOnlinePayment(qint64 orderId)
 // offers and the cart. Raises when the service selection is not registered.
 void PaymentController::_clearOrderSession()
 {
-    m_accepted.reset();
+    _forgetAcceptedOrder();
     ServiceSelectionController *selection = _serviceSelection();
     if (!selection)
         throw platform::RegistryError("ServiceSelectionController is not registered");

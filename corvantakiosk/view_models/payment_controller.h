@@ -96,6 +96,15 @@ public:
 
     // A confirmed online payment of the placed order.
     QCoro::Task<> handleQrPaymentSuccess(QString transactionId);
+    // The QR dialog names the code it shows for the placed order, so that a kiosk that stops
+    // before the payment is recorded can ask at its next start whether it was paid.
+    void noteQrCode(const QString &qrId);
+    // Start-up: finishes the order the back-office accepted before the kiosk stopped, without
+    // placing it again. A counter order gets its payment update and is printed; an online order
+    // is asked about once and is settled and printed only when its QR code reads paid, and left
+    // to staff otherwise. Busy meanwhile. A failure to reach the back-office keeps the order for
+    // the next start.
+    QCoro::Task<> finishAcceptedOrder();
     // Prints from the order data, then clears the order; a failure of the print run is raised
     // after the clearing.
     QCoro::Task<> printAndClearOrder(Json orderData);
@@ -167,6 +176,10 @@ private:
     // order (the order data is then cleared).
     QCoro::Task<std::optional<PlacedOrder>> _handleSuccessfulOrder(QString replyText);
     double _amountFor(const Json &body) const;
+    // The accepted order, kept in memory and in the preferences until it is printed or left.
+    void _keepAcceptedOrder(AcceptedOrder accepted);
+    void _noteAcceptedOrderPaid();
+    void _forgetAcceptedOrder();
     Json _orderItems() const;
     // One line of the order at the branch of the order.
     Json _orderItem(const ::CartItem &line, qint64 branch) const;

@@ -119,6 +119,7 @@ bool Engine::createView(QSize size)
         Qt::QueuedConnection);
     watchContent();
     RouteTrace::installFromEnvironment(Navigator::instance(), m_view.get());
+    ItemMap::installFromEnvironment(m_view.get());
     RouteOpener::installFromEnvironment(Navigator::instance(), m_view.get());
     return true;
 }

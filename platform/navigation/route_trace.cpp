@@ -4,7 +4,10 @@
 #include "platform/navigation/notices.h"
 
 #include <QFile>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QSaveFile>
+#include <QTimer>
 
 #include <chrono>
 
@@ -68,6 +71,75 @@ void RouteTrace::append(const QString &text)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         return; // a development aid: never a reason to disturb the kiosk
     file.write(QByteArray::number(qint64(now.count())) + ' ' + text.toUtf8() + '\n');
+}
+
+void ItemMap::installFromEnvironment(QQuickWindow *view)
+{
+    const QString path = qEnvironmentVariable(kVariable);
+    if (path.isEmpty() || !view)
+        return;
+    new ItemMap(path, view);
+}
+
+ItemMap::ItemMap(QString filePath, QQuickWindow *view)
+    : QObject(view)
+    , m_filePath(std::move(filePath))
+    , m_view(view)
+{
+    connect(view, &QQuickWindow::frameSwapped, this, [this] {
+        if (m_due)
+            return;
+        m_due = true;
+        QTimer::singleShot(200, this, [this] {
+            m_due = false;
+            write();
+        });
+    });
+}
+
+namespace {
+
+// Every shown item under `item` with a name or a text, in drawing order of the tree.
+void mapItems(QQuickItem *item, qreal opacity, QByteArray &out)
+{
+    if (!item || !item->isVisible())
+        return;
+    opacity *= item->opacity();
+    if (opacity <= 0.01)
+        return;
+    const QString name = item->objectName();
+    const QVariant textValue = item->property("text");
+    QString text
+        = textValue.metaType().id() == QMetaType::QString ? textValue.toString() : QString();
+    text.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if ((!name.isEmpty() || !text.isEmpty()) && item->width() > 0 && item->height() > 0) {
+        const QPointF topLeft = item->mapToGlobal(QPointF(0, 0));
+        out += QByteArray::number(qRound(topLeft.x())) + ' '
+            + QByteArray::number(qRound(topLeft.y())) + ' '
+            + QByteArray::number(qRound(item->width())) + ' '
+            + QByteArray::number(qRound(item->height())) + ' ' + (item->isEnabled() ? "1" : "0")
+            + '\t' + name.toUtf8() + '\t' + text.toUtf8() + '\n';
+    }
+    for (QQuickItem *child : item->childItems())
+        mapItems(child, opacity, out);
+}
+
+} // namespace
+
+void ItemMap::write()
+{
+    if (!m_view)
+        return;
+    QByteArray map;
+    mapItems(m_view->contentItem(), 1.0, map);
+    if (map == m_written)
+        return;
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        return; // a development aid: never a reason to disturb the kiosk
+    file.write(map);
+    if (file.commit())
+        m_written = map;
 }
 
 void RouteOpener::installFromEnvironment(Navigator &navigator, QObject *parent)

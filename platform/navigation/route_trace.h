@@ -39,6 +39,30 @@ private:
     bool m_frameDue = false;
 };
 
+// A development map of what can be pressed, for programs that drive the kiosk from outside
+// with synthetic presses: while the view draws, the file named by the environment variable
+// KIOSK_ITEM_MAP is kept (replaced whole, at most five times a second) as one line per shown
+// item that has an object name or a text: "<x> <y> <width> <height> <enabled>\t<object
+// name>\t<text>", the rectangle in screen pixels. Off unless the variable names a file.
+class ItemMap : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kVariable = "KIOSK_ITEM_MAP";
+
+    static void installFromEnvironment(QQuickWindow *view);
+
+    ItemMap(QString filePath, QQuickWindow *view);
+
+private:
+    void write();
+
+    QString m_filePath;
+    QPointer<QQuickWindow> m_view;
+    QByteArray m_written;
+    bool m_due = false;
+};
+
 // A development aid for pictures of screens that no tap reaches yet: once the kiosk first
 // shows the attract screen ("/home"), the route named by the environment variable
 // KIOSK_OPEN_ROUTE is pushed on top of it. Off unless the variable is set.

@@ -66,10 +66,15 @@ public:
         QrOutcome qr = QrOutcome::never; // what its QR status reads after generation
         std::chrono::milliseconds replyDelay {0}; // the placement reply waits this long
         bool holdReply = false; // the placement reply never comes
+        // The reply to the order's first payment update never comes: the update is held
+        // before it is applied, or applied and its reply lost.
+        enum class UpdateHold { none, beforeApplying, afterApplying };
+        UpdateHold holdPaymentUpdate = UpdateHold::none;
     };
     void scriptNextOrder(OrderScript script);
     std::optional<Json> orderRecord(int orderId) const;
     std::vector<Json> paymentUpdates() const; // the accepted update bodies, in order
+    std::vector<Json> heldPaymentUpdates() const; // the update bodies held unanswered, in order
     std::vector<int> eBills() const; // the order ids whose bill was sent
     // Marks the order's generated QR code paid; its transaction id, none when the order is
     // unknown or has no QR code.
@@ -85,6 +90,7 @@ private:
         std::optional<std::string> qrId;
         std::optional<std::string> transactionId;
         bool qrClosed = false;
+        bool updateHeld = false; // the first payment update was held
     };
 
     ScriptedReply answerOutlet(const RecordedRequest &request);
@@ -107,6 +113,7 @@ private:
     std::map<int, OrderState> m_orderStates;
     std::vector<OrderScript> m_nextScripts;
     std::vector<Json> m_paymentUpdates;
+    std::vector<Json> m_heldUpdates;
     std::vector<int> m_eBills;
     std::function<void(int, std::string)> m_qrGenerated;
     std::string m_folder; // the outlet's data folder, whose "pictures" it serves

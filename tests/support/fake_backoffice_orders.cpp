@@ -84,6 +84,12 @@ std::vector<FakeBackoffice::Json> FakeBackoffice::paymentUpdates() const
     return m_paymentUpdates;
 }
 
+std::vector<FakeBackoffice::Json> FakeBackoffice::heldPaymentUpdates() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_heldUpdates;
+}
+
 std::vector<int> FakeBackoffice::eBills() const
 {
     std::lock_guard lock(m_mutex);
@@ -278,13 +284,23 @@ std::optional<ScriptedReply> FakeBackoffice::answerOrders(
                 return reply(
                     422, {{"success", false}, {"message", "Unknown order id " + id.dump()}});
         }
+        using Hold = OrderScript::UpdateHold;
+        OrderState &first = m_orderStates[ids.front().get<int>()];
+        const Hold hold = first.updateHeld ? Hold::none : first.script.holdPaymentUpdate;
+        first.updateHeld = first.updateHeld || hold != Hold::none;
+        ScriptedReply answer = reply(200,
+            {{"success", true}, {"applied", true}, {"message", "Payment updated successfully"},
+                {"data", Json::object()}});
+        answer.hang = hold != Hold::none;
+        if (answer.hang)
+            m_heldUpdates.push_back(body);
+        if (hold == Hold::beforeApplying)
+            return answer;
         const bool success = body.value("payment_status", std::string()) == "success";
         for (const Json &id : ids)
             m_orderStates[id.get<int>()].record["payment_status"] = success ? 5 : 15;
         m_paymentUpdates.push_back(body);
-        return reply(200,
-            {{"success", true}, {"applied", true}, {"message", "Payment updated successfully"},
-                {"data", Json::object()}});
+        return answer;
     }
     const std::string generate = "/kiosk/payment/generate-qrcode/";
     if (method == "POST" && startsWith(path, generate)) {

@@ -1,10 +1,15 @@
 // sample-backoffice --port N [--data FOLDER] [--confirm-qr-after SECONDS [--broker-port P]]
+//                   [--hold-payment-update N]
 //
 // Serves the sample outlet (menu, settings, branch, special groups) on 127.0.0.1:N below
 // "/api", and accepts the kiosk's orders, stock checks and payment calls, until it is stopped
 // (Ctrl+C or SIGTERM). Nothing the kiosk sends (its API key and tokens included) is printed.
 // With --confirm-qr-after, a QR payment is confirmed that many seconds after its code was
 // generated: its status then reads paid and "payment-confirmed" goes out on the loopback broker.
+// With --hold-payment-update N, the first payment update of the N-th order placed is never
+// answered nor applied (a kiosk stopped while waiting for it can be tried). "GET
+// /api/sample/ledger" lists the orders placed and the payment updates applied, for checks from
+// outside.
 #include "payment_events.h"
 #include "support/fake_backoffice.h"
 
@@ -57,6 +62,10 @@ int main(int argc, char **argv)
     parser.addOption(dataOption);
     parser.addOption(confirmOption);
     parser.addOption(brokerOption);
+    const QCommandLineOption holdOption(QStringLiteral("hold-payment-update"),
+        QStringLiteral("Never answer (nor apply) the first payment update of the N-th order."),
+        QStringLiteral("N"));
+    parser.addOption(holdOption);
     parser.process(app);
 
     bool ok = false;
@@ -76,6 +85,36 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "sample-backoffice: %s\n", error.what());
         return 1;
     }
+
+    if (parser.isSet(holdOption)) {
+        bool holdOk = false;
+        const int held = parser.value(holdOption).toInt(&holdOk);
+        if (!holdOk || held < 1 || held > 10000) {
+            std::fprintf(
+                stderr, "sample-backoffice: --hold-payment-update needs an order number\n");
+            return 2;
+        }
+        for (int order = 1; order < held; ++order)
+            office->scriptNextOrder({});
+        office->scriptNextOrder({.holdPaymentUpdate
+            = kiosktest::FakeBackoffice::OrderScript::UpdateHold::beforeApplying});
+    }
+    kiosktest::FakeBackoffice *ledgerOffice = office.get();
+    office->setHandler("GET", "/sample/ledger", [ledgerOffice](const kiosktest::RecordedRequest &) {
+        nlohmann::ordered_json orders = nlohmann::ordered_json::array();
+        for (const auto &order : ledgerOffice->placedOrders())
+            orders.push_back({{"id", order.value("id", nlohmann::ordered_json())},
+                {"order_serial_no", order.value("order_serial_no", nlohmann::ordered_json())}});
+        nlohmann::ordered_json updates = nlohmann::ordered_json::array();
+        for (const auto &update : ledgerOffice->paymentUpdates())
+            updates.push_back({{"order_ids", update.value("order_ids", nlohmann::ordered_json())},
+                {"payment_method", update.value("payment_method", nlohmann::ordered_json())}});
+        nlohmann::ordered_json held = nlohmann::ordered_json::array();
+        for (const auto &update : ledgerOffice->heldPaymentUpdates())
+            held.push_back({{"order_ids", update.value("order_ids", nlohmann::ordered_json())}});
+        return kiosktest::FakeBackoffice::json(200,
+            {{"orders", orders}, {"payment_updates", updates}, {"held_payment_updates", held}});
+    });
 
     std::unique_ptr<PaymentEvents> events;
     if (parser.isSet(confirmOption)) {
