@@ -9,11 +9,14 @@ import Corvanta
 //   "danger"     outlined in red, red text: an action that takes something away
 //   "quiet"      no frame, accent text: a link-like action beside a heading
 // PrimaryButton and SecondaryButton fix the kind. A screen sets the kind, never a background.
+// While `busy` a spinner stands in front of the text (in place of the icon); the screen also
+// disables the button.
 Button {
     id: button
 
     property string kind: "primary"
     property string iconName: ""
+    property bool busy: false
     readonly property bool filled: kind === "primary"
     readonly property color accent: kind === "danger" ? AppTheme.dangerText
         : filled ? AppTheme.accentFill : AppTheme.accentText
@@ -38,8 +41,17 @@ Button {
             anchors.centerIn: parent
             spacing: AppTheme.spaceSm
 
+            BusyIndicator {
+                objectName: "buttonBusy"
+                visible: button.busy
+                running: visible
+                width: AppTheme.iconSm
+                height: AppTheme.iconSm
+                padding: 0
+                anchors.verticalCenter: parent.verticalCenter
+            }
             Icon {
-                visible: button.iconName.length > 0
+                visible: button.iconName.length > 0 && !button.busy
                 name: button.iconName
                 size: AppTheme.iconSm
                 color: button.foreground

@@ -374,6 +374,18 @@ QCoro::Task<> PaymentController::initiatePayment()
         co_return;
     }
     QPointer<PaymentController> self(this);
+    if (_cartTotals().rounded <= 0) {
+        // Nothing to pay: no QR code is asked for. The order is placed and recorded as a
+        // counter order is, and printed behind the print confirmation. A failure reaches the
+        // caller as the counter road's does.
+        const std::optional<Json> data = co_await handleCashPayment();
+        if (!self || !data)
+            co_return;
+        const std::optional<qint64> firstId
+            = m_orderIds.isEmpty() ? std::nullopt : std::optional<qint64>(m_orderIds.first());
+        m_screens->showPrintConfirmation(m_orderSerialNo, firstId, printAndClearOrder(*data));
+        co_return;
+    }
     BusyScope busy(this);
     try {
         const std::optional<PlacedOrder> placed = co_await _placeOrder(Road::online);

@@ -88,7 +88,8 @@ public:
     PaymentScreens *screens() const { return m_screens; }
 
     // The online road: places the order and opens the QR dialog. Raises what the diner is
-    // told about (after the "Payment Error" notice).
+    // told about (after the "Payment Error" notice). An order with nothing to pay opens no QR
+    // dialog: it is settled as a counter order and printed behind the print confirmation.
     QCoro::Task<> initiatePayment();
     // The counter road (cash and card): places the order and records it paid. The order data
     // to print, or none when the diner stays on checkout.

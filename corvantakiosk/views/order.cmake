@@ -1,8 +1,10 @@
-# The service selection screen and the seat picker.
+# The service selection screen, the seat picker, and checkout with its payment panel.
 list(APPEND CORVANTA_SHELL_FILES
     views/order/service_selection_flow.h views/order/service_selection_flow.cpp
     views/order/seat_picker_sheet.h views/order/seat_picker_sheet.cpp
     views/order/app_payment_screens.h views/order/app_payment_screens.cpp
+    views/order/checkout_page.h views/order/checkout_page.cpp
+    views/order/PaymentOptionsWidget.qml
     views/order/ServiceSelectionScreen.qml
     views/order/SeatPickerSheet.qml
     common/SeatGridPicker.qml
