@@ -261,6 +261,8 @@ class AppTheme : public QObject
     // The menu's own bands: the cart bar and the sub-category column.
     Q_PROPERTY(int bottomBarHeight MEMBER m_bottomBarHeight CONSTANT)
     Q_PROPERTY(int stockDialogWidth MEMBER m_stockDialogWidth CONSTANT)
+    // The narrowest a payment choice row of checkout gets before the rows stack.
+    Q_PROPERTY(int paymentOptionMinWidth MEMBER m_paymentOptionMinWidth CONSTANT)
     Q_PROPERTY(int repeatDialogWidth MEMBER m_repeatDialogWidth CONSTANT)
     Q_PROPERTY(int sidePanelWidth MEMBER m_sidePanelWidth CONSTANT)
     // Motion durations in milliseconds: a press or a tick, a scroll or a slide, a selection.
@@ -488,6 +490,7 @@ private:
     int m_borderSelected = 2;
     int m_bottomBarHeight = 112;
     int m_stockDialogWidth = 400;
+    int m_paymentOptionMinWidth = 420;
     int m_repeatDialogWidth = 500;
     int m_sidePanelWidth = 232;
     int m_motionFast = 150;

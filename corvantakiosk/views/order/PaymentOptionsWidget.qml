@@ -11,9 +11,6 @@ Rectangle {
     id: root
     objectName: "PaymentOptionsWidget"
 
-    // Choice rows side by side (landscape) or one under another.
-    property bool sideBySide: false
-
     color: AppTheme.card
     implicitHeight: (single.visible ? single.height : choices.implicitHeight) + 2 * AppTheme.spaceMd
 
@@ -122,7 +119,9 @@ Rectangle {
             id: optionGrid
             objectName: "paymentOptionRows"
             width: parent.width
-            columns: root.sideBySide ? Math.max(1, payState.typeCount) : 1
+            // Side by side while each row keeps its room, else one under another.
+            columns: Math.max(1, Math.min(payState.typeCount,
+                                          Math.floor((width + columnSpacing) / (AppTheme.paymentOptionMinWidth + columnSpacing))))
             columnSpacing: AppTheme.spaceSm
             rowSpacing: AppTheme.spaceSm
 

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Corvanta
@@ -39,9 +41,10 @@ Rectangle {
             readonly property real roomLeft: cartButton.x + cartButton.width + AppTheme.spaceSm
             readonly property real roomRight: chip.visible ? chip.x - AppTheme.spaceSm : parent.width - roomLeft
             x: Math.max(roomLeft, Math.min((parent.width - width) / 2, roomRight - width))
-            width: Math.min(implicitWidth, roomRight - roomLeft)
+            width: Math.min(Math.max(title.implicitWidth, subtitle.implicitWidth), roomRight - roomLeft)
             anchors.verticalCenter: parent.verticalCenter
             AppText {
+                id: title
                 objectName: "checkoutTitle"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTr("REVIEW & PAY")
@@ -51,6 +54,7 @@ Rectangle {
                 color: AppTheme.onSurface
             }
             AppText {
+                id: subtitle
                 width: Math.min(implicitWidth, parent.width)
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTr("Choose a payment method and place your order")
@@ -114,10 +118,29 @@ Rectangle {
         }
     }
 
-    // The filled cart: one scrolling column above the payment panel.
+    // The contact block and the money rows: under the lines, or beside them on a landscape
+    // screen.
+    component ContactAndMoney: Column {
+        id: contactAndMoney
+        property alias pricing: money.model
+        spacing: AppTheme.spaceMd
+        ContactInformationWidget {
+            width: contactAndMoney.width
+        }
+        CartPricingSection {
+            id: money
+            objectName: "checkoutPricing"
+            checkout: true
+            width: contactAndMoney.width
+        }
+    }
+
+    // The filled cart: one scrolling column above the payment panel; on a landscape screen the
+    // lines on the left, and the contact block, the money and the panel on the right.
     Item {
         id: filled
         objectName: "checkoutFilledView"
+        readonly property bool wide: root.width > root.height
         visible: !page.empty
         anchors.top: appBar.bottom
         anchors.bottom: parent.bottom
@@ -127,8 +150,8 @@ Rectangle {
             id: scroller
             objectName: "checkoutScroller"
             anchors.top: parent.top
-            anchors.bottom: panel.top
-            width: parent.width
+            anchors.bottom: filled.wide ? parent.bottom : panel.top
+            width: filled.wide ? parent.width - side.width : parent.width
             contentHeight: body.implicitHeight + 2 * AppTheme.spaceLg
             boundsBehavior: Flickable.StopAtBounds
             clip: true
@@ -192,15 +215,43 @@ Rectangle {
                     onClicked: page.browseMenu()
                 }
 
-                ContactInformationWidget {
+                ContactAndMoney {
+                    visible: !filled.wide
                     width: parent.width
+                    pricing: page.pricing
                 }
+            }
+        }
 
-                CartPricingSection {
-                    objectName: "checkoutPricing"
-                    checkout: true
-                    width: parent.width
-                    model: page.pricing
+        // The right-hand column of a landscape screen.
+        Rectangle {
+            id: side
+            visible: filled.wide
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: panel.top
+            width: filled.wide ? Math.round(parent.width * 0.4) : 0
+            color: AppTheme.card
+
+            Rectangle {
+                width: AppTheme.hairline
+                height: parent.height
+                color: AppTheme.divider
+            }
+            Flickable {
+                id: sideScroller
+                anchors.fill: parent
+                contentHeight: sideMoney.implicitHeight + 2 * AppTheme.spaceMd
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                ScrollIndicator.vertical: ScrollIndicator {}
+                ContactAndMoney {
+                    id: sideMoney
+                    visible: filled.wide
+                    x: AppTheme.spaceLg
+                    y: AppTheme.spaceMd
+                    width: sideScroller.width - 2 * AppTheme.spaceLg
+                    pricing: page.pricing
                 }
             }
         }
@@ -208,13 +259,19 @@ Rectangle {
         PaymentOptionsWidget {
             id: panel
             anchors.bottom: parent.bottom
-            width: parent.width
+            anchors.right: parent.right
+            width: filled.wide ? side.width : parent.width
             height: implicitHeight
-            sideBySide: AppTheme.isLandscape
 
             Rectangle {
                 width: parent.width
                 height: AppTheme.hairline
+                color: AppTheme.divider
+            }
+            Rectangle {
+                visible: filled.wide
+                width: AppTheme.hairline
+                height: parent.height
                 color: AppTheme.divider
             }
         }
