@@ -459,6 +459,50 @@ private slots:
         QTRY_COMPARE(platform::Navigator::instance().currentRoute(), QStringLiteral("/menu"));
     }
 
+    // The chip follows the selection; only a dine-in order at a seat outlet opens the seat
+    // picker from it.
+    void serviceChip_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<bool>("seatService");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("opensPicker");
+        QTest::newRow("nothing chosen") << "" << false << "" << false;
+        QTest::newRow("take-away at a seat outlet")
+            << "TAKEAWAY" << true << "Pickup at Counter" << false;
+        QTest::newRow("dine-in at a seat")
+            << "DINEIN" << true << "Delivery to Seat \u00B7 " << true;
+    }
+    void serviceChip()
+    {
+        QFETCH(QString, service);
+        QFETCH(bool, seatService);
+        QFETCH(QString, text);
+        QFETCH(bool, opensPicker);
+        useStore(Json::array(), false, seatService);
+        auto *selection = registry().find<ServiceSelectionController>();
+        if (!service.isEmpty())
+            selection->selectService(service);
+        if (opensPicker) {
+            selection->setSeat(QStringLiteral("B4"), QStringLiteral("Screen 1"), QString());
+            text += selection->seatText();
+        }
+        QVERIFY(openCheckout());
+        if (text.isEmpty()) {
+            QVERIFY(!m_fx->item(QStringLiteral("serviceChip"), true));
+            return;
+        }
+        QCOMPARE(shown(QStringLiteral("serviceChip"))->property("text").toString(), text);
+        QVERIFY(tap(QStringLiteral("serviceChip")));
+        if (opensPicker) {
+            QVERIFY(shown(QStringLiteral("SeatPickerSheet")));
+        } else {
+            QVERIFY(kiosktest::waitUntilStill(m_fx->window()));
+            QVERIFY(platform::Notices::instance().openDialogIds().isEmpty());
+            QVERIFY(!m_fx->item(QStringLiteral("SeatPickerSheet"), true));
+        }
+    }
+
     // Two quick taps on pay while the back-office takes its time: one order; the button shows
     // its spinner and takes no tap meanwhile.
     void doubleTapPlacesOneOrder()
