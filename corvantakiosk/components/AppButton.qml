@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Corvanta
 
 // The shared button. Its kind says how it looks; every kind keeps the same press feedback (a
@@ -14,6 +15,8 @@ Button {
 
     property string kind: "primary"
     property string iconName: ""
+    // Work is under way: a small spinner stands in place of the icon.
+    property bool busy: false
     readonly property bool filled: kind === "primary"
     readonly property color accent: kind === "danger" ? AppTheme.dangerText
         : filled ? AppTheme.accentFill : AppTheme.accentText
@@ -38,8 +41,18 @@ Button {
             anchors.centerIn: parent
             spacing: AppTheme.spaceSm
 
+            BusyIndicator {
+                objectName: "buttonSpinner"
+                visible: button.busy
+                running: button.busy
+                implicitWidth: AppTheme.iconSm
+                implicitHeight: AppTheme.iconSm
+                padding: 0
+                Material.accent: button.foreground
+                anchors.verticalCenter: parent.verticalCenter
+            }
             Icon {
-                visible: button.iconName.length > 0
+                visible: button.iconName.length > 0 && !button.busy
                 name: button.iconName
                 size: AppTheme.iconSm
                 color: button.foreground
