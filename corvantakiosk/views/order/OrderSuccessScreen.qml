@@ -14,6 +14,9 @@ Rectangle {
     focus: true
 
     readonly property bool wide: width > 600
+    // A landscape screen: the column closes up so that the order fits above the countdown.
+    readonly property bool compactHeight: height < width
+    readonly property int edge: compactHeight ? AppTheme.spaceMd : AppTheme.spaceXl
 
     OrderSuccessState {
         id: order
@@ -70,22 +73,22 @@ Rectangle {
         anchors.leftMargin: root.wide ? root.width * 0.15 : AppTheme.spaceXl
         anchors.rightMargin: anchors.leftMargin
         contentWidth: width
-        contentHeight: Math.max(height, content.implicitHeight + 2 * AppTheme.spaceXl)
+        contentHeight: Math.max(height, content.implicitHeight + 2 * root.edge)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
         Column {
             id: content
             width: scroller.width
-            y: Math.max(AppTheme.spaceXl, (scroller.height - implicitHeight) / 2)
-            spacing: AppTheme.spaceLg
+            y: Math.max(root.edge, (scroller.height - implicitHeight) / 2)
+            spacing: root.compactHeight ? AppTheme.spaceMd : AppTheme.spaceLg
 
             // The success mark grows in when the page opens.
             Rectangle {
                 id: successMark
                 objectName: "successMark"
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: AppTheme.tileMd * 1.5
+                width: root.compactHeight ? AppTheme.tileMd : AppTheme.tileMd * 1.5
                 height: width
                 radius: width / 2
                 color: AppTheme.menuAccentTint
@@ -299,7 +302,7 @@ Rectangle {
         id: timerLine
         objectName: "redirectCountdown"
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: AppTheme.spaceXl
+        anchors.bottomMargin: root.edge
         anchors.horizontalCenter: parent.horizontalCenter
         text: order.countdownText
         textStyle: "body"

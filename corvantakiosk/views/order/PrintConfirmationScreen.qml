@@ -376,6 +376,7 @@ Rectangle {
                         busy: root.ready && root.confirmation.eBillState === "sending"
                         enabled: !busy
                         text: root.ready ? root.confirmation.eBillButtonText : ""
+                        font.capitalization: Font.MixedCase
                         onClicked: root.confirmation.sendEBill()
                     }
                     AppText {
@@ -443,6 +444,7 @@ Rectangle {
                         kind: "quiet"
                         text: qsTr("Tap to go now")
                         font.underline: true
+                        font.capitalization: Font.MixedCase
                         enabled: root.done
                         onClicked: root.confirmation.goHome()
                     }
