@@ -1,6 +1,7 @@
 #include "corvantakiosk/views/order/print_confirmation_preview.h"
 
 #include "corvantakiosk/common/error_guard.h"
+#include "corvantakiosk/config/environment_config.h"
 #include "corvantakiosk/services/api_service.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/utils/with_timeout.h"
@@ -10,6 +11,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QPointer>
+#include <QUrl>
 
 #include <chrono>
 
@@ -28,6 +30,14 @@ QCoro::Task<> endlessPrints(QObject *owner)
 QCoro::Task<> finishedPrints()
 {
     co_return;
+}
+
+// Orders are placed for a preview only on a back-office on this machine, never on an outlet's.
+bool backOfficeIsLocal()
+{
+    const QString host = QUrl(EnvironmentConfig::apiBaseUrl()).host();
+    return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost")
+        || host == QLatin1String("::1");
 }
 
 } // namespace
@@ -72,7 +82,7 @@ void PrintConfirmationPreview::open()
     runInBackground([](QPointer<PrintConfirmationPreview> self) -> QCoro::Task<> {
         std::optional<qint64> id;
         QString serialNo = QStringLiteral("K-1001");
-        if (self->m_api) {
+        if (self->m_api && backOfficeIsLocal()) {
             try {
                 auto placing = self->m_api->placeDiningOrder(core::json::Json {{"branch_id", 1},
                     {"items", "[]"}, {"order_type", 10}, {"payment_method", 1}, {"total", "0.0"}});

@@ -10,7 +10,8 @@ class AppPaymentScreens;
 
 // A development aid for pictures of the print confirmation, which only a paid order reaches:
 // with the environment variable KIOSK_PRINT_CONFIRMATION_PREVIEW set, once the kiosk first shows
-// the attract screen, a small order is placed on the back-office and its confirmation opened
+// the attract screen, a small order is placed on the back-office (only one on this machine's
+// loopback; elsewhere the confirmation opens without an order id) and its confirmation opened
 // with a held countdown. The variable holds comma-separated settings: "print=running" (the
 // prints never end) or "print=done", "ebill=send" (the e-bill is asked for once the prints are
 // done), "staff=1" (the payment counts as unrecorded), "kot=1" (a kitchen ticket to collect).
