@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Corvanta
 
 // The shared button. Its kind says how it looks; every kind keeps the same press feedback (a
@@ -16,6 +17,7 @@ Button {
 
     property string kind: "primary"
     property string iconName: ""
+    // Work is under way: a small spinner stands in place of the icon.
     property bool busy: false
     readonly property bool filled: kind === "primary"
     readonly property color accent: kind === "danger" ? AppTheme.dangerText
@@ -44,10 +46,11 @@ Button {
             BusyIndicator {
                 objectName: "buttonBusy"
                 visible: button.busy
-                running: visible
-                width: AppTheme.iconSm
-                height: AppTheme.iconSm
+                running: button.busy
+                implicitWidth: AppTheme.iconSm
+                implicitHeight: AppTheme.iconSm
                 padding: 0
+                Material.accent: button.foreground
                 anchors.verticalCenter: parent.verticalCenter
             }
             Icon {

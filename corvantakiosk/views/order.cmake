@@ -5,6 +5,10 @@ list(APPEND CORVANTA_SHELL_FILES
     views/order/app_payment_screens.h views/order/app_payment_screens.cpp
     views/order/checkout_page.h views/order/checkout_page.cpp
     views/order/PaymentOptionsWidget.qml
+    views/order/print_confirmation_state.h views/order/print_confirmation_state.cpp
+    views/order/print_confirmation_preview.h views/order/print_confirmation_preview.cpp
+    views/order/PrintConfirmationScreen.qml
+    views/order/order_success_state.h views/order/order_success_state.cpp
     views/order/ServiceSelectionScreen.qml
     views/order/SeatPickerSheet.qml
     common/SeatGridPicker.qml
