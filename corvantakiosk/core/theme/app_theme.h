@@ -262,6 +262,8 @@ class AppTheme : public QObject
     Q_PROPERTY(int bottomBarHeight MEMBER m_bottomBarHeight CONSTANT)
     Q_PROPERTY(int stockDialogWidth MEMBER m_stockDialogWidth CONSTANT)
     Q_PROPERTY(int repeatDialogWidth MEMBER m_repeatDialogWidth CONSTANT)
+    // The add-printer drawer at the right edge of the printer settings.
+    Q_PROPERTY(int addPrinterDrawerWidth MEMBER m_addPrinterDrawerWidth CONSTANT)
     Q_PROPERTY(int sidePanelWidth MEMBER m_sidePanelWidth CONSTANT)
     // Motion durations in milliseconds: a press or a tick, a scroll or a slide, a selection.
     Q_PROPERTY(int motionFast MEMBER m_motionFast CONSTANT)
@@ -489,6 +491,7 @@ private:
     int m_bottomBarHeight = 112;
     int m_stockDialogWidth = 400;
     int m_repeatDialogWidth = 500;
+    int m_addPrinterDrawerWidth = 500;
     int m_sidePanelWidth = 232;
     int m_motionFast = 150;
     int m_motionMedium = 250;
