@@ -57,6 +57,7 @@ struct Page
     QTemporaryDir dir;
     ScreenFixture fx;
     std::unique_ptr<thermal_printing::PrinterManager> manager;
+    bool ready = false;
 
     Page()
     {
@@ -79,7 +80,7 @@ struct Page
         kiosktest::waitFor(provider->init());
         provider->replaceConnectedPrinters(printers);
         fx.openApp(QStringLiteral("/settings"), {}, QSize(1920, 1080));
-        QTest::qWaitFor(
+        ready = QTest::qWaitFor(
             [&] { return fx.item(QStringLiteral("settingsEntry_banner"), true); }, 5000);
         kiosktest::waitUntilStill(fx.window());
     }
@@ -103,7 +104,7 @@ void BM_OpenPrinterSettings(benchmark::State &state)
 {
     Page &p = page();
     SettingsScreenController *shell = p.shell();
-    if (!shell) {
+    if (!p.ready || !shell) {
         state.SkipWithError("no settings screen");
         return;
     }

@@ -66,6 +66,13 @@ private:
 
     QQuickItem *visible(const QString &name) const { return m_fx.item(name, true); }
 
+    // The text of a visible item, "" while there is none.
+    QString textOf(const QString &name) const
+    {
+        QQuickItem *item = visible(name);
+        return item ? item->property("text").toString() : QString();
+    }
+
     void tap(const QString &name)
     {
         QQuickItem *target = nullptr;
@@ -154,7 +161,7 @@ private slots:
     void staffAddAPrinterByAddressPrintATestPageAndTakeItOff()
     {
         openPrinterSettings();
-        QVERIFY(visible(QStringLiteral("noPrintersCard")));
+        QTRY_VERIFY(visible(QStringLiteral("noPrintersCard")));
         QVERIFY(!visible(QStringLiteral("configuredPrintersHeading")));
         QTRY_COMPARE(m_tray->toolTips, QStringList({"DOZ Adava"}));
 
@@ -181,8 +188,7 @@ private slots:
         QTRY_VERIFY(!visible(QStringLiteral("AddPrinterDrawer")));
         QTRY_VERIFY(visible(QStringLiteral("printerCard_127.0.0.1")));
         QVERIFY(!visible(QStringLiteral("noPrintersCard")));
-        QCOMPARE(visible(QStringLiteral("printerCountBadge"))->property("text").toString(),
-            QStringLiteral("1"));
+        QTRY_COMPARE(textOf(QStringLiteral("printerCountBadge")), QStringLiteral("1"));
 
         // A test page goes to the emulator.
         const int jobsBefore = m_emulator.connectionCount();
@@ -193,12 +199,11 @@ private slots:
 
         // Both purposes: the badge says so.
         tap(QStringLiteral("kotBox"));
-        QTRY_COMPARE(visible(QStringLiteral("purposeBadgeLabel"))->property("text").toString(),
-            QStringLiteral("Both"));
+        QTRY_COMPARE(textOf(QStringLiteral("purposeBadgeLabel")), QStringLiteral("Both"));
 
         tap(QStringLiteral("disconnectButton"));
         QTRY_VERIFY(visible(QStringLiteral("noPrintersCard")));
-        QVERIFY(!visible(QStringLiteral("printerCard_127.0.0.1")));
+        QTRY_VERIFY(!visible(QStringLiteral("printerCard_127.0.0.1")));
         QVERIFY(kiosktest::waitFor(PrinterStorage::create())->getConnectedPrinters().isEmpty());
     }
 
@@ -216,8 +221,7 @@ private slots:
         tap(QStringLiteral("kitchenDropdown"));
         tap(QStringLiteral("kitchenEntry_1"));
         QTRY_VERIFY(visible(QStringLiteral("kitchenLine")));
-        QCOMPARE(visible(QStringLiteral("kitchenLineText"))->property("text").toString(),
-            QStringLiteral("Bar"));
+        QTRY_COMPARE(textOf(QStringLiteral("kitchenLineText")), QStringLiteral("Bar"));
 
         // "None (All Orders)" takes the kitchen away again.
         tap(QStringLiteral("kitchenDropdown"));

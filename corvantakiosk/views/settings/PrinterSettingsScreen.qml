@@ -17,84 +17,89 @@ Rectangle {
 
     Component.onCompleted: printerPage.start()
 
-    Flickable {
-        id: scroller
-        objectName: "printerSettingsScroller"
-        anchors.fill: parent
-        contentHeight: column.implicitHeight + 2 * AppTheme.spaceXl + addButton.height
-        clip: true
+    // A list without rows shows no heading: the empty card stands in its place.
+    Card {
+        objectName: "noPrintersCard"
+        visible: printerPage.printers.count === 0
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: AppTheme.spaceXl
+        elevated: false
 
         Column {
-            id: column
-            x: AppTheme.spaceXl
-            y: AppTheme.spaceXl
-            width: scroller.width - 2 * AppTheme.spaceXl
-            spacing: AppTheme.spaceLg
+            width: parent.width
+            spacing: AppTheme.spaceSm
 
-            Card {
-                objectName: "noPrintersCard"
-                visible: printerPage.printers.count === 0
+            Icon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: "print"
+                size: AppTheme.iconXl
+                color: AppTheme.mutedText
+            }
+            AppText {
                 width: parent.width
-                elevated: false
-
-                Column {
-                    width: parent.width
-                    spacing: AppTheme.spaceSm
-
-                    Icon {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        name: "print"
-                        size: AppTheme.iconXl
-                        color: AppTheme.mutedText
-                    }
-                    AppText {
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        text: qsTr("No Printers Configured")
-                        textStyle: "title"
-                    }
-                    AppText {
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        text: qsTr("Discover and connect printers below")
-                        color: AppTheme.mutedText
-                    }
-                }
+                horizontalAlignment: Text.AlignHCenter
+                text: qsTr("No Printers Configured")
+                textStyle: "title"
             }
-
-            Row {
-                objectName: "configuredPrintersHeading"
-                visible: printerPage.printers.count > 0
-                spacing: AppTheme.spaceSm
-
-                Icon {
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: "print"
-                    color: AppTheme.onBackground
-                }
-                AppText {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: qsTr("Configured Printers")
-                    textStyle: "title"
-                }
-                Badge {
-                    objectName: "printerCountBadge"
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: String(printerPage.printers.count)
-                    color: AppTheme.successFill
-                    foreground: AppTheme.onAccentFill
-                }
+            AppText {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: qsTr("Discover and connect printers below")
+                color: AppTheme.mutedText
             }
+        }
+    }
 
-            Repeater {
-                objectName: "printerCards"
-                model: printerPage.printers
+    // The heading above the cards, while there are cards.
+    Row {
+        id: heading
+        objectName: "configuredPrintersHeading"
+        visible: printerPage.printers.count > 0
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.margins: AppTheme.spaceXl
+        spacing: AppTheme.spaceSm
 
-                delegate: PrinterCard {
-                    width: column.width
-                    controller: printerPage
-                }
-            }
+        Icon {
+            anchors.verticalCenter: parent.verticalCenter
+            name: "print"
+            color: AppTheme.onBackground
+        }
+        AppText {
+            anchors.verticalCenter: parent.verticalCenter
+            text: qsTr("Configured Printers")
+            textStyle: "title"
+        }
+        Badge {
+            objectName: "printerCountBadge"
+            anchors.verticalCenter: parent.verticalCenter
+            text: String(printerPage.printers.count)
+            color: AppTheme.successFill
+            foreground: AppTheme.onAccentFill
+        }
+    }
+
+    // The cards scroll below the heading; only the cards in sight are made.
+    ListView {
+        id: scroller
+        objectName: "printerSettingsScroller"
+        anchors.top: heading.bottom
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: AppTheme.spaceXl
+        anchors.rightMargin: AppTheme.spaceXl
+        topMargin: AppTheme.spaceLg
+        bottomMargin: AppTheme.spaceXl + addButton.height
+        spacing: AppTheme.spaceLg
+        clip: true
+        model: printerPage.printers
+
+        delegate: PrinterCard {
+            width: scroller.width
+            controller: printerPage
         }
     }
 
