@@ -191,12 +191,16 @@ Rectangle {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             enabled: !controller.testing
-                            text: qsTr("Test Connection")
-                            iconName: controller.testing ? "" : "network_check"
+                            // While a test runs its spinner stands in the label's place.
+                            text: controller.testing ? "" : qsTr("Test Connection")
+                            // Two buttons side by side in the drawer's width: labels as
+                            // written, narrow margins.
+                            font.capitalization: Font.MixedCase
+                            leftPadding: AppTheme.spaceSm
+                            rightPadding: AppTheme.spaceSm
                             BusyIndicator {
-                                anchors.left: parent.left
-                                anchors.leftMargin: AppTheme.spaceSm
-                                anchors.verticalCenter: parent.verticalCenter
+                                objectName: "testingSpinner"
+                                anchors.centerIn: parent
                                 height: parent.height * 0.6
                                 width: height
                                 visible: controller.testing
@@ -209,7 +213,9 @@ Rectangle {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             text: qsTr("Add Printer")
-                            iconName: "add"
+                            font.capitalization: Font.MixedCase
+                            leftPadding: AppTheme.spaceSm
+                            rightPadding: AppTheme.spaceSm
                             onClicked: controller.addManualNetworkPrinter()
                         }
                     }
@@ -240,7 +246,8 @@ Rectangle {
                 objectName: "discoverButton"
                 Layout.fillWidth: true
                 text: qsTr("Auto-Discover Network Printers")
-                iconName: "search"
+                // The drawer's width holds the whole label only as written.
+                font.capitalization: Font.MixedCase
                 onClicked: controller.discover()
             }
 

@@ -9,7 +9,7 @@ import Corvanta
 Rectangle {
     id: root
     objectName: "PrinterSettingsScreen"
-    color: AppTheme.background
+    color: AppTheme.surface
 
     PrinterSettingsController {
         id: printerPage

@@ -152,6 +152,8 @@ void AddPrinterDrawerController::selectInterface(int index)
         m_selected = index;
         emit selectedIndexChanged();
     }
+    diag(QStringLiteral("[AddPrinter] Connection type: ")
+        + rules::interfaceEntries().at(m_selected).label);
     discover();
 }
 
