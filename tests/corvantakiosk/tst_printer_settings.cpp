@@ -26,6 +26,7 @@
 #include "support/usb_printer_stub.h"
 #include "thermal_printing/adapters/network_printer_adapter.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -239,6 +240,33 @@ private slots:
         m_secure.reset();
         m_office.reset();
         StoreInfoManager::setCachedStoreInfo(std::nullopt);
+    }
+
+    // The provider's printers as rows -------------------------------------------------------
+
+    void theProvidersPrintersChangeRowByRow()
+    {
+        PrinterListModel *model = m_provider->printerModel();
+        QAbstractItemModelTester tester(
+            model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        m_provider->replaceConnectedPrinters({printer("a"), printer("b")});
+        m_provider->replaceConnectedPrinters({printer("a"), printer("c"), printer("b")});
+        QCOMPARE(rowIds(*model), QStringList({"a", "c", "b"}));
+        QCOMPARE(inserted.count(), 2);
+        QCOMPARE(inserted.last().at(1).toInt(), 1); // only "c" came in
+        ThermalPrinter renamed = printer("c", QStringLiteral("Bar"));
+        kiosktest::waitFor(m_provider->updatePrinterConfig(renamed));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(model->index(1).data(PrinterListModel::DeviceNameRole).toString(),
+            QStringLiteral("Bar"));
+        m_provider->replaceConnectedPrinters({printer("a"), printer("b")});
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(reset.count(), 0);
+        QVERIFY(!model->index(5).data(PrinterListModel::DeviceNameRole).isValid());
     }
 
     // Opening ---------------------------------------------------------------------------------
