@@ -6,6 +6,11 @@ list(APPEND CORVANTA_SHELL_FILES
     views/settings/CategoryLayoutSettings.qml
     views/settings/DataSyncScreen.qml
     views/settings/PrinterSettingsScreen.qml
+    views/settings/PrinterCard.qml
+    views/settings/AddPrinterDrawer.qml
+    views/settings/printer_settings_rules.h views/settings/printer_settings_rules.cpp
+    views/settings/printer_settings_controller.h views/settings/printer_settings_controller.cpp
+    views/settings/add_printer_drawer_controller.h views/settings/add_printer_drawer_controller.cpp
     views/settings/PaymentSettingsScreen.qml
     views/settings/BranchInformationScreen.qml
     views/settings/DeviceInformationScreen.qml

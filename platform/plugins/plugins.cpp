@@ -7,6 +7,7 @@
 #include "platform/plugins/connectivity_plugin.h"
 #include "platform/plugins/pos_printer_plugin.h"
 #include "platform/plugins/screen_info_plugin.h"
+#include "platform/plugins/system_tray_plugin.h"
 #include "platform/plugins/url_launcher_plugin.h"
 #include "platform/plugins/window_manager_plugin.h"
 #include "platform/plugins/window_size_plugin.h"
@@ -87,9 +88,13 @@ void RegisterScreenInfoPlugin(KioskPluginRegistrarRef ref)
     }
 }
 
-// The system-tray icon: no application code uses it.
-void RegisterSystemTrayPlugin(KioskPluginRegistrarRef)
-{ }
+// The system-tray icon that the printer settings put up; without a tray on the system its
+// calls answer an error and the page goes on without one.
+void RegisterSystemTrayPlugin(KioskPluginRegistrarRef ref)
+{
+    if (platform::PluginRegistrar *registrar = registrarOf(ref))
+        keep(registrar, std::make_unique<platform::SystemTrayPlugin>(registrar->messenger()));
+}
 
 void RegisterUrlLauncherPlugin(KioskPluginRegistrarRef ref)
 {

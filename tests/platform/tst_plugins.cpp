@@ -172,7 +172,6 @@ private slots:
         QTest::addColumn<QString>("channel");
         QTest::newRow("updater") << "auto_updater";
         QTest::newRow("geolocation") << "geolocation";
-        QTest::newRow("tray") << "system_tray";
         QTest::newRow("bluetooth printing") << "com.tavoni.thermal_printing/bluetooth";
     }
 
@@ -188,6 +187,22 @@ private slots:
             QCOMPARE(QString(error.what()),
                 QString("No implementation found for method anything on channel %1").arg(channel));
         }
+    }
+
+    // Offscreen there is no tray: the plugin answers its calls with an error the page logs.
+    void theTrayAnswersThatThereIsNoTrayWithoutOne()
+    {
+        RunningEngine running;
+        MethodChannel channel("system_tray", &running.engine.messenger());
+        try {
+            kiosktest::waitFor(channel.invokeMethod(
+                "setToolTip", QVariantMap {{"toolTip", QStringLiteral("DOZ Adava")}}));
+            QFAIL("no error");
+        } catch (const PlatformException &error) {
+            QCOMPARE(error.code, QStringLiteral("unavailable"));
+        }
+        QVERIFY_THROWS_EXCEPTION(
+            MissingPluginException, kiosktest::waitFor(channel.invokeMethod("anything")));
     }
 
     void connectivityAnswersAndReportsChanges()

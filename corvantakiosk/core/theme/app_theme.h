@@ -264,6 +264,8 @@ class AppTheme : public QObject
     // The narrowest a payment choice row of checkout gets before the rows stack.
     Q_PROPERTY(int paymentOptionMinWidth MEMBER m_paymentOptionMinWidth CONSTANT)
     Q_PROPERTY(int repeatDialogWidth MEMBER m_repeatDialogWidth CONSTANT)
+    // The add-printer drawer at the right edge of the printer settings.
+    Q_PROPERTY(int addPrinterDrawerWidth MEMBER m_addPrinterDrawerWidth CONSTANT)
     Q_PROPERTY(int sidePanelWidth MEMBER m_sidePanelWidth CONSTANT)
     // The cart's app bar and the offers panel's header.
     Q_PROPERTY(int appBarHeight MEMBER m_appBarHeight CONSTANT)
@@ -504,6 +506,7 @@ private:
     int m_stockDialogWidth = 400;
     int m_paymentOptionMinWidth = 420;
     int m_repeatDialogWidth = 500;
+    int m_addPrinterDrawerWidth = 500;
     int m_sidePanelWidth = 232;
     int m_appBarHeight = 84;
     int m_emblemSm = 40;
