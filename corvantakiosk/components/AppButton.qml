@@ -14,6 +14,8 @@ Button {
 
     property string kind: "primary"
     property string iconName: ""
+    // A small spinner in the icon's place while the button's work runs.
+    property bool busy: false
     readonly property bool filled: kind === "primary"
     readonly property color accent: kind === "danger" ? AppTheme.dangerText
         : filled ? AppTheme.accentFill : AppTheme.accentText
@@ -38,8 +40,17 @@ Button {
             anchors.centerIn: parent
             spacing: AppTheme.spaceSm
 
+            BusyIndicator {
+                objectName: "buttonSpinner"
+                visible: button.busy
+                running: button.busy
+                width: AppTheme.iconSm
+                height: AppTheme.iconSm
+                padding: 0
+                anchors.verticalCenter: parent.verticalCenter
+            }
             Icon {
-                visible: button.iconName.length > 0
+                visible: !button.busy && button.iconName.length > 0
                 name: button.iconName
                 size: AppTheme.iconSm
                 color: button.foreground
