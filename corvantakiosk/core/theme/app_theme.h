@@ -284,8 +284,8 @@ class AppTheme : public QObject
     Q_PROPERTY(int updateProgressWidth MEMBER m_updateProgressWidth CONSTANT)
     Q_PROPERTY(int updateProgressHeight MEMBER m_updateProgressHeight CONSTANT)
     Q_PROPERTY(int updateNotesMaxHeight MEMBER m_updateNotesMaxHeight CONSTANT)
-    // The staff settings: the sidebar, the radio cards' indicator and its motion, the payment
-    // integrations' icon squares.
+    // The staff settings: the sidebar (wide enough for its longest title in the body style), the
+    // radio cards' indicator and its motion, the payment integrations' icon squares.
     Q_PROPERTY(int settingsSidebarWidth MEMBER m_settingsSidebarWidth CONSTANT)
     Q_PROPERTY(int radioIndicatorSize MEMBER m_radioIndicatorSize CONSTANT)
     Q_PROPERTY(int radioDotSize MEMBER m_radioDotSize CONSTANT)
@@ -516,7 +516,7 @@ private:
     int m_updateProgressWidth = 300;
     int m_updateProgressHeight = 12;
     int m_updateNotesMaxHeight = 250;
-    int m_settingsSidebarWidth = 250;
+    int m_settingsSidebarWidth = 410;
     int m_radioIndicatorSize = 24;
     int m_radioDotSize = 12;
     int m_radioMotion = 200;

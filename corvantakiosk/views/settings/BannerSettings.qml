@@ -46,85 +46,94 @@ Rectangle {
             width: parent.width - 2 * AppTheme.spaceXl
             spacing: AppTheme.spaceLg
 
-            Card {
-                objectName: "bannerTypeCard"
+            // Side by side where the page is wide, so that the media show without scrolling.
+            Grid {
+                id: choices
                 width: parent.width
-                implicitHeight: typeColumn.implicitHeight + 2 * padding
+                columns: AppTheme.isLandscape && page.showsDuration ? 2 : 1
+                spacing: AppTheme.spaceLg
+                readonly property real cellWidth: (width - (columns - 1) * spacing) / columns
 
-                Column {
-                    id: typeColumn
-                    width: parent.width
-                    spacing: AppTheme.spaceMd
+                Card {
+                    objectName: "bannerTypeCard"
+                    width: choices.cellWidth
+                    implicitHeight: typeColumn.implicitHeight + 2 * padding
 
-                    AppText {
-                        text: qsTr("Banner Type")
-                        textStyle: "title"
-                    }
-                    AppText {
+                    Column {
+                        id: typeColumn
                         width: parent.width
-                        text: qsTr("Choose how you want to display your banner")
-                        color: AppTheme.mutedText
-                        wrapMode: Text.WordWrap
-                    }
-                    CustomRadioOption {
-                        objectName: "typeSlideshow"
-                        width: parent.width
-                        title: qsTr("Image Slideshow")
-                        subtitle: qsTr("Display multiple images in a slideshow")
-                        iconName: "image"
-                        value: "slideshow"
-                        groupValue: page.settings ? page.settings.bannerType : ""
-                        onChanged: value => page.settings.setBannerType(value)
-                    }
-                    CustomRadioOption {
-                        objectName: "typeVideo"
-                        width: parent.width
-                        title: qsTr("Video")
-                        subtitle: qsTr("Play a single video in loop")
-                        iconName: "videocam"
-                        value: "video"
-                        groupValue: page.settings ? page.settings.bannerType : ""
-                        onChanged: value => page.settings.setBannerType(value)
+                        spacing: AppTheme.spaceMd
+
+                        AppText {
+                            text: qsTr("Banner Type")
+                            textStyle: "title"
+                        }
+                        AppText {
+                            width: parent.width
+                            text: qsTr("Choose how you want to display your banner")
+                            color: AppTheme.mutedText
+                            wrapMode: Text.WordWrap
+                        }
+                        CustomRadioOption {
+                            objectName: "typeSlideshow"
+                            width: parent.width
+                            title: qsTr("Image Slideshow")
+                            subtitle: qsTr("Display multiple images in a slideshow")
+                            iconName: "image"
+                            value: "slideshow"
+                            groupValue: page.settings ? page.settings.bannerType : ""
+                            onChanged: value => page.settings.setBannerType(value)
+                        }
+                        CustomRadioOption {
+                            objectName: "typeVideo"
+                            width: parent.width
+                            title: qsTr("Video")
+                            subtitle: qsTr("Play a single video in loop")
+                            iconName: "videocam"
+                            value: "video"
+                            groupValue: page.settings ? page.settings.bannerType : ""
+                            onChanged: value => page.settings.setBannerType(value)
+                        }
                     }
                 }
-            }
 
-            Card {
-                objectName: "slideDurationCard"
-                visible: page.showsDuration
-                width: parent.width
-                implicitHeight: durationColumn.implicitHeight + 2 * padding
+                Card {
+                    objectName: "slideDurationCard"
+                    visible: page.showsDuration
+                    width: choices.cellWidth
+                    implicitHeight: durationColumn.implicitHeight + 2 * padding
 
-                Column {
-                    id: durationColumn
-                    width: parent.width
-                    spacing: AppTheme.spaceMd
-
-                    AppText {
-                        text: qsTr("Slideshow Duration")
-                        textStyle: "title"
-                    }
-                    AppText {
+                    Column {
+                        id: durationColumn
                         width: parent.width
-                        text: qsTr("Set how long each image appears")
-                        color: AppTheme.mutedText
-                        wrapMode: Text.WordWrap
-                    }
-                    Repeater {
-                        model: [
-                            { seconds: 3, title: qsTr("3 Seconds"), subtitle: qsTr("Quick transitions") },
-                            { seconds: 5, title: qsTr("5 Seconds"), subtitle: qsTr("Standard duration") },
-                            { seconds: 7, title: qsTr("7 Seconds"), subtitle: qsTr("Slower transitions") }
-                        ]
-                        delegate: CustomRadioOption {
-                            required property var modelData
-                            objectName: "duration" + modelData.seconds
-                            width: durationColumn.width
-                            title: modelData.title
-                            subtitle: modelData.subtitle
-                            value: modelData.seconds
-                            groupValue: page.settings ? page.settings.slideDuration : 0
-                            onChanged: value => page.settings.setSlideDuration(value)
+                        spacing: AppTheme.spaceMd
+
+                        AppText {
+                            text: qsTr("Slideshow Duration")
+                            textStyle: "title"
+                        }
+                        AppText {
+                            width: parent.width
+                            text: qsTr("Set how long each image appears")
+                            color: AppTheme.mutedText
+                            wrapMode: Text.WordWrap
+                        }
+                        Repeater {
+                            model: [
+                                { seconds: 3, title: qsTr("3 Seconds"), subtitle: qsTr("Quick transitions") },
+                                { seconds: 5, title: qsTr("5 Seconds"), subtitle: qsTr("Standard duration") },
+                                { seconds: 7, title: qsTr("7 Seconds"), subtitle: qsTr("Slower transitions") }
+                            ]
+                            delegate: CustomRadioOption {
+                                required property var modelData
+                                objectName: "duration" + modelData.seconds
+                                width: durationColumn.width
+                                title: modelData.title
+                                subtitle: modelData.subtitle
+                                value: modelData.seconds
+                                groupValue: page.settings ? page.settings.slideDuration : 0
+                                onChanged: value => page.settings.setSlideDuration(value)
+                            }
                         }
                     }
                 }
@@ -165,6 +174,7 @@ Rectangle {
                             width: contentColumn.width
                             iconName: isVideo ? "videocam" : "image"
                             title: fileName
+                            titleStyle: "body"
 
                             IconButton {
                                 objectName: "deleteMedia_" + mediaRow.index

@@ -63,7 +63,7 @@ Rectangle {
                     border.width: 0
                     color: entry.selected ? AppTheme.primaryContainer : AppTheme.surface
                     iconColor: entry.selected ? AppTheme.primary : AppTheme.mutedText
-                    titleColor: entry.selected ? AppTheme.primary : AppTheme.onSurface
+                    titleColor: entry.selected ? AppTheme.accentText : AppTheme.onSurface
                     titleStyle: entry.selected ? "bodyStrong" : "body"
                     onClicked: controller.select(entry.index)
                 }

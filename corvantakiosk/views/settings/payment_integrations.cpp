@@ -7,7 +7,7 @@ PaymentIntegrationsModel::PaymentIntegrationsModel(QObject *parent)
     , m_integrations {
           {tr("Pine Labs"), tr("Card payment terminal"), QStringLiteral("point_of_sale"),
               tr("Not Configured")},
-          {tr("Razorpay"), tr("Online payment gateway"), QStringLiteral("payment"),
+          {tr("Razorpay"), tr("Online payment gateway"), QStringLiteral("account_balance"),
               tr("Not Configured")},
           {tr("Stripe"), tr("Digital payment platform"), QStringLiteral("account_balance_wallet"),
               tr("Not Configured")},
