@@ -24,6 +24,7 @@ Rectangle {
     FileDialog {
         id: fileDialog
         objectName: "bannerFileDialog"
+        currentFolder: page.pickerFolder
         title: fileMode === FileDialog.OpenFiles ? qsTr("Add Image") : qsTr("Select Video")
         onAccepted: page.fileDialogAccepted(selectedFiles)
         onRejected: page.fileDialogRejected()

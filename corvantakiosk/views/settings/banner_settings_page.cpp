@@ -7,7 +7,9 @@
 #include "platform/navigation/notices.h"
 #include "platform/registry/service_registry.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace corvanta {
 
@@ -141,6 +143,13 @@ bool BannerSettingsPage::isSlideshow() const
 QString BannerSettingsPage::addButtonText() const
 {
     return isSlideshow() ? tr("Add Image") : tr("Select Video");
+}
+
+QUrl BannerSettingsPage::pickerFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return QUrl::fromLocalFile(
+        !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
 }
 
 void BannerSettingsPage::refresh()

@@ -98,6 +98,7 @@ class BannerSettingsPage : public QObject, private BannerMediaPicker
     Q_PROPERTY(bool showsDuration READ showsDuration NOTIFY bannerChanged)
     Q_PROPERTY(bool isSlideshow READ isSlideshow NOTIFY bannerChanged)
     Q_PROPERTY(QString addButtonText READ addButtonText NOTIFY bannerChanged)
+    Q_PROPERTY(QUrl pickerFolder READ pickerFolder CONSTANT)
 public:
     static constexpr const char *kDeleteDialog
         = "qrc:/qt/qml/Corvanta/views/settings/BannerDeleteDialog.qml";
@@ -109,6 +110,8 @@ public:
     bool isSlideshow() const;
     bool showsDuration() const { return isSlideshow(); }
     QString addButtonText() const;
+    // Where the file dialog opens: the user's pictures folder when there is one, else home.
+    static QUrl pickerFolder();
 
     // Picks media and copies them in: images while the type is "slideshow", else a video. A
     // cancelled picker changes nothing; a failed one says so.
