@@ -34,6 +34,7 @@ list(APPEND CORVANTA_SHELL_FILES
     components/SelectableTile.qml
     components/CustomRadioOption.qml
     components/StatusView.qml
+    components/Emblem.qml
     components/ProductPicture.qml)
 set_source_files_properties(core/theme/icon_set.cpp PROPERTIES
     INCLUDE_DIRECTORIES ${CMAKE_CURRENT_BINARY_DIR}/generated)

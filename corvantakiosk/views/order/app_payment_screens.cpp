@@ -4,8 +4,7 @@ namespace corvanta {
 
 AppPaymentScreens::AppPaymentScreens(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 AppPaymentScreens::~AppPaymentScreens() = default;
 
