@@ -300,6 +300,13 @@ class AppTheme : public QObject
     Q_PROPERTY(int updateProgressWidth MEMBER m_updateProgressWidth CONSTANT)
     Q_PROPERTY(int updateProgressHeight MEMBER m_updateProgressHeight CONSTANT)
     Q_PROPERTY(int updateNotesMaxHeight MEMBER m_updateNotesMaxHeight CONSTANT)
+    // The staff settings: the sidebar (wide enough for its longest title in the body style), the
+    // radio cards' indicator and its motion, the payment integrations' icon squares.
+    Q_PROPERTY(int settingsSidebarWidth MEMBER m_settingsSidebarWidth CONSTANT)
+    Q_PROPERTY(int radioIndicatorSize MEMBER m_radioIndicatorSize CONSTANT)
+    Q_PROPERTY(int radioDotSize MEMBER m_radioDotSize CONSTANT)
+    Q_PROPERTY(int radioMotion MEMBER m_radioMotion CONSTANT)
+    Q_PROPERTY(int integrationIconBox MEMBER m_integrationIconBox CONSTANT)
 public:
     enum class Mode { system, light, dark };
 
@@ -533,6 +540,11 @@ private:
     int m_updateProgressWidth = 300;
     int m_updateProgressHeight = 12;
     int m_updateNotesMaxHeight = 250;
+    int m_settingsSidebarWidth = 410;
+    int m_radioIndicatorSize = 24;
+    int m_radioDotSize = 12;
+    int m_radioMotion = 200;
+    int m_integrationIconBox = 50;
 };
 
 } // namespace corvanta
