@@ -7,6 +7,7 @@ import Corvanta
 //   "primary"    filled in the accent fill, white text: the main action
 //   "secondary"  outlined in the accent, accent text on the card colour
 //   "danger"     outlined in red, red text: an action that takes something away
+//   "dangerFilled" filled in red, white text: the confirmed destructive answer of a dialog
 //   "quiet"      no frame, accent text: a link-like action beside a heading
 // PrimaryButton and SecondaryButton fix the kind. A screen sets the kind, never a background.
 Button {
@@ -14,11 +15,13 @@ Button {
 
     property string kind: "primary"
     property string iconName: ""
-    readonly property bool filled: kind === "primary"
+    readonly property bool filled: kind === "primary" || kind === "dangerFilled"
     readonly property color accent: kind === "danger" ? AppTheme.dangerText
+        : kind === "dangerFilled" ? AppTheme.dangerFill
         : filled ? AppTheme.accentFill : AppTheme.accentText
     // The colour of text and icon.
     readonly property color foreground: !enabled ? AppTheme.mutedText
+        : kind === "dangerFilled" ? AppTheme.onDangerFill
         : filled ? AppTheme.onAccentFill : accent
 
     implicitHeight: AppTheme.controlHeight

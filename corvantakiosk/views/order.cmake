@@ -3,6 +3,9 @@ list(APPEND CORVANTA_SHELL_FILES
     views/order/service_selection_flow.h views/order/service_selection_flow.cpp
     views/order/seat_picker_sheet.h views/order/seat_picker_sheet.cpp
     views/order/app_payment_screens.h views/order/app_payment_screens.cpp
+    views/order/qr_payment_modal.h views/order/qr_payment_modal.cpp
+    views/order/QrPaymentDialog.qml
+    views/order/QrCancelConfirmation.qml
     views/order/ServiceSelectionScreen.qml
     views/order/SeatPickerSheet.qml
     common/SeatGridPicker.qml

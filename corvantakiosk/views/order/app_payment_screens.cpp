@@ -1,18 +1,20 @@
 #include "corvantakiosk/views/order/app_payment_screens.h"
 
+#include "corvantakiosk/views/order/qr_payment_modal.h"
+
 namespace corvanta {
 
 AppPaymentScreens::AppPaymentScreens(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 AppPaymentScreens::~AppPaymentScreens() = default;
 
 QCoro::Task<> AppPaymentScreens::showQrPayment(
     QString orderReference, QString serialNo, double amount)
 {
-    co_await m_fallback.showQrPayment(std::move(orderReference), std::move(serialNo), amount);
+    ResponsivePaymentHelper::showQrPayment(orderReference, serialNo, amount);
+    co_return;
 }
 
 void AppPaymentScreens::showPrintConfirmation(
