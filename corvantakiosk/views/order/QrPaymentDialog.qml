@@ -302,8 +302,12 @@ Item {
                                         anchors.horizontalCenter: parent.horizontalCenter
                                     }
                                     AppText {
+                                        width: codeArea.width - 2 * AppTheme.spaceSm
+                                        horizontalAlignment: Text.AlignHCenter
+                                        wrapMode: Text.WordWrap
                                         text: qsTr("QR Code Expired")
-                                        textStyle: "bodyStrong"
+                                        textStyle: "label"
+                                        font.weight: Font.Bold
                                         color: AppTheme.onShade
                                         anchors.horizontalCenter: parent.horizontalCenter
                                     }
@@ -424,17 +428,23 @@ Item {
                         }
                     }
                     Row {
+                        id: secureRow
                         anchors.horizontalCenter: parent.horizontalCenter
                         spacing: AppTheme.spaceXs
                         Icon {
+                            id: shield
                             name: "verified_user"
                             size: AppTheme.iconSm
                             color: AppTheme.successText
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         AppText {
+                            width: Math.min(implicitWidth,
+                                body.innerWidth - shield.width - secureRow.spacing)
                             text: qsTr("256-bit SSL Encrypted  •  PCI DSS Compliant")
                             textStyle: "caption"
+                            wrapMode: Text.WordWrap
+                            horizontalAlignment: Text.AlignHCenter
                             color: AppTheme.mutedText
                             anchors.verticalCenter: parent.verticalCenter
                         }
