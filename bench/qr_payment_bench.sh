@@ -6,6 +6,7 @@
 #
 #   bench/qr_payment_bench.sh [RUNS]
 #
+# The road starts 4 s after the cart page shows, once the kiosk's start-up work is over.
 # Each run reads the kiosk's route trace ("qr-initiate", then "qr-view qr" and the frame after
 # it) and the back-office's request log (--log-requests: its own time per request). The
 # kiosk's share is the whole time less the back-office's time for the requests of the road
@@ -100,7 +101,7 @@ print(json.dumps({"cart_data": cart}, ensure_ascii=False))' >"$home/data/Tavoni/
   HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
     XDG_RUNTIME_DIR="$home" KIOSK_INSTALLATION_FILE="$work/installation.json" \
     KIOSK_STORE_CONFIG_FILE="$repo/tools/sample_backoffice/data/store_config.json" \
-    KIOSK_ROUTE_TRACE="$home/routes" KIOSK_OPEN_ROUTE=/cart KIOSK_PAY_ONLINE=1 \
+    KIOSK_ROUTE_TRACE="$home/routes" KIOSK_OPEN_ROUTE=/cart KIOSK_PAY_ONLINE=4000 \
     "$kiosk_dir/tavonikiosk" >"$home/console.log" 2>&1 &
   kiosk=$!
   pids+=("$kiosk")

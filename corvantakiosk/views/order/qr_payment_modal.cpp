@@ -27,6 +27,7 @@
 #include <QHostInfo>
 #include <QMutex>
 
+#include <algorithm>
 #include <climits>
 
 #include <stdexcept>
@@ -792,18 +793,21 @@ void ResponsivePaymentHelper::installDevelopmentStart()
     // The demo build's dialog without a demo build's start-up (which opens its outlet selector).
     if (!qEnvironmentVariable("KIOSK_QR_DEMO").isEmpty())
         defaultOptions().demoBuild = true;
+    // A number is the wait in milliseconds after the route shows (500 by default).
+    const int wait = std::max(0, qEnvironmentVariableIntValue("KIOSK_PAY_ONLINE", &ok));
+    const int delayMs = ok ? wait : 500;
     QString route = qEnvironmentVariable("KIOSK_OPEN_ROUTE");
     if (route.isEmpty())
         route = QStringLiteral("/home");
     auto &navigator = platform::Navigator::instance();
     auto started = std::make_shared<QMetaObject::Connection>();
-    *started = QObject::connect(
-        &navigator, &platform::Navigator::currentRouteChanged, &navigator, [started, route] {
+    *started = QObject::connect(&navigator, &platform::Navigator::currentRouteChanged, &navigator,
+        [started, route, delayMs] {
             if (platform::Navigator::instance().currentRoute() != route)
                 return;
             QObject::disconnect(*started);
             // Once the screen's own arrival has been handled.
-            QTimer::singleShot(500, &platform::Navigator::instance(), [] {
+            QTimer::singleShot(delayMs, &platform::Navigator::instance(), [] {
                 auto *payment = platform::ServiceRegistry::instance().tryFind<PaymentController>();
                 if (!payment)
                     return;

@@ -273,7 +273,8 @@ public:
     static QrPaymentModal *current();
 
     // Development starts (pictures, benchmarks): with KIOSK_PAY_ONLINE set, the online road
-    // is taken for the saved cart once the kiosk first shows KIOSK_OPEN_ROUTE (else "/home"),
+    // is taken for the saved cart once the kiosk first shows KIOSK_OPEN_ROUTE (else "/home")
+    // and KIOSK_PAY_ONLINE milliseconds have passed (500 when it is not a number),
     // KIOSK_QR_COUNTDOWN gives the countdown's seconds and KIOSK_QR_DEMO shows the demo build's
     // dialog. Off unless KIOSK_PAY_ONLINE is set.
     static void installDevelopmentStart();
