@@ -33,6 +33,7 @@ list(APPEND CORVANTA_SHELL_FILES
     components/SheetHeader.qml
     components/SelectableTile.qml
     components/StatusView.qml
+    components/Emblem.qml
     components/ProductPicture.qml)
 set_source_files_properties(core/theme/icon_set.cpp PROPERTIES
     INCLUDE_DIRECTORIES ${CMAKE_CURRENT_BINARY_DIR}/generated)

@@ -433,9 +433,11 @@ void CartController::_finishChange()
 {
     _clearAllOffersBeforeReanalysis();
     QPointer<CartController> self(this);
+    ++m_analysesScheduled;
     QTimer::singleShot(m_durations.analysisDelay, this, [self] {
         if (!self)
             return;
+        --self->m_analysesScheduled;
         if (self->isSignalConnected(QMetaMethod::fromSignal(&CartController::analysisWanted)))
             emit self->analysisWanted();
         else

@@ -226,6 +226,8 @@ public:
     // registered cart when it starts.
     void followServiceSelection(ServiceChoice *selection);
     QString packagingOrderType() const { return m_packagingOrderType; }
+    // Changes whose analysis is still waiting for its delay to pass.
+    int analysesScheduled() const { return m_analysesScheduled; }
 
 signals:
     void itemsChanged();
@@ -265,6 +267,7 @@ private:
     QList<CartItem> m_items;
     int m_saveHolds = 0;
     bool m_savePending = false;
+    int m_analysesScheduled = 0;
     // What the money getters read, kept between reads and never shown stale: the lookup while
     // the catalogue reader gives the very list it was built from (a held copy, so a changed
     // list is always another list), the figures while neither the lines nor the lookup change.

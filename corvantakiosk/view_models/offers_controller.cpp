@@ -88,9 +88,12 @@ void OffersController::onClose()
 void OffersController::_scheduleAnalysis()
 {
     QPointer<OffersController> self(this);
+    ++m_analysesScheduled;
     QTimer::singleShot(m_durations.analysisDelay, this, [self] {
-        if (self)
-            runInBackground(self->analyzeCart());
+        if (!self)
+            return;
+        --self->m_analysesScheduled;
+        runInBackground(self->analyzeCart());
     });
 }
 

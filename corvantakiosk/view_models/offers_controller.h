@@ -86,6 +86,8 @@ public:
     int waitingFreeItemCount() const { return int(m_waitingFreeItems.size()); }
     // The number of the latest analysis request.
     quint64 analysisGeneration() const { return m_generation; }
+    // Analyses of its own changes still waiting for their delay to pass.
+    int analysesScheduled() const { return m_analysesScheduled; }
 
     // Sends the cart to the analysis and applies the automatic offers of the reply.
     QCoro::Task<> analyzeCart();
@@ -170,6 +172,7 @@ private:
     bool m_isLoading = false;
     QString m_errorMessage;
     quint64 m_generation = 0;
+    int m_analysesScheduled = 0;
 };
 
 } // namespace corvanta

@@ -1,5 +1,6 @@
 #include "core_package/json/json_value.h"
 #include "corvantakiosk/config/app_config.h"
+#include "corvantakiosk/core/theme/app_theme.h"
 #include "corvantakiosk/utils/money_text.h"
 #include "corvantakiosk/views/cart/cart_line_rules.h"
 #include "corvantakiosk/views/cart/cart_page_controller.h"
@@ -11,6 +12,9 @@
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace corvanta;
 using Json = core::json::Json;
@@ -665,6 +669,44 @@ private slots:
             recommendationLook(QStringLiteral("other")).title, QStringLiteral("Recommendation"));
     }
 
+    // Every type's text shade (sub-headings, the display-text chip) reads at 4.5:1 on white and
+    // on the light tint of itself that the chip lies on, in both tables.
+    void typeTextShadesRead_data()
+    {
+        QTest::addColumn<QString>("type");
+        for (const char *type : {"percentage", "fixed_amount", "minimum_order", "bogo",
+                 "buy_x_get_y", "free_item", "combo", "category_discount", "first_order", "coupon"})
+            QTest::newRow(type) << QString::fromLatin1(type);
+    }
+
+    void typeTextShadesRead()
+    {
+        QFETCH(QString, type);
+        const auto luminance = [](const QColor &c) {
+            const auto channel = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
+                + 0.0722 * channel(c.blueF());
+        };
+        const auto contrast = [&](const QColor &a, const QColor &b) {
+            const double x = luminance(a);
+            const double y = luminance(b);
+            return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+        };
+        const double tint = AppTheme::instance().token(QStringLiteral("tintOpacity")).toDouble();
+        QVERIFY(tint > 0);
+        for (const QColor &ink :
+            {OfferRules::panelType(type).colour.text, OfferRules::cardType(type).colour.text}) {
+            const QColor tinted = QColor::fromRgbF(float(ink.redF() * tint + (1 - tint)),
+                float(ink.greenF() * tint + (1 - tint)), float(ink.blueF() * tint + (1 - tint)));
+            for (const QColor &ground : {QColor(Qt::white), tinted}) {
+                QVERIFY2(contrast(ink, ground) >= 4.5,
+                    qPrintable(ink.name() + QStringLiteral(" on ") + ground.name()));
+            }
+        }
+    }
+
     // The card's rows: the best form of a percentage offer keeps its blue button colour; free
     // items count entries, not quantities.
     void cardRows()
@@ -681,7 +723,7 @@ private slots:
         QCOMPARE(role(row, "badge").toString(), QStringLiteral("BEST"));
         QCOMPARE(role(row, "emblemStart").value<QColor>(), QColor(QStringLiteral("#FF6F00")));
         QCOMPARE(role(row, "colour").value<QColor>(),
-            OfferRules::cardType(QStringLiteral("percentage")).colour.mid);
+            OfferRules::cardType(QStringLiteral("percentage")).colour.text);
         QCOMPARE(role(row, "savingsText").toString(), QStringLiteral("\u20B912.50"));
         QCOMPARE(role(row, "freeItemsText").toString(), QStringLiteral("2 items"));
         QCOMPARE(role(row, "freeItemLines").toStringList(),

@@ -1,4 +1,5 @@
 #include "core_package/json/json_value.h"
+#include "corvantakiosk/common/error_guard.h"
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/services/backend_http.h"
 #include "corvantakiosk/storage/store_info_manager.h"
@@ -12,6 +13,7 @@
 #include "platform/navigation/navigator.h"
 #include "platform/navigation/notices.h"
 #include "platform/prefs/preferences.h"
+#include "support/contrast_check.h"
 #include "support/fake_backoffice.h"
 #include "support/quick_items.h"
 #include "support/screen_fixture.h"
@@ -199,11 +201,12 @@ private:
         return shown(QStringLiteral("CartScreen")) != nullptr;
     }
 
-    // Waits for the analyses the last change asked for.
+    // Waits for the analyses the last change asked for: none waiting for its delay, none on
+    // its way.
     void settle()
     {
-        QTest::qWait(150);
-        QTRY_VERIFY(!m_offers->isLoading());
+        QTRY_VERIFY(m_cart->analysesScheduled() == 0 && m_offers->analysesScheduled() == 0
+            && !m_offers->isLoading());
     }
 
 private slots:
@@ -470,8 +473,8 @@ private slots:
         QVERIFY(openCart());
         QVERIFY(tap(QStringLiteral("cartOffersButton")));
         QQuickItem *panel = shown(QStringLiteral("OffersPanel"));
-        QVERIFY(shown(QStringLiteral("offersError"), panel));
-        QCOMPARE(textOf(QStringLiteral("offersErrorMessage"), panel),
+        QVERIFY(shown(QStringLiteral("offersErrorTitle"), panel));
+        QCOMPARE(textOf(QStringLiteral("offersError"), panel),
             QStringLiteral("Failed to analyze cart for offers"));
         QCOMPARE(textOf(QStringLiteral("offersStatus"), panel), QStringLiteral("No active offers"));
 
@@ -479,11 +482,76 @@ private slots:
             200, Json {{"status", true}, {"data", Json::object()}});
         slow.delay = 400ms;
         m_office->setReply("POST", "/cart/analyze", slow);
-        QVERIFY(tap(QStringLiteral("offersTryAgain"), panel));
+        QVERIFY(tap(QStringLiteral("offersRetry"), panel));
         QVERIFY(shown(QStringLiteral("offersLoading"), panel));
         QVERIFY(!shown(QStringLiteral("couponApply"), panel)->isEnabled());
         QVERIFY(shown(QStringLiteral("offersEmpty"), panel));
         QVERIFY(shown(QStringLiteral("couponApply"), panel)->isEnabled());
+    }
+
+    // Every text of the cart page and of the offers panel in each of its states reads at 4.5:1
+    // on its ground in the theme's faces and sizes, and every control is large enough to touch,
+    // in both orientations.
+    void cartAndOffersRead_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("portrait") << QSize(1080, 1920);
+        QTest::newRow("landscape") << QSize(1920, 1080);
+    }
+
+    void cartAndOffersRead()
+    {
+        QFETCH(QSize, size);
+        fillCart();
+        settle();
+        m_fx->openApp(QStringLiteral("/cart"), {}, size);
+        QQuickWindow *window = m_fx->window();
+        QVERIFY(shown(QStringLiteral("cartLine_0")));
+        QVERIFY(kiosktest::waitUntilStill(window));
+        QVERIFY(
+            kiosktest::checkScreen(window->contentItem(), Qt::white, QStringLiteral("cart")) > 0);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The sections: applied, best and available cards, sub-headings, recommendations and
+        // the applied types, measured from the top of the list and again from its end.
+        QVERIFY(tap(QStringLiteral("cartOffersButton")));
+        QQuickItem *panel = shown(QStringLiteral("OffersPanel"));
+        QVERIFY(panel);
+        QVERIFY(shown(QStringLiteral("offerCard_best_1"), panel));
+        QVERIFY(kiosktest::waitUntilStill(window));
+        QVERIFY(kiosktest::checkScreen(panel, Qt::white, QStringLiteral("offers")) > 0);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *sections = shown(QStringLiteral("offersSections"), panel);
+        QVERIFY(sections);
+        sections->setProperty("contentY",
+            std::max(0.0, sections->property("contentHeight").toDouble() - sections->height()));
+        QVERIFY(kiosktest::waitUntilStill(window));
+        QVERIFY(kiosktest::checkScreen(panel, Qt::white, QStringLiteral("offers, end")) > 0);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The error, loading and empty states.
+        m_office->setJson("POST", "/cart/analyze", 500, Json {{"message", "down"}});
+        runInBackground(m_offers->analyzeCart());
+        QVERIFY(shown(QStringLiteral("offersRetry"), panel));
+        QVERIFY(kiosktest::waitUntilStill(window));
+        QVERIFY(kiosktest::checkScreen(panel, Qt::white, QStringLiteral("offers error")) > 0);
+        if (QTest::currentTestFailed())
+            return;
+        kiosktest::ScriptedReply slow = kiosktest::FakeBackoffice::json(
+            200, Json {{"status", true}, {"data", Json::object()}});
+        slow.delay = 400ms;
+        m_office->setReply("POST", "/cart/analyze", slow);
+        QVERIFY(tap(QStringLiteral("offersRetry"), panel));
+        QVERIFY(shown(QStringLiteral("offersLoadingText"), panel));
+        QVERIFY(kiosktest::checkScreen(panel, Qt::white, QStringLiteral("offers loading")) > 0);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(shown(QStringLiteral("offersEmpty"), panel));
+        QVERIFY(kiosktest::waitUntilStill(window));
+        QVERIFY(kiosktest::checkScreen(panel, Qt::white, QStringLiteral("offers empty")) > 0);
     }
 
     // The clear-cart confirmation: "Cancel" keeps everything, "Clear All" empties the cart and

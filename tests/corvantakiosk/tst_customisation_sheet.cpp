@@ -1,4 +1,7 @@
+#include "corvantakiosk/config/api_http_overrides.h"
 #include "sheet_fixture.h"
+
+#include <QNetworkAccessManager>
 
 #include <algorithm>
 #include <functional>
@@ -358,9 +361,11 @@ private slots:
         QSignalSpy opened(&notices, &platform::Notices::dialogRequested);
         auto sheet = std::make_unique<CustomizationSheetState>(productFrom(kPizza), context(cart));
         sheet->addToCart();
+        QSignalSpy answered(ApiHttpOverrides::sharedClient(), &QNetworkAccessManager::finished);
         QVERIFY(m_office->server().waitForRequests(1, 2s));
         sheet.reset();
-        QTest::qWait(600);
+        // The answer has come and been read (the wait returns once its handling is over).
+        QVERIFY(answered.wait(3000));
         QVERIFY(cart->customised.empty());
         QCOMPARE(opened.size(), 0);
     }

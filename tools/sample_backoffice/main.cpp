@@ -1,6 +1,7 @@
 // sample-backoffice --port N [--data FOLDER] [--confirm-qr-after SECONDS [--broker-port P]]
 //                   [--qr-generation-delay MS] [--refuse-qr MESSAGE] [--payment-update-delay MS]
 //                   [--log-requests]
+//                   [--analysis fail|hold]
 //
 // Serves the sample outlet (menu, settings, branch, special groups) on 127.0.0.1:N below
 // "/api", and accepts the kiosk's orders, stock checks and payment calls, until it is stopped
@@ -11,6 +12,9 @@
 // updates (development pictures of the QR dialog's views). With --log-requests every request is
 // printed with its status and the server's own time ("request POST /api/kiosk/order 201
 // 0.412 ms"), never its content.
+// With --analysis, the cart analysis fails ("fail": a server error) or never answers ("hold":
+// the kiosk's offers stay loading until its own deadline), to show the kiosk's offers panel in
+// its error and loading states.
 #include "payment_events.h"
 #include "support/fake_backoffice.h"
 
@@ -79,6 +83,11 @@ int main(int argc, char **argv)
     parser.addOption(dataOption);
     parser.addOption(confirmOption);
     parser.addOption(brokerOption);
+    const QCommandLineOption analysisOption(QStringLiteral("analysis"),
+        QStringLiteral("\"fail\": the cart analysis answers a server error; \"hold\": it never "
+                       "answers."),
+        QStringLiteral("fail|hold"));
+    parser.addOption(analysisOption);
     parser.process(app);
 
     bool ok = false;
@@ -94,6 +103,20 @@ int main(int argc, char **argv)
         if (office->port() != port)
             throw std::runtime_error("port " + std::to_string(port) + " on 127.0.0.1 is taken");
         office->serveOutlet(parser.value(dataOption));
+        if (parser.isSet(analysisOption)) {
+            const QString analysis = parser.value(analysisOption);
+            if (analysis == QLatin1String("fail")) {
+                office->setJson("POST", "/cart/analyze", 500,
+                    {{"status", false}, {"message", "Offers are not available just now"}});
+            } else if (analysis == QLatin1String("hold")) {
+                kiosktest::ScriptedReply never;
+                never.hang = true;
+                office->setReply("POST", "/cart/analyze", never);
+            } else {
+                std::fprintf(stderr, "sample-backoffice: --analysis is \"fail\" or \"hold\"\n");
+                return 2;
+            }
+        }
     } catch (const std::exception &error) {
         std::fprintf(stderr, "sample-backoffice: %s\n", error.what());
         return 1;

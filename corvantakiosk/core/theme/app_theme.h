@@ -277,6 +277,18 @@ class AppTheme : public QObject
     Q_PROPERTY(int stockDialogWidth MEMBER m_stockDialogWidth CONSTANT)
     Q_PROPERTY(int repeatDialogWidth MEMBER m_repeatDialogWidth CONSTANT)
     Q_PROPERTY(int sidePanelWidth MEMBER m_sidePanelWidth CONSTANT)
+    // The cart's app bar and the offers panel's header.
+    Q_PROPERTY(int appBarHeight MEMBER m_appBarHeight CONSTANT)
+    // Emblems (a sign in a small rounded square): beside a heading or a row, and beside a
+    // title or an offer's name.
+    Q_PROPERTY(int emblemSm MEMBER m_emblemSm CONSTANT)
+    Q_PROPERTY(int emblemMd MEMBER m_emblemMd CONSTANT)
+    // The opacity of a colour laid as a light tint under its own sign or text.
+    Q_PROPERTY(qreal tintOpacity MEMBER m_tintOpacity CONSTANT)
+    // The small round mark on a control that has news (the cart's offers button).
+    Q_PROPERTY(int dotSize MEMBER m_dotSize CONSTANT)
+    // A dialog that holds a short note (the cooking instruction) at most this wide.
+    Q_PROPERTY(int noteDialogWidth MEMBER m_noteDialogWidth CONSTANT)
     // Motion durations in milliseconds: a press or a tick, a scroll or a slide, a selection.
     Q_PROPERTY(int motionFast MEMBER m_motionFast CONSTANT)
     Q_PROPERTY(int motionMedium MEMBER m_motionMedium CONSTANT)
@@ -510,6 +522,12 @@ private:
     int m_stockDialogWidth = 400;
     int m_repeatDialogWidth = 500;
     int m_sidePanelWidth = 232;
+    int m_appBarHeight = 84;
+    int m_emblemSm = 40;
+    int m_emblemMd = 56;
+    qreal m_tintOpacity = 0.1;
+    int m_dotSize = 12;
+    int m_noteDialogWidth = 640;
     int m_motionFast = 150;
     int m_motionMedium = 250;
     int m_motionSlow = 300;

@@ -12,9 +12,9 @@ DialogFrame {
     property string text: ""
 
     iconName: "edit_note"
-    iconColor: AppTheme.menuAccent
+    iconColor: AppTheme.accentText
     title: qsTr("Cooking Instructions")
-    contentWidth: Math.max(AppTheme.dialogMinWidth, Math.min(640, (Window.width > 0 ? Window.width : 800) * 0.8 - 2 * padding))
+    contentWidth: Math.max(AppTheme.dialogMinWidth, Math.min(AppTheme.noteDialogWidth, AppTheme.windowWidth * 0.8 - 2 * padding))
 
     Rectangle {
         width: parent.width

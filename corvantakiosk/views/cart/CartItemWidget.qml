@@ -65,7 +65,6 @@ Item {
         }
         SpiceLevelIndicator {
             level: line.spiceLevel
-            size: 16
         }
         CartLineSummary {
             objectName: "lineSummary"
@@ -77,7 +76,7 @@ Item {
             objectName: "instructionLink"
             visible: StoreInfo.isRetailOutlet === false
             width: parent.width
-            height: Math.max(AppTheme.touchTargetMin * 0.75, linkRow.implicitHeight)
+            height: Math.max(AppTheme.touchTargetMin, linkRow.implicitHeight)
             Row {
                 id: linkRow
                 anchors.verticalCenter: parent.verticalCenter
@@ -102,7 +101,7 @@ Item {
                 }
                 Icon {
                     name: "chevron_right"
-                    size: AppTheme.iconSm * 0.8
+                    size: AppTheme.iconSm
                     color: AppTheme.mutedText
                     anchors.verticalCenter: parent.verticalCenter
                 }
@@ -119,7 +118,6 @@ Item {
         id: quantityControl
         x: priceColumn.x - AppTheme.spaceMd - width
         y: AppTheme.spaceMd
-        width: 150
         height: AppTheme.touchTargetMin
         spacing: 0
 
@@ -131,13 +129,13 @@ Item {
             width: AppTheme.touchTargetMin
             height: AppTheme.touchTargetMin
             radius: AppTheme.radiusSm
-            color: active ? (tap.pressed ? AppTheme.menuAccentDark : AppTheme.menuAccent) : AppTheme.outline
+            color: active ? (tap.pressed ? AppTheme.accentFillDeep : AppTheme.accentFill) : AppTheme.outline
             opacity: active ? 1 : 0.6
             Icon {
                 anchors.centerIn: parent
                 name: quantityButton.iconName
                 size: AppTheme.iconSm
-                color: AppTheme.onPrimary
+                color: AppTheme.onAccentFill
             }
             MouseArea {
                 id: tap
@@ -155,7 +153,7 @@ Item {
         }
         AppText {
             objectName: "lineQuantity"
-            width: 150 - 2 * AppTheme.touchTargetMin
+            width: AppTheme.touchTargetMin
             height: parent.height
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
@@ -190,7 +188,7 @@ Item {
             visible: line.isWeighed
             anchors.right: parent.right
             width: chipRow.implicitWidth + 2 * AppTheme.spaceSm
-            height: Math.max(AppTheme.touchTargetMin * 0.75, chipRow.implicitHeight + AppTheme.spaceXs)
+            height: Math.max(AppTheme.touchTargetMin, chipRow.implicitHeight + AppTheme.spaceXs)
             radius: height / 2
             color: AppTheme.menuAccentTint
             border.width: 1
@@ -201,7 +199,7 @@ Item {
                 spacing: AppTheme.spaceXs
                 Icon {
                     name: "scale"
-                    size: AppTheme.iconSm * 0.8
+                    size: AppTheme.iconSm
                     color: AppTheme.menuAccentDark
                     anchors.verticalCenter: parent.verticalCenter
                 }
@@ -214,7 +212,7 @@ Item {
                 }
                 Icon {
                     name: "edit"
-                    size: AppTheme.iconSm * 0.7
+                    size: AppTheme.iconSm
                     color: AppTheme.menuAccentDark
                     anchors.verticalCenter: parent.verticalCenter
                 }

@@ -26,7 +26,7 @@ Column {
                 id: weightIcon
                 visible: row.kind === "weight"
                 name: "scale"
-                size: AppTheme.iconSm * 0.8
+                size: AppTheme.iconSm
                 color: AppTheme.menuAccent
                 anchors.verticalCenter: parent.verticalCenter
             }

@@ -1,7 +1,7 @@
 import QtQuick
 import Corvanta
 
-// A cart line's picture, 56 by 56 with rounded corners: a plain light-grey square while it
+// A cart line's picture, a small square with rounded corners: a plain light-grey square while it
 // loads, and a light-grey square with the dish sign when it cannot be loaded.
 Rectangle {
     id: root
@@ -9,8 +9,8 @@ Rectangle {
     property string source: ""
     readonly property bool failed: picture.status === Image.Error
 
-    width: 56
-    height: 56
+    width: AppTheme.tileSm
+    height: AppTheme.tileSm
     radius: AppTheme.radiusSm
     color: AppTheme.menuPlaceholder
     clip: true
@@ -22,7 +22,8 @@ Rectangle {
         source: root.source
         asynchronous: true
         fillMode: Image.PreserveAspectCrop
-        sourceSize.width: 112
+        // Decoded at twice its size, sharp on a dense screen.
+        sourceSize.width: 2 * root.width
         visible: status === Image.Ready
     }
     Icon {

@@ -19,7 +19,7 @@ Rectangle {
     Rectangle {
         id: appBar
         width: parent.width
-        height: 84
+        height: AppTheme.appBarHeight
         color: AppTheme.card
         z: 1
 
@@ -74,11 +74,11 @@ Rectangle {
                 Rectangle {
                     objectName: "offersDot"
                     visible: page.offersDot
-                    width: 12
-                    height: 12
-                    radius: 6
+                    width: AppTheme.dotSize
+                    height: AppTheme.dotSize
+                    radius: height / 2
                     color: AppTheme.clearCartRed
-                    border.width: 2
+                    border.width: AppTheme.borderSelected
                     border.color: AppTheme.card
                     x: offersButton.leftPadding + AppTheme.iconSm - width / 2
                     y: (offersButton.height - AppTheme.iconSm) / 2 - height / 2
@@ -95,7 +95,7 @@ Rectangle {
         Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width
-            height: 1
+            height: AppTheme.hairline
             color: AppTheme.divider
         }
     }
@@ -110,7 +110,7 @@ Rectangle {
         Icon {
             anchors.horizontalCenter: parent.horizontalCenter
             name: "remove_shopping_cart"
-            size: 96
+            size: AppTheme.tileMd
             color: AppTheme.mutedText
         }
         AppText {

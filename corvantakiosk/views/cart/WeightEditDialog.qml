@@ -14,9 +14,9 @@ DialogFrame {
     property int row: -1
 
     iconName: "scale"
-    iconColor: AppTheme.menuAccent
+    iconColor: AppTheme.accentText
     title: qsTr("Edit Weight")
-    contentWidth: Math.max(AppTheme.dialogMinWidth, (Window.width > 0 ? Window.width : 800) * 0.85 - 2 * padding)
+    contentWidth: Math.max(AppTheme.dialogMinWidth, AppTheme.windowWidth * 0.85 - 2 * padding)
 
     WeightEditState {
         id: state

@@ -288,14 +288,14 @@ CartPageController::CartPageController(QObject *parent)
     }
 
     if (m_cart) {
-        connect(m_cart, &CartController::cartChanged, this, &CartPageController::rebuild);
-        connect(m_cart, &CartController::itemsChanged, this, &CartPageController::rebuild);
-        connect(m_cart, &CartController::quantitiesChanged, this, &CartPageController::rebuild);
+        connect(m_cart, &CartController::cartChanged, this, &CartPageController::rebuildSoon);
+        connect(m_cart, &CartController::itemsChanged, this, &CartPageController::rebuildSoon);
+        connect(m_cart, &CartController::quantitiesChanged, this, &CartPageController::rebuildSoon);
     } else {
         diag(QStringLiteral("CartController not registered - the cart page shows an empty cart"));
     }
     if (m_offers)
-        connect(m_offers, &OffersController::offersChanged, this, &CartPageController::rebuild);
+        connect(m_offers, &OffersController::offersChanged, this, &CartPageController::rebuildSoon);
     connect(&StoreInfoManager::notifier(), &StoreInfoNotifier::changed, this,
         &CartPageController::storeChanged);
     rebuild();
@@ -310,8 +310,17 @@ QString CartPageController::lineKey(const CartItem &line, int occurrence)
         + QString::number(occurrence);
 }
 
+void CartPageController::rebuildSoon()
+{
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    QMetaObject::invokeMethod(this, &CartPageController::rebuild, Qt::QueuedConnection);
+}
+
 void CartPageController::rebuild()
 {
+    m_rebuildPending = false;
     QList<QVariantList> lines;
     if (m_cart) {
         QHash<QString, int> seen;

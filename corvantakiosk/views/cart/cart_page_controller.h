@@ -136,12 +136,16 @@ signals:
 
 private:
     void rebuild();
+    // One change of the cart announces itself several times over (its lines, its money, the
+    // offers it strips): the page is built again once, after the change, before the next frame.
+    void rebuildSoon();
     static QCoro::Task<> offersPanel();
 
     QPointer<CartController> m_cart;
     QPointer<OffersController> m_offers;
     RowModel m_lines;
     RowModel m_pricing;
+    bool m_rebuildPending = false;
 };
 
 // The clear-cart confirmation that the cart page and the menu's cart bar open: the cart is

@@ -15,7 +15,7 @@ Rectangle {
     implicitHeight: column.implicitHeight + 2 * AppTheme.spaceMd
     radius: AppTheme.radiusMd
     color: AppTheme.card
-    border.width: 1
+    border.width: AppTheme.hairline
     border.color: AppTheme.divider
 
     function applyCoupon() {
@@ -32,17 +32,9 @@ Rectangle {
 
         Row {
             spacing: AppTheme.spaceSm
-            Rectangle {
-                width: 28
-                height: 28
-                radius: AppTheme.radiusSm
-                color: AppTheme.menuAccentTint
-                Icon {
-                    anchors.centerIn: parent
-                    name: "confirmation_number"
-                    size: AppTheme.iconSm
-                    color: AppTheme.menuAccent
-                }
+            Emblem {
+                iconName: "confirmation_number"
+                colour: AppTheme.accentText
             }
             AppText {
                 text: qsTr("Have a coupon code?")
@@ -95,9 +87,9 @@ Rectangle {
                     visible: !applyButton.enabled
                     running: visible
                     anchors.centerIn: parent
-                    width: 24
-                    height: 24
-                    Material.accent: "white"
+                    width: AppTheme.iconSm
+                    height: AppTheme.iconSm
+                    Material.accent: AppTheme.onAccentFill
                 }
             }
         }

@@ -57,9 +57,9 @@ Item {
         height: body.implicitHeight + 2 * AppTheme.spaceMd
         radius: AppTheme.radiusMd
         color: AppTheme.card
-        border.width: root.applied || root.best ? 2 : 1
+        border.width: root.applied || root.best ? AppTheme.borderSelected : AppTheme.hairline
         border.color: root.applied ? AppTheme.successFill
-            : root.best ? Qt.rgba(1, 0.435, 0, 0.5) : AppTheme.divider
+            : root.best ? AppTheme.menuAccentBorder : AppTheme.divider
 
         Column {
             id: body
@@ -72,24 +72,16 @@ Item {
             Row {
                 width: parent.width
                 spacing: AppTheme.spaceSm
-                Rectangle {
-                    width: 44
-                    height: 44
-                    radius: AppTheme.radiusSm
-                    gradient: Gradient {
-                        orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: root.emblemStart }
-                        GradientStop { position: 1; color: root.emblemEnd }
-                    }
-                    Icon {
-                        anchors.centerIn: parent
-                        name: root.emblemIcon
-                        size: AppTheme.iconMd
-                        color: "white"
-                    }
+                Emblem {
+                    id: emblem
+                    size: AppTheme.emblemMd
+                    iconName: root.emblemIcon
+                    colour: root.emblemStart
+                    endColour: root.emblemEnd
+                    filled: true
                 }
                 Column {
-                    width: parent.width - 44 - parent.spacing
+                    width: parent.width - emblem.width - parent.spacing
                     spacing: AppTheme.spaceXs
                     Row {
                         width: parent.width
@@ -102,47 +94,34 @@ Item {
                             color: AppTheme.onSurface
                             elide: Text.ElideRight
                         }
-                        Rectangle {
+                        Badge {
                             id: badgeChip
                             objectName: "offerBadge"
                             visible: root.badge.length > 0
-                            width: badgeRow.implicitWidth + 2 * AppTheme.spaceSm
-                            height: badgeRow.implicitHeight + 4
-                            radius: height / 2
+                            text: root.badge
+                            iconName: root.applied ? "done_all" : "stars"
+                            foreground: AppTheme.onAccentFill
+                            color: root.applied ? AppTheme.successFill : AppTheme.accentFill
                             gradient: Gradient {
                                 orientation: Gradient.Horizontal
-                                GradientStop { position: 0; color: root.applied ? AppTheme.successFill : AppTheme.menuAccent }
-                                GradientStop { position: 1; color: root.applied ? AppTheme.successFill : AppTheme.menuAccentDark }
-                            }
-                            Row {
-                                id: badgeRow
-                                anchors.centerIn: parent
-                                spacing: 2
-                                Icon {
-                                    name: root.applied ? "done_all" : "stars"
-                                    size: 12
-                                    color: "white"
-                                    anchors.verticalCenter: parent.verticalCenter
-                                }
-                                AppText {
-                                    text: root.badge
-                                    textStyle: "caption"
-                                    font.weight: Font.Bold
-                                    color: "white"
-                                    anchors.verticalCenter: parent.verticalCenter
-                                }
+                                GradientStop { position: 0; color: root.applied ? AppTheme.successFill : AppTheme.accentFill }
+                                GradientStop { position: 1; color: root.applied ? AppTheme.successFill : AppTheme.accentFillDeep }
                             }
                         }
                     }
                     Flow {
                         width: parent.width
                         spacing: AppTheme.spaceXs
-                        Rectangle {
+                        Item {
                             visible: root.displayText.length > 0
                             width: displayChip.implicitWidth + 2 * AppTheme.spaceSm
-                            height: displayChip.implicitHeight + 4
-                            radius: AppTheme.radiusSm
-                            color: Qt.rgba(root.colour.r, root.colour.g, root.colour.b, 0.1)
+                            height: displayChip.implicitHeight + AppTheme.spaceXs
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: AppTheme.radiusSm
+                                color: root.colour
+                                opacity: AppTheme.tintOpacity
+                            }
                             AppText {
                                 id: displayChip
                                 objectName: "offerDisplayText"
@@ -155,7 +134,7 @@ Item {
                         }
                         Rectangle {
                             width: typeChip.implicitWidth + 2 * AppTheme.spaceSm
-                            height: typeChip.implicitHeight + 4
+                            height: typeChip.implicitHeight + AppTheme.spaceXs
                             radius: AppTheme.radiusSm
                             color: AppTheme.menuPlaceholder
                             AppText {
@@ -185,20 +164,12 @@ Item {
                     property string label
                     property string value
                     width: parent.width
-                    height: 28
-                    Rectangle {
+                    height: detailIcon.height
+                    Emblem {
                         id: detailIcon
-                        width: 24
-                        height: 24
-                        radius: 4
-                        color: Qt.rgba(detail.tint.r, detail.tint.g, detail.tint.b, 0.12)
+                        iconName: detail.iconName
+                        colour: detail.tint
                         anchors.verticalCenter: parent.verticalCenter
-                        Icon {
-                            anchors.centerIn: parent
-                            name: detail.iconName
-                            size: 16
-                            color: detail.tint
-                        }
                     }
                     AppText {
                         anchors.left: detailIcon.right
@@ -222,7 +193,7 @@ Item {
                     x: AppTheme.spaceSm
                     y: AppTheme.spaceSm
                     width: parent.width - 2 * AppTheme.spaceSm
-                    spacing: 2
+                    spacing: AppTheme.spaceXs
                     DetailRow {
                         objectName: "offerSavings"
                         visible: root.savingsText.length > 0
@@ -243,7 +214,7 @@ Item {
                         model: root.freeItemLines
                         AppText {
                             required property string modelData
-                            leftPadding: 32
+                            leftPadding: AppTheme.emblemSm + AppTheme.spaceSm
                             text: modelData
                             textStyle: "caption"
                             color: AppTheme.mutedText
@@ -253,7 +224,7 @@ Item {
                         objectName: "offerTotalValue"
                         visible: root.totalValueText.length > 0
                         iconName: "workspace_premium"
-                        tint: AppTheme.menuAccent
+                        tint: AppTheme.accentText
                         label: qsTr("Total Value")
                         value: root.totalValueText
                     }
@@ -261,14 +232,14 @@ Item {
                         visible: root.userMessage.length > 0
                         width: parent.width
                         height: message.implicitHeight + 2 * AppTheme.spaceXs
-                        radius: 4
+                        radius: AppTheme.radiusSm
                         color: AppTheme.infoNoteBackground
                         Icon {
                             id: messageIcon
                             x: AppTheme.spaceXs
                             anchors.verticalCenter: parent.verticalCenter
                             name: "info_outline"
-                            size: 14
+                            size: AppTheme.iconSm
                             color: AppTheme.infoNoteIcon
                         }
                         AppText {

@@ -2,7 +2,7 @@ import QtQuick
 import Corvanta
 
 // The heading of a section of the offers panel: the icon in a small square tinted with the
-// colour, and the title in bold in the same colour.
+// colour, and the title in bold in the same colour (a text shade that reads on the card).
 Row {
     id: root
 
@@ -12,18 +12,10 @@ Row {
 
     spacing: AppTheme.spaceSm
 
-    Rectangle {
-        width: 32
-        height: 32
-        radius: AppTheme.radiusSm
-        color: Qt.rgba(root.colour.r, root.colour.g, root.colour.b, 0.12)
+    Emblem {
+        iconName: root.iconName
+        colour: root.colour
         anchors.verticalCenter: parent.verticalCenter
-        Icon {
-            anchors.centerIn: parent
-            name: root.iconName
-            size: AppTheme.iconSm
-            color: root.colour
-        }
     }
     AppText {
         text: root.title

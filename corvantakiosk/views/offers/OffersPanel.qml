@@ -1,8 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import Corvanta
 import Kiosk.Platform
 
@@ -17,8 +15,8 @@ Rectangle {
     // The dialog host stands it at the right edge.
     readonly property bool alignRight: true
 
-    implicitWidth: (Window.width > 0 ? Window.width : 800) / 2
-    implicitHeight: Window.height > 0 ? Window.height : 600
+    implicitWidth: AppTheme.windowWidth / 2
+    implicitHeight: AppTheme.windowHeight
     color: AppTheme.background
 
     OffersPanelController {
@@ -29,21 +27,16 @@ Rectangle {
     Rectangle {
         id: header
         width: parent.width
-        height: 84
+        height: AppTheme.appBarHeight
         color: AppTheme.card
-        Rectangle {
+        Emblem {
             id: emblem
             x: AppTheme.spaceLg
             anchors.verticalCenter: parent.verticalCenter
-            width: 48
-            height: 48
-            radius: AppTheme.radiusMd
-            color: AppTheme.menuAccent
-            Icon {
-                anchors.centerIn: parent
-                name: "local_offer"
-                color: "white"
-            }
+            size: AppTheme.emblemMd
+            iconName: "local_offer"
+            colour: AppTheme.menuAccent
+            filled: true
         }
         Column {
             anchors.left: emblem.right
@@ -62,31 +55,21 @@ Rectangle {
                 color: AppTheme.mutedText
             }
         }
-        AbstractButton {
+        IconButton {
             id: closeButton
             objectName: "offersClose"
             anchors.right: parent.right
             anchors.rightMargin: AppTheme.spaceLg
             anchors.verticalCenter: parent.verticalCenter
-            implicitWidth: AppTheme.touchTargetMin
-            implicitHeight: AppTheme.touchTargetMin
+            iconName: "close"
+            iconColor: AppTheme.onSurface
+            fill: AppTheme.menuPlaceholder
             onClicked: Platform.notices.closeTop()
-            background: Rectangle {
-                radius: AppTheme.radiusSm
-                color: closeButton.down ? AppTheme.outline : AppTheme.menuPlaceholder
-            }
-            contentItem: Item {
-                Icon {
-                    anchors.centerIn: parent
-                    name: "close"
-                    color: AppTheme.onSurface
-                }
-            }
         }
         Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width
-            height: 1
+            height: AppTheme.hairline
             color: AppTheme.divider
         }
     }
@@ -107,105 +90,20 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
 
-        // Loading.
-        Column {
-            objectName: "offersLoading"
-            visible: panel.state === "loading"
-            anchors.centerIn: parent
-            spacing: AppTheme.spaceMd
-            Rectangle {
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 80
-                height: 80
-                radius: 40
-                color: AppTheme.menuAccentTint
-                BusyIndicator {
-                    anchors.centerIn: parent
-                    running: parent.visible
-                    Material.accent: AppTheme.menuAccent
-                }
-            }
-            AppText {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: qsTr("Loading offers...")
-                color: AppTheme.mutedText
-            }
-        }
-
-        // Error.
-        Column {
-            objectName: "offersError"
-            visible: panel.state === "error"
-            anchors.centerIn: parent
-            width: parent.width - 2 * AppTheme.spaceXl
-            spacing: AppTheme.spaceMd
-            Rectangle {
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 80
-                height: 80
-                radius: 40
-                color: AppTheme.stockErrorTint
-                Icon {
-                    anchors.centerIn: parent
-                    name: "error_outline"
-                    size: 40
-                    color: AppTheme.stockError
-                }
-            }
-            AppText {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: qsTr("Oops! Something went wrong")
-                textStyle: "bodyStrong"
-                color: AppTheme.onSurface
-            }
-            AppText {
-                objectName: "offersErrorMessage"
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
-                text: panel.errorMessage
-                color: AppTheme.mutedText
-            }
-            PrimaryButton {
-                objectName: "offersTryAgain"
-                anchors.horizontalCenter: parent.horizontalCenter
-                iconName: "refresh"
-                text: qsTr("Try Again")
-                onClicked: panel.retry()
-            }
-        }
-
-        // Empty.
-        Column {
-            objectName: "offersEmpty"
-            visible: panel.state === "empty"
-            anchors.centerIn: parent
-            spacing: AppTheme.spaceMd
-            Rectangle {
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 80
-                height: 80
-                radius: 40
-                color: AppTheme.menuPlaceholder
-                Icon {
-                    anchors.centerIn: parent
-                    name: "local_offer"
-                    size: 40
-                    color: AppTheme.mutedText
-                }
-            }
-            AppText {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: qsTr("No offers available")
-                textStyle: "bodyStrong"
-                color: AppTheme.onSurface
-            }
-            AppText {
-                anchors.horizontalCenter: parent.horizontalCenter
-                horizontalAlignment: Text.AlignHCenter
-                text: qsTr("Add more items to your cart") + "\n" + qsTr("to unlock exciting offers")
-                color: AppTheme.mutedText
-            }
+        // Loading, error or empty.
+        StatusView {
+            name: "offers"
+            anchors.fill: parent
+            status: panel.state === "sections" ? "content" : panel.state
+            loadingText: qsTr("Loading offers...")
+            errorIcon: "error_outline"
+            errorTitle: qsTr("Oops! Something went wrong")
+            errorText: panel.errorMessage
+            retryKind: "primary"
+            emptyIcon: "local_offer"
+            emptyTitle: qsTr("No offers available")
+            emptyText: qsTr("Add more items to your cart") + "\n" + qsTr("to unlock exciting offers")
+            onRetry: panel.retry()
         }
 
         // The sections.
@@ -236,7 +134,7 @@ Rectangle {
                     OfferSectionHeader {
                         title: qsTr("Best Offer")
                         iconName: "stars"
-                        colour: AppTheme.menuAccent
+                        colour: AppTheme.accentText
                     }
                     Repeater {
                         model: panel.best
@@ -302,7 +200,7 @@ Rectangle {
                                     required property int count
                                     objectName: "appliedType_" + name
                                     width: typeRows.width
-                                    height: 28
+                                    height: countChip.height
                                     Icon {
                                         id: typeIcon
                                         name: typeRow.icon
@@ -317,21 +215,14 @@ Rectangle {
                                         text: typeRow.name
                                         color: AppTheme.onSurface
                                     }
-                                    Rectangle {
+                                    Badge {
+                                        id: countChip
+                                        objectName: "appliedTypeCount"
                                         anchors.right: parent.right
                                         anchors.verticalCenter: parent.verticalCenter
-                                        width: Math.max(24, countText.implicitWidth + 12)
-                                        height: 22
-                                        radius: 11
+                                        text: typeRow.count
                                         color: AppTheme.successFill
-                                        AppText {
-                                            id: countText
-                                            objectName: "appliedTypeCount"
-                                            anchors.centerIn: parent
-                                            text: typeRow.count
-                                            textStyle: "caption"
-                                            color: "white"
-                                        }
+                                        foreground: AppTheme.onAccentFill
                                     }
                                 }
                             }

@@ -31,22 +31,14 @@ Column {
             height: texts.implicitHeight + 2 * AppTheme.spaceMd
             radius: AppTheme.radiusMd
             color: AppTheme.card
-            border.width: 1
+            border.width: AppTheme.hairline
             border.color: AppTheme.divider
-            Rectangle {
+            Emblem {
                 id: iconBox
                 x: AppTheme.spaceMd
                 y: AppTheme.spaceMd
-                width: 32
-                height: 32
-                radius: AppTheme.radiusSm
-                color: Qt.rgba(0.118, 0.533, 0.898, 0.12)
-                Icon {
-                    anchors.centerIn: parent
-                    name: card.icon
-                    size: AppTheme.iconSm
-                    color: AppTheme.infoText
-                }
+                iconName: card.icon
+                colour: AppTheme.infoText
             }
             Column {
                 id: texts
@@ -73,7 +65,7 @@ Column {
                     objectName: "recommendationSavings"
                     visible: card.savingsText.length > 0
                     width: savings.implicitWidth + 2 * AppTheme.spaceSm
-                    height: savings.implicitHeight + 4
+                    height: savings.implicitHeight + AppTheme.spaceXs
                     radius: height / 2
                     color: AppTheme.successTint
                     AppText {

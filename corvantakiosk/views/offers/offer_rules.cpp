@@ -13,56 +13,57 @@ QString tr(const char *source)
     return QCoreApplication::translate("OfferRules", source);
 }
 
-ColourPair pair(const char *mid, const char *dark)
+ColourPair pair(const char *mid, const char *dark, const char *text)
 {
-    return ColourPair {QColor(QLatin1String(mid)), QColor(QLatin1String(dark))};
+    return ColourPair {
+        QColor(QLatin1String(mid)), QColor(QLatin1String(dark)), QColor(QLatin1String(text))};
 }
 
 ColourPair blue()
 {
-    return pair("#1E88E5", "#1565C0");
+    return pair("#1E88E5", "#1565C0", "#1565C0");
 }
 ColourPair green()
 {
-    return pair("#43A047", "#2E7D32");
+    return pair("#43A047", "#2E7D32", "#1B5E20");
 }
 ColourPair purple()
 {
-    return pair("#8E24AA", "#6A1B9A");
+    return pair("#8E24AA", "#6A1B9A", "#6A1B9A");
 }
 ColourPair orange()
 {
-    return pair("#FB8C00", "#E65100");
+    return pair("#FB8C00", "#E65100", "#B34700");
 }
 ColourPair pink()
 {
-    return pair("#D81B60", "#AD1457");
+    return pair("#D81B60", "#AD1457", "#AD1457");
 }
 ColourPair amber()
 {
-    return pair("#FFB300", "#FF8F00");
+    return pair("#FFB300", "#FF8F00", "#8A5300");
 }
 ColourPair indigo()
 {
-    return pair("#3949AB", "#283593");
+    return pair("#3949AB", "#283593", "#283593");
 }
 ColourPair teal()
 {
-    return pair("#00897B", "#00695C");
+    return pair("#00897B", "#00695C", "#00695C");
 }
 ColourPair red()
 {
-    return pair("#E53935", "#C62828");
+    return pair("#E53935", "#C62828", "#C62828");
 }
 ColourPair grey()
 {
-    return pair("#757575", "#424242");
+    return pair("#757575", "#424242", "#424242");
 }
 ColourPair accent()
 {
     QColor faded(QLatin1String("#FF6F00"));
     faded.setAlphaF(0.8f);
-    return ColourPair {QColor(QLatin1String("#FF6F00")), faded};
+    return ColourPair {QColor(QLatin1String("#FF6F00")), faded, QColor(QLatin1String("#B34700"))};
 }
 
 QString icon(const char *name)

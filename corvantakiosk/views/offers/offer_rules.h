@@ -13,11 +13,13 @@ namespace corvanta {
 // purpose), the savings rows and the recommendation titles. Types match exactly (case counts).
 namespace OfferRules {
 
-// A colour family as a mid and a darker shade.
+// A colour family as a mid and a darker shade (fills, gradients and signs), and the shade its
+// texts take: it reads at 4.5:1 or more on white and on a light tint of itself.
 struct ColourPair
 {
     QColor mid;
     QColor dark;
+    QColor text;
 };
 
 // The panel's table: display name, colour and icon of a type.

@@ -41,7 +41,7 @@ QVariantList headingRow(const QString &type)
     const QList<QByteArray> roles = OffersPanelController::cardRoles();
     row[roles.indexOf("headingText")] = look.displayName;
     row[roles.indexOf("headingIcon")] = look.icon;
-    row[roles.indexOf("headingColour")] = look.colour.mid;
+    row[roles.indexOf("headingColour")] = look.colour.text;
     return row;
 }
 
@@ -79,7 +79,8 @@ QVariantList OffersPanelController::cardRow(const CartOffer &offer, const QStrin
         freeLines << item.name + QStringLiteral(" x") + QString::number(item.quantity);
 
     return {QStringLiteral("offer:") + QString::number(offer.id), QStringLiteral("offer"), offer.id,
-        form, offer.name, type.typeName, offer.displayText, type.colour.mid, emblemIcon, start, end,
+        form, offer.name, type.typeName, offer.displayText, type.colour.text, emblemIcon, start,
+        end,
         best          ? QStringLiteral("BEST")
             : applied ? QStringLiteral("APPLIED")
                       : QString(),
