@@ -8,6 +8,7 @@ import Corvanta
 //   "primary"    filled in the accent fill, white text: the main action
 //   "secondary"  outlined in the accent, accent text on the card colour
 //   "danger"     outlined in red, red text: an action that takes something away
+//   "dangerFilled" filled in red, white text: the confirmed destructive answer of a dialog
 //   "quiet"      no frame, accent text: a link-like action beside a heading
 // PrimaryButton and SecondaryButton fix the kind. A screen sets the kind, never a background.
 // While `busy` a spinner stands in front of the text (in place of the icon); the screen also
@@ -19,11 +20,13 @@ Button {
     property string iconName: ""
     // Work is under way: a small spinner stands in place of the icon.
     property bool busy: false
-    readonly property bool filled: kind === "primary"
+    readonly property bool filled: kind === "primary" || kind === "dangerFilled"
     readonly property color accent: kind === "danger" ? AppTheme.dangerText
+        : kind === "dangerFilled" ? AppTheme.dangerFill
         : filled ? AppTheme.accentFill : AppTheme.accentText
     // The colour of text and icon.
     readonly property color foreground: !enabled ? AppTheme.mutedText
+        : kind === "dangerFilled" ? AppTheme.onDangerFill
         : filled ? AppTheme.onAccentFill : accent
 
     implicitHeight: AppTheme.controlHeight

@@ -133,6 +133,8 @@ InstallationSettings InstallationSettings::defaults()
     s.reachabilityPrimaryEndpoint = QStringLiteral("8.8.8.8:53");
     s.reachabilitySecondaryEndpoint = QStringLiteral("1.1.1.1:80");
     s.reachabilityLookupHost = QStringLiteral("example.com");
+    s.qrProbeHost = QStringLiteral("example.com");
+    s.qrDemoPayee = QStringLiteral("kiosk.demo@upi");
     return s;
 }
 
@@ -214,6 +216,8 @@ InstallationSettings InstallationSettings::merged(
     mergeText(s.reachabilityPrimaryEndpoint, map, "reachability_primary_endpoint", problems);
     mergeText(s.reachabilitySecondaryEndpoint, map, "reachability_secondary_endpoint", problems);
     mergeText(s.reachabilityLookupHost, map, "reachability_lookup_host", problems);
+    mergeText(s.qrProbeHost, map, "qr_probe_host", problems);
+    mergeText(s.qrDemoPayee, map, "qr_demo_payee", problems);
     mergeByteCount(s.maxPayloadBytes, map, "max_payload_bytes", problems);
     return s;
 }

@@ -63,6 +63,10 @@ struct InstallationSettings
     QString reachabilityPrimaryEndpoint;
     QString reachabilitySecondaryEndpoint;
     QString reachabilityLookupHost;
+    // The host name the QR payment dialog looks up before asking for a code (a well-known
+    // public host on a real installation), and the payee of the demo build's payment link.
+    QString qrProbeHost;
+    QString qrDemoPayee;
     // The most bytes a back-office reply or a pushed message may bring; larger ones are refused
     // before anything reads them.
     qint64 maxPayloadBytes = 64 * 1024 * 1024;

@@ -9,6 +9,9 @@ list(APPEND CORVANTA_SHELL_FILES
     views/order/print_confirmation_preview.h views/order/print_confirmation_preview.cpp
     views/order/PrintConfirmationScreen.qml
     views/order/order_success_state.h views/order/order_success_state.cpp
+    views/order/qr_payment_modal.h views/order/qr_payment_modal.cpp
+    views/order/QrPaymentDialog.qml
+    views/order/QrCancelConfirmation.qml
     views/order/ServiceSelectionScreen.qml
     views/order/SeatPickerSheet.qml
     common/SeatGridPicker.qml

@@ -10,6 +10,16 @@
 
 namespace platform {
 
+namespace {
+
+RouteTrace *&traceInForce()
+{
+    static RouteTrace *trace = nullptr;
+    return trace;
+}
+
+} // namespace
+
 void RouteTrace::installFromEnvironment(Navigator &navigator, QQuickWindow *view)
 {
     const QString path = qEnvironmentVariable(kVariable);
@@ -24,6 +34,7 @@ RouteTrace::RouteTrace(QString filePath, Navigator &navigator, QQuickWindow *vie
     , m_filePath(std::move(filePath))
     , m_navigator(&navigator)
 {
+    traceInForce() = this;
     connect(&navigator, &Navigator::currentRouteChanged, this, &RouteTrace::onRouteChanged);
     // Where the frame is drawn on our thread the line is written as the frame is swapped, so
     // a frame drawn before the route changed can never be taken for the new route's; a render
@@ -40,6 +51,20 @@ RouteTrace::RouteTrace(QString filePath, Navigator &navigator, QQuickWindow *vie
         append(QStringLiteral("dialog closed"));
         m_frameDue = true;
     });
+}
+
+RouteTrace::~RouteTrace()
+{
+    if (traceInForce() == this)
+        traceInForce() = nullptr;
+}
+
+void RouteTrace::note(const QString &text)
+{
+    if (RouteTrace *trace = traceInForce()) {
+        trace->append(text);
+        trace->m_frameDue = true;
+    }
 }
 
 void RouteTrace::onRouteChanged()

@@ -28,6 +28,11 @@ public:
     static void installFromEnvironment(Navigator &navigator, QQuickWindow *view);
 
     RouteTrace(QString filePath, Navigator &navigator, QQuickWindow *view);
+    ~RouteTrace() override;
+
+    // Appends "<ms> <text>" (and then "<ms> frame" at the next frame) to the trace in force;
+    // nothing when no trace runs. For states inside a screen that a reader waits for.
+    static void note(const QString &text);
 
 private:
     void append(const QString &text);

@@ -68,6 +68,16 @@ public:
         bool holdReply = false; // the placement reply never comes
     };
     void scriptNextOrder(OrderScript script);
+    // How every QR generation and payment update goes from now on: generation replies wait
+    // `generationDelay` (and say "success": false with `refusal` when one is given), payment
+    // updates wait `paymentUpdateDelay`.
+    struct PaymentScript
+    {
+        std::chrono::milliseconds generationDelay {0};
+        std::optional<std::string> refusal;
+        std::chrono::milliseconds paymentUpdateDelay {0};
+    };
+    void setPaymentScript(PaymentScript script);
     std::optional<Json> orderRecord(int orderId) const;
     std::vector<Json> paymentUpdates() const; // the accepted update bodies, in order
     std::vector<int> eBills() const; // the order ids whose bill was sent
@@ -106,6 +116,7 @@ private:
     std::vector<Json> m_orders;
     std::map<int, OrderState> m_orderStates;
     std::vector<OrderScript> m_nextScripts;
+    PaymentScript m_paymentScript;
     std::vector<Json> m_paymentUpdates;
     std::vector<int> m_eBills;
     std::function<void(int, std::string)> m_qrGenerated;

@@ -209,6 +209,20 @@ class AppTheme : public QObject
     // counts; white text on it reads at 4.5:1) and the amber of the free-items sign.
     Q_PROPERTY(QColor successFill READ successFill CONSTANT)
     Q_PROPERTY(QColor freeItemsIcon READ freeItemsIcon CONSTANT)
+    // A filled destructive button (white text reads at 4.5:1 on it) and the QR payment
+    // dialog's gateway names in their brands' colours.
+    Q_PROPERTY(QColor dangerFill READ dangerFill CONSTANT)
+    Q_PROPERTY(QColor onDangerFill READ onDangerFill CONSTANT)
+    Q_PROPERTY(QColor brandRazorpay READ brandRazorpay CONSTANT)
+    Q_PROPERTY(QColor brandCashfree READ brandCashfree CONSTANT)
+    Q_PROPERTY(QColor brandPaytm READ brandPaytm CONSTANT)
+    Q_PROPERTY(QColor brandPhonePe READ brandPhonePe CONSTANT)
+    // The QR payment dialog's sizes: the code's side, the UPI app logos' and the gateway
+    // logo's heights, and the card's least height.
+    Q_PROPERTY(int qrCodeSide MEMBER m_qrCodeSide CONSTANT)
+    Q_PROPERTY(int qrAppLogoHeight MEMBER m_qrAppLogoHeight CONSTANT)
+    Q_PROPERTY(int qrGatewayLogoHeight MEMBER m_qrGatewayLogoHeight CONSTANT)
+    Q_PROPERTY(int qrCardMinHeight MEMBER m_qrCardMinHeight CONSTANT)
 
     // Type scale, in pixels at the kiosk's full-HD scale.
     Q_PROPERTY(int textCaption MEMBER m_textCaption CONSTANT)
@@ -437,6 +451,12 @@ public:
     static QColor darkGreyText() { return QColor(0x424242); }
     static QColor successFill() { return QColor(0x2E7D32); }
     static QColor freeItemsIcon() { return QColor(0xFB8C00); }
+    static QColor dangerFill() { return QColor(0xC62828); }
+    static QColor onDangerFill() { return Qt::white; }
+    static QColor brandRazorpay() { return QColor(0x0B3D91); }
+    static QColor brandCashfree() { return QColor(0x4527A0); }
+    static QColor brandPaytm() { return QColor(0x00478F); }
+    static QColor brandPhonePe() { return QColor(0x5F259F); }
 
     // The text styles of the type scale by name ("caption", "label", "body", "bodyStrong",
     // "bodyLarge", "title", "headline", "display"). An unknown name writes a diagnostic line
@@ -545,6 +565,10 @@ private:
     int m_radioDotSize = 12;
     int m_radioMotion = 200;
     int m_integrationIconBox = 50;
+    int m_qrCodeSide = 200;
+    int m_qrAppLogoHeight = 30;
+    int m_qrGatewayLogoHeight = 18;
+    int m_qrCardMinHeight = 300;
 };
 
 } // namespace corvanta

@@ -7,6 +7,7 @@
 #include "corvantakiosk/views/order/print_confirmation_preview.h"
 
 #include "platform/registry/service_registry.h"
+#include "corvantakiosk/views/order/qr_payment_modal.h"
 
 namespace corvanta {
 
@@ -26,7 +27,8 @@ AppPaymentScreens::~AppPaymentScreens() = default;
 QCoro::Task<> AppPaymentScreens::showQrPayment(
     QString orderReference, QString serialNo, double amount)
 {
-    co_await m_fallback.showQrPayment(std::move(orderReference), std::move(serialNo), amount);
+    ResponsivePaymentHelper::showQrPayment(orderReference, serialNo, amount);
+    co_return;
 }
 
 void AppPaymentScreens::setPrintConfirmationDurations(PrintConfirmationState::Durations durations)
