@@ -4,6 +4,10 @@ list(APPEND CORVANTA_SHELL_FILES
     views/settings/SettingsScreen.qml
     views/settings/BannerSettings.qml
     views/settings/CategoryLayoutSettings.qml
+    views/settings/category_order_editor.h views/settings/category_order_editor.cpp
+    views/settings/CategoryOrderBody.qml
+    views/settings/CategoryOrderList.qml
+    views/settings/CategoryPreviews.qml
     views/settings/DataSyncScreen.qml
     views/settings/PrinterSettingsScreen.qml
     views/settings/PaymentSettingsScreen.qml
