@@ -160,7 +160,7 @@ Rectangle {
                             width: parent.width
                             height: AppTheme.mapAreaHeight
                             radius: AppTheme.radiusMd
-                            color: AppTheme.background
+                            color: AppTheme.surface
                             clip: true
 
                             // Square upper corners: the card's heading sits on them.
@@ -170,22 +170,24 @@ Rectangle {
                                 color: parent.color
                             }
                             // What this build's map facility shows: no map view.
-                            Column {
+                            Row {
                                 objectName: "branchMapStandIn"
-                                anchors.centerIn: parent
+                                anchors.left: parent.left
+                                anchors.bottom: parent.bottom
+                                anchors.margins: AppTheme.spaceLg
                                 spacing: AppTheme.spaceXs
-                                opacity: details.mapLoading ? 0.4 : 1
 
                                 Icon {
-                                    anchors.horizontalCenter: parent.horizontalCenter
                                     name: "map"
-                                    size: AppTheme.iconXl
+                                    size: AppTheme.iconSm
                                     color: AppTheme.mutedText
+                                    anchors.verticalCenter: parent.verticalCenter
                                 }
                                 AppText {
-                                    anchors.horizontalCenter: parent.horizontalCenter
                                     text: qsTr("The map is not available on this kiosk")
+                                    textStyle: "caption"
                                     color: AppTheme.mutedText
+                                    anchors.verticalCenter: parent.verticalCenter
                                 }
                             }
                             BusyIndicator {

@@ -1,6 +1,7 @@
 #include "corvantakiosk/views/settings/category_order_editor.h"
 
 #include "corvantakiosk/common/error_guard.h"
+#include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/category_display_controller.h"
 #include "corvantakiosk/view_models/menu_locator.h"
 #include "platform/navigation/notices.h"
@@ -185,6 +186,7 @@ CategoryLayoutPage::CategoryLayoutPage(QObject *parent)
         &CategoryLayoutPage::layoutChanged);
     connect(m_controller, &CategoryDisplayController::categoryOrderChanged, this,
         &CategoryLayoutPage::orderStatusChanged);
+    diag(QStringLiteral("Category layout page: %1 layout, %2").arg(layout(), orderStatus()));
 }
 
 QString CategoryLayoutPage::layout() const
