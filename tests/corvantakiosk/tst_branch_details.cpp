@@ -7,6 +7,7 @@
 #include "platform/navigation/navigator.h"
 #include "platform/navigation/notices.h"
 #include "support/fake_backoffice.h"
+#include "support/log_capture.h"
 #include "support/screen_fixture.h"
 #include "support/task_wait.h"
 
@@ -538,11 +539,13 @@ private slots:
             reply.body = body.toStdString();
             m_office->server().setReply("GET", "/maps/api/directions/json", reply);
         }
+        kiosktest::LogCapture console;
         auto state = stateFor(branchArgument());
         QVERIFY(positionSettled(*state, true));
         auto map = std::make_shared<RecordingMap>();
         kiosktest::waitFor(state->_onMapCreated(map));
         QCOMPARE(m_notices, notice.isEmpty() ? QStringList() : QStringList {notice});
+        QVERIFY2(!console.contains(kMapKey), qPrintable(console.text()));
         for (const QString &shown : std::as_const(m_notices)) {
             QVERIFY2(!shown.contains(kMapKey), qPrintable(shown));
             QVERIFY2(!shown.contains(QStringLiteral("127.0.0.1")), qPrintable(shown));
