@@ -6,6 +6,10 @@ list(APPEND CORVANTA_SHELL_FILES
     views/settings/banner_settings_page.h views/settings/banner_settings_page.cpp
     views/settings/BannerDeleteDialog.qml
     views/settings/CategoryLayoutSettings.qml
+    views/settings/category_order_editor.h views/settings/category_order_editor.cpp
+    views/settings/CategoryOrderBody.qml
+    views/settings/CategoryOrderList.qml
+    views/settings/CategoryPreviews.qml
     views/settings/DataSyncScreen.qml
     views/settings/data_sync_controller.h views/settings/data_sync_controller.cpp
     views/settings/PrinterSettingsScreen.qml

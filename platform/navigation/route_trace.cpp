@@ -4,6 +4,7 @@
 #include "platform/navigation/notices.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QQuickWindow>
 
 #include <chrono>
@@ -95,6 +96,20 @@ void RouteTrace::append(const QString &text)
     file.write(QByteArray::number(qint64(now.count())) + ' ' + text.toUtf8() + '\n');
 }
 
+QVariant RouteOpener::argumentFromEnvironment()
+{
+    const QByteArray text = qgetenv(kArgumentVariable);
+    if (text.isEmpty())
+        return {};
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError) {
+        qWarning("%s is not JSON: the route opens without an argument", kArgumentVariable);
+        return {};
+    }
+    return document.toVariant();
+}
+
 void RouteOpener::installFromEnvironment(Navigator &navigator, QObject *parent)
 {
     const QString route = qEnvironmentVariable(kVariable);
@@ -117,7 +132,7 @@ RouteOpener::RouteOpener(QString route, Navigator &navigator, QObject *parent)
             this,
             [this] {
                 if (m_navigator)
-                    m_navigator->pushNamed(m_route);
+                    m_navigator->pushNamed(m_route, argumentFromEnvironment());
             },
             Qt::QueuedConnection);
     });

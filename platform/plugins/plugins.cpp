@@ -5,6 +5,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/plugins/connectivity_plugin.h"
+#include "platform/plugins/geolocation_plugin.h"
 #include "platform/plugins/pos_printer_plugin.h"
 #include "platform/plugins/screen_info_plugin.h"
 #include "platform/plugins/system_tray_plugin.h"
@@ -66,9 +67,13 @@ void RegisterPosPrinterPlugin(KioskPluginRegistrarRef ref)
 void RegisterSecureStoragePlugin(KioskPluginRegistrarRef)
 { }
 
-// Location services: no application code uses them.
-void RegisterGeolocationPlugin(KioskPluginRegistrarRef)
-{ }
+// Location services for the branch details screen; a machine without them answers that they
+// are off.
+void RegisterGeolocationPlugin(KioskPluginRegistrarRef ref)
+{
+    if (platform::PluginRegistrar *registrar = registrarOf(ref))
+        keep(registrar, std::make_unique<platform::GeolocationPlugin>(registrar->messenger()));
+}
 
 // Permission requests: no application code uses them.
 void RegisterPermissionsPlugin(KioskPluginRegistrarRef)

@@ -321,6 +321,18 @@ class AppTheme : public QObject
     Q_PROPERTY(int radioDotSize MEMBER m_radioDotSize CONSTANT)
     Q_PROPERTY(int radioMotion MEMBER m_radioMotion CONSTANT)
     Q_PROPERTY(int integrationIconBox MEMBER m_integrationIconBox CONSTANT)
+    // The category order editor and the branch details screen.
+    Q_PROPERTY(int editorRadius MEMBER m_editorRadius CONSTANT)
+    Q_PROPERTY(int orderRowHeight MEMBER m_orderRowHeight CONSTANT)
+    Q_PROPERTY(int dragHandleWidth MEMBER m_dragHandleWidth CONSTANT)
+    Q_PROPERTY(int previewStripHeight MEMBER m_previewStripHeight CONSTANT)
+    Q_PROPERTY(int previewListWidth MEMBER m_previewListWidth CONSTANT)
+    Q_PROPERTY(int previewListHeight MEMBER m_previewListHeight CONSTANT)
+    Q_PROPERTY(int cancelButtonMinWidth MEMBER m_cancelButtonMinWidth CONSTANT)
+    Q_PROPERTY(int saveOrderButtonMinWidth MEMBER m_saveOrderButtonMinWidth CONSTANT)
+    Q_PROPERTY(int mapAreaHeight MEMBER m_mapAreaHeight CONSTANT)
+    Q_PROPERTY(int branchHeaderExpandedHeight MEMBER m_branchHeaderExpandedHeight CONSTANT)
+    Q_PROPERTY(int branchHeaderCollapsedHeight MEMBER m_branchHeaderCollapsedHeight CONSTANT)
 public:
     enum class Mode { system, light, dark };
 
@@ -569,6 +581,17 @@ private:
     int m_qrAppLogoHeight = 30;
     int m_qrGatewayLogoHeight = 18;
     int m_qrCardMinHeight = 300;
+    int m_editorRadius = 14;
+    int m_orderRowHeight = 60;
+    int m_dragHandleWidth = 64;
+    int m_previewStripHeight = 68;
+    int m_previewListWidth = 220;
+    int m_previewListHeight = 320;
+    int m_cancelButtonMinWidth = 110;
+    int m_saveOrderButtonMinWidth = 160;
+    int m_mapAreaHeight = 300;
+    int m_branchHeaderExpandedHeight = 120;
+    int m_branchHeaderCollapsedHeight = 56;
 };
 
 } // namespace corvanta
