@@ -71,6 +71,18 @@ void mergeByteCount(qint64 &target, const Json &map, std::string_view key, QStri
         problems->append(QString::fromUtf8(key.data(), qsizetype(key.size())));
 }
 
+// A whole number that may be 0.
+void mergeCount(qint64 &target, const Json &map, std::string_view key, QStringList *problems)
+{
+    const Json *value = valueOf(map, key);
+    if (!value)
+        return;
+    if (value->is_number_integer() && value->get<qint64>() >= 0)
+        target = value->get<qint64>();
+    else if (problems)
+        problems->append(QString::fromUtf8(key.data(), qsizetype(key.size())));
+}
+
 std::optional<Json> readFile(const QString &path)
 {
     QFile file(path);
@@ -219,6 +231,8 @@ InstallationSettings InstallationSettings::merged(
     mergeText(s.qrProbeHost, map, "qr_probe_host", problems);
     mergeText(s.qrDemoPayee, map, "qr_demo_payee", problems);
     mergeByteCount(s.maxPayloadBytes, map, "max_payload_bytes", problems);
+    mergeByteCount(s.menuPageConcurrency, map, "menu_page_concurrency", problems);
+    mergeCount(s.menuFreshnessMs, map, "menu_freshness_ms", problems);
     return s;
 }
 
