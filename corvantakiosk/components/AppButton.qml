@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Corvanta
 
 // The shared button. Its kind says how it looks; every kind keeps the same press feedback (a
@@ -7,18 +8,25 @@ import Corvanta
 //   "primary"    filled in the accent fill, white text: the main action
 //   "secondary"  outlined in the accent, accent text on the card colour
 //   "danger"     outlined in red, red text: an action that takes something away
+//   "dangerFilled" filled in red, white text: the confirmed destructive answer of a dialog
 //   "quiet"      no frame, accent text: a link-like action beside a heading
 // PrimaryButton and SecondaryButton fix the kind. A screen sets the kind, never a background.
+// While `busy` a spinner stands in front of the text (in place of the icon); the screen also
+// disables the button.
 Button {
     id: button
 
     property string kind: "primary"
     property string iconName: ""
-    readonly property bool filled: kind === "primary"
+    // Work is under way: a small spinner stands in place of the icon.
+    property bool busy: false
+    readonly property bool filled: kind === "primary" || kind === "dangerFilled"
     readonly property color accent: kind === "danger" ? AppTheme.dangerText
+        : kind === "dangerFilled" ? AppTheme.dangerFill
         : filled ? AppTheme.accentFill : AppTheme.accentText
     // The colour of text and icon.
     readonly property color foreground: !enabled ? AppTheme.mutedText
+        : kind === "dangerFilled" ? AppTheme.onDangerFill
         : filled ? AppTheme.onAccentFill : accent
 
     implicitHeight: AppTheme.controlHeight
@@ -38,8 +46,18 @@ Button {
             anchors.centerIn: parent
             spacing: AppTheme.spaceSm
 
+            BusyIndicator {
+                objectName: "buttonBusy"
+                visible: button.busy
+                running: button.busy
+                implicitWidth: AppTheme.iconSm
+                implicitHeight: AppTheme.iconSm
+                padding: 0
+                Material.accent: button.foreground
+                anchors.verticalCenter: parent.verticalCenter
+            }
             Icon {
-                visible: button.iconName.length > 0
+                visible: button.iconName.length > 0 && !button.busy
                 name: button.iconName
                 size: AppTheme.iconSm
                 color: button.foreground

@@ -32,6 +32,7 @@ list(APPEND CORVANTA_SHELL_FILES
     components/InfoNote.qml
     components/SheetHeader.qml
     components/SelectableTile.qml
+    components/CustomRadioOption.qml
     components/StatusView.qml
     components/Emblem.qml
     components/ProductPicture.qml)

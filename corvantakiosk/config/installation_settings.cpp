@@ -71,6 +71,18 @@ void mergeByteCount(qint64 &target, const Json &map, std::string_view key, QStri
         problems->append(QString::fromUtf8(key.data(), qsizetype(key.size())));
 }
 
+// A whole number that may be 0.
+void mergeCount(qint64 &target, const Json &map, std::string_view key, QStringList *problems)
+{
+    const Json *value = valueOf(map, key);
+    if (!value)
+        return;
+    if (value->is_number_integer() && value->get<qint64>() >= 0)
+        target = value->get<qint64>();
+    else if (problems)
+        problems->append(QString::fromUtf8(key.data(), qsizetype(key.size())));
+}
+
 std::optional<Json> readFile(const QString &path)
 {
     QFile file(path);
@@ -133,6 +145,8 @@ InstallationSettings InstallationSettings::defaults()
     s.reachabilityPrimaryEndpoint = QStringLiteral("8.8.8.8:53");
     s.reachabilitySecondaryEndpoint = QStringLiteral("1.1.1.1:80");
     s.reachabilityLookupHost = QStringLiteral("example.com");
+    s.qrProbeHost = QStringLiteral("example.com");
+    s.qrDemoPayee = QStringLiteral("kiosk.demo@upi");
     return s;
 }
 
@@ -214,7 +228,11 @@ InstallationSettings InstallationSettings::merged(
     mergeText(s.reachabilityPrimaryEndpoint, map, "reachability_primary_endpoint", problems);
     mergeText(s.reachabilitySecondaryEndpoint, map, "reachability_secondary_endpoint", problems);
     mergeText(s.reachabilityLookupHost, map, "reachability_lookup_host", problems);
+    mergeText(s.qrProbeHost, map, "qr_probe_host", problems);
+    mergeText(s.qrDemoPayee, map, "qr_demo_payee", problems);
     mergeByteCount(s.maxPayloadBytes, map, "max_payload_bytes", problems);
+    mergeByteCount(s.menuPageConcurrency, map, "menu_page_concurrency", problems);
+    mergeCount(s.menuFreshnessMs, map, "menu_freshness_ms", problems);
     return s;
 }
 

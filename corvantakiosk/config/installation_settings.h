@@ -63,9 +63,18 @@ struct InstallationSettings
     QString reachabilityPrimaryEndpoint;
     QString reachabilitySecondaryEndpoint;
     QString reachabilityLookupHost;
+    // The host name the QR payment dialog looks up before asking for a code (a well-known
+    // public host on a real installation), and the payee of the demo build's payment link.
+    QString qrProbeHost;
+    QString qrDemoPayee;
     // The most bytes a back-office reply or a pushed message may bring; larger ones are refused
     // before anything reads them.
     qint64 maxPayloadBytes = 64 * 1024 * 1024;
+    // How many menu pages are fetched at a time once the first page tells how many there are.
+    qint64 menuPageConcurrency = 4;
+    // How long a downloaded menu is handed to further callers instead of a new download, in
+    // milliseconds; calls that overlap a download always share it.
+    qint64 menuFreshnessMs = 5000;
 
     // The program's own values: addresses and choices, never a secret (those stay empty).
     static InstallationSettings defaults();

@@ -10,6 +10,7 @@
 #include "corvantakiosk/utils/image_cache.h"
 #include "corvantakiosk/view_models/user_activity_tracker.h"
 #include "corvantakiosk/views/home/slide_image_provider.h"
+#include "corvantakiosk/views/order/qr_payment_modal.h"
 #include "platform/engine/engine.h"
 #include "platform/navigation/navigator.h"
 #include "platform/registry/service_registry.h"
@@ -102,6 +103,9 @@ void MyApp::show()
         qml->addImageProvider(
             QLatin1String(SlideImageProvider::kProviderId), new SlideImageProvider);
     }
+    if (!qml->imageProvider(QLatin1String(QrImageProvider::kProviderId)))
+        qml->addImageProvider(QLatin1String(QrImageProvider::kProviderId), new QrImageProvider);
+    ResponsivePaymentHelper::installDevelopmentStart();
 
     m_pointerFilter = std::make_unique<PointerActivityFilter>(m_idle.get(), nullptr);
     window->installEventFilter(m_pointerFilter.get());

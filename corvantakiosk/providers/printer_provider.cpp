@@ -48,11 +48,6 @@ std::optional<nlohmann::ordered_json> templateConfig()
     }
 }
 
-void removeById(QList<ThermalPrinter> &printers, const QString &id)
-{
-    printers.removeIf([&](const ThermalPrinter &entry) { return entry.id == id; });
-}
-
 } // namespace
 
 PrinterProvider::PrinterProvider(QObject *parent)
@@ -127,7 +122,7 @@ QCoro::Task<> PrinterProvider::_startManager()
 void PrinterProvider::_resetState()
 {
     m_discoveredPrinters.clear();
-    m_connectedPrinters.clear();
+    m_connected.replace({});
     m_kitchenPrintsEnabled = true;
     m_kotPrintEnabled = true;
     m_kotPrintWithQr = true;
@@ -136,13 +131,18 @@ void PrinterProvider::_resetState()
 
 void PrinterProvider::_setConnectedPrinters(const QList<ThermalPrinter> &printers)
 {
-    m_connectedPrinters = printers;
+    m_connected.replace(printers);
     emit changed();
+}
+
+void PrinterProvider::replaceConnectedPrinters(const QList<ThermalPrinter> &printers)
+{
+    _setConnectedPrinters(printers);
 }
 
 void PrinterProvider::appendConnectedPrinters(const QList<ThermalPrinter> &printers)
 {
-    m_connectedPrinters.append(printers);
+    m_connected.appendAll(printers);
     emit changed();
 }
 
@@ -216,13 +216,13 @@ QCoro::Task<> PrinterProvider::_saveKotPrintSettings()
 
 QString PrinterProvider::firstPrinterName() const
 {
-    return m_connectedPrinters.isEmpty() ? QString() : m_connectedPrinters.first().deviceName;
+    return m_connected.isEmpty() ? QString() : m_connected.printers().first().deviceName;
 }
 
 void PrinterProvider::logPrinterStatus() const
 {
     diag(QStringLiteral("=== Printer Status ==="));
-    diag(QStringLiteral("Connected printers: ") + QString::number(m_connectedPrinters.size()));
+    diag(QStringLiteral("Connected printers: ") + QString::number(m_connected.rowCount()));
     diag(QStringLiteral("Discovered printers: ") + QString::number(m_discoveredPrinters.size()));
     diag(QStringLiteral("Is discovering: ") + yesNo(m_isDiscovering));
     diag(QStringLiteral("Paper size: ") + paperSizeText());
@@ -265,17 +265,21 @@ void PrinterProvider::_handlePrinterEvent(const PrinterEvent &event)
             return;
         // A printer already configured keeps its place, so a reconnect never changes which
         // printer receives the receipts.
-        const auto place = std::find_if(m_connectedPrinters.begin(), m_connectedPrinters.end(),
-            [&](const ThermalPrinter &entry) { return entry.id == event.printer->id; });
-        if (place == m_connectedPrinters.end()) {
-            m_connectedPrinters.append(*event.printer);
+        const int place = m_connected.rowOf(event.printer->id);
+        if (place < 0) {
+            m_connected.append(*event.printer);
         } else {
-            *place = *event.printer;
-            const auto index = place - m_connectedPrinters.begin();
-            for (qsizetype i = m_connectedPrinters.size() - 1; i > index; --i) {
-                if (m_connectedPrinters.at(i).id == event.printer->id)
-                    m_connectedPrinters.removeAt(i);
+            m_connected.setAt(place, *event.printer);
+            QList<ThermalPrinter> rows = m_connected.printers();
+            bool twice = false;
+            for (qsizetype i = rows.size() - 1; i > place; --i) {
+                if (rows.at(i).id == event.printer->id) {
+                    rows.removeAt(i);
+                    twice = true;
+                }
             }
+            if (twice)
+                m_connected.replace(rows);
         }
         diag(QStringLiteral("[PrinterProvider] Printer connected: ") + event.printer->deviceName
             + QStringLiteral(" with paper size: ")
@@ -285,7 +289,7 @@ void PrinterProvider::_handlePrinterEvent(const PrinterEvent &event)
     case PrinterEventType::disconnected:
         if (!event.printer)
             return;
-        removeById(m_connectedPrinters, event.printer->id);
+        m_connected.removeId(event.printer->id);
         break;
     case PrinterEventType::printCompleted:
         m_statusMessage = QStringLiteral("Print completed successfully");
@@ -311,8 +315,7 @@ void PrinterProvider::_handlePrinterEvent(const PrinterEvent &event)
 
 bool PrinterProvider::_isConnected(const QString &id) const
 {
-    return std::any_of(m_connectedPrinters.cbegin(), m_connectedPrinters.cend(),
-        [&](const ThermalPrinter &entry) { return entry.id == id; });
+    return m_connected.rowOf(id) >= 0;
 }
 
 QCoro::Task<> PrinterProvider::discoverPrinters(
@@ -362,12 +365,17 @@ QCoro::Task<PrintResult> PrinterProvider::connectPrinter(ThermalPrinter printer)
     co_return PrintResult::error(QStringLiteral("Connection failed: ") + failure);
 }
 
+QCoro::Task<PrintResult> PrinterProvider::probePrinter(ThermalPrinter printer)
+{
+    co_return co_await m_manager.probePrinter(std::move(printer));
+}
+
 QCoro::Task<> PrinterProvider::savePrinterSettings(ThermalPrinter printer)
 {
     auto storage = m_manager.storage();
     if (!storage)
         co_return;
-    auto printers = m_connectedPrinters;
+    auto printers = m_connected.printers();
     auto place = std::find_if(printers.begin(), printers.end(),
         [&](const ThermalPrinter &entry) { return entry.id == printer.id; });
     if (place == printers.end())
@@ -385,13 +393,12 @@ QCoro::Task<> PrinterProvider::updatePrinterConfig(ThermalPrinter printer)
     QPointer<PrinterProvider> self(this);
     QString failure;
     try {
-        auto place = std::find_if(m_connectedPrinters.begin(), m_connectedPrinters.end(),
-            [&](const ThermalPrinter &entry) { return entry.id == printer.id; });
-        if (place == m_connectedPrinters.end()) {
+        const int place = m_connected.rowOf(printer.id);
+        if (place < 0) {
             diag(QStringLiteral("Printer not found in connected printers list"));
             co_return;
         }
-        *place = printer;
+        m_connected.setAt(place, printer);
         emit changed();
         co_await savePrinterSettings(printer);
         if (!self)
@@ -424,7 +431,7 @@ QCoro::Task<PrintResult> PrinterProvider::disconnectPrinter(ThermalPrinter print
 
 QCoro::Task<> PrinterProvider::removeConnectedPrinter(ThermalPrinter printer)
 {
-    removeById(m_connectedPrinters, printer.id);
+    m_connected.removeId(printer.id);
     emit changed();
     diag(QStringLiteral("Removed connected printer: ") + printer.deviceName);
     co_return;
@@ -436,9 +443,9 @@ QCoro::Task<PrintResult> PrinterProvider::printOrderReceipt(Json receiptData)
 {
     QString failure;
     try {
-        if (m_connectedPrinters.isEmpty())
+        if (m_connected.isEmpty())
             throw std::runtime_error("Exception: No printer connected");
-        const ThermalPrinter printer = m_connectedPrinters.first();
+        const ThermalPrinter printer = m_connected.printers().first();
         const auto config = templateConfig();
         // The parser works on its own copy, so the shared built-in list never changes.
         const Json templateList = config
@@ -462,13 +469,13 @@ QCoro::Task<PrintResult> PrinterProvider::printKitchenReceipt(Json kitchenData)
 {
     QString failure;
     try {
-        if (m_connectedPrinters.isEmpty())
+        if (m_connected.isEmpty())
             throw std::runtime_error("Exception: No printer connected");
         if (!m_kotPrintEnabled && !m_kitchenPrintsEnabled) {
             diag(QStringLiteral("KOT printing is disabled, skipping"));
             co_return PrintResult::ok(QStringLiteral("KOT printing disabled"));
         }
-        const ThermalPrinter printer = m_connectedPrinters.first();
+        const ThermalPrinter printer = m_connected.printers().first();
         const auto templateList = thermal_printing::ReceiptTemplates::getKotTemplate(
             printer.paperSize, templateConfig());
         // The caller's map stays as it was: the notes are completed on a copy.

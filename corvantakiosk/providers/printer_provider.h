@@ -1,5 +1,6 @@
 #pragma once
 
+#include "corvantakiosk/providers/printer_list_model.h"
 #include "platform/registry/service_registry.h"
 #include "thermal_printing/models/paper_size.h"
 #include "thermal_printing/models/print_result.h"
@@ -27,6 +28,8 @@ class PrinterProvider : public QObject, public platform::Lifecycle
 {
     Q_OBJECT
     Q_PROPERTY(int connectedPrinterCount READ connectedPrinterCount NOTIFY changed)
+    // The configured printers as rows, the one list the provider keeps.
+    Q_PROPERTY(corvanta::PrinterListModel *printers READ printerModel CONSTANT)
     Q_PROPERTY(QString firstPrinterName READ firstPrinterName NOTIFY changed)
     Q_PROPERTY(bool isDiscovering READ isDiscovering NOTIFY changed)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY changed)
@@ -78,15 +81,23 @@ public:
 
     QList<thermal_printing::ThermalPrinter> connectedPrinters() const
     {
-        return m_connectedPrinters;
+        return m_connected.printers();
     }
+    PrinterListModel *printerModel() { return &m_connected; }
+    // Makes `printers` the configured printers, in their order (the settings page reloads them
+    // from the storage).
+    void replaceConnectedPrinters(const QList<thermal_printing::ThermalPrinter> &printers);
+    // Whether the printer answers at its address: its transport connects and closes at once.
+    // Nothing is saved, configured or announced. Raises the manager's state error.
+    QCoro::Task<thermal_printing::PrintResult> probePrinter(
+        thermal_printing::ThermalPrinter printer);
     QList<thermal_printing::ThermalPrinter> discoveredPrinters() const
     {
         return m_discoveredPrinters;
     }
     // Checkout appends the saved printers when it finds the list empty at print time.
     void appendConnectedPrinters(const QList<thermal_printing::ThermalPrinter> &printers);
-    int connectedPrinterCount() const { return int(m_connectedPrinters.size()); }
+    int connectedPrinterCount() const { return m_connected.rowCount(); }
     QString firstPrinterName() const;
     bool isDiscovering() const { return m_isDiscovering; }
     QString statusMessage() const { return m_statusMessage; }
@@ -111,7 +122,7 @@ private:
     thermal_printing::PrinterManager &m_manager;
     bool m_subscribed = false;
     QList<thermal_printing::ThermalPrinter> m_discoveredPrinters;
-    QList<thermal_printing::ThermalPrinter> m_connectedPrinters;
+    PrinterListModel m_connected;
     bool m_isDiscovering = false;
     QString m_statusMessage;
     thermal_printing::PaperSize m_paperSize = thermal_printing::PaperSize::mm80;

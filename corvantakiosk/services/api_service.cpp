@@ -3,6 +3,7 @@
 #include "corvantakiosk/common/error_guard.h"
 #include "corvantakiosk/common/stack_trace.h"
 #include "corvantakiosk/config/environment_config.h"
+#include "corvantakiosk/config/installation_settings.h"
 #include "corvantakiosk/models/menu_reply_reader.h"
 #include "corvantakiosk/services/backend_http.h"
 #include "corvantakiosk/storage/store_info_manager.h"
@@ -10,8 +11,15 @@
 
 #include "core_package/json/json.h"
 
+#include <QCoro/QCoroFuture>
+#include <QDeadlineTimer>
+#include <QFuture>
+#include <QHash>
+#include <QPromise>
+
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <set>
 #include <variant>
 
@@ -184,24 +192,17 @@ QCoro::Task<std::optional<QList<OutletMenuWindow>>> ApiService::fetchEligibleOut
     co_return std::nullopt;
 }
 
-QCoro::Task<QList<Product>> ApiService::fetchProducts()
-{
-    BackendHttp::Query baseQuery {{QStringLiteral("all_menus"), QStringLiteral("1")}};
-    addStoreIds(baseQuery);
-    const AppConfig::Headers headers = AppConfig::API_HEADERS();
+namespace {
 
-    // Items in reply order: records read straight from the text, or items of a page that the
-    // reader left to the tree (made records once every page is in, as before).
-    std::vector<std::variant<Product, Json>> collected;
-    std::set<QString> seen;
-    MenuReplyReader reader;
-    for (int page = 1; page <= kMaxPages; ++page) {
-        BackendHttp::Query query = baseQuery;
-        query.append({QStringLiteral("paginate"), QStringLiteral("1")});
-        query.append({QStringLiteral("per_page"), QString::number(kPageSize)});
-        query.append({QStringLiteral("page"), QString::number(page)});
-        auto pending = get(QStringLiteral("/frontend/item"), query, headers);
-        const BackendReply reply = co_await std::move(pending);
+// The items of the menu's pages in reply order, each item once: records read straight from the
+// text, or items of a page that the reader left to the tree (made records once every page is
+// in).
+class MenuPages
+{
+public:
+    // Takes one page; false when no page after it is wanted. Raises what a failed page raises.
+    bool take(int page, const BackendReply &reply)
+    {
         if (reply.status != 200) {
             const QString message = QStringLiteral("Failed to load products (page %1, HTTP %2)")
                                         .arg(page)
@@ -209,22 +210,18 @@ QCoro::Task<QList<Product>> ApiService::fetchProducts()
             reportFailure(QStringLiteral("products"), message);
             throw ApiError(message);
         }
-        // The reader takes the text that decode() reads (the body by its charset) as UTF-8.
         if (std::optional<MenuReplyReader::ProductPage> read
-            = reader.readProductPage(reply.text.toUtf8())) {
+            = m_reader.readProductPage(reply.text.toUtf8())) {
             requireMenuPage(page, read->success, read->items.size(), read->lastPage);
+            m_lastPage = read->lastPage;
             std::size_t kept = 0;
             for (MenuReplyReader::ProductItem &item : read->items) {
-                if (!seen.insert(item.key).second)
+                if (!m_seen.insert(item.key).second)
                     continue;
-                collected.emplace_back(std::move(item.product));
+                m_collected.emplace_back(std::move(item.product));
                 ++kept;
             }
-            if (kept == 0 || read->items.size() < std::size_t(kPageSize))
-                break;
-            if (read->lastPage && page >= *read->lastPage)
-                break;
-            continue;
+            return wantsMore(page, kept, read->items.size());
         }
         Json body = decode(reply);
         Json items = Json::array();
@@ -241,35 +238,172 @@ QCoro::Task<QList<Product>> ApiService::fetchProducts()
                 lastPage = cj::parseInteger(cj::textForm(*last));
         }
         requireMenuPage(page, succeeded(body), items.size(), lastPage);
+        m_lastPage = lastPage;
         std::size_t kept = 0;
         for (Json &item : items) {
             const Json *id = cj::find(item, "id");
             const QString key = id ? cj::textForm(*id) : QStringLiteral("null");
-            if (!seen.insert(key).second)
+            if (!m_seen.insert(key).second)
                 continue;
-            collected.push_back(std::move(item));
+            m_collected.push_back(std::move(item));
             ++kept;
         }
-        if (kept == 0 || items.size() < std::size_t(kPageSize))
-            break;
-        if (lastPage && page >= *lastPage)
-            break;
+        return wantsMore(page, kept, items.size());
     }
 
-    QList<Product> products;
-    products.reserve(qsizetype(collected.size()));
-    for (auto &entry : collected) {
-        if (Product *read = std::get_if<Product>(&entry)) {
-            products.append(std::move(*read));
-            continue;
-        }
-        Json &item = std::get<Json>(entry);
-        cj::requireMap(item, "item");
-        products.append(Product::fromJson(std::move(item)));
+    // The last page the first page named, within the pages the kiosk reads at most.
+    std::optional<int> lastPage() const
+    {
+        if (!m_lastPage)
+            return std::nullopt;
+        return int(std::clamp<qint64>(*m_lastPage, 1, kMaxPages));
     }
-    std::sort(products.begin(), products.end(),
-        [](const Product &a, const Product &b) { return cj::codeUnitLess(a.name, b.name); });
-    co_return products;
+
+    QList<Product> products()
+    {
+        QList<Product> products;
+        products.reserve(qsizetype(m_collected.size()));
+        for (auto &entry : m_collected) {
+            if (Product *read = std::get_if<Product>(&entry)) {
+                products.append(std::move(*read));
+                continue;
+            }
+            Json &item = std::get<Json>(entry);
+            cj::requireMap(item, "item");
+            products.append(Product::fromJson(std::move(item)));
+        }
+        m_collected.clear();
+        std::sort(products.begin(), products.end(),
+            [](const Product &a, const Product &b) { return cj::codeUnitLess(a.name, b.name); });
+        return products;
+    }
+
+private:
+    bool wantsMore(int page, std::size_t kept, std::size_t items) const
+    {
+        if (kept == 0 || items < std::size_t(kPageSize))
+            return false;
+        return !(m_lastPage && page >= *m_lastPage);
+    }
+
+    std::vector<std::variant<Product, Json>> m_collected;
+    std::set<QString> m_seen;
+    MenuReplyReader m_reader;
+    std::optional<qint64> m_lastPage;
+};
+
+QCoro::Task<BackendReply> getMenuPage(
+    const BackendHttp::Query &baseQuery, const AppConfig::Headers &headers, int page)
+{
+    BackendHttp::Query query = baseQuery;
+    query.append({QStringLiteral("paginate"), QStringLiteral("1")});
+    query.append({QStringLiteral("per_page"), QString::number(kPageSize)});
+    query.append({QStringLiteral("page"), QString::number(page)});
+    return get(QStringLiteral("/frontend/item"), query, headers);
+}
+
+// Every page of the menu. Once the first page names the last one, the pages after it are asked
+// for a few at a time and read in page order; without that name they come one after another.
+QCoro::Task<QList<Product>> downloadMenu(
+    BackendHttp::Query baseQuery, AppConfig::Headers headers, int concurrency)
+{
+    MenuPages pages;
+    auto first = getMenuPage(baseQuery, headers, 1);
+    if (!pages.take(1, co_await std::move(first)))
+        co_return pages.products();
+
+    if (const std::optional<int> last = pages.lastPage(); last && concurrency > 1) {
+        // Requests still running when a page ends the menu early finish on their own and are
+        // not read.
+        std::deque<std::pair<int, QCoro::Task<BackendReply>>> running;
+        int next = 2;
+        while (next <= *last || !running.empty()) {
+            while (next <= *last && int(running.size()) < concurrency) {
+                running.emplace_back(next, getMenuPage(baseQuery, headers, next));
+                ++next;
+            }
+            auto [page, pending] = std::move(running.front());
+            running.pop_front();
+            if (!pages.take(page, co_await std::move(pending)))
+                co_return pages.products();
+        }
+        co_return pages.products();
+    }
+
+    for (int page = 2; page <= kMaxPages; ++page) {
+        auto pending = getMenuPage(baseQuery, headers, page);
+        if (!pages.take(page, co_await std::move(pending)))
+            break;
+    }
+    co_return pages.products();
+}
+
+// A menu download that further callers share: while it runs, and while it is fresh after a
+// success.
+struct MenuDownload
+{
+    quint64 serial = 0;
+    QFuture<QList<Product>> result;
+    QDeadlineTimer freshUntil;
+};
+
+QHash<QString, MenuDownload> &menuDownloads()
+{
+    static QHash<QString, MenuDownload> downloads;
+    return downloads;
+}
+
+} // namespace
+
+QCoro::Task<QList<Product>> ApiService::fetchProducts()
+{
+    BackendHttp::Query baseQuery {{QStringLiteral("all_menus"), QStringLiteral("1")}};
+    addStoreIds(baseQuery);
+    const AppConfig::Headers headers = AppConfig::API_HEADERS();
+    const QString key
+        = BackendHttp::address(base(), QStringLiteral("/frontend/item"), baseQuery).toString();
+
+    auto &downloads = menuDownloads();
+    if (auto found = downloads.constFind(key); found != downloads.constEnd()) {
+        if (!found->result.isFinished() || !found->freshUntil.hasExpired()) {
+            QFuture<QList<Product>> shared = found->result;
+            co_return co_await shared;
+        }
+        downloads.remove(key);
+    }
+
+    const InstallationSettings &settings = InstallationSettings::current();
+    const int concurrency = int(std::clamp<qint64>(settings.menuPageConcurrency, 1, 16));
+    const qint64 freshness = settings.menuFreshnessMs;
+
+    QPromise<QList<Product>> promise;
+    QFuture<QList<Product>> result = promise.future();
+    promise.start();
+    static quint64 lastSerial = 0;
+    const quint64 serial = ++lastSerial;
+    downloads.insert(key, {serial, result, QDeadlineTimer(QDeadlineTimer::Forever)});
+    // This download's own entry; a later download for the key may have replaced it.
+    auto settle = [&downloads, &key, serial](std::optional<qint64> freshFor) {
+        auto entry = downloads.find(key);
+        if (entry == downloads.end() || entry->serial != serial)
+            return;
+        if (freshFor && *freshFor > 0)
+            entry->freshUntil = QDeadlineTimer(*freshFor);
+        else
+            downloads.erase(entry);
+    };
+    try {
+        QList<Product> products = co_await downloadMenu(baseQuery, headers, concurrency);
+        promise.addResult(products);
+        promise.finish();
+        settle(freshness);
+        co_return products;
+    } catch (...) {
+        promise.setException(std::current_exception());
+        promise.finish();
+        settle(std::nullopt);
+        throw;
+    }
 }
 
 QCoro::Task<QList<Category>> ApiService::fetchCategories()

@@ -43,9 +43,9 @@ SecureAppStorage::SecureAppStorage(
 {
     if (!m_opener) {
         m_opener = [] {
-            return openDefaultSecretStore(
-                {QString::fromLatin1(kStoreInfoKey), QString::fromLatin1(kAppSettingsKey),
-                    QString::fromLatin1(kAuthTokenKey), QString::fromLatin1(kMigrationKey)});
+            return openDefaultSecretStore({QString::fromLatin1(kStoreInfoKey),
+                QString::fromLatin1(kAppSettingsKey), QString::fromLatin1(kAuthTokenKey),
+                QString::fromLatin1(kMigrationKey), QString::fromLatin1(kSavedPrinterKey)});
         };
     }
 }
@@ -280,6 +280,22 @@ QCoro::Task<void> SecureAppStorage::clearAuthToken()
     if (!_secureStorage)
         throw SecureStorageError("secure storage is not initialised");
     co_await _secureStorage->remove(QString::fromLatin1(kAuthTokenKey));
+}
+
+QCoro::Task<std::optional<QString>> SecureAppStorage::readSavedPrinter()
+{
+    co_await initialize();
+    if (!_secureStorage)
+        throw SecureStorageError("secure storage is not initialised");
+    co_return co_await _secureStorage->read(QString::fromLatin1(kSavedPrinterKey));
+}
+
+QCoro::Task<void> SecureAppStorage::removeSavedPrinter()
+{
+    co_await initialize();
+    if (!_secureStorage)
+        throw SecureStorageError("secure storage is not initialised");
+    co_await _secureStorage->remove(QString::fromLatin1(kSavedPrinterKey));
 }
 
 Json SecureAppStorage::storeInfoForPrefs(const Json &map)

@@ -38,6 +38,8 @@ public:
     static constexpr const char *kAppSettingsKey = "secure_app_settings";
     static constexpr const char *kAuthTokenKey = "secure_auth_token";
     static constexpr const char *kMigrationKey = "migration_completed";
+    // The one printer record (JSON text) of installations before the printer box.
+    static constexpr const char *kSavedPrinterKey = "saved_printer";
     // Preferences keys of older installations.
     static constexpr const char *kPrefsStoreInfoKey = "store_info";
     static constexpr const char *kPrefsAuthTokenKey = "auth_token";
@@ -68,6 +70,10 @@ public:
     // These two initialise first. The token: none when missing or empty.
     QCoro::Task<std::optional<QString>> getAuthToken();
     QCoro::Task<void> clearAuthToken();
+    // The earlier installations' printer entry, none when absent; both initialise first and
+    // raise SecureStorageError when the storage fails.
+    QCoro::Task<std::optional<QString>> readSavedPrinter();
+    QCoro::Task<void> removeSavedPrinter();
 
     // A copy of a store-record map without its secrets (_stripSecrets).
     static Json storeInfoForPrefs(const Json &map);

@@ -19,6 +19,7 @@ struct Caches
     std::optional<Json> branchSettings;
     QSet<QString> reportedKeys; // keys whose wrong kind was reported for the cached values
     QString lastSaveError;
+    int strictReadings = 0; // open StrictReading scopes: wrong kinds raise
     bool installed = false; // a record was put in force in this run
     StoreInfoManager::BranchSettingsLookup branchSettingsLookup;
 };
@@ -55,6 +56,8 @@ T guarded(const char *key, T fallback, Read &&read)
     try {
         return read();
     } catch (const JsonTypeError &error) {
+        if (caches().strictReadings > 0)
+            throw;
         const QString name = QString::fromLatin1(key);
         if (!caches().reportedKeys.contains(name)) {
             caches().reportedKeys.insert(name);
@@ -109,6 +112,16 @@ QCoro::Task<bool> StoreInfoManager::saveStoreInfo(Json map)
     if (saved)
         printStoreInfo();
     co_return saved;
+}
+
+StoreInfoManager::StrictReading::StrictReading()
+{
+    ++caches().strictReadings;
+}
+
+StoreInfoManager::StrictReading::~StrictReading()
+{
+    --caches().strictReadings;
 }
 
 bool StoreInfoManager::storeInfoInstalled()

@@ -72,6 +72,18 @@ public:
     static void setCachedStoreInfo(std::optional<Json> map);
     static void setCachedBranchSettings(std::optional<Json> map);
 
+    // While one lives, a getter that meets a value of the wrong kind raises its JsonTypeError
+    // instead of answering its default: for readers that take a record with a bad value as a
+    // failed read as a whole (the staff information pages). Scopes nest.
+    class StrictReading
+    {
+    public:
+        StrictReading();
+        ~StrictReading();
+        StrictReading(const StrictReading &) = delete;
+        StrictReading &operator=(const StrictReading &) = delete;
+    };
+
     // ---- Sources ---------------------------------------------------------------------------
     // The cached record; an empty map (and a cache-miss line) before one is loaded.
     static Json storeInfo();

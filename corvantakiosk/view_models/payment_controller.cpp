@@ -4,10 +4,12 @@
 #include "corvantakiosk/models/cart_item.h"
 #include "corvantakiosk/providers/printer_provider.h"
 #include "corvantakiosk/services/api_service.h"
+#include "corvantakiosk/services/app_logger.h"
 #include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/utils/kiosk_receipt_fields.h"
 #include "corvantakiosk/utils/qml_module.h"
+#include "corvantakiosk/utils/with_timeout.h"
 #include "corvantakiosk/view_models/auth_controller.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/contact_controller.h"
@@ -20,6 +22,7 @@
 #include "platform/clock/clock.h"
 #include "platform/navigation/notices.h"
 
+#include <QCoro/QCoroTimer>
 #include <QPointer>
 
 #include <algorithm>
@@ -375,6 +378,18 @@ QCoro::Task<> PaymentController::initiatePayment()
         co_return;
     }
     QPointer<PaymentController> self(this);
+    if (_cartTotals().rounded <= 0) {
+        // Nothing to pay: no QR code is asked for. The order is placed and recorded as a
+        // counter order is, and printed behind the print confirmation. A failure reaches the
+        // caller as the counter road's does.
+        const std::optional<Json> data = co_await handleCashPayment();
+        if (!self || !data)
+            co_return;
+        const std::optional<qint64> firstId
+            = m_orderIds.isEmpty() ? std::nullopt : std::optional<qint64>(m_orderIds.first());
+        m_screens->showPrintConfirmation(m_orderSerialNo, firstId, printAndClearOrder(*data));
+        co_return;
+    }
     BusyScope busy(this);
     try {
         const std::optional<PlacedOrder> placed = co_await _placeOrder(Road::online);
@@ -441,8 +456,15 @@ QCoro::Task<std::optional<PaymentController::Json>> PaymentController::handleCas
 QCoro::Task<bool> PaymentController::_updatePaymentStatus(
     QString transactionNo, QString method, double amount)
 {
+    co_return co_await _sendPaymentUpdate(
+        m_orderIds, std::move(transactionNo), std::move(method), amount);
+}
+
+QCoro::Task<bool> PaymentController::_sendPaymentUpdate(
+    QList<int> orderIds, QString transactionNo, QString method, double amount)
+{
     Json ids = Json::array();
-    for (const int id : m_orderIds)
+    for (const int id : orderIds)
         ids.push_back(id);
     try {
         auto pending = m_api->updatePaymentStatus(
@@ -470,19 +492,86 @@ QCoro::Task<> PaymentController::handleQrPaymentSuccess(QString transactionId)
             throw ApiError(QStringLiteral("No order IDs available for payment update"));
         if (m_paymentAmount <= 0)
             throw ApiError(QStringLiteral("Invalid payment amount"));
-        QPointer<PaymentController> self(this);
-        co_await _updatePaymentStatus(transactionId, QStringLiteral("ONLINE"), m_paymentAmount);
-        if (self)
-            _noteAcceptedOrderPaid();
     } catch (const std::exception &error) {
         diag(QStringLiteral("Recording the online payment failed: ") + errorText(error));
         throw;
     }
+    QPointer<PaymentController> self(this);
+    const QList<int> ids = m_orderIds;
+    const double amount = m_paymentAmount;
+    const UpdateRetry retry = m_updateRetry;
+    try {
+        auto update
+            = withTimeout(_sendPaymentUpdate(ids, transactionId, QStringLiteral("ONLINE"), amount),
+                retry.attemptDeadline);
+        co_await std::move(update);
+        if (self)
+            _noteAcceptedOrderPaid();
+        co_return;
+    } catch (const std::exception &error) {
+        diag(QStringLiteral("Recording the online payment failed: ") + errorText(error));
+    }
+    if (!self)
+        co_return;
+    // The diner has paid: the order goes on to print, and the update is tried again while the
+    // print confirmation sends the diner to the staff.
+    if (m_accepted)
+        m_accepted->paid = true;
+    for (const int id : ids)
+        m_unrecordedPayments.insert(id);
+    emit paymentRecordChanged();
+    runInBackground(_retryOnlinePaymentUpdate(ids, std::move(transactionId), amount, retry));
+}
+
+QCoro::Task<> PaymentController::_retryOnlinePaymentUpdate(
+    QList<int> ids, QString transactionId, double amount, UpdateRetry retry)
+{
+    QPointer<PaymentController> self(this);
+    for (int attempt = 1; attempt <= retry.retries; ++attempt) {
+        co_await QCoro::sleepFor(retry.pause);
+        if (!self)
+            co_return;
+        try {
+            auto update = withTimeout(
+                self->_sendPaymentUpdate(ids, transactionId, QStringLiteral("ONLINE"), amount),
+                retry.attemptDeadline);
+            co_await std::move(update);
+            if (!self)
+                co_return;
+            for (const int id : ids)
+                self->m_unrecordedPayments.remove(id);
+            diag(QStringLiteral("Online payment %1 recorded on retry %2")
+                     .arg(transactionId)
+                     .arg(attempt));
+            emit self->paymentRecordChanged();
+            co_return;
+        } catch (const std::exception &error) {
+            diag(QStringLiteral("Retry %1 of the payment update failed: %2")
+                     .arg(attempt)
+                     .arg(errorText(error)));
+        }
+        if (!self)
+            co_return;
+    }
+    QStringList shown;
+    for (const int id : ids)
+        shown << QString::number(id);
+    AppLogger::log(QStringLiteral("Online payment %1 of %2 for order %3 is not recorded by the "
+                                  "back-office; staff must record it")
+                       .arg(transactionId)
+                       .arg(amount, 0, 'f', 2)
+                       .arg(shown.join(QStringLiteral(", "))),
+        LogLevel::warn);
 }
 
 QCoro::Task<> PaymentController::printAndClearOrder(Json orderData)
 {
     QPointer<PaymentController> self(this);
+    // The print run starts on the next turn of the loop, so that the screen handed this
+    // operation reads the order's contact number before the clearing can empty it.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self)
+        co_return;
     std::exception_ptr failure;
     try {
         co_await _printOrderReceipt(std::move(orderData));

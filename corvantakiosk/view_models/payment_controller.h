@@ -10,9 +10,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QSet>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -55,6 +57,16 @@ public:
         QString taxRegistration;
     };
 
+    // How an online payment that the gateway confirmed is reported when the back-office does
+    // not take the update: each attempt is bounded, and after a failed first attempt the order
+    // goes on to print while the update is tried again in the background.
+    struct UpdateRetry
+    {
+        std::chrono::milliseconds attemptDeadline {10'000};
+        int retries = 3;
+        std::chrono::milliseconds pause {5'000};
+    };
+
     // Looks up what checkout needs; each must be registered already, a missing one raises
     // RegistryError (start-up then ends with exit code 1).
     // The parent is required: a default-constructible class would be made anew by the QML
@@ -82,19 +94,30 @@ public:
     void clearOrderIds();
     void reset();
 
+    void setUpdateRetry(UpdateRetry retry) { m_updateRetry = retry; }
+    // The gateway confirmed the order's payment but the back-office has not recorded it (yet):
+    // the diner is sent to the staff.
+    bool isPaymentUnrecorded(qint64 orderId) const
+    {
+        return m_unrecordedPayments.contains(orderId);
+    }
+
     // The screens the roads open (the QR dialog, the print confirmation); not owned. None
     // restores the built-in stand-in, which only writes diagnostic lines.
     void setScreens(PaymentScreens *screens);
     PaymentScreens *screens() const { return m_screens; }
 
     // The online road: places the order and opens the QR dialog. Raises what the diner is
-    // told about (after the "Payment Error" notice).
+    // told about (after the "Payment Error" notice). An order with nothing to pay opens no QR
+    // dialog: it is settled as a counter order and printed behind the print confirmation.
     QCoro::Task<> initiatePayment();
     // The counter road (cash and card): places the order and records it paid. The order data
     // to print, or none when the diner stays on checkout.
     QCoro::Task<std::optional<Json>> handleCashPayment();
 
-    // A confirmed online payment of the placed order.
+    // A confirmed online payment of the placed order. Raises when there is no order or amount
+    // to report; a payment update that fails is tried again in the background instead, and the
+    // order counts as paid but unrecorded until it succeeds.
     QCoro::Task<> handleQrPaymentSuccess(QString transactionId);
     // The QR dialog names the code it shows for the placed order, so that a kiosk that stops
     // before the payment is recorded can ask at its next start whether it was paid.
@@ -147,6 +170,8 @@ signals:
     void orderSerialNoChanged();
     void orderIdsChanged();
     void busyChanged();
+    // An order's payment became unrecorded or was recorded after all.
+    void paymentRecordChanged();
 
 private:
     enum class Road { counter, online };
@@ -180,6 +205,11 @@ private:
     void _keepAcceptedOrder(AcceptedOrder accepted);
     void _noteAcceptedOrderPaid();
     void _forgetAcceptedOrder();
+    // Reports the given orders paid; the server's "applied". Raises the failure.
+    QCoro::Task<bool> _sendPaymentUpdate(
+        QList<int> ids, QString transactionNo, QString method, double amount);
+    QCoro::Task<> _retryOnlinePaymentUpdate(
+        QList<int> ids, QString transactionId, double amount, UpdateRetry retry);
     Json _orderItems() const;
     // One line of the order at the branch of the order.
     Json _orderItem(const ::CartItem &line, qint64 branch) const;
@@ -205,6 +235,8 @@ private:
     std::optional<Json> m_lastOrderPayload;
     std::optional<AcceptedOrder> m_accepted;
     bool m_busy = false;
+    UpdateRetry m_updateRetry;
+    QSet<qint64> m_unrecordedPayments;
 };
 
 } // namespace corvanta

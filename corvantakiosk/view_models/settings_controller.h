@@ -64,6 +64,8 @@ public:
     Q_INVOKABLE void clearVideo();
     // Writes the four preferences from the values shown, then tells staff how it went.
     Q_INVOKABLE void saveSettings();
+    // Tells the watchers that the values are as they are (nothing is written).
+    void notifyListeners() { emit bannerSettingsChanged(); }
 
     // The folder the copies go to.
     static QString bannersFolder();

@@ -29,3 +29,9 @@ list(APPEND CORVANTA_SHELL_FILES
     view_models/user_activity_tracker.h view_models/user_activity_tracker.cpp
     services/special_groups_service.h services/special_groups_service.cpp
 )
+# The staff information pages' controllers: branch and device information from the store record.
+list(APPEND CORVANTA_SHELL_FILES
+    view_models/info_rows.h
+    view_models/branch_info_controller.h view_models/branch_info_controller.cpp
+    view_models/device_info_controller.h view_models/device_info_controller.cpp
+)

@@ -125,13 +125,7 @@ QCoro::Task<QVariant> Notices::open(QUrl component, QVariantMap properties, bool
     emit dialogRequested(id, component, properties, barrierDismissible, barrierColor, bottomSheet);
     QPointer<Notices> self(this);
     // The view may close the dialog while it is being opened; its result is kept for us.
-    while (self && m_open.contains(id)) {
-        auto closing = qCoro(this, &Notices::dialogClosed);
-        const auto [closedId, result] = co_await closing;
-        Q_UNUSED(result);
-        if (closedId == id)
-            break;
-    }
+    co_await ClosingAwaiter {this, id};
     co_return self ? self->m_results.take(id) : QVariant();
 }
 
@@ -146,6 +140,11 @@ void Notices::closeDialog(int id, const QVariant &result)
     if (!m_open.removeOne(id))
         return;
     m_results.insert(id, result);
+    if (const auto waiter = m_waiters.take(id)) {
+        // The opener goes on once this closing has been announced to everyone.
+        QMetaObject::invokeMethod(
+            this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    }
     emit dialogClosed(id, result);
 }
 

@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+
+#include <coroutine>
 #include <optional>
 
 namespace platform {
@@ -83,11 +85,26 @@ private:
     QCoro::Task<QVariant> open(QUrl component, QVariantMap properties, bool barrierDismissible,
         QColor barrierColor, bool bottomSheet);
 
+    // Waits for one dialog's closing: resumed once, on the loop after it closed, however many
+    // dialogs close before the loop runs again.
+    struct ClosingAwaiter
+    {
+        Notices *notices;
+        int id;
+        bool await_ready() const { return !notices->m_open.contains(id); }
+        void await_suspend(std::coroutine_handle<> waiter)
+        {
+            notices->m_waiters.insert(id, waiter);
+        }
+        void await_resume() const { }
+    };
+
     QQueue<Notice> m_pending;
     std::optional<Notice> m_current;
     QTimer m_noticeTimer;
     QList<int> m_open;
     QHash<int, QVariant> m_results;
+    QHash<int, std::coroutine_handle<>> m_waiters;
     int m_counter = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/navigation/notices.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSaveFile>
@@ -12,6 +13,16 @@
 #include <chrono>
 
 namespace platform {
+
+namespace {
+
+RouteTrace *&traceInForce()
+{
+    static RouteTrace *trace = nullptr;
+    return trace;
+}
+
+} // namespace
 
 void RouteTrace::installFromEnvironment(Navigator &navigator, QQuickWindow *view)
 {
@@ -27,6 +38,7 @@ RouteTrace::RouteTrace(QString filePath, Navigator &navigator, QQuickWindow *vie
     , m_filePath(std::move(filePath))
     , m_navigator(&navigator)
 {
+    traceInForce() = this;
     connect(&navigator, &Navigator::currentRouteChanged, this, &RouteTrace::onRouteChanged);
     // Where the frame is drawn on our thread the line is written as the frame is swapped, so
     // a frame drawn before the route changed can never be taken for the new route's; a render
@@ -43,6 +55,20 @@ RouteTrace::RouteTrace(QString filePath, Navigator &navigator, QQuickWindow *vie
         append(QStringLiteral("dialog closed"));
         m_frameDue = true;
     });
+}
+
+RouteTrace::~RouteTrace()
+{
+    if (traceInForce() == this)
+        traceInForce() = nullptr;
+}
+
+void RouteTrace::note(const QString &text)
+{
+    if (RouteTrace *trace = traceInForce()) {
+        trace->append(text);
+        trace->m_frameDue = true;
+    }
 }
 
 void RouteTrace::onRouteChanged()
@@ -142,6 +168,20 @@ void ItemMap::write()
         m_written = map;
 }
 
+QVariant RouteOpener::argumentFromEnvironment()
+{
+    const QByteArray text = qgetenv(kArgumentVariable);
+    if (text.isEmpty())
+        return {};
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError) {
+        qWarning("%s is not JSON: the route opens without an argument", kArgumentVariable);
+        return {};
+    }
+    return document.toVariant();
+}
+
 void RouteOpener::installFromEnvironment(Navigator &navigator, QObject *parent)
 {
     const QString route = qEnvironmentVariable(kVariable);
@@ -164,7 +204,7 @@ RouteOpener::RouteOpener(QString route, Navigator &navigator, QObject *parent)
             this,
             [this] {
                 if (m_navigator)
-                    m_navigator->pushNamed(m_route);
+                    m_navigator->pushNamed(m_route, argumentFromEnvironment());
             },
             Qt::QueuedConnection);
     });

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 
 class QQuickWindow;
 
@@ -28,6 +29,11 @@ public:
     static void installFromEnvironment(Navigator &navigator, QQuickWindow *view);
 
     RouteTrace(QString filePath, Navigator &navigator, QQuickWindow *view);
+    ~RouteTrace() override;
+
+    // Appends "<ms> <text>" (and then "<ms> frame" at the next frame) to the trace in force;
+    // nothing when no trace runs. For states inside a screen that a reader waits for.
+    static void note(const QString &text);
 
 private:
     void append(const QString &text);
@@ -65,12 +71,17 @@ private:
 
 // A development aid for pictures of screens that no tap reaches yet: once the kiosk first
 // shows the attract screen ("/home"), the route named by the environment variable
-// KIOSK_OPEN_ROUTE is pushed on top of it. Off unless the variable is set.
+// KIOSK_OPEN_ROUTE is pushed on top of it, with the JSON value of KIOSK_OPEN_ROUTE_ARGUMENT as
+// its argument when that is set. Off unless the variable is set.
 class RouteOpener : public QObject
 {
     Q_OBJECT
 public:
     static constexpr const char *kVariable = "KIOSK_OPEN_ROUTE";
+    static constexpr const char *kArgumentVariable = "KIOSK_OPEN_ROUTE_ARGUMENT";
+
+    // The argument of KIOSK_OPEN_ROUTE_ARGUMENT; none when it is unset or not JSON.
+    static QVariant argumentFromEnvironment();
 
     // Opens the route of KIOSK_OPEN_ROUTE once, as a child of `parent`; does nothing when
     // the variable is empty.

@@ -5,8 +5,10 @@
 
 #include "platform/engine/engine.h"
 #include "platform/plugins/connectivity_plugin.h"
+#include "platform/plugins/geolocation_plugin.h"
 #include "platform/plugins/pos_printer_plugin.h"
 #include "platform/plugins/screen_info_plugin.h"
+#include "platform/plugins/system_tray_plugin.h"
 #include "platform/plugins/url_launcher_plugin.h"
 #include "platform/plugins/window_manager_plugin.h"
 #include "platform/plugins/window_size_plugin.h"
@@ -65,9 +67,13 @@ void RegisterPosPrinterPlugin(KioskPluginRegistrarRef ref)
 void RegisterSecureStoragePlugin(KioskPluginRegistrarRef)
 { }
 
-// Location services: no application code uses them.
-void RegisterGeolocationPlugin(KioskPluginRegistrarRef)
-{ }
+// Location services for the branch details screen; a machine without them answers that they
+// are off.
+void RegisterGeolocationPlugin(KioskPluginRegistrarRef ref)
+{
+    if (platform::PluginRegistrar *registrar = registrarOf(ref))
+        keep(registrar, std::make_unique<platform::GeolocationPlugin>(registrar->messenger()));
+}
 
 // Permission requests: no application code uses them.
 void RegisterPermissionsPlugin(KioskPluginRegistrarRef)
@@ -87,9 +93,13 @@ void RegisterScreenInfoPlugin(KioskPluginRegistrarRef ref)
     }
 }
 
-// The system-tray icon: no application code uses it.
-void RegisterSystemTrayPlugin(KioskPluginRegistrarRef)
-{ }
+// The system-tray icon that the printer settings put up; without a tray on the system its
+// calls answer an error and the page goes on without one.
+void RegisterSystemTrayPlugin(KioskPluginRegistrarRef ref)
+{
+    if (platform::PluginRegistrar *registrar = registrarOf(ref))
+        keep(registrar, std::make_unique<platform::SystemTrayPlugin>(registrar->messenger()));
+}
 
 void RegisterUrlLauncherPlugin(KioskPluginRegistrarRef ref)
 {

@@ -47,11 +47,12 @@ Item {
             bottomMargin: root.keyboardHeight > 0 ? root.keyboardHeight : -1
 
             // A bottom sheet draws its own ground (rounded at the top, with room above it for
-            // a close button over the barrier); the popup's own stays away.
+            // a close button over the barrier), as does content with `ownGround: true`; the
+            // popup's own stays away.
             Binding {
                 target: popup.background
                 property: "visible"
-                value: !popup.bottomSheet
+                value: !popup.bottomSheet && !(loader.item && loader.item.ownGround === true)
             }
 
             Overlay.modal: Rectangle {

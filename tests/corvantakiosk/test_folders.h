@@ -40,7 +40,8 @@ inline QString useHeadlessInstallation(const QTemporaryDir &dir)
         || file.write(R"({"secure_storage_backend": "file",
             "reachability_primary_endpoint": "127.0.0.1:9",
             "reachability_secondary_endpoint": "127.0.0.1:9",
-            "reachability_lookup_host": "127.0.0.1"})")
+            "reachability_lookup_host": "127.0.0.1",
+            "qr_probe_host": "127.0.0.1"})")
             < 0)
         return {};
     qputenv("KIOSK_INSTALLATION_FILE", QFile::encodeName(path));

@@ -347,9 +347,13 @@ private slots:
         auto &navigator = platform::Navigator::instance();
         navigator.offAllNamed(QStringLiteral("/home"));
         navigator.pushNamed(QStringLiteral("/payment"));
-        QQuickItem *root = load(QStringLiteral("views/order/PaymentScreen.qml"));
-        QVERIFY(root);
-        QQuickItem *back = m_fx.item(root, QStringLiteral("placeholderBackButton"), true);
+        QString error;
+        const auto root
+            = m_fx.overlay("import Corvanta\nPlaceholderScreen { screenName: \"LaterScreen\"; "
+                           "width: 800; height: 600 }",
+                &error);
+        QVERIFY2(root, qPrintable(error));
+        QQuickItem *back = m_fx.item(root.get(), QStringLiteral("placeholderBackButton"), true);
         QVERIFY(back);
         m_fx.click(back);
         QTRY_COMPARE(navigator.currentRoute(), QStringLiteral("/home"));

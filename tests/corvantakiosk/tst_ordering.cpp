@@ -747,6 +747,34 @@ private slots:
         QVERIFY(failureShown);
     }
 
+    // An order with nothing to pay asks for no QR code: it is placed and recorded as a counter
+    // order is, and printed behind the print confirmation.
+    void anOrderWithNothingToPayIsSettledLikeACounterOrder()
+    {
+        m_cart->setItems({line("103", "Tap Water", "0.00", 1)});
+        kiosktest::waitFor(m_payment->initiatePayment());
+        QVERIFY(m_screens.qr.isEmpty());
+        const auto posted = m_office->requestsTo("/kiosk/order");
+        QCOMPARE(posted.size(), std::size_t(1));
+        const Json body = Json::parse(posted.back().body);
+        QCOMPARE_JSON(body["payment_method"], Json(1));
+        QCOMPARE_JSON(body["rounded_total"], Json("0.0"));
+        QCOMPARE(m_screens.confirmations.size(), 1);
+        QCOMPARE(m_screens.printing.size(), std::size_t(1));
+        kiosktest::waitFor(std::move(m_screens.printing[0]));
+        m_screens.printing.clear();
+
+        const auto updates = m_office->paymentUpdates();
+        QCOMPARE(updates.size(), std::size_t(1));
+        const int id = updates[0]["order_ids"][0].get<int>();
+        QCOMPARE(m_screens.confirmations[0], QStringLiteral("K-%1").arg(id));
+        QCOMPARE_JSON(updates[0]["payment_method"], Json("CASH"));
+        QCOMPARE_JSON(updates[0]["amount"], Json(0.0));
+        QCOMPARE(printedJobs(), expectedJobs(*m_office->orderRecord(id), body));
+        QVERIFY(m_payment->orderIds().isEmpty());
+        QTRY_COMPARE(m_cart->lineCount(), 0);
+    }
+
     void qrConfirmationNeedsAnOrderAndAnAmount()
     {
         QString failure;

@@ -6,8 +6,11 @@
 #include "support/screen_fixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <cstdio>
 
 using corvanta::SettingsController;
 using corvanta::SettingsMenuModel;
@@ -239,6 +242,32 @@ private slots:
         m_fx.click(exit);
         QCOMPARE(m_exitCodes, QList<int>({0}));
         QCOMPARE(m_fx.route(), QStringLiteral("/settings"));
+    }
+
+    // The real exit, in a child process (this test program again, running only this case): the
+    // process ends at once with code 0, before the test framework could write its summary.
+    void exitAppEndsTheRealProcessAtOnceWithCodeZero()
+    {
+        if (qEnvironmentVariableIsSet("KIOSK_EXIT_CHILD")) {
+            SettingsScreenController::setExitHandler({});
+            SettingsScreenController controller;
+            std::fputs("leaving now\n", stdout);
+            std::fflush(stdout);
+            controller.exitApp();
+            QFAIL("exitApp() returned");
+        }
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KIOSK_EXIT_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("exitAppEndsTheRealProcessAtOnceWithCodeZero")});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray output = child.readAllStandardOutput();
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(output.contains("leaving now"), output.constData());
+        QVERIFY2(!output.contains("Totals:"), output.constData());
     }
 
     void theIdleReturnClosesTheSettings()

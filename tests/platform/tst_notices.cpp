@@ -84,6 +84,27 @@ private slots:
         notices.closeTop(1);
         QCOMPARE(kiosktest::waitFor(std::move(first)), QVariant(1));
     }
+
+    // Two dialogs closed one after the other before the loop runs: each opener goes on once,
+    // with its own value.
+    void dialogsClosedTogetherEachCompleteOnce()
+    {
+        Notices notices;
+        int done = 0;
+        QVariant firstValue;
+        QVariant secondValue;
+        auto opener = [&done](QCoro::Task<QVariant> shown, QVariant &into) -> QCoro::Task<> {
+            into = co_await std::move(shown);
+            ++done;
+        };
+        auto first = opener(notices.showDialog(QUrl("qrc:/A.qml")), firstValue);
+        auto second = opener(notices.showDialog(QUrl("qrc:/B.qml")), secondValue);
+        notices.closeTop(2);
+        notices.closeTop(1);
+        QTRY_COMPARE(done, 2);
+        QCOMPARE(firstValue, QVariant(1));
+        QCOMPARE(secondValue, QVariant(2));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNotices)

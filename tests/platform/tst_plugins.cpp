@@ -1,6 +1,7 @@
 #include "platform/engine/engine.h"
 #include "platform/plugins/connectivity_client.h"
 #include "platform/plugins/connectivity_plugin.h"
+#include "platform/plugins/geolocation_plugin.h"
 #include "platform/plugins/plugins.h"
 #include "platform/plugins/url_launcher_plugin.h"
 #include "platform/plugins/window_manager_client.h"
@@ -171,8 +172,6 @@ private slots:
     {
         QTest::addColumn<QString>("channel");
         QTest::newRow("updater") << "auto_updater";
-        QTest::newRow("geolocation") << "geolocation";
-        QTest::newRow("tray") << "system_tray";
         QTest::newRow("bluetooth printing") << "com.tavoni.thermal_printing/bluetooth";
     }
 
@@ -188,6 +187,22 @@ private slots:
             QCOMPARE(QString(error.what()),
                 QString("No implementation found for method anything on channel %1").arg(channel));
         }
+    }
+
+    // Offscreen there is no tray: the plugin answers its calls with an error the page logs.
+    void theTrayAnswersThatThereIsNoTrayWithoutOne()
+    {
+        RunningEngine running;
+        MethodChannel channel("system_tray", &running.engine.messenger());
+        try {
+            kiosktest::waitFor(channel.invokeMethod(
+                "setToolTip", QVariantMap {{"toolTip", QStringLiteral("DOZ Adava")}}));
+            QFAIL("no error");
+        } catch (const PlatformException &error) {
+            QCOMPARE(error.code, QStringLiteral("unavailable"));
+        }
+        QVERIFY_THROWS_EXCEPTION(
+            MissingPluginException, kiosktest::waitFor(channel.invokeMethod("anything")));
     }
 
     void connectivityAnswersAndReportsChanges()
@@ -226,6 +241,47 @@ private slots:
         QVERIFY(!kinds.isEmpty());
         for (const QString &kind : kinds)
             QVERIFY2(known.contains(kind), qPrintable(kind));
+    }
+
+    // This machine has no location services: the plugin says so, grants nothing and has no
+    // position to give.
+    void geolocationWithoutLocationServices()
+    {
+        RunningEngine running;
+        MethodChannel channel("geolocation", &running.engine.messenger());
+        QCOMPARE(kiosktest::waitFor(channel.invokeMethod("isLocationServiceEnabled")), false);
+        QCOMPARE(kiosktest::waitFor(channel.invokeMethod("checkPermission")).toString(),
+            QString("denied"));
+        QCOMPARE(kiosktest::waitFor(channel.invokeMethod("requestPermission")).toString(),
+            QString("denied"));
+        try {
+            kiosktest::waitFor(channel.invokeMethod("getCurrentPosition"));
+            QFAIL("no error");
+        } catch (const PlatformException &error) {
+            QCOMPARE(error.code, QString("POSITION_UNAVAILABLE"));
+        }
+        QVERIFY_THROWS_EXCEPTION(
+            MissingPluginException, kiosktest::waitFor(channel.invokeMethod("watchPosition")));
+    }
+
+    // A source that knows where the machine stands hands its position over.
+    void geolocationFromAPositionSource()
+    {
+        struct FixedSource : platform::PositionSource
+        {
+            bool enabled() const override { return true; }
+            std::optional<Position> current() override { return Position {12.9716, 77.5946}; }
+        };
+        platform::Messenger messenger;
+        platform::GeolocationPlugin plugin(messenger, std::make_unique<FixedSource>());
+        MethodChannel channel("geolocation", &messenger);
+        QCOMPARE(kiosktest::waitFor(channel.invokeMethod("isLocationServiceEnabled")), true);
+        QCOMPARE(kiosktest::waitFor(channel.invokeMethod("checkPermission")).toString(),
+            QString("granted"));
+        const QVariantMap position
+            = kiosktest::waitFor(channel.invokeMethod("getCurrentPosition")).toMap();
+        QCOMPARE(position.value("latitude").toDouble(), 12.9716);
+        QCOMPARE(position.value("longitude").toDouble(), 77.5946);
     }
 
     void urlLauncherOpensOnlySafeLinks_data()

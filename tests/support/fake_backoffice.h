@@ -72,6 +72,16 @@ public:
         UpdateHold holdPaymentUpdate = UpdateHold::none;
     };
     void scriptNextOrder(OrderScript script);
+    // How every QR generation and payment update goes from now on: generation replies wait
+    // `generationDelay` (and say "success": false with `refusal` when one is given), payment
+    // updates wait `paymentUpdateDelay`.
+    struct PaymentScript
+    {
+        std::chrono::milliseconds generationDelay {0};
+        std::optional<std::string> refusal;
+        std::chrono::milliseconds paymentUpdateDelay {0};
+    };
+    void setPaymentScript(PaymentScript script);
     std::optional<Json> orderRecord(int orderId) const;
     std::vector<Json> paymentUpdates() const; // the accepted update bodies, in order
     std::vector<Json> heldPaymentUpdates() const; // the update bodies held unanswered, in order
@@ -112,6 +122,7 @@ private:
     std::vector<Json> m_orders;
     std::map<int, OrderState> m_orderStates;
     std::vector<OrderScript> m_nextScripts;
+    PaymentScript m_paymentScript;
     std::vector<Json> m_paymentUpdates;
     std::vector<Json> m_heldUpdates;
     std::vector<int> m_eBills;

@@ -69,6 +69,12 @@ void FakeBackoffice::scriptNextOrder(OrderScript script)
     m_nextScripts.push_back(script);
 }
 
+void FakeBackoffice::setPaymentScript(PaymentScript script)
+{
+    std::lock_guard lock(m_mutex);
+    m_paymentScript = std::move(script);
+}
+
 std::optional<FakeBackoffice::Json> FakeBackoffice::orderRecord(int orderId) const
 {
     std::lock_guard lock(m_mutex);
@@ -291,6 +297,7 @@ std::optional<ScriptedReply> FakeBackoffice::answerOrders(
         ScriptedReply answer = reply(200,
             {{"success", true}, {"applied", true}, {"message", "Payment updated successfully"},
                 {"data", Json::object()}});
+        answer.delay = m_paymentScript.paymentUpdateDelay;
         answer.hang = hold != Hold::none;
         if (answer.hang)
             m_heldUpdates.push_back(body);
@@ -309,6 +316,12 @@ std::optional<ScriptedReply> FakeBackoffice::answerOrders(
             return reply(404, {{"success", false}, {"message", "Order not found"}});
         if (state->record.value("payment_status", 0) == 5)
             return reply(400, {{"success", false}, {"message", "Order already paid"}});
+        if (m_paymentScript.refusal) {
+            ScriptedReply refused
+                = reply(200, {{"success", false}, {"message", *m_paymentScript.refusal}});
+            refused.delay = m_paymentScript.generationDelay;
+            return refused;
+        }
         const int id = state->record["id"].get<int>();
         state->qrId = "qr_" + std::to_string(id);
         state->qrClosed = false;
@@ -322,13 +335,15 @@ std::optional<ScriptedReply> FakeBackoffice::answerOrders(
                 std::string("\u20b9").size());
         if (m_qrGenerated)
             m_qrGenerated(id, state->record["order_serial_no"].get<std::string>());
-        return reply(200,
+        ScriptedReply generated = reply(200,
             {{"success", true}, {"message", "QR Code generated successfully"},
                 {"qr_code",
                     {{"id", *state->qrId}, {"gateway", "razorpay"}, {"image_url", nullptr},
                         {"qr_string",
                             "upi://pay?pa=sample@bank&pn=Sample%20Outlet&am=" + amount
                                 + "&cu=INR&tr=" + std::to_string(id)}}}});
+        generated.delay = m_paymentScript.generationDelay;
+        return generated;
     }
     const std::string status = "/kiosk/payment/qrcode-status/";
     if (method == "GET" && startsWith(path, status)) {

@@ -53,6 +53,7 @@ LoopbackHttpServer::LoopbackHttpServer(int port)
 {
     auto route
         = [this](const httplib::Request &req, httplib::Response &res, RecordedRequest recorded) {
+              const auto started = std::chrono::steady_clock::now();
               recorded.method = req.method;
               recorded.path = req.path;
               recorded.target = req.target;
@@ -72,6 +73,15 @@ LoopbackHttpServer::LoopbackHttpServer(int port)
                   ? std::string("application/json; charset=utf-8")
                   : reply.contentType;
               res.set_content(reply.body, contentType);
+              Observer observer;
+              {
+                  std::lock_guard lock(m_mutex);
+                  observer = m_observer;
+              }
+              if (observer)
+                  observer(recorded, reply.status,
+                      std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now() - started));
           };
     auto withoutBody = [route](const httplib::Request &req, httplib::Response &res) {
         RecordedRequest recorded;
@@ -179,6 +189,12 @@ void LoopbackHttpServer::setHandler(
 {
     std::lock_guard lock(m_mutex);
     m_handlers[{method, path}] = std::move(handler);
+}
+
+void LoopbackHttpServer::setObserver(Observer observer)
+{
+    std::lock_guard lock(m_mutex);
+    m_observer = std::move(observer);
 }
 
 void LoopbackHttpServer::setFallback(Handler handler)

@@ -68,6 +68,10 @@ class LoopbackHttpServer
 {
 public:
     using Handler = std::function<ScriptedReply(const RecordedRequest &)>;
+    // Told of every request once its reply is ready, on a server thread: the status and how
+    // long the server took from the whole request to the reply (scripted delays included).
+    using Observer = std::function<void(
+        const RecordedRequest &, int status, std::chrono::microseconds serverTime)>;
 
     // port 0: a free port; another port: exactly that one on 127.0.0.1 (raises when taken).
     explicit LoopbackHttpServer(int port = 0);
@@ -84,6 +88,7 @@ public:
     void setHandler(const std::string &method, const std::string &path, Handler handler);
     // Answers requests that no route and no queued reply matches (404 without one).
     void setFallback(Handler handler);
+    void setObserver(Observer observer);
     // Replies used once each, in order, before the route's standing reply.
     void queueReply(const std::string &method, const std::string &path, ScriptedReply reply);
 
@@ -110,6 +115,7 @@ private:
     std::vector<RecordedRequest> m_requests;
     std::map<std::pair<std::string, std::string>, Handler> m_handlers;
     Handler m_fallback;
+    Observer m_observer;
     std::map<std::pair<std::string, std::string>, std::vector<ScriptedReply>> m_queued;
 };
 

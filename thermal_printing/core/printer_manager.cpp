@@ -232,6 +232,20 @@ QCoro::Task<PrintResult> PrinterManager::disconnectPrinter(ThermalPrinter printe
     co_return result;
 }
 
+QCoro::Task<PrintResult> PrinterManager::probePrinter(ThermalPrinter printer)
+{
+    requireInitialized();
+    auto found = m_adapters.find(printer.connectionType);
+    if (found == m_adapters.end())
+        co_return PrintResult::error(noAdapterFor(printer.connectionType));
+    auto adapter = found->second;
+    const bool held = co_await adapter->isConnected(printer);
+    const auto result = co_await adapter->connect(printer);
+    if (result.success && !held)
+        co_await adapter->disconnect(printer);
+    co_return result;
+}
+
 QCoro::Task<> PrinterManager::setPaperSize(PaperSize paperSize)
 {
     requireInitialized();

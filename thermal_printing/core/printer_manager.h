@@ -72,6 +72,9 @@ public:
     QCoro::Task<> stopDiscovery();
     QCoro::Task<PrintResult> connectPrinter(ThermalPrinter printer);
     QCoro::Task<PrintResult> disconnectPrinter(ThermalPrinter printer);
+    // Connects to the printer through its transport and closes again at once: whether it
+    // answers. The printer is neither configured nor saved, and no event tells of it.
+    QCoro::Task<PrintResult> probePrinter(ThermalPrinter printer);
     QCoro::Task<> setPaperSize(PaperSize paperSize);
     // Renders the parsed elements for the printer and sends the bytes. Never raises for a
     // failed job (only the state error).

@@ -1,10 +1,12 @@
-// printer-emulator --out FOLDER [--port N] [--save-printer]
+// printer-emulator --out FOLDER [--port N] [--save-printer] [--save-printers FILE]
 //
 // A receipt printer on 127.0.0.1:N (default 9100) that saves each job as FOLDER/job-0001.bin
 // with its ESC/POS listing beside it (job-0001.txt), until it is stopped (Ctrl+C or SIGTERM).
 // With --save-printer it first gives the kiosk of this user a network printer at that address,
 // through the kiosk's printer storage, when the kiosk has no saved printer yet (a printer it
-// saved earlier on another port is moved to this one).
+// saved earlier on another port is moved to this one). With --save-printers FILE it first makes
+// the printer records of FILE (a JSON list) the kiosk's saved printers; a record at 127.0.0.1
+// without a port gets the emulator's port.
 #include "escpos_listing.h"
 #include "platform/boxstore/box_store.h"
 #include "support/printer_emulator.h"
@@ -68,6 +70,28 @@ QCoro::Task<bool> savePrinter(quint16 port)
     co_return true;
 }
 
+// Makes the records of the file the kiosk's saved printers.
+QCoro::Task<int> savePrinters(QString file, quint16 port)
+{
+    using namespace thermal_printing;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + file.toStdString());
+    const auto list = nlohmann::ordered_json::parse(in.readAll().toStdString());
+    if (!list.is_array())
+        throw std::runtime_error(file.toStdString() + " is not a list of printers");
+    QList<ThermalPrinter> printers;
+    for (const auto &record : list) {
+        ThermalPrinter printer = ThermalPrinter::fromJson(record);
+        if (printer.address == QLatin1String(kEmulatorAddress) && !printer.port)
+            printer.port = QString::number(port);
+        printers.append(printer);
+    }
+    const std::shared_ptr<PrinterStorage> storage = co_await PrinterStorage::create();
+    co_await storage->saveConnectedPrinters(printers);
+    co_return int(printers.size());
+}
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -93,7 +117,11 @@ int main(int argc, char **argv)
                        "(or move the one saved here earlier to this port)."));
     parser.addOption(outOption);
     parser.addOption(portOption);
+    const QCommandLineOption savePrintersOption(QStringLiteral("save-printers"),
+        QStringLiteral("Make the printer records of this JSON file the kiosk's saved printers."),
+        QStringLiteral("file"));
     parser.addOption(saveOption);
+    parser.addOption(savePrintersOption);
     parser.process(app);
 
     bool ok = false;
@@ -123,6 +151,18 @@ int main(int argc, char **argv)
                 stderr, "printer-emulator: could not save the printer: %s\n", error.what());
         }
         // The printers box is locked while open: the kiosk started next could not read it.
+        platform::BoxStore::instance().closeAll();
+    }
+    if (parser.isSet(savePrintersOption)) {
+        try {
+            const int count
+                = QCoro::waitFor(savePrinters(parser.value(savePrintersOption), quint16(port)));
+            std::printf("printer-emulator: saved %d printer(s) for the kiosk\n", count);
+        } catch (const std::exception &error) {
+            std::fprintf(
+                stderr, "printer-emulator: could not save the printers: %s\n", error.what());
+            return 1;
+        }
         platform::BoxStore::instance().closeAll();
     }
 

@@ -1,5 +1,7 @@
 // sample-backoffice --port N [--data FOLDER] [--confirm-qr-after SECONDS [--broker-port P]]
 //                   [--hold-payment-update N]
+//                   [--qr-generation-delay MS] [--refuse-qr MESSAGE] [--payment-update-delay MS]
+//                   [--log-requests]
 //                   [--analysis fail|hold]
 //
 // Serves the sample outlet (menu, settings, branch, special groups) on 127.0.0.1:N below
@@ -11,6 +13,10 @@
 // answered nor applied (a kiosk stopped while waiting for it can be tried). "GET
 // /api/sample/ledger" lists the orders placed and the payment updates applied, for checks from
 // outside.
+// The QR options hold the generation replies, refuse every generation, or hold the payment
+// updates (development pictures of the QR dialog's views). With --log-requests every request is
+// printed with its status and the server's own time ("request POST /api/kiosk/order 201
+// 0.412 ms"), never its content.
 // With --analysis, the cart analysis fails ("fail": a server error) or never answers ("hold":
 // the kiosk's offers stay loading until its own deadline), to show the kiosk's offers panel in
 // its error and loading states.
@@ -24,6 +30,8 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -62,6 +70,20 @@ int main(int argc, char **argv)
     const QCommandLineOption brokerOption(QStringLiteral("broker-port"),
         QStringLiteral("Port of the MQTT broker on 127.0.0.1 (default 1883)."),
         QStringLiteral("port"), QStringLiteral("1883"));
+    const QCommandLineOption generationDelayOption(QStringLiteral("qr-generation-delay"),
+        QStringLiteral("Hold each QR generation reply this many milliseconds."),
+        QStringLiteral("ms"));
+    const QCommandLineOption refuseOption(QStringLiteral("refuse-qr"),
+        QStringLiteral("Refuse every QR generation with this message."), QStringLiteral("message"));
+    const QCommandLineOption updateDelayOption(QStringLiteral("payment-update-delay"),
+        QStringLiteral("Hold each payment update reply this many milliseconds."),
+        QStringLiteral("ms"));
+    const QCommandLineOption logOption(QStringLiteral("log-requests"),
+        QStringLiteral("Print each request's method, path, status and the server's own time."));
+    parser.addOption(generationDelayOption);
+    parser.addOption(refuseOption);
+    parser.addOption(updateDelayOption);
+    parser.addOption(logOption);
     parser.addOption(portOption);
     parser.addOption(dataOption);
     parser.addOption(confirmOption);
@@ -138,6 +160,26 @@ int main(int argc, char **argv)
         return kiosktest::FakeBackoffice::json(200,
             {{"orders", orders}, {"payment_updates", updates}, {"held_payment_updates", held}});
     });
+    kiosktest::FakeBackoffice::PaymentScript payments;
+    const auto milliseconds = [&parser](const QCommandLineOption &option) {
+        const int value = parser.value(option).toInt();
+        return std::chrono::milliseconds(std::max(0, value));
+    };
+    if (parser.isSet(generationDelayOption))
+        payments.generationDelay = milliseconds(generationDelayOption);
+    if (parser.isSet(updateDelayOption))
+        payments.paymentUpdateDelay = milliseconds(updateDelayOption);
+    if (parser.isSet(refuseOption))
+        payments.refusal = parser.value(refuseOption).toStdString();
+    office->setPaymentScript(payments);
+    if (parser.isSet(logOption)) {
+        office->server().setObserver([](const kiosktest::RecordedRequest &request, int status,
+                                         std::chrono::microseconds serverTime) {
+            std::printf("sample-backoffice: request %s %s %d %.3f ms\n", request.method.c_str(),
+                request.path.c_str(), status, double(serverTime.count()) / 1000.0);
+            std::fflush(stdout);
+        });
+    }
 
     std::unique_ptr<PaymentEvents> events;
     if (parser.isSet(confirmOption)) {

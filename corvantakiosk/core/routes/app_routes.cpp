@@ -1,6 +1,7 @@
 #include "corvantakiosk/core/routes/app_routes.h"
 
 #include "corvantakiosk/views/demo/demo_selector_controller.h"
+#include "corvantakiosk/views/order/print_confirmation_state.h"
 
 namespace corvanta {
 
@@ -58,10 +59,16 @@ platform::RouteSpec AppRoutes::demoSelector()
     return route(DemoSelectorController::kRoute, "views/demo/DemoSelectorScreen.qml");
 }
 
+platform::RouteSpec AppRoutes::printConfirmation()
+{
+    return route(PrintConfirmationState::kRoute, "views/order/PrintConfirmationScreen.qml");
+}
+
 QList<platform::RouteSpec> AppRoutes::allPages()
 {
     QList<platform::RouteSpec> all = pages();
     all.append(demoSelector());
+    all.append(printConfirmation());
     return all;
 }
 

@@ -21,7 +21,10 @@ public:
     // The demo build's outlet selector: no route of the table, only ever opened by the start-up
     // screen as the whole stack, under DemoSelectorController::kRoute.
     static platform::RouteSpec demoSelector();
-    // What the navigator knows: the table and the demo selector.
+    // The print confirmation: no route of the table, only ever opened as the whole stack by the
+    // payment screens with the order it confirms, under PrintConfirmationState::kRoute.
+    static platform::RouteSpec printConfirmation();
+    // What the navigator knows: the table, the demo selector and the print confirmation.
     static QList<platform::RouteSpec> allPages();
     // The QML file of a screen of the module, e.g. "views/home/HomeScreen.qml".
     static QUrl screenUrl(const QString &relativePath);

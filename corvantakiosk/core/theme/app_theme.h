@@ -209,6 +209,20 @@ class AppTheme : public QObject
     // counts; white text on it reads at 4.5:1) and the amber of the free-items sign.
     Q_PROPERTY(QColor successFill READ successFill CONSTANT)
     Q_PROPERTY(QColor freeItemsIcon READ freeItemsIcon CONSTANT)
+    // A filled destructive button (white text reads at 4.5:1 on it) and the QR payment
+    // dialog's gateway names in their brands' colours.
+    Q_PROPERTY(QColor dangerFill READ dangerFill CONSTANT)
+    Q_PROPERTY(QColor onDangerFill READ onDangerFill CONSTANT)
+    Q_PROPERTY(QColor brandRazorpay READ brandRazorpay CONSTANT)
+    Q_PROPERTY(QColor brandCashfree READ brandCashfree CONSTANT)
+    Q_PROPERTY(QColor brandPaytm READ brandPaytm CONSTANT)
+    Q_PROPERTY(QColor brandPhonePe READ brandPhonePe CONSTANT)
+    // The QR payment dialog's sizes: the code's side, the UPI app logos' and the gateway
+    // logo's heights, and the card's least height.
+    Q_PROPERTY(int qrCodeSide MEMBER m_qrCodeSide CONSTANT)
+    Q_PROPERTY(int qrAppLogoHeight MEMBER m_qrAppLogoHeight CONSTANT)
+    Q_PROPERTY(int qrGatewayLogoHeight MEMBER m_qrGatewayLogoHeight CONSTANT)
+    Q_PROPERTY(int qrCardMinHeight MEMBER m_qrCardMinHeight CONSTANT)
 
     // Type scale, in pixels at the kiosk's full-HD scale.
     Q_PROPERTY(int textCaption MEMBER m_textCaption CONSTANT)
@@ -261,7 +275,11 @@ class AppTheme : public QObject
     // The menu's own bands: the cart bar and the sub-category column.
     Q_PROPERTY(int bottomBarHeight MEMBER m_bottomBarHeight CONSTANT)
     Q_PROPERTY(int stockDialogWidth MEMBER m_stockDialogWidth CONSTANT)
+    // The narrowest a payment choice row of checkout gets before the rows stack.
+    Q_PROPERTY(int paymentOptionMinWidth MEMBER m_paymentOptionMinWidth CONSTANT)
     Q_PROPERTY(int repeatDialogWidth MEMBER m_repeatDialogWidth CONSTANT)
+    // The add-printer drawer at the right edge of the printer settings.
+    Q_PROPERTY(int addPrinterDrawerWidth MEMBER m_addPrinterDrawerWidth CONSTANT)
     Q_PROPERTY(int sidePanelWidth MEMBER m_sidePanelWidth CONSTANT)
     // The cart's app bar and the offers panel's header.
     Q_PROPERTY(int appBarHeight MEMBER m_appBarHeight CONSTANT)
@@ -296,6 +314,25 @@ class AppTheme : public QObject
     Q_PROPERTY(int updateProgressWidth MEMBER m_updateProgressWidth CONSTANT)
     Q_PROPERTY(int updateProgressHeight MEMBER m_updateProgressHeight CONSTANT)
     Q_PROPERTY(int updateNotesMaxHeight MEMBER m_updateNotesMaxHeight CONSTANT)
+    // The staff settings: the sidebar (wide enough for its longest title in the body style), the
+    // radio cards' indicator and its motion, the payment integrations' icon squares.
+    Q_PROPERTY(int settingsSidebarWidth MEMBER m_settingsSidebarWidth CONSTANT)
+    Q_PROPERTY(int radioIndicatorSize MEMBER m_radioIndicatorSize CONSTANT)
+    Q_PROPERTY(int radioDotSize MEMBER m_radioDotSize CONSTANT)
+    Q_PROPERTY(int radioMotion MEMBER m_radioMotion CONSTANT)
+    Q_PROPERTY(int integrationIconBox MEMBER m_integrationIconBox CONSTANT)
+    // The category order editor and the branch details screen.
+    Q_PROPERTY(int editorRadius MEMBER m_editorRadius CONSTANT)
+    Q_PROPERTY(int orderRowHeight MEMBER m_orderRowHeight CONSTANT)
+    Q_PROPERTY(int dragHandleWidth MEMBER m_dragHandleWidth CONSTANT)
+    Q_PROPERTY(int previewStripHeight MEMBER m_previewStripHeight CONSTANT)
+    Q_PROPERTY(int previewListWidth MEMBER m_previewListWidth CONSTANT)
+    Q_PROPERTY(int previewListHeight MEMBER m_previewListHeight CONSTANT)
+    Q_PROPERTY(int cancelButtonMinWidth MEMBER m_cancelButtonMinWidth CONSTANT)
+    Q_PROPERTY(int saveOrderButtonMinWidth MEMBER m_saveOrderButtonMinWidth CONSTANT)
+    Q_PROPERTY(int mapAreaHeight MEMBER m_mapAreaHeight CONSTANT)
+    Q_PROPERTY(int branchHeaderExpandedHeight MEMBER m_branchHeaderExpandedHeight CONSTANT)
+    Q_PROPERTY(int branchHeaderCollapsedHeight MEMBER m_branchHeaderCollapsedHeight CONSTANT)
 public:
     enum class Mode { system, light, dark };
 
@@ -426,6 +463,12 @@ public:
     static QColor darkGreyText() { return QColor(0x424242); }
     static QColor successFill() { return QColor(0x2E7D32); }
     static QColor freeItemsIcon() { return QColor(0xFB8C00); }
+    static QColor dangerFill() { return QColor(0xC62828); }
+    static QColor onDangerFill() { return Qt::white; }
+    static QColor brandRazorpay() { return QColor(0x0B3D91); }
+    static QColor brandCashfree() { return QColor(0x4527A0); }
+    static QColor brandPaytm() { return QColor(0x00478F); }
+    static QColor brandPhonePe() { return QColor(0x5F259F); }
 
     // The text styles of the type scale by name ("caption", "label", "body", "bodyStrong",
     // "bodyLarge", "title", "headline", "display"). An unknown name writes a diagnostic line
@@ -500,7 +543,9 @@ private:
     int m_borderSelected = 2;
     int m_bottomBarHeight = 112;
     int m_stockDialogWidth = 400;
+    int m_paymentOptionMinWidth = 420;
     int m_repeatDialogWidth = 500;
+    int m_addPrinterDrawerWidth = 500;
     int m_sidePanelWidth = 232;
     int m_appBarHeight = 84;
     int m_emblemSm = 40;
@@ -527,6 +572,26 @@ private:
     int m_updateProgressWidth = 300;
     int m_updateProgressHeight = 12;
     int m_updateNotesMaxHeight = 250;
+    int m_settingsSidebarWidth = 410;
+    int m_radioIndicatorSize = 24;
+    int m_radioDotSize = 12;
+    int m_radioMotion = 200;
+    int m_integrationIconBox = 50;
+    int m_qrCodeSide = 200;
+    int m_qrAppLogoHeight = 30;
+    int m_qrGatewayLogoHeight = 18;
+    int m_qrCardMinHeight = 300;
+    int m_editorRadius = 14;
+    int m_orderRowHeight = 60;
+    int m_dragHandleWidth = 64;
+    int m_previewStripHeight = 68;
+    int m_previewListWidth = 220;
+    int m_previewListHeight = 320;
+    int m_cancelButtonMinWidth = 110;
+    int m_saveOrderButtonMinWidth = 160;
+    int m_mapAreaHeight = 300;
+    int m_branchHeaderExpandedHeight = 120;
+    int m_branchHeaderCollapsedHeight = 56;
 };
 
 } // namespace corvanta

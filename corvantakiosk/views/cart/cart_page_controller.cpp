@@ -64,6 +64,8 @@ QString pricingKind(CartPricing::Row::Kind kind)
     switch (kind) {
     case Kind::Subtotal:
         return QStringLiteral("subtotal");
+    case Kind::ManualDiscount:
+        return QStringLiteral("manualDiscount");
     case Kind::Offer:
         return QStringLiteral("offer");
     case Kind::Tax:
@@ -275,7 +277,7 @@ CartPageController::CartPageController(QObject *parent)
     : QObject(parent)
     , m_cart(platform::ServiceRegistry::instance().tryFind<CartController>())
     , m_lines({"key", "itemId"})
-    , m_pricing({"key", "kind", "label", "value", "struckValue"})
+    , m_pricing(pricingRoles())
 {
     // The page brings an offers controller of its own; the registry keeps the one already
     // registered, so the page works with that one whenever there is one.
@@ -331,33 +333,45 @@ void CartPageController::rebuild()
     }
     m_lines.setRows(std::move(lines));
 
-    QList<QVariantList> pricing;
-    if (m_cart && !m_cart->items().isEmpty()) {
-        CartPricing::Inputs in;
-        in.totalAmount = m_cart->totalAmount();
-        in.exclusiveTaxTotal = m_cart->exclusiveTaxTotal();
-        in.totalTax = m_cart->totalTax();
-        in.formattedTotalTax = m_cart->formattedTotalTax();
-        in.taxBreakdown = m_cart->taxBreakdown();
-        in.packagingCharge = m_cart->packagingCharge();
-        in.discountAmount = m_cart->discountAmount();
-        in.offerDiscount = m_cart->totalOfferDiscount();
-        in.payableTotal = m_cart->payableTotal();
-        in.roundedPayableTotal = m_cart->roundedPayableTotal();
-        in.currency = AppConfig::currencySymbol();
-        if (m_offers) {
-            for (const CartOffer &offer : m_offers->appliedOffers())
-                in.appliedOffers << CartPricing::AppliedOffer {offer.name, offer.savingsAmount};
-        }
-        int index = 0;
-        for (const CartPricing::Row &row : CartPricing::rows(in)) {
-            pricing << QVariantList {pricingKind(row.kind) + QString::number(index++),
-                pricingKind(row.kind), row.label, row.value, row.struckValue};
-        }
-    }
-    m_pricing.setRows(std::move(pricing));
+    m_pricing.setRows(pricingRows(m_cart, m_offers, CartPricing::Style::cartPage));
     emit cartChanged();
     emit offersChanged();
+}
+
+QList<QByteArray> CartPageController::pricingRoles()
+{
+    return {"key", "kind", "label", "value", "struckValue"};
+}
+
+QList<QVariantList> CartPageController::pricingRows(
+    const CartController *cart, const OffersController *offers, CartPricing::Style style)
+{
+    QList<QVariantList> pricing;
+    if (!cart || cart->items().isEmpty())
+        return pricing;
+    CartPricing::Inputs in;
+    in.style = style;
+    in.totalAmount = cart->totalAmount();
+    in.exclusiveTaxTotal = cart->exclusiveTaxTotal();
+    in.totalTax = cart->totalTax();
+    in.formattedTotalTax = cart->formattedTotalTax();
+    in.taxBreakdown = cart->taxBreakdown();
+    in.packagingCharge = cart->packagingCharge();
+    in.discountAmount = cart->discountAmount();
+    in.offerDiscount = cart->totalOfferDiscount();
+    in.payableTotal = cart->payableTotal();
+    in.roundedPayableTotal = cart->roundedPayableTotal();
+    in.currency = AppConfig::currencySymbol();
+    if (offers) {
+        for (const CartOffer &offer : offers->appliedOffers())
+            in.appliedOffers << CartPricing::AppliedOffer {offer.name, offer.savingsAmount};
+    }
+    int index = 0;
+    for (const CartPricing::Row &row : CartPricing::rows(in)) {
+        pricing << QVariantList {pricingKind(row.kind) + QString::number(index++),
+            pricingKind(row.kind), row.label, row.value, row.struckValue};
+    }
+    return pricing;
 }
 
 bool CartPageController::empty() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corvantakiosk/models/cart_item.h"
+#include "corvantakiosk/views/cart/cart_pricing.h"
 #include "corvantakiosk/views/cart/row_model.h"
 
 #include <QCoro/QCoroTask>
@@ -128,6 +129,12 @@ public:
     // The key of a line among the page's rows: the product, its customisations (its
     // instruction aside, which is edited in place) and how many equal lines came before.
     static QString lineKey(const CartItem &line, int occurrence);
+    // The money rows of the cart and its applied offers, as rows of the roles "key", "kind",
+    // "label", "value" and "struckValue"; none for an empty cart. The cart page and checkout
+    // both show these, each in its style.
+    static QList<QByteArray> pricingRoles();
+    static QList<QVariantList> pricingRows(
+        const CartController *cart, const OffersController *offers, CartPricing::Style style);
 
 signals:
     void cartChanged();

@@ -55,7 +55,12 @@ QList<Row> rows(const Inputs &in)
         return MoneyText::amount(value, in.currency);
     };
     QList<Row> rows;
+    const bool checkout = in.style == Style::checkout;
     rows << Row {Kind::Subtotal, text("Subtotal"), money(in.totalAmount), {}};
+    if (checkout && in.discountAmount > 0) {
+        rows << Row {Kind::ManualDiscount, text("Manual Discount"),
+            MoneyText::deduction(in.discountAmount, in.currency), {}};
+    }
     for (const AppliedOffer &offer : in.appliedOffers) {
         rows << Row {
             Kind::Offer, offer.name, MoneyText::deduction(offer.savingsAmount, in.currency), {}};
@@ -90,7 +95,9 @@ QList<Row> rows(const Inputs &in)
     if (std::abs(in.roundedPayableTotal - in.payableTotal) > 0.001) {
         rows << Row {Kind::RoundedTotal, text("Rounded Total"), money(in.roundedPayableTotal), {}};
     }
-    if (discounts > 0)
+    if (discounts > 0 && checkout)
+        rows << Row {Kind::Savings, text("You saved"), money(discounts), {}};
+    else if (discounts > 0)
         rows << Row {Kind::Savings, text("You saved ") + money(discounts), {}, {}};
     return rows;
 }

@@ -19,6 +19,7 @@ struct Row
 {
     enum class Kind {
         Subtotal,
+        ManualDiscount,
         Offer,
         Tax,
         TotalTax,
@@ -42,8 +43,14 @@ struct AppliedOffer
     double savingsAmount = 0.0;
 };
 
+// The cart page writes the savings as one text ("You saved " and the amount); checkout puts
+// "You saved" on the left and the amount on the right, and shows the cart's own discount as
+// "Manual Discount" above the offers.
+enum class Style { cartPage, checkout };
+
 struct Inputs
 {
+    Style style = Style::cartPage;
     double totalAmount = 0.0;
     double exclusiveTaxTotal = 0.0;
     double totalTax = 0.0;

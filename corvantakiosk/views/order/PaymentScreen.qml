@@ -1,6 +1,279 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
 import Corvanta
 
-PlaceholderScreen {
-    screenName: "PaymentScreen"
-    route: "/payment"
+// The page of "/payment", "REVIEW & PAY": what is about to be ordered and what it costs, read
+// only, the customer's mobile number, and the payment panel from which the order is placed.
+// Nothing here changes the cart; the lines, amounts and service are the controllers'.
+Rectangle {
+    id: root
+    objectName: "PaymentScreen"
+    color: AppTheme.background
+
+    CheckoutPageController {
+        id: page
+    }
+
+    // The app bar: "CART" at the left, the title in the middle, the service chip at the right.
+    Rectangle {
+        id: appBar
+        width: parent.width
+        height: AppTheme.headerHeight
+        color: AppTheme.card
+        z: 1
+
+        AppButton {
+            id: cartButton
+            objectName: "checkoutCartButton"
+            kind: "secondary"
+            iconName: "arrow_back"
+            text: qsTr("CART")
+            anchors.left: parent.left
+            anchors.leftMargin: AppTheme.spaceLg
+            anchors.verticalCenter: parent.verticalCenter
+            onClicked: page.openCart()
+        }
+        // The title in the middle of the bar, or of the room the buttons leave when that is
+        // narrower.
+        Column {
+            readonly property real roomLeft: cartButton.x + cartButton.width + AppTheme.spaceSm
+            readonly property real roomRight: chip.visible ? chip.x - AppTheme.spaceSm : parent.width - roomLeft
+            x: Math.max(roomLeft, Math.min((parent.width - width) / 2, roomRight - width))
+            width: Math.min(Math.max(title.implicitWidth, subtitle.implicitWidth), roomRight - roomLeft)
+            anchors.verticalCenter: parent.verticalCenter
+            AppText {
+                id: title
+                objectName: "checkoutTitle"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: qsTr("REVIEW & PAY")
+                textStyle: "title"
+                font.family: AppTheme.displayFont
+                font.weight: Font.Bold
+                color: AppTheme.onSurface
+            }
+            AppText {
+                id: subtitle
+                width: Math.min(implicitWidth, parent.width)
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: qsTr("Choose a payment method and place your order")
+                textStyle: "caption"
+                elide: Text.ElideRight
+                color: AppTheme.mutedText
+            }
+        }
+        SelectableTile {
+            id: chip
+            objectName: "serviceChip"
+            visible: page.showChip
+            layout: "chip"
+            selected: true
+            iconName: page.chipIcon
+            text: page.chipText
+            titleStyle: page.chipHasSeat ? "bodyStrong" : "label"
+            anchors.right: parent.right
+            anchors.rightMargin: AppTheme.spaceLg
+            anchors.verticalCenter: parent.verticalCenter
+            onClicked: page.tapChip()
+        }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: AppTheme.hairline
+            color: AppTheme.divider
+        }
+    }
+
+    // The empty cart.
+    Column {
+        objectName: "checkoutEmptyView"
+        visible: page.empty
+        anchors.centerIn: parent
+        spacing: AppTheme.spaceLg
+
+        Icon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: "remove_shopping_cart"
+            size: AppTheme.iconXl
+            color: AppTheme.mutedText
+        }
+        AppText {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTr("Your cart is getting lonely")
+            textStyle: "headline"
+            color: AppTheme.onSurface
+        }
+        AppText {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTr("Fill it up with all things good!")
+            color: AppTheme.mutedText
+        }
+        PrimaryButton {
+            objectName: "checkoutBrowseMenu"
+            anchors.horizontalCenter: parent.horizontalCenter
+            iconName: "restaurant_menu"
+            text: qsTr("Browse Menu")
+            onClicked: page.browseMenu()
+        }
+    }
+
+    // The contact block and the money rows: under the lines, or beside them on a landscape
+    // screen.
+    component ContactAndMoney: Column {
+        id: contactAndMoney
+        property alias pricing: money.model
+        spacing: AppTheme.spaceMd
+        ContactInformationWidget {
+            width: contactAndMoney.width
+        }
+        CartPricingSection {
+            id: money
+            objectName: "checkoutPricing"
+            checkout: true
+            width: contactAndMoney.width
+        }
+    }
+
+    // The filled cart: one scrolling column above the payment panel; on a landscape screen the
+    // lines on the left, and the contact block, the money and the panel on the right.
+    Item {
+        id: filled
+        objectName: "checkoutFilledView"
+        readonly property bool wide: root.width > root.height
+        visible: !page.empty
+        anchors.top: appBar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+
+        Flickable {
+            id: scroller
+            objectName: "checkoutScroller"
+            anchors.top: parent.top
+            anchors.bottom: filled.wide ? parent.bottom : panel.top
+            width: filled.wide ? parent.width - side.width : parent.width
+            contentHeight: body.implicitHeight + 2 * AppTheme.spaceLg
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            ScrollIndicator.vertical: ScrollIndicator {}
+
+            Column {
+                id: body
+                width: Math.min(scroller.width - 2 * AppTheme.spaceLg, AppTheme.contentMaxWidth)
+                x: Math.round((scroller.width - width) / 2)
+                y: AppTheme.spaceLg
+                spacing: AppTheme.spaceMd
+
+                Item {
+                    width: parent.width
+                    height: itemsHeading.implicitHeight
+                    AppText {
+                        id: itemsHeading
+                        text: qsTr("Items in Your Cart")
+                        textStyle: "title"
+                        color: AppTheme.onSurface
+                    }
+                    AppText {
+                        objectName: "checkoutLineCount"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: page.lineCount + qsTr(" Items")
+                        textStyle: "bodyStrong"
+                        color: AppTheme.accentText
+                    }
+                }
+
+                Column {
+                    objectName: "checkoutLines"
+                    width: parent.width
+                    spacing: AppTheme.spaceXs
+                    Repeater {
+                        model: page.lines
+                        delegate: Column {
+                            id: lineBox
+                            required property int index
+                            width: parent.width
+                            spacing: AppTheme.spaceXs
+                            DashedDivider {
+                                visible: lineBox.index > 0
+                            }
+                            CartItemsViewScreen {
+                                width: parent.width
+                                row: lineBox.index
+                                isRewardItem: false
+                            }
+                        }
+                    }
+                }
+
+                AppButton {
+                    objectName: "checkoutAddMore"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    kind: "secondary"
+                    iconName: "add"
+                    text: qsTr("Add More Items")
+                    onClicked: page.browseMenu()
+                }
+
+                ContactAndMoney {
+                    visible: !filled.wide
+                    width: parent.width
+                    pricing: page.pricing
+                }
+            }
+        }
+
+        // The right-hand column of a landscape screen.
+        Rectangle {
+            id: side
+            visible: filled.wide
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: panel.top
+            width: filled.wide ? Math.round(parent.width * 0.4) : 0
+            color: AppTheme.card
+
+            Rectangle {
+                width: AppTheme.hairline
+                height: parent.height
+                color: AppTheme.divider
+            }
+            Flickable {
+                id: sideScroller
+                anchors.fill: parent
+                contentHeight: sideMoney.implicitHeight + 2 * AppTheme.spaceMd
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                ScrollIndicator.vertical: ScrollIndicator {}
+                ContactAndMoney {
+                    id: sideMoney
+                    visible: filled.wide
+                    x: AppTheme.spaceLg
+                    y: AppTheme.spaceMd
+                    width: sideScroller.width - 2 * AppTheme.spaceLg
+                    pricing: page.pricing
+                }
+            }
+        }
+
+        PaymentOptionsWidget {
+            id: panel
+            anchors.bottom: parent.bottom
+            anchors.right: parent.right
+            width: filled.wide ? side.width : parent.width
+            height: implicitHeight
+
+            Rectangle {
+                width: parent.width
+                height: AppTheme.hairline
+                color: AppTheme.divider
+            }
+            Rectangle {
+                visible: filled.wide
+                width: AppTheme.hairline
+                height: parent.height
+                color: AppTheme.divider
+            }
+        }
+    }
 }

@@ -29,7 +29,7 @@ Rectangle {
         anchors.top: header.bottom
         anchors.bottom: parent.bottom
         anchors.left: parent.left
-        width: 250
+        width: AppTheme.settingsSidebarWidth
         color: AppTheme.surface
 
         ListView {
@@ -63,7 +63,7 @@ Rectangle {
                     border.width: 0
                     color: entry.selected ? AppTheme.primaryContainer : AppTheme.surface
                     iconColor: entry.selected ? AppTheme.primary : AppTheme.mutedText
-                    titleColor: entry.selected ? AppTheme.primary : AppTheme.onSurface
+                    titleColor: entry.selected ? AppTheme.accentText : AppTheme.onSurface
                     titleStyle: entry.selected ? "bodyStrong" : "body"
                     onClicked: controller.select(entry.index)
                 }
@@ -83,7 +83,7 @@ Rectangle {
             border.width: 0
             color: AppTheme.surface
             iconColor: AppTheme.error
-            titleColor: AppTheme.error
+            titleColor: AppTheme.dangerText
             onClicked: controller.exitApp()
         }
 
@@ -91,7 +91,7 @@ Rectangle {
             anchors.top: parent.top
             anchors.bottom: parent.bottom
             anchors.right: parent.right
-            width: 1
+            width: AppTheme.hairline
             color: AppTheme.divider
         }
     }

@@ -1,5 +1,6 @@
 #include "corvantakiosk/views/settings/settings_screen_controller.h"
 
+#include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/settings_controller.h"
 #include "platform/registry/service_registry.h"
 
@@ -82,6 +83,7 @@ SettingsScreenController::SettingsScreenController(QObject *parent)
     auto &registry = platform::ServiceRegistry::instance();
     if (!registry.tryFind<SettingsController>())
         registry.put(std::make_unique<SettingsController>(nullptr), true);
+    diag(QStringLiteral("Settings page: ") + selectedTitle());
 }
 
 QUrl SettingsScreenController::pageUrl() const
@@ -99,6 +101,7 @@ void SettingsScreenController::select(int index)
     if (index < 0 || index >= m_entries.rowCount() || index == m_selectedIndex)
         return;
     m_selectedIndex = index;
+    diag(QStringLiteral("Settings page: ") + selectedTitle());
     emit selectedIndexChanged();
 }
 
