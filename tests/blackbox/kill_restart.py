@@ -155,6 +155,7 @@ def run(harness, work):
             "reachability_primary_endpoint": "127.0.0.1:%d" % api_port,
             "reachability_secondary_endpoint": "127.0.0.1:%d" % mqtt_port,
             "reachability_lookup_host": "localhost",
+            "qr_probe_host": "localhost",
         }, f)
 
     # The kiosk runs from a copy of its installation whose environment file names these ports.
