@@ -73,8 +73,9 @@ struct InstallationSettings
     // How many menu pages are fetched at a time once the first page tells how many there are.
     qint64 menuPageConcurrency = 4;
     // How long a downloaded menu is handed to further callers instead of a new download, in
-    // milliseconds; calls that overlap a download always share it.
-    qint64 menuFreshnessMs = 5000;
+    // milliseconds ("menu_freshness_ms"); calls that overlap a download always share it. None by
+    // default: a refresh asked for after a download ends fetches the menu again.
+    qint64 menuFreshnessMs = 0;
 
     // The program's own values: addresses and choices, never a secret (those stay empty).
     static InstallationSettings defaults();
