@@ -360,12 +360,12 @@ private slots:
     void fullScreenFormByTouch()
     {
         QVERIFY(loadedMenu());
-        QVERIFY(openPage(QSize(800, 1000)));
+        QVERIFY(openPage(QSize(800, 1280)));
         QVERIFY(touch(QStringLiteral("arrangeCategories")));
         QQuickItem *editor = shown(QStringLiteral("CategoryOrderEditor"));
         QVERIFY(editor);
         QVERIFY(kiosktest::waitUntilStill(m_fx->window()));
-        QCOMPARE(editor->size(), QSizeF(800, 1000));
+        QCOMPARE(editor->size(), QSizeF(800, 1280));
         QVERIFY(shown(QStringLiteral("categoryOrderList")));
         QVERIFY(!m_fx->item(QStringLiteral("categoryPreviews"), true));
         QVERIFY(touch(QStringLiteral("segmentPreview")));

@@ -709,18 +709,20 @@ private slots:
 
     // ---- settlement failures, demo, cancel, idle -------------------------------------------
 
-    void aRefusedPaymentUpdateStaysOnTheSuccessView()
+    // A refused payment update does not hold the diner on "Payment Successful!": the dialog goes
+    // on to the print confirmation, and the payment is left to be recorded in the background.
+    void aRefusedPaymentUpdateGoesOnToThePrints()
     {
         m_office->setJson("POST", "/frontend/customer/order/payment-update", 500,
             {{"success", false}, {"message", "Ledger closed"}});
         openShowing();
         QVERIFY(m_office->confirmQrPayment(m_orderId));
-        QTRY_COMPARE(m_modal->view(), QStringLiteral("success"));
-        QTRY_VERIFY(!m_office->requestsTo("/frontend/customer/order/payment-update").empty());
-        QVERIFY(m_modal->isOpen());
+        QTRY_COMPARE(m_screens.confirmations, QList<QString> {m_serial});
+        QVERIFY(!m_office->requestsTo("/frontend/customer/order/payment-update").empty());
+        QVERIFY(m_payment->isPaymentUnrecorded(m_orderId));
+        QTRY_VERIFY(!m_modal->isOpen());
         QVERIFY(!m_modal->countdownRunning());
         QVERIFY(!m_modal->pollRunning());
-        QVERIFY(m_screens.confirmations.isEmpty());
     }
 
     void theDemoBuildPaysAfterItsDelay()

@@ -29,7 +29,9 @@ Rectangle {
         anchors.top: header.bottom
         anchors.bottom: parent.bottom
         anchors.left: parent.left
-        width: AppTheme.settingsSidebarWidth
+        // Wide enough for the longest title on the kiosk's screens; on a narrow screen the page
+        // keeps at least three fifths of the width.
+        width: Math.min(AppTheme.settingsSidebarWidth, Math.round(root.width * 0.4))
         color: AppTheme.surface
 
         ListView {
