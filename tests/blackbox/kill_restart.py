@@ -353,21 +353,28 @@ class Kiosk:
         subprocess.run(["xdotool", "type", "--delay", "60", text],
                        env=dict(os.environ, DISPLAY=self.display), check=True)
 
+    def go(self, name, route, **where):
+        """Presses NAME and waits for ROUTE; a press lost while a page was still moving in (the
+        page stack takes no input then) is made once more."""
+        self.press(name, **where)
+        try:
+            self.wait_route(route, 8)
+        except Failure:
+            if self.route() != route:
+                self.press(name, seconds=3, required=False)
+            self.wait_route(route, 30)
+
     def order(self, road):
         """From the attract screen, a take-away Mango Lassi, paid on the road."""
         self.wait_route("/home", 40)
-        self.press("tapToOrderArea")
-        self.wait_route("/service-selection", 10)
-        self.press("serviceCard_TAKEAWAY")
-        self.wait_route("/menu", 10)
+        self.go("tapToOrderArea", "/service-selection")
+        self.go("serviceCard_TAKEAWAY", "/menu")
         self.press("menuSearchField")
         time.sleep(0.5)
         self.type("lassi")
         self.press("cardAdd", inside="productCard_704", seconds=20)
-        self.press("reviewOrder", seconds=10)
-        self.wait_route("/cart", 10)
-        self.press("proceedToCheckout")
-        self.wait_route("/payment", 10)
+        self.go("reviewOrder", "/cart", seconds=10)
+        self.go("proceedToCheckout", "/payment")
         # With one way of paying the panel offers no choice.
         self.press("paymentOption_cash" if road == "counter" else "paymentOption_online",
                    seconds=3, required=False)

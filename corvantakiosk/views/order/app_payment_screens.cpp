@@ -5,9 +5,9 @@
 #include "corvantakiosk/view_models/contact_controller.h"
 #include "corvantakiosk/view_models/payment_controller.h"
 #include "corvantakiosk/views/order/print_confirmation_preview.h"
+#include "corvantakiosk/views/order/qr_payment_modal.h"
 
 #include "platform/registry/service_registry.h"
-#include "corvantakiosk/views/order/qr_payment_modal.h"
 
 namespace corvanta {
 
