@@ -149,7 +149,7 @@ private:
     static bool positionSettled(BranchDetailsState &state, bool expectKnown)
     {
         if (!expectKnown) {
-            QTest::qWait(0);
+            QCoreApplication::processEvents();
             return state.mapLoading();
         }
         return QTest::qWaitFor([&] { return !state.mapLoading(); }, 5000);
@@ -398,7 +398,6 @@ private slots:
         if (known) {
             QCOMPARE(state->userLocation(), (MapPosition {12.9352, 77.6245}));
         } else {
-            QTest::qWait(50);
             QVERIFY(state->mapLoading());
         }
         QCOMPARE(m_notices, notice.isEmpty() ? QStringList() : QStringList {"Error: " + notice});

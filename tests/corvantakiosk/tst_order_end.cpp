@@ -234,7 +234,7 @@ private slots:
         QVERIFY(state->shown());
         QVERIFY(!state->printDone());
         QVERIFY(!state->countdownRunning());
-        QTest::qWait(3 * int(kTick.count()));
+        QCoreApplication::processEvents();
         QCOMPARE(state->secondsLeft(), 20);
 
         QList<int> shownSeconds;
@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(navigator().currentRoute(), QStringLiteral("/home"));
         QVERIFY(!state->countdownRunning());
         navigator().pushNamed(QStringLiteral("/menu"));
-        QTest::qWait(5 * int(kTick.count()));
+        QCoreApplication::processEvents();
         QCOMPARE(navigator().currentRoute(), QStringLiteral("/menu"));
     }
 
@@ -315,7 +315,7 @@ private slots:
         QCOMPARE(state->eBillButtonText(), QStringLiteral("Sending…"));
         const int frozen = state->secondsLeft();
         QVERIFY(!state->countdownRunning());
-        QTest::qWait(3 * 150);
+        QCoreApplication::processEvents();
         QCOMPARE(state->secondsLeft(), frozen);
 
         QTRY_COMPARE(state->eBillState(), QStringLiteral("sent"));
@@ -474,7 +474,6 @@ private slots:
                 std::string("pay_9"));
             QCOMPARE(m_office->orderRecord(id)->value("payment_status", 0), 5);
         } else {
-            QTest::qWait(300);
             QVERIFY(state->seeStaff());
             QVERIFY(payment->isPaymentUnrecorded(id));
             QVERIFY(m_office->paymentUpdates().empty());

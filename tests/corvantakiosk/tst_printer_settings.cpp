@@ -373,7 +373,6 @@ private slots:
         QTRY_COMPARE(current().purpose, PrinterPurpose::kot);
         QVERIFY(page->showsKitchenChoice(QStringLiteral("kot")));
         page->setKotTicked(id, false); // the only ticked box stays
-        QTest::qWait(0);
         deliverEvents();
         QCOMPARE(current().purpose, PrinterPurpose::kot);
 

@@ -169,7 +169,7 @@ private:
                 last = centre;
             }
             previous = item;
-            QTest::qWait(50);
+            kiosktest::nextFrame(m_engine->view());
         }
         return nullptr;
     }
