@@ -247,13 +247,25 @@ def run(harness, work):
         with open(os.path.join(printouts, name), encoding="utf-8", errors="replace") as f:
             if killed_serial not in f.read():
                 raise Failure("%s does not name order %s" % (name, killed_serial))
-    with open(prefs, encoding="utf-8") as f:
-        saved = json.load(f)
+    # The kiosk lets the finished order go once both prints have gone out,
+    # which can be a moment after the emulator saved the second one.
+    def saved_prefs():
+        try:
+            with open(prefs, encoding="utf-8") as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return None
+
+    def let_go():
+        saved = saved_prefs()
+        return saved is not None and "accepted_order" not in saved and saved
+    try:
+        saved = wait_until("the finished order to be let go", let_go, 15)
+    except Failure:
+        raise Failure("the finished order is still kept")
     cart = json.loads(saved.get("cart_data", "[]"))
     if cart:
         raise Failure("the restarted kiosk holds a cart of %d lines" % len(cart))
-    if "accepted_order" in saved:
-        raise Failure("the finished order is still kept")
 
 
 class Kiosk:
