@@ -171,6 +171,10 @@ void BM_OfflineLoad(benchmark::State &state)
         state.ResumeTiming();
         kiosktest::waitFor(menu->fetchProducts());
         benchmark::DoNotOptimize(menu->productModel()->rowCount());
+        if (menu->products().isEmpty()) {
+            state.SkipWithError("the offline load gave no products");
+            break;
+        }
         state.PauseTiming();
         menu.reset();
         state.ResumeTiming();

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,8 @@ void kioskReading(benchmark::State &state)
 {
     measure(state, "kiosk", [](const std::string &reply) {
         std::optional<Json> value = core::json::readJsonText(reply);
+        if (!value)
+            throw std::runtime_error("the kiosk's reader refused the reply");
         benchmark::DoNotOptimize(value->size());
     });
 }

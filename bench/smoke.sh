@@ -24,12 +24,13 @@ fi
 
 run_one() {
   local name=$1 command
+  # Programs draw offscreen; a script chooses its own display.
   if [ -f "bench/$name.sh" ]; then
     command=("bench/$name.sh")
   elif [ -f "bench/$name.cmake" ]; then
-    command=("build/bin/${name}_bench")
-    if [ ! -x "${command[0]}" ]; then
-      echo "bench smoke: ${command[0]} was not built (bench/$name.cmake)" >&2
+    command=(env QT_QPA_PLATFORM=offscreen "build/bin/${name}_bench")
+    if [ ! -x "build/bin/${name}_bench" ]; then
+      echo "bench smoke: build/bin/${name}_bench was not built (bench/$name.cmake)" >&2
       return 1
     fi
   else
@@ -40,7 +41,7 @@ run_one() {
   started=$(date +%s.%N)
   # `timeout` stops only the benchmark it started (by its process id); each benchmark ends
   # the processes it started itself.
-  KIOSK_BENCH_SMOKE=1 QT_QPA_PLATFORM=offscreen timeout --kill-after=15 "$limit" \
+  KIOSK_BENCH_SMOKE=1 timeout --kill-after=15 "$limit" \
     "${command[@]}" >"$log" 2>&1 </dev/null || status=$?
   local seconds
   seconds=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN {printf "%.1f", b - a}')
