@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs every benchmark once in its smoke mode (KIOSK_BENCH_SMOKE=1: one iteration, one
 # repetition, the smallest sizes, short pauses), to learn that each still builds, runs and
-# reports no error, not how fast it is: every program of bench/<area>.cmake (built as
-# build/bin/<area>_bench by `cmake --build --preset default`) and every bench/*_bench.sh.
+# reports no error, not how fast it is: every program a bench/*.cmake file adds (built into
+# build/bin/ by `cmake --build --preset default`) and every bench/*_bench.sh script.
 # The first one that fails ends the run with its output and a non-zero status; a benchmark
 # that runs longer than KIOSK_BENCH_SMOKE_LIMIT seconds (120 unless said) is stopped and
 # fails. Each one's time is printed; its output is kept in build/bench-smoke/<name>.log.
 #
-#   bench/smoke.sh [NAME...]     (names as bench/<NAME>.cmake or bench/<NAME>.sh; all if none)
+#   bench/smoke.sh [NAME...]     (a program as build/bin/NAME, a script as bench/NAME.sh; all
+#                                 if none)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 limit=${KIOSK_BENCH_SMOKE_LIMIT:-120}
@@ -16,9 +17,11 @@ mkdir -p "$logs"
 
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
-  for file in bench/*.cmake bench/*_bench.sh; do
+  # shellcheck disable=SC2207
+  names=($(sed -n 's/.*add_executable(\([A-Za-z0-9_]*\).*/\1/p' bench/*.cmake))
+  for file in bench/*_bench.sh; do
     name=$(basename "$file")
-    names+=("${name%.*}")
+    names+=("${name%.sh}")
   done
 fi
 
@@ -27,10 +30,10 @@ run_one() {
   # Programs draw offscreen; a script chooses its own display.
   if [ -f "bench/$name.sh" ]; then
     command=("bench/$name.sh")
-  elif [ -f "bench/$name.cmake" ]; then
-    command=(env QT_QPA_PLATFORM=offscreen "build/bin/${name}_bench")
-    if [ ! -x "build/bin/${name}_bench" ]; then
-      echo "bench smoke: build/bin/${name}_bench was not built (bench/$name.cmake)" >&2
+  elif grep -qs "add_executable($name\b" bench/*.cmake; then
+    command=(env QT_QPA_PLATFORM=offscreen "build/bin/$name")
+    if [ ! -x "build/bin/$name" ]; then
+      echo "bench smoke: build/bin/$name was not built (is the benchmark package installed?)" >&2
       return 1
     fi
   else
