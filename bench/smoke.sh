@@ -57,7 +57,7 @@ run_one() {
     fi
     return 1
   fi
-  printf 'bench smoke: %-24s %6s s\n' "$name" "$seconds"
+  printf 'bench smoke: %-28s %6s s\n' "$name" "$seconds"
 }
 
 total_started=$(date +%s.%N)
