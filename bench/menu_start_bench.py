@@ -218,6 +218,7 @@ class Backoffice:
         ("/api/pos/special-groups", "special groups"),
         ("/api/pos/kitchens", "kitchens"),
         ("/api/pictures/", "pictures"),
+        ("/releases/", "update check"),
     ]
 
     def __init__(self, log_path):
@@ -268,12 +269,15 @@ class Backoffice:
         return counts
 
     def failures_since(self, mark):
+        """Failed API requests (the update check, which the sample back-office does not
+        serve, and pictures are left out)."""
         return [(m, p, s) for m, p, s in self.requests[mark:]
-                if s >= 400 and not p.startswith("/api/pictures/")]
+                if s >= 400 and p.startswith("/api/") and not p.startswith("/api/pictures/")]
 
 
 def api_total(counts):
-    return sum(n for name, n in counts.items() if name != "pictures")
+    """Requests to the back-office's API, pictures and the update check left out."""
+    return sum(n for name, n in counts.items() if name not in ("pictures", "update check"))
 
 
 def describe(counts):
@@ -805,14 +809,16 @@ class Bench:
         rss = f["menu_rss_mib"]
         memory('5. RSS on "/menu", first visit', rss[0], AIMS["menu_rss"])
         memory("   RSS over %d visits: last" % len(rss), rss[-1], AIMS["menu_rss"])
-        memory("   RSS over %d visits: highest" % len(rss), max(rss), AIMS["menu_rss"],
-               "growth %+.1f" % (rss[-1] - rss[0]))
+        memory("   RSS over %d visits: highest" % len(rss), max(rss), AIMS["menu_rss"])
+        rows.append("growth over the visits %+.1f MiB, after the first visit %+.1f MiB"
+                    % (rss[-1] - rss[0], rss[-1] - rss[min(1, len(rss) - 1)]))
         memory('   RSS on "/home" after a first start', median(f["start_rss_mib"]), 0)
         if f.get("offline_load_ms"):
             value = f["offline_load_ms"][0]
-            rows.append(("6. offline load, 20,000 products -> grid model", "%.1f ms" % value,
-                         "", "(catalogue_bench)", "< %.0f ms" % AIMS["offline_load"],
+            rows.append(("6. offline load, 20,000 products -> grid model", "%.0f ms" % value,
+                         "", "%.1fx" % (value / bare), "< %.0f ms" % AIMS["offline_load"],
                          "met" if value < AIMS["offline_load"] else "MISSED"))
+            rows.append("from catalogue_bench BM_OfflineLoad/20000, in its own process")
 
         table = [self.HEADER] + [r for r in rows if isinstance(r, tuple)]
         widths = [max(len(r[i]) for r in table) for i in range(6)]
@@ -826,6 +832,7 @@ class Bench:
                                    for i, cell in enumerate(row)).rstrip())
         return "\n".join(lines)
 
+    # "x bare": a time over the bare window's start, a size over its resident size.
     HEADER = ("figure", "median", "range", "x bare", "aim", "")
 
 
