@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every benchmark once in its smoke mode (KIOSK_BENCH_SMOKE=1: one iteration, one
 # repetition, the smallest sizes, short pauses), to learn that each still builds, runs and
-# reports no error, not how fast it is: every program a bench/*.cmake file adds (built into
-# build/bin/ by `cmake --build --preset default`) and every bench/*_bench.sh script.
+# reports no error, not how fast it is: every <name>_bench program or target a bench/*.cmake
+# file adds (build/bin/<name>_bench, made by `cmake --build --preset default`) and every
+# bench/*_bench.sh script.
 # The first one that fails ends the run with its output and a non-zero status; a benchmark
 # that runs longer than KIOSK_BENCH_SMOKE_LIMIT seconds (120 unless said) is stopped and
 # fails. Each one's time is printed; its output is kept in build/bench-smoke/<name>.log.
@@ -18,7 +19,8 @@ mkdir -p "$logs"
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   # shellcheck disable=SC2207
-  names=($(sed -n 's/.*add_executable(\([A-Za-z0-9_]*\).*/\1/p' bench/*.cmake))
+  names=($(sed -En 's/.*add_(executable|custom_target)\(([A-Za-z0-9_]*_bench)\b.*/\2/p' \
+    bench/*.cmake))
   for file in bench/*_bench.sh; do
     name=$(basename "$file")
     names+=("${name%.sh}")
@@ -30,7 +32,7 @@ run_one() {
   # Programs draw offscreen; a script chooses its own display.
   if [ -f "bench/$name.sh" ]; then
     command=("bench/$name.sh")
-  elif grep -qs "add_executable($name\b" bench/*.cmake; then
+  elif grep -Eqs "add_(executable|custom_target)\($name\b" bench/*.cmake; then
     command=(env QT_QPA_PLATFORM=offscreen "build/bin/$name")
     if [ ! -x "build/bin/$name" ]; then
       echo "bench smoke: build/bin/$name was not built (is the benchmark package installed?)" >&2
