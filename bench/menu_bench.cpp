@@ -22,7 +22,7 @@
 // is ended with this program (also on Ctrl+C) and dies with it should this program be killed.
 // Run: build/bin/menu_bench [--size=1080x1920] [--scroll_px_per_frame=N]; the kiosk's own log
 // goes to the console as well (--benchmark_out=FILE keeps the figures apart). With
-// KIOSK_BENCH_SMOKE=1: 200 products, one round, 600 px a frame and short pauses.
+// KIOSK_BENCH_SMOKE=1: 200 products, one round, 1200 px a frame and short pauses.
 
 #include "bench_main.h"
 #include "generated_menu.h"
@@ -995,7 +995,7 @@ int main(int argc, char **argv)
 {
     // The smoke mode scrolls in big steps: a few frames a pass.
     if (kioskbench::smoke())
-        g_scrollPxPerFrame = 600;
+        g_scrollPxPerFrame = 1200;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
