@@ -261,12 +261,23 @@ Rectangle {
                 height: parent.height
                 color: AppTheme.divider
             }
+            // One plain money row and the gap under it: where the charges must scroll, the
+            // column ends after a whole row rather than through one.
+            AppText {
+                id: rowProbe
+                visible: false
+                text: "0"
+            }
             Flickable {
                 id: sideScroller
                 objectName: "checkoutChargesScroller"
+                readonly property real room: side.height - sideDue.height - AppTheme.spaceMd
+                readonly property real pitch: rowProbe.implicitHeight + sideCharges.spacing
+                readonly property int wholeRows: Math.floor((room - AppTheme.spaceLg + sideCharges.spacing) / pitch)
                 width: parent.width
-                height: Math.max(0, Math.min(contentHeight,
-                                             side.height - sideDue.height - AppTheme.spaceMd))
+                height: contentHeight <= room ? contentHeight
+                    : wholeRows > 0 ? AppTheme.spaceLg + wholeRows * pitch - sideCharges.spacing
+                    : Math.max(0, room)
                 contentHeight: sideCharges.implicitHeight + AppTheme.spaceLg + AppTheme.spaceXs
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
