@@ -587,6 +587,8 @@ private slots:
             << QSize(1366, 768) << QStringList {} << "payAndOrder" << true;
         QTest::newRow("1280x800, three ways")
             << QSize(1280, 800) << QStringList {} << "payAndOrder" << true;
+        QTest::newRow("1280x720, two ways")
+            << QSize(1280, 720) << QStringList {"cash", "upi"} << "payAndOrder" << true;
         QTest::newRow("1280x800, one way")
             << QSize(1280, 800) << QStringList {"cash"} << "payOnlyOption" << true;
         QTest::newRow("1080x1920, three ways")

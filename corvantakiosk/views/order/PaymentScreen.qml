@@ -271,14 +271,19 @@ Rectangle {
             Flickable {
                 id: sideScroller
                 objectName: "checkoutChargesScroller"
-                readonly property real room: side.height - sideDue.height - AppTheme.spaceMd
+                readonly property real room: side.height - sideDue.implicitHeight - AppTheme.spaceMd
+                // On a screen too low for the amount to pay beside the panel, it scrolls under
+                // the charges.
+                readonly property bool dueFits: room >= 0
                 readonly property real pitch: rowProbe.implicitHeight + sideCharges.spacing
                 readonly property int wholeRows: Math.floor((room - AppTheme.spaceLg + sideCharges.spacing) / pitch)
                 width: parent.width
-                height: contentHeight <= room ? contentHeight
+                height: !dueFits ? side.height
+                    : contentHeight <= room ? contentHeight
                     : wholeRows > 0 ? AppTheme.spaceLg + wholeRows * pitch - sideCharges.spacing
-                    : Math.max(0, room)
+                    : room
                 contentHeight: sideCharges.implicitHeight + AppTheme.spaceLg + AppTheme.spaceXs
+                    + (dueFits ? 0 : sideDue.implicitHeight + AppTheme.spaceMd)
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
                 ScrollIndicator.vertical: ScrollIndicator {}
@@ -295,8 +300,10 @@ Rectangle {
             CartPricingSection {
                 id: sideDue
                 objectName: "checkoutAmountDue"
+                parent: sideScroller.dueFits ? side : sideScroller.contentItem
                 x: AppTheme.spaceLg
-                y: sideScroller.height
+                y: sideScroller.dueFits ? sideScroller.height
+                                        : sideCharges.y + sideCharges.height + sideCharges.spacing
                 width: side.width - 2 * AppTheme.spaceLg
                 checkout: true
                 model: page.amountDue
