@@ -62,6 +62,10 @@ public:
     bool checkedAtOpen() const { return m_checkedAtOpen; }
     // Runs SQLite's quick check; raises BoxStoreError when the file is damaged.
     void checkIntegrity();
+    // The same check of a box's file through a connection of its own, so that it may run on
+    // any thread while the box is open and in use (it reads a snapshot of the committed rows):
+    // empty when the file is sound, else what is wrong with it. Never raises.
+    static QString checkFileIntegrity(const QString &filePath);
     ~Box();
     Box(const Box &) = delete;
     Box &operator=(const Box &) = delete;
