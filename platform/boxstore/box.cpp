@@ -5,6 +5,7 @@
 
 #include "kioskjson/json_text.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
@@ -255,6 +256,10 @@ void Box::openFile(bool check)
     if (opened != SQLITE_OK)
         fail(QStringLiteral("cannot be opened"));
     sqlite3_extended_result_codes(m_db, 1);
+    // A new file gets pages large enough to hold a menu row in place (this does nothing to a
+    // file that has its pages already); an older file is rebuilt below.
+    const QByteArray pageSize = "PRAGMA page_size=" + QByteArray::number(kPageSize);
+    sqlite3_exec(m_db, pageSize.constData(), nullptr, nullptr, nullptr);
     {
         // Opening reads nothing: the first statements are where a damaged file shows.
         sqlite3_stmt *statement = nullptr;
@@ -284,6 +289,7 @@ void Box::openFile(bool check)
     exec("CREATE TABLE IF NOT EXISTS kv(kind INTEGER NOT NULL, ikey INTEGER NOT NULL, "
          "tkey BLOB NOT NULL, value BLOB NOT NULL, PRIMARY KEY(kind, ikey, tkey)) WITHOUT ROWID");
     exec("CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value BLOB NOT NULL)");
+    enlargePages();
     prepareStatements();
     checkCipher();
     checkEncoding();
@@ -304,6 +310,37 @@ void Box::checkIntegrity()
     if (verdict != "ok")
         throw BoxStoreError(
             "Box \"" + m_name.toStdString() + "\" is damaged: " + verdict.left(200).toStdString());
+}
+
+QByteArray Box::pragma(const char *sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
+        return {};
+    const QByteArray value = sqlite3_step(statement) == SQLITE_ROW
+        ? QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)))
+        : QByteArray();
+    sqlite3_finalize(statement);
+    return value;
+}
+
+void Box::enlargePages()
+{
+    if (pragma("PRAGMA page_size").toInt() >= kPageSize)
+        return;
+    // A file made with 4 KiB pages keeps every row over about 1 KiB (a menu's product rows)
+    // partly on an overflow page of its own, mostly empty: three times the bytes on disk and
+    // in every write. Rebuilt once with the larger pages; the rebuild needs the file to itself
+    // (out of the write-ahead log), and a file that cannot have it now stays as it is.
+    if (pragma("PRAGMA journal_mode=DELETE") != "delete")
+        return;
+    exec(("PRAGMA page_size=" + QByteArray::number(kPageSize)).constData());
+    const bool rebuilt = sqlite3_exec(m_db, "VACUUM", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (pragma("PRAGMA journal_mode=WAL") != "wal")
+        throw BoxStoreError("Box \"" + m_name.toStdString() + "\" cannot use its write-ahead log");
+    if (!rebuilt)
+        qWarning().noquote() << "Box" << m_name
+                             << "keeps its smaller pages:" << sqlite3_errmsg(m_db);
 }
 
 QString Box::checkFileIntegrity(const QString &filePath)

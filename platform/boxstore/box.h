@@ -44,6 +44,9 @@ public:
     };
     using RawVisitor = std::function<void(const RawRow &row)>;
 
+    // The size of the pages of a box file: a row of up to about 4 KiB lies in its page.
+    static constexpr int kPageSize = 16384;
+
     // The stored forms of values: JSON text (older boxes) and CBOR.
     static constexpr int kJsonTextEncoding = 1;
     static constexpr int kCompactEncoding = 2;
@@ -131,6 +134,10 @@ private:
     void openFile(bool check);
     void checkCipher();
     void checkEncoding();
+    // Rebuilds a file made with smaller pages (once) with pages of kPageSize.
+    void enlargePages();
+    // The first column of the first row of a statement; empty on any failure.
+    QByteArray pragma(const char *sql);
     void migrateFromJsonText();
     void prepareStatements();
     void finalizeStatements();
