@@ -202,8 +202,8 @@ void DatabaseService::_planProducts(
     // Every row is written straight from its record; the signature covers all of them but
     // their times of writing and of creation.
     product_rows::Writer writer;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QByteArrayView("menu rows 2"));
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    hash.addData(QByteArrayView("menu rows 3"));
     struct OwnedRow
     {
         QString key;

@@ -306,7 +306,7 @@ private:
     std::set<QString> m_seen;
     MenuReplyReader m_reader;
     std::optional<qint64> m_lastPage;
-    QCryptographicHash m_hash {QCryptographicHash::Sha256};
+    QCryptographicHash m_hash {QCryptographicHash::Blake2b_256};
 };
 
 QCoro::Task<BackendReply> getMenuPage(
@@ -456,7 +456,7 @@ QCoro::Task<ApiService::CategoryList> downloadCategories(BackendHttp::Query quer
         reportFailure(QStringLiteral("categories"), statusDetail(reply));
         throw ApiError(QStringLiteral("Failed to load categories"));
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
     hash.addData(reply.contentType + '\n');
     hash.addData(reply.body);
     ApiService::CategoryList list;

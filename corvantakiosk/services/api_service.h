@@ -51,7 +51,7 @@ class ApiService
 public:
     using Json = core::json::Json;
 
-    // A list with the signature of the reply bytes it was read from (SHA-256 in hex): the same
+    // A list with the signature of the reply bytes it was read from (BLAKE2b-256 in hex): the same
     // bytes give the same signature, so a caller can tell an unchanged list without reading it.
     struct ProductList
     {

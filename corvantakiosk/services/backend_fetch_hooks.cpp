@@ -74,7 +74,7 @@ struct MenuFetchRun
 QByteArray rowsSource(
     const ApiService::ProductList &products, const ApiService::CategoryList &categories)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
     hash.addData(QByteArrayView("stored product rows 1\n"));
     hash.addData(products.signature);
     hash.addData(QByteArrayView("\n"));

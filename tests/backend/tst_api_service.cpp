@@ -351,6 +351,39 @@ private slots:
         QCOMPARE(categories.at(0).name, QString::fromUtf8("Café"));
     }
 
+    // A reply's bytes reach the readers as they came when they are the UTF-8 the text would
+    // give; otherwise through the text, as before.
+    void replyBytesForTheReaders_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<bool>("asReceived");
+        QTest::newRow("UTF-8, no charset")
+            << QByteArray("{\"name\":\"Caf\xc3\xa9\"}") << QByteArray("application/json") << true;
+        QTest::newRow("UTF-8 named") << QByteArray("{\"name\":\"Caf\xc3\xa9\"}")
+                                     << QByteArray("application/json; charset=utf-8") << true;
+        QTest::newRow("latin-1 named")
+            << QByteArray("{\"name\":\"Caf\xe9\"}")
+            << QByteArray("application/json; charset=ISO-8859-1") << false;
+        QTest::newRow("invalid UTF-8")
+            << QByteArray("{\"name\":\"Caf\xe9\"}") << QByteArray("application/json") << false;
+        QTest::newRow("byte order mark")
+            << QByteArray("\xef\xbb\xbf{}") << QByteArray("application/json") << false;
+    }
+
+    void replyBytesForTheReaders()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(bool, asReceived);
+        corvanta::BackendReply reply;
+        reply.status = 200;
+        reply.body = body;
+        reply.contentType = contentType;
+        QCOMPARE(reply.utf8(), reply.text().toUtf8());
+        QCOMPARE(reply.utf8().constData() == reply.body.constData(), asReceived);
+    }
+
     void raisingCallsFail_data()
     {
         QTest::addColumn<QString>("call");
@@ -909,9 +942,8 @@ private slots:
     {
         DatabaseService::resetForTests();
         // The store's boxes are closed before the folder goes, however the test ends.
-        const std::shared_ptr<void> closeBoxes(nullptr, [](void *) {
-            DatabaseService::resetForTests();
-        });
+        const std::shared_ptr<void> closeBoxes(
+            nullptr, [](void *) { DatabaseService::resetForTests(); });
         const auto available = [](Json list) {
             for (Json &item : list) {
                 item["status"] = 5;
