@@ -5,11 +5,13 @@
 // - one filter toggle over 20,000 products (aim under 8 ms);
 // - a menu-window switch with 5,000 products (aim under 30 ms);
 // - the offline load: 20,000 products from the local store on disk to the grid's model (aim
-//   under 80 ms, the store's own read included).
+//   under 80 ms, the store's own read included);
+// - a later visit: the same with the stored menu already in memory.
 
 #include "core_package/services/database_service.h"
 #include "corvantakiosk/models/catalogue_row_conversion.h"
 #include "corvantakiosk/services/network_connectivity_service.h"
+#include "corvantakiosk/view_models/menu_catalogue.h"
 #include "corvantakiosk/view_models/menu_view_model.h"
 #include "corvantakiosk/view_models/user_activity_tracker.h"
 #include "generated_menu.h"
@@ -166,6 +168,27 @@ void BM_OfflineLoad(benchmark::State &state)
     Kiosk kiosk(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
+        // A cold load: nothing of the store's menu kept in memory from the run before.
+        corvanta::CatalogueHolder::resetForTests();
+        auto menu = std::make_unique<MenuViewModel>(nullptr);
+        state.ResumeTiming();
+        kiosktest::waitFor(menu->fetchProducts());
+        benchmark::DoNotOptimize(menu->productModel()->rowCount());
+        state.PauseTiming();
+        menu.reset();
+        state.ResumeTiming();
+    }
+    reportMedian(state);
+}
+
+// A visit to the menu page once the stored menu is in memory (read on the home page): a new
+// view model over the catalogue kept, to the grid's model.
+void BM_RevisitLoad(benchmark::State &state)
+{
+    Kiosk kiosk(int(state.range(0)));
+    kiosktest::waitFor(corvanta::CatalogueHolder::stored(*kiosk.database));
+    for (auto _ : state) {
+        state.PauseTiming();
         auto menu = std::make_unique<MenuViewModel>(nullptr);
         state.ResumeTiming();
         kiosktest::waitFor(menu->fetchProducts());
@@ -183,6 +206,7 @@ BENCHMARK(BM_SearchLetter)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterToggle)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowSwitch)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OfflineLoad)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RevisitLoad)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

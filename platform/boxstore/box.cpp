@@ -167,7 +167,15 @@ Box::Box(
     , m_name(std::move(name))
     , m_valueType(valueType)
     , m_cipher(std::move(cipher))
-{ }
+{
+    noteChange();
+}
+
+void Box::noteChange()
+{
+    static std::atomic<quint64> last {0};
+    m_changeStamp.store(last.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
 
 std::unique_ptr<Box> Box::open(const QString &folder, const QString &name, BoxValueType valueType,
     std::shared_ptr<const BoxCipher> cipher, Check check)
@@ -542,6 +550,7 @@ void Box::put(const BoxKey &key, const Json &value)
     StatementUse use(m_put);
     bindKey(m_put, key);
     bindBlob(m_put, 4, stored);
+    noteChange();
     if (sqlite3_step(m_put) != SQLITE_DONE)
         fail(QStringLiteral("cannot be written"));
 }
@@ -550,12 +559,14 @@ void Box::remove(const BoxKey &key)
 {
     StatementUse use(m_remove);
     bindKey(m_remove, key);
+    noteChange();
     if (sqlite3_step(m_remove) != SQLITE_DONE)
         fail(QStringLiteral("cannot be written"));
 }
 
 void Box::clear()
 {
+    noteChange();
     exec(("DELETE FROM " + QByteArray(m_table)).constData());
 }
 
@@ -626,6 +637,7 @@ void Box::putEncoded(const BoxKey &key, std::string_view cbor)
     StatementUse use(m_put);
     bindKey(m_put, key);
     bindBlob(m_put, 4, stored);
+    noteChange();
     if (sqlite3_step(m_put) != SQLITE_DONE)
         fail(QStringLiteral("cannot be written"));
 }
@@ -679,6 +691,7 @@ void Box::commitStaged(const std::function<void()> &alsoInTransaction)
     const std::optional<qint64> staged = stagedGeneration();
     if (!staged)
         return;
+    noteChange();
     finalizeStatements();
     struct Restore
     {
