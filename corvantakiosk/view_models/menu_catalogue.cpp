@@ -24,8 +24,8 @@ using StoreIdentity = std::tuple<qint64, qint64, qint64>;
 
 StoreIdentity identityInForce()
 {
-    return {StoreInfoManager::tenantId(), StoreInfoManager::branchId(),
-        StoreInfoManager::deviceId()};
+    return {
+        StoreInfoManager::tenantId(), StoreInfoManager::branchId(), StoreInfoManager::deviceId()};
 }
 
 struct Held
@@ -46,8 +46,8 @@ Held &held()
 
 // Stored rows from `begin` to `end` into `products` and `facts` at the same places; each row
 // is let go as soon as it is converted.
-void convertRows(QList<core::Product> &rows, Product *products,
-    menu_filters::ProductFacts *facts, qsizetype begin, qsizetype end)
+void convertRows(QList<core::Product> &rows, Product *products, menu_filters::ProductFacts *facts,
+    qsizetype begin, qsizetype end)
 {
     for (qsizetype i = begin; i < end; ++i) {
         core::Product row = std::move(rows[i]);
@@ -67,7 +67,8 @@ std::shared_ptr<const MenuCatalogue> menuOfRows(QList<core::Product> rows)
     constexpr qsizetype kRowsPerPart = 2500;
     constexpr qsizetype kMostParts = 4;
     const qsizetype cores = qsizetype(std::max(1u, std::thread::hardware_concurrency()));
-    const qsizetype parts = std::clamp(count / kRowsPerPart, qsizetype(1), std::min(kMostParts, cores));
+    const qsizetype parts
+        = std::clamp(count / kRowsPerPart, qsizetype(1), std::min(kMostParts, cores));
     auto catalogue = std::make_shared<MenuCatalogue>();
     catalogue->products.resize(count);
     catalogue->facts.resize(size_t(count));
@@ -79,8 +80,9 @@ std::shared_ptr<const MenuCatalogue> menuOfRows(QList<core::Product> rows)
     for (qsizetype part = 1; part < parts; ++part) {
         const qsizetype begin = part * step;
         const qsizetype end = std::min(count, begin + step);
-        others.push_back(std::async(std::launch::async,
-            [&rows, products, facts, begin, end] { convertRows(rows, products, facts, begin, end); }));
+        others.push_back(std::async(std::launch::async, [&rows, products, facts, begin, end] {
+            convertRows(rows, products, facts, begin, end);
+        }));
     }
     convertRows(rows, products, facts, 0, std::min(count, step));
     for (std::future<void> &other : others)
@@ -108,8 +110,7 @@ const std::shared_ptr<const MenuCatalogue> &MenuCatalogue::none()
     return empty;
 }
 
-QCoro::Task<std::shared_ptr<const MenuCatalogue>> CatalogueHolder::stored(
-    DatabaseService &database)
+QCoro::Task<std::shared_ptr<const MenuCatalogue>> CatalogueHolder::stored(DatabaseService &database)
 {
     if (auto current = storedIfCurrent(database))
         co_return current;

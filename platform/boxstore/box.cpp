@@ -174,7 +174,8 @@ Box::Box(
 void Box::noteChange()
 {
     static std::atomic<quint64> last {0};
-    m_changeStamp.store(last.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    m_changeStamp.store(
+        last.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 std::unique_ptr<Box> Box::open(const QString &folder, const QString &name, BoxValueType valueType,
