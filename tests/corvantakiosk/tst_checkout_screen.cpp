@@ -3,6 +3,7 @@
 // against the fake back-office over loopback: the counter road posting one order, the panel
 // with one and several types, the phone notices, the empty view and a double tap on pay.
 #include "core_package/json/json.h"
+#include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/core/routes/app_routes.h"
 #include "corvantakiosk/providers/printer_provider.h"
 #include "corvantakiosk/services/api_service.h"
@@ -91,6 +92,42 @@ CartItem line(const char *id, const char *name, const char *price, int quantity)
     item.flatPrice = QString::fromLatin1(price);
     item.quantity = quantity;
     return item;
+}
+
+// A line of the given price whose product carries exclusive taxes at the given rates.
+CartItem taxedLine(const char *id, const char *name, const char *price, int quantity,
+    std::initializer_list<std::pair<const char *, double>> taxes)
+{
+    CartItem item = line(id, name, price, quantity);
+    Json group = Json::array();
+    for (const auto &[taxName, rate] : taxes)
+        group.push_back(Json {{"name", taxName}, {"tax_rate", rate}, {"type", 10}});
+    item.taxType = QStringLiteral("exclusive");
+    item.taxGroup = Json {{"id", 1}, {"taxes", group}};
+    return item;
+}
+
+// Whether the item lies whole inside the window, cut by no clipping item above it and clear of
+// the payment panel unless it belongs to it.
+QString outOfSight(QQuickItem *item, QQuickWindow *window)
+{
+    const QRectF box = item->mapRectToScene(item->boundingRect());
+    if (box.isEmpty())
+        return QStringLiteral("has no size");
+    if (!QRectF(QPointF(0, 0), window->size()).contains(box))
+        return QStringLiteral("leaves the window");
+    bool inPanel = false;
+    for (QQuickItem *up = item->parentItem(); up; up = up->parentItem()) {
+        if (up->clip() && !up->mapRectToScene(up->boundingRect()).contains(box))
+            return QStringLiteral("is cut by ")
+                + QString::fromLatin1(up->metaObject()->className());
+        inPanel = inPanel || up->objectName() == QLatin1String("PaymentOptionsWidget");
+    }
+    QQuickItem *panel
+        = kiosktest::findItem(window->contentItem(), QStringLiteral("PaymentOptionsWidget"), true);
+    if (!inPanel && panel && panel->mapRectToScene(panel->boundingRect()).intersects(box))
+        return QStringLiteral("lies under the payment panel");
+    return {};
 }
 
 QString rupees(double amount)
@@ -211,6 +248,8 @@ private slots:
         registry().reset();
         m_office.reset();
         StoreInfoManager::setCachedStoreInfo(std::nullopt);
+        StoreInfoManager::setCachedBranchSettings(std::nullopt);
+        AppConfig::restoreDefaults();
         while (notices().noticeVisible())
             notices().noticeFinished();
     }
@@ -314,6 +353,31 @@ private slots:
             (QStringList {"Subtotal=" + rupees(100) + "~", "Manual Discount=- " + rupees(30) + "~",
                 "Big Deal=- " + rupees(90) + "~", "=~", "Total=" + rupees(0) + "~" + rupees(100),
                 "You saved=" + rupees(120) + "~"}));
+    }
+
+    // The amount to pay begins at the dashed rule; the rows keep their order.
+    void amountDueSplit_data()
+    {
+        QTest::addColumn<QStringList>("kinds");
+        QTest::addColumn<int>("charges");
+        QTest::newRow("every kind") << QStringList {"subtotal", "offer", "tax", "tax", "totalTax",
+            "packaging", "rule", "total", "roundedTotal", "savings"}
+                                    << 6;
+        QTest::newRow("subtotal and total") << QStringList {"subtotal", "rule", "total"} << 1;
+        QTest::newRow("no rule: all charges") << QStringList {"subtotal", "tax"} << 2;
+        QTest::newRow("nothing") << QStringList {} << 0;
+    }
+    void amountDueSplit()
+    {
+        QFETCH(QStringList, kinds);
+        QFETCH(int, charges);
+        QList<QVariantList> rows;
+        for (const QString &kind : kinds)
+            rows << QVariantList {
+                kind + QString::number(rows.size()), kind, kind, QString(), QString()};
+        const CheckoutMoney::Split split = CheckoutMoney::split(rows);
+        QCOMPARE(split.charges, rows.mid(0, charges));
+        QCOMPARE(split.amountDue, rows.mid(charges));
     }
 
     // ---- the page ---------------------------------------------------------------------------
@@ -501,6 +565,84 @@ private slots:
             QVERIFY(platform::Notices::instance().openDialogIds().isEmpty());
             QVERIFY(!m_fx->item(QStringLiteral("SeatPickerSheet"), true));
         }
+    }
+
+    // A long take-away order with every kind of money row and many taxes: the amount to pay
+    // (the total, the rounded total, the savings) and the pay control lie whole inside the
+    // window, before any scroll, on each screen size the kiosk is set up on and with the panel
+    // at its tallest (three ways of paying) as well as its single button.
+    void amountToPayStaysInSight_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QStringList>("modes");
+        QTest::addColumn<QString>("payControl");
+        QTest::addColumn<bool>("phoneInSight");
+        QTest::newRow("1920x1080, three ways")
+            << QSize(1920, 1080) << QStringList {} << "payAndOrder" << true;
+        QTest::newRow("1920x1080, two ways")
+            << QSize(1920, 1080) << QStringList {"cash", "upi"} << "payAndOrder" << true;
+        QTest::newRow("1920x1080, one way")
+            << QSize(1920, 1080) << QStringList {"upi"} << "payOnlyOption" << true;
+        QTest::newRow("1366x768, three ways")
+            << QSize(1366, 768) << QStringList {} << "payAndOrder" << true;
+        QTest::newRow("1280x800, three ways")
+            << QSize(1280, 800) << QStringList {} << "payAndOrder" << true;
+        QTest::newRow("1280x720, two ways")
+            << QSize(1280, 720) << QStringList {"cash", "upi"} << "payAndOrder" << true;
+        QTest::newRow("1280x800, one way")
+            << QSize(1280, 800) << QStringList {"cash"} << "payOnlyOption" << true;
+        QTest::newRow("1080x1920, three ways")
+            << QSize(1080, 1920) << QStringList {} << "payAndOrder" << true;
+        QTest::newRow("800x1280, three ways")
+            << QSize(800, 1280) << QStringList {} << "payAndOrder" << false;
+        QTest::newRow("1080x1920, one way")
+            << QSize(1080, 1920) << QStringList {"upi"} << "payOnlyOption" << true;
+    }
+    void amountToPayStaysInSight()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QStringList, modes);
+        QFETCH(QString, payControl);
+        QFETCH(bool, phoneInSight);
+        Json words = Json::array();
+        for (const QString &mode : modes)
+            words.push_back(mode.toStdString());
+        useStore(words);
+        StoreInfoManager::setCachedBranchSettings(
+            Json {{"packaging_charge_type", "fixed_per_order"}, {"packaging_charge_value", 35}});
+        Settings site;
+        site.siteDefaultCurrencySymbol = QStringLiteral("\u20B9");
+        site.siteRoundingMethod = QStringLiteral("nearest_1");
+        kiosktest::waitFor(AppConfig::initializeSettings(site));
+        registry().find<ServiceSelectionController>()->selectService(QStringLiteral("TAKEAWAY"));
+        m_cart->setItems(
+            {taxedLine("101", "Paneer Tikka", "270.00", 2, {{"CGST", 2.5}, {"SGST", 2.5}}),
+                taxedLine("102", "Veg Biryani", "280.00", 1, {{"CGST", 2.5}, {"SGST", 2.5}}),
+                taxedLine("103", "Filter Coffee", "80.15", 2, {{"CGST", 9}, {"SGST", 9}}),
+                taxedLine("104", "Mineral Water", "30.00", 1, {{"CGST", 6}, {"SGST", 6}}),
+                taxedLine("105", "Gulab Jamun", "90.00", 1, {{"VAT", 5}})});
+        m_cart->applyOfferDiscount(1, QStringLiteral("Ten off"), 110.0);
+
+        QVERIFY(openCheckout(size));
+        QVERIFY(kiosktest::waitUntilStill(m_fx->window()));
+        QVERIFY(shown(QStringLiteral("pricing_packaging")));
+        QVERIFY(m_fx->item(QStringLiteral("pricing_totalTax"), false));
+        for (const QString &name :
+            {QStringLiteral("pricing_total"), QStringLiteral("pricing_roundedTotal"),
+                QStringLiteral("pricing_savings"), payControl}) {
+            QQuickItem *item = shown(name);
+            QVERIFY2(item, qPrintable(name));
+            const QString fault = outOfSight(item, m_fx->window());
+            QVERIFY2(fault.isEmpty(), qPrintable(name + QLatin1Char(' ') + fault));
+        }
+        // The contact block is in sight too where there is room for it beside the lines or
+        // under them, for an outlet that requires the number.
+        if (!phoneInSight)
+            return;
+        QQuickItem *phone = shown(QStringLiteral("contactPhoneField"));
+        QVERIFY(phone);
+        const QString fault = outOfSight(phone, m_fx->window());
+        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("phone field ") + fault));
     }
 
     // Two quick taps on pay while the back-office takes its time: one order; the button shows

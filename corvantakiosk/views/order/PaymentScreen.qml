@@ -118,29 +118,16 @@ Rectangle {
         }
     }
 
-    // The contact block and the money rows: under the lines, or beside them on a landscape
-    // screen.
-    component ContactAndMoney: Column {
-        id: contactAndMoney
-        property alias pricing: money.model
-        spacing: AppTheme.spaceMd
-        ContactInformationWidget {
-            width: contactAndMoney.width
-        }
-        CartPricingSection {
-            id: money
-            objectName: "checkoutPricing"
-            checkout: true
-            width: contactAndMoney.width
-        }
-    }
-
-    // The filled cart: one scrolling column above the payment panel; on a landscape screen the
-    // lines on the left, and the contact block, the money and the panel on the right.
+    // The filled cart. Upright: one scrolling column (the lines, "Add More Items", the contact
+    // block and the charges), the amount to pay under it and the payment panel at the foot.
+    // Landscape: the lines over the contact block on the left; the charges, the amount to pay
+    // and the panel on the right. A scrolling part is only as tall as its content or the room
+    // left, so what follows it (the amount to pay, the contact block) is always in sight, right
+    // under the content when there is room and above the foot of the page when there is not.
     Item {
         id: filled
         objectName: "checkoutFilledView"
-        readonly property bool wide: root.width > root.height
+        readonly property bool wide: AppTheme.isLandscape
         visible: !page.empty
         anchors.top: appBar.bottom
         anchors.bottom: parent.bottom
@@ -149,10 +136,12 @@ Rectangle {
         Flickable {
             id: scroller
             objectName: "checkoutScroller"
-            anchors.top: parent.top
-            anchors.bottom: filled.wide ? parent.bottom : panel.top
+            readonly property real room: filled.height
+                - (filled.wide ? contactFoot.height : panel.height + due.height + AppTheme.spaceMd)
             width: filled.wide ? parent.width - side.width : parent.width
-            contentHeight: body.implicitHeight + 2 * AppTheme.spaceLg
+            height: Math.max(0, Math.min(contentHeight, room))
+            contentHeight: body.implicitHeight + AppTheme.spaceLg
+                + (filled.wide ? AppTheme.spaceMd : AppTheme.spaceXs)
             boundsBehavior: Flickable.StopAtBounds
             clip: true
             ScrollIndicator.vertical: ScrollIndicator {}
@@ -215,15 +204,49 @@ Rectangle {
                     onClicked: page.browseMenu()
                 }
 
-                ContactAndMoney {
+                ContactInformationWidget {
                     visible: !filled.wide
                     width: parent.width
-                    pricing: page.pricing
+                }
+                CartPricingSection {
+                    objectName: "checkoutCharges"
+                    visible: !filled.wide
+                    checkout: true
+                    width: parent.width
+                    model: page.charges
                 }
             }
         }
 
-        // The right-hand column of a landscape screen.
+        // Upright: the amount to pay, under the scrolling column.
+        CartPricingSection {
+            id: due
+            objectName: "checkoutAmountDue"
+            visible: !filled.wide
+            checkout: true
+            x: body.x
+            y: scroller.height
+            width: body.width
+            height: visible ? implicitHeight : 0
+            model: page.amountDue
+        }
+
+        // Landscape: the contact block under the lines.
+        Item {
+            id: contactFoot
+            visible: filled.wide
+            x: body.x
+            y: scroller.height
+            width: body.width
+            height: visible ? contact.implicitHeight + AppTheme.spaceLg : 0
+            ContactInformationWidget {
+                id: contact
+                width: parent.width
+            }
+        }
+
+        // The right-hand column of a landscape screen: the charges, and the amount to pay
+        // under them.
         Rectangle {
             id: side
             visible: filled.wide
@@ -238,21 +261,52 @@ Rectangle {
                 height: parent.height
                 color: AppTheme.divider
             }
+            // One plain money row and the gap under it: where the charges must scroll, the
+            // column ends after a whole row rather than through one.
+            AppText {
+                id: rowProbe
+                visible: false
+                text: "0"
+            }
             Flickable {
                 id: sideScroller
-                anchors.fill: parent
-                contentHeight: sideMoney.implicitHeight + 2 * AppTheme.spaceMd
+                objectName: "checkoutChargesScroller"
+                readonly property real room: side.height - sideDue.implicitHeight - AppTheme.spaceMd
+                // On a screen too low for the amount to pay beside the panel, it scrolls under
+                // the charges.
+                readonly property bool dueFits: room >= 0
+                readonly property real pitch: rowProbe.implicitHeight + sideCharges.spacing
+                readonly property int wholeRows: Math.floor((room - AppTheme.spaceLg + sideCharges.spacing) / pitch)
+                width: parent.width
+                height: !dueFits ? side.height
+                    : contentHeight <= room ? contentHeight
+                    : wholeRows > 0 ? AppTheme.spaceLg + wholeRows * pitch - sideCharges.spacing
+                    : room
+                contentHeight: sideCharges.implicitHeight + AppTheme.spaceLg + AppTheme.spaceXs
+                    + (dueFits ? 0 : sideDue.implicitHeight + AppTheme.spaceMd)
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
                 ScrollIndicator.vertical: ScrollIndicator {}
-                ContactAndMoney {
-                    id: sideMoney
-                    visible: filled.wide
+                CartPricingSection {
+                    id: sideCharges
+                    objectName: "checkoutCharges"
                     x: AppTheme.spaceLg
-                    y: AppTheme.spaceMd
+                    y: AppTheme.spaceLg
                     width: sideScroller.width - 2 * AppTheme.spaceLg
-                    pricing: page.pricing
+                    checkout: true
+                    model: page.charges
                 }
+            }
+            CartPricingSection {
+                id: sideDue
+                objectName: "checkoutAmountDue"
+                parent: sideScroller.dueFits ? side : sideScroller.contentItem
+                x: AppTheme.spaceLg
+                y: sideScroller.dueFits ? sideScroller.height
+                                        : sideCharges.y + sideCharges.height + sideCharges.spacing
+                width: side.width - 2 * AppTheme.spaceLg
+                checkout: true
+                model: page.amountDue
             }
         }
 

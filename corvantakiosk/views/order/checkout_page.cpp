@@ -20,6 +20,8 @@
 #include <QCoreApplication>
 #include <QHash>
 
+#include <algorithm>
+
 namespace corvanta {
 
 namespace {
@@ -148,6 +150,20 @@ QString CheckoutChip::text(const QString &service, bool seatService, const QStri
     return seatService ? tr("Pickup at Counter") : tr("Take Away");
 }
 
+CheckoutMoney::Split CheckoutMoney::split(QList<QVariantList> rows)
+{
+    // Each row is (key, kind, ...), as the cart page's pricing rows are.
+    const auto rule = std::find_if(rows.cbegin(), rows.cend(), [](const QVariantList &row) {
+        return row.size() > 1 && row[1].toString() == QLatin1String("rule");
+    });
+    const qsizetype at = rule - rows.cbegin();
+    Split parts;
+    parts.amountDue = rows.mid(at);
+    rows.resize(at);
+    parts.charges = std::move(rows);
+    return parts;
+}
+
 // ---- the page ---------------------------------------------------------------------------------
 
 CheckoutPageController::CheckoutPageController(QObject *parent)
@@ -155,7 +171,8 @@ CheckoutPageController::CheckoutPageController(QObject *parent)
     , m_cart(registry().tryFind<CartController>())
     , m_selection(registry().tryFind<ServiceSelectionController>())
     , m_lines({"key", "itemId"})
-    , m_pricing(CartPageController::pricingRoles())
+    , m_charges(CartPageController::pricingRoles())
+    , m_amountDue(CartPageController::pricingRoles())
 {
     // The page brings an offers controller of its own; the registry keeps the one already
     // registered, so the page works with that one whenever there is one.
@@ -194,8 +211,10 @@ void CheckoutPageController::rebuild()
         }
     }
     m_lines.setRows(std::move(lines));
-    m_pricing.setRows(
+    CheckoutMoney::Split money = CheckoutMoney::split(
         CartPageController::pricingRows(m_cart, m_offers, CartPricing::Style::checkout));
+    m_charges.setRows(std::move(money.charges));
+    m_amountDue.setRows(std::move(money.amountDue));
     emit cartChanged();
 }
 

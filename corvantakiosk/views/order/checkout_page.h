@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -52,6 +53,21 @@ QString text(const QString &service, bool seatService, const QString &seatText);
 
 } // namespace CheckoutChip
 
+namespace CheckoutMoney {
+
+// Checkout's money rows in two, in order: the charges (subtotal, discounts, taxes, packaging)
+// and the amount to pay (the dashed rule and every row after it: the total, the rounded total,
+// the savings). The page keeps the amount to pay in sight above the pay control while the
+// charges may scroll. Rows without a rule are all charges.
+struct Split
+{
+    QList<QVariantList> charges;
+    QList<QVariantList> amountDue;
+};
+Split split(QList<QVariantList> rows);
+
+} // namespace CheckoutMoney
+
 // The checkout page of "/payment": the service chip, the cart's lines, the money rows and the
 // ways back. It keeps nothing of its own: all is read from the registered cart, offers and
 // service selection, and the page changes nothing in the cart.
@@ -62,7 +78,9 @@ class CheckoutPageController : public QObject
     Q_PROPERTY(bool empty READ empty NOTIFY cartChanged)
     Q_PROPERTY(int lineCount READ lineCount NOTIFY cartChanged)
     Q_PROPERTY(corvanta::RowModel *lines READ lines CONSTANT)
-    Q_PROPERTY(corvanta::RowModel *pricing READ pricing CONSTANT)
+    // The money rows, as CheckoutMoney::split parts them.
+    Q_PROPERTY(corvanta::RowModel *charges READ charges CONSTANT)
+    Q_PROPERTY(corvanta::RowModel *amountDue READ amountDue CONSTANT)
     Q_PROPERTY(bool showChip READ showChip NOTIFY chipChanged)
     Q_PROPERTY(QString chipText READ chipText NOTIFY chipChanged)
     Q_PROPERTY(QString chipIcon READ chipIcon NOTIFY chipChanged)
@@ -74,7 +92,8 @@ public:
     bool empty() const;
     int lineCount() const;
     RowModel *lines() { return &m_lines; }
-    RowModel *pricing() { return &m_pricing; }
+    RowModel *charges() { return &m_charges; }
+    RowModel *amountDue() { return &m_amountDue; }
     bool showChip() const;
     QString chipText() const;
     QString chipIcon() const;
@@ -99,7 +118,8 @@ private:
     QPointer<OffersController> m_offers;
     QPointer<ServiceSelectionController> m_selection;
     RowModel m_lines;
-    RowModel m_pricing;
+    RowModel m_charges;
+    RowModel m_amountDue;
 };
 
 // The payment panel at the foot of checkout: the types the outlet takes, the chosen one, and
