@@ -8,6 +8,7 @@
 //   under 80 ms, the store's own read included);
 // - a later visit: the same with the stored menu already in memory.
 
+#include "bench_main.h"
 #include "core_package/services/database_service.h"
 #include "corvantakiosk/models/catalogue_row_conversion.h"
 #include "corvantakiosk/services/network_connectivity_service.h"
@@ -174,6 +175,10 @@ void BM_OfflineLoad(benchmark::State &state)
         state.ResumeTiming();
         kiosktest::waitFor(menu->fetchProducts());
         benchmark::DoNotOptimize(menu->productModel()->rowCount());
+        if (menu->products().isEmpty()) {
+            state.SkipWithError("the offline load gave no products");
+            break;
+        }
         state.PauseTiming();
         menu.reset();
         state.ResumeTiming();
@@ -193,6 +198,10 @@ void BM_RevisitLoad(benchmark::State &state)
         state.ResumeTiming();
         kiosktest::waitFor(menu->fetchProducts());
         benchmark::DoNotOptimize(menu->productModel()->rowCount());
+        if (menu->products().isEmpty()) {
+            state.SkipWithError("the menu page's load gave no products");
+            break;
+        }
         state.PauseTiming();
         menu.reset();
         state.ResumeTiming();
@@ -202,18 +211,35 @@ void BM_RevisitLoad(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_SearchLetter)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterToggle)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WindowSwitch)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OfflineLoad)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RevisitLoad)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchLetter)
+    ->Apply(kioskbench::sizes<20000>)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(kioskbench::once);
+BENCHMARK(BM_FilterToggle)
+    ->Apply(kioskbench::sizes<20000>)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(kioskbench::once);
+BENCHMARK(BM_WindowSwitch)
+    ->Apply(kioskbench::sizes<5000>)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(kioskbench::once);
+BENCHMARK(BM_OfflineLoad)
+    ->Apply(kioskbench::sizes<20000>)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(kioskbench::once);
+BENCHMARK(BM_RevisitLoad)
+    ->Apply(kioskbench::sizes<20000>)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(kioskbench::once);
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const int code = kioskbench::runSpecified();
     benchmark::Shutdown();
-    return 0;
+    return code;
 }

@@ -8,6 +8,7 @@
 // same rows (the floor: ratio_to_scan); a 5,000-product save in under 500 ms. Every benchmark
 // runs repeatedly and reports its median (median_ms).
 
+#include "bench_main.h"
 #include "core_package/services/database_service.h"
 #include "platform/boxstore/box_store.h"
 #include "support/task_wait.h"
@@ -264,18 +265,38 @@ void BM_ProductFromRow(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_SaveProducts)->Arg(5000)->Arg(20000)->MinTime(5.0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveSameMenu)->Arg(5000)->MinTime(1.0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetProducts)->Arg(5000)->Arg(20000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OfflineMenuLoad)->Arg(20000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WalkProductBox)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProductFromRow)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveProducts)
+    ->Apply(kioskbench::sizes<5000, 20000>)
+    ->Apply(kioskbench::minTime<5000>)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSameMenu)
+    ->Apply(kioskbench::sizes<5000>)
+    ->Apply(kioskbench::minTime<1000>)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetProducts)
+    ->Apply(kioskbench::sizes<5000, 20000>)
+    ->Apply(kioskbench::minTime<2000>)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OfflineMenuLoad)
+    ->Apply(kioskbench::sizes<20000>)
+    ->Apply(kioskbench::minTime<2000>)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkProductBox)
+    ->Apply(kioskbench::sizes<20000>)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(kioskbench::once);
+BENCHMARK(BM_ProductFromRow)
+    ->Apply(kioskbench::sizes<20000>)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(kioskbench::once);
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const int code = kioskbench::runSpecified();
     benchmark::Shutdown();
-    return 0;
+    return code;
 }
