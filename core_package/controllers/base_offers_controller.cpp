@@ -112,8 +112,11 @@ void BaseOffersController::applyOffer(const CartOffer &offer)
     }
 }
 
-void BaseOffersController::removeOffer(const CartOffer &offer)
+void BaseOffersController::removeOffer(const CartOffer &given)
 {
+    // The caller may pass an element of the applied list itself, which the removal below
+    // destroys: work on a copy.
+    const CartOffer offer = given;
     try {
         if (offer.isDiscountOffer())
             removeCartOfferDiscount(offer.id);

@@ -23,6 +23,7 @@
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 
+#include <memory>
 #include <stdexcept>
 
 using namespace corvanta;
@@ -80,6 +81,7 @@ QList<Product> smallOutletProducts()
 }
 
 // A catalogue loader that answers as it is told, and remembers for which store it was asked.
+// Its state is shared with the loads it starts, which may outlive the test that started them.
 struct ScriptedCatalogue
 {
     struct Call
@@ -89,25 +91,37 @@ struct ScriptedCatalogue
         qint64 device;
         qint64 atMs;
     };
-    QList<Call> calls;
-    int failures = 0; // the first calls that fail
-    bool held = false; // answers wait while set
-    QElapsedTimer clock;
+    struct State
+    {
+        QList<Call> calls;
+        int failures = 0;
+        bool held = false;
+        QElapsedTimer clock;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+    QList<Call> &calls = state->calls;
+    int &failures = state->failures; // the first calls that fail
+    bool &held = state->held; // answers wait while set
 
-    ScriptedCatalogue() { clock.start(); }
+    ScriptedCatalogue() { state->clock.start(); }
 
     OffersController::ProductLoader loader()
     {
-        return [this]() -> QCoro::Task<QList<Product>> {
-            calls.append({StoreInfoManager::tenantId(), StoreInfoManager::branchId(),
-                StoreInfoManager::deviceId(), clock.elapsed()});
-            const bool fail = calls.size() <= failures;
-            while (held)
-                co_await QCoro::sleepFor(5ms);
-            if (fail)
-                throw std::runtime_error("the back-office is away");
-            co_return smallOutletProducts();
+        return [state = state] {
+            return answer(state);
         };
+    }
+
+    static QCoro::Task<QList<Product>> answer(std::shared_ptr<State> state)
+    {
+        state->calls.append({StoreInfoManager::tenantId(), StoreInfoManager::branchId(),
+            StoreInfoManager::deviceId(), state->clock.elapsed()});
+        const bool fail = state->calls.size() <= state->failures;
+        while (state->held)
+            co_await QCoro::sleepFor(5ms);
+        if (fail)
+            throw std::runtime_error("the back-office is away");
+        co_return smallOutletProducts();
     }
 };
 
@@ -174,10 +188,12 @@ private:
     }
 
     // Waits until the analyses the last change asked for have been answered.
+    // Waits for the analyses the last change asked for: none waiting for its delay, none on
+    // its way.
     void settle()
     {
-        QTest::qWait(200);
-        QTRY_VERIFY(!m_offers->isLoading());
+        QTRY_VERIFY((!m_cart || m_cart->analysesScheduled() == 0)
+            && m_offers->analysesScheduled() == 0 && !m_offers->isLoading());
     }
 
     std::size_t analyses() const { return m_office->requestsTo("/cart/analyze").size(); }
@@ -519,6 +535,8 @@ private slots:
         m_office->setJson("POST", "/cart/analyze", 200, freeSodaReply());
         m_cart->addToCart(smallOutletProduct(QStringLiteral("11")));
         QTRY_COMPARE(m_offers->appliedOffers().size(), 1);
+        // A later analysis of the same cart would apply the offer again after its removal.
+        settle();
         QCOMPARE(m_offers->waitingFreeItemCount(), 1);
         QCOMPARE(m_cart->getItemQuantity(QStringLiteral("21")), 0);
         if (offerRemoved) {
@@ -527,6 +545,8 @@ private slots:
         }
         catalogue.held = false;
         QTRY_VERIFY(m_offers->productsLoaded());
+        // The waiting items are handed over in a turn of their own, after the load.
+        QCoreApplication::sendPostedEvents();
         if (offerRemoved) {
             QCOMPARE(m_cart->getItemQuantity(QStringLiteral("21")), 0);
             return;
