@@ -516,9 +516,9 @@ private slots:
     {
         QTest::addColumn<QString>("serial");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("serial") << "K-1004" << "#K-1004";
-        QTest::newRow("none") << "" << "";
-        QTest::newRow("blank") << "  " << "";
+        QTest::newRow("serial") << QStringLiteral("K-1004") << QStringLiteral("#K-1004");
+        QTest::newRow("none") << QString() << QString();
+        QTest::newRow("blank") << QStringLiteral("  ") << QString();
     }
     void orderSuccessOrderNumber()
     {
