@@ -19,6 +19,7 @@
 // fails or this program is stopped with Ctrl+C or SIGTERM; a child that outlives this program
 // anyway is killed by the system (parent-death signal).
 
+#include "bench_main.h"
 #include "generated_menu.h"
 
 #include <benchmark/benchmark.h>
@@ -63,7 +64,8 @@ using Json = nlohmann::ordered_json;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr int menuSize = 5000;
+// 5,000 products; a few in the smoke mode.
+const int menuSize = kioskbench::size(5000);
 constexpr int slideSeconds = 1; // the shortest whole-second slide time
 constexpr double crossfadeSeconds = 1.1; // each image change fades over this
 // How long the slideshow is watched: a minute unless --slideshow_seconds=N says otherwise (600
@@ -73,6 +75,9 @@ std::chrono::seconds g_slideshowWatch = 60s;
 // at every point of a change (one picture held, or two during the cross-fade) alike.
 constexpr auto sampleEvery = 1s;
 constexpr auto startLimit = 30s;
+// Full-HD banner pictures; a quarter of the size each way in the smoke mode.
+const int pictureWidth = kioskbench::smoke() ? 480 : 1920;
+const int pictureHeight = kioskbench::smoke() ? 270 : 1080;
 constexpr double kibPerMib = 1024.0;
 
 struct Failure : std::runtime_error
@@ -100,9 +105,12 @@ long long monotonicMs(Clock::time_point at)
     return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
 }
 
+// The whole file; a file that cannot be read fails the run.
 std::string readFile(const fs::path &path)
 {
     std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw Failure("cannot read " + path.string());
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -310,8 +318,8 @@ std::vector<std::string> baseEnvironment()
 void writeOutlet(const fs::path &folder)
 {
     fs::create_directories(folder);
-    for (const auto &entry : fs::directory_iterator(SAMPLE_BACKOFFICE_DATA_DIR))
-        fs::copy_file(entry.path(), folder / entry.path().filename());
+    // The whole data folder, its picture folder included.
+    fs::copy(SAMPLE_BACKOFFICE_DATA_DIR, folder, fs::copy_options::recursive);
 
     const Json categories = Json::parse(readFile(folder / "categories.json"));
     std::vector<std::pair<Json, std::vector<Json>>> places; // category id, sub-category ids
@@ -361,14 +369,15 @@ std::vector<std::string> writePictures(const fs::path &folder)
     std::uniform_int_distribution<int> channel(0, 255);
     std::vector<std::string> paths;
     for (int n = 0; n < 5; ++n) {
-        QImage image(1920, 1080, QImage::Format_RGB32);
+        QImage image(pictureWidth, pictureHeight, QImage::Format_RGB32);
         QPainter painter(&image);
-        QLinearGradient sky(0, 0, 1920, 1080);
+        QLinearGradient sky(0, 0, pictureWidth, pictureHeight);
         sky.setColorAt(0, QColor(channel(random), channel(random), channel(random)));
         sky.setColorAt(1, QColor(channel(random), channel(random), channel(random)));
         painter.fillRect(image.rect(), sky);
         painter.setPen(Qt::NoPen);
-        std::uniform_int_distribution<int> x(0, 1920), y(0, 1080), r(40, 420);
+        std::uniform_int_distribution<int> x(0, pictureWidth), y(0, pictureHeight),
+            r(pictureHeight / 27, pictureHeight * 7 / 18);
         for (int shape = 0; shape < 60; ++shape) {
             const QPointF centre(x(random), y(random));
             const int radius = r(random);
@@ -827,10 +836,11 @@ void attractSlideshowMemory(benchmark::State &state)
             state.counters["settled_median_MiB"] = median(settledValues);
             state.counters["growth_KiB_per_cycle"] = slope(settled) * cycle * 1024.0;
             state.counters["floor_growth_KiB"] = (floorLast - floorFirst) * 1024.0;
-            // The readings move in whole decoded pictures (1920 x 1080 x 4 bytes) as the
+            // The readings move in whole decoded pictures (width x height x 4 bytes) as the
             // allocator keeps or returns a freed one; what creeps up between such steps is
             // what would pile up over hours.
-            const double pictureMiB = 1920.0 * 1080.0 * 4.0 / (1024.0 * 1024.0);
+            const double pictureMiB
+                = double(pictureWidth) * pictureHeight * 4.0 / (1024.0 * 1024.0);
             double creep = 0;
             for (std::size_t i = 1; i < settled.size(); ++i) {
                 const double step = settled[i].second - settled[i - 1].second;
@@ -881,25 +891,27 @@ int main(int argc, char **argv)
     const auto maximum = [](const std::vector<double> &v) {
         return *std::max_element(v.begin(), v.end());
     };
-    benchmark::RegisterBenchmark("StartToAttractScreen/5000_products", startToAttractScreen)
+    const std::string products = std::to_string(menuSize) + "_products";
+    benchmark::RegisterBenchmark(("StartToAttractScreen/" + products).c_str(), startToAttractScreen)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->Repetitions(7)
+        ->Apply(kioskbench::iterations<1>)
+        ->Apply(kioskbench::repetitions<7>)
         ->ComputeStatistics("min", minimum)
         ->ComputeStatistics("max", maximum);
     benchmark::RegisterBenchmark(
-        "RestartToAttractScreen/5000_products_same_menu_stored", restartToAttractScreen)
+        ("RestartToAttractScreen/" + products + "_same_menu_stored").c_str(),
+        restartToAttractScreen)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->Repetitions(7)
+        ->Apply(kioskbench::iterations<1>)
+        ->Apply(kioskbench::repetitions<7>)
         ->ComputeStatistics("min", minimum)
         ->ComputeStatistics("max", maximum);
     benchmark::RegisterBenchmark("AttractSlideshowMemory/5_pictures_1s", attractSlideshowMemory)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(1);
+        ->Apply(kioskbench::iterations<1>);
     // Our own option, taken out before the benchmark library reads the rest.
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
@@ -912,12 +924,16 @@ int main(int argc, char **argv)
             argv[kept++] = argv[i];
     }
     argc = kept;
+    if (kioskbench::smoke())
+        g_slideshowWatch = 2s;
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
     int code = 0;
     try {
-        benchmark::RunSpecifiedBenchmarks();
+        code = kioskbench::runSpecified();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "attract_bench: %s\n", error.what());
         code = 1;

@@ -5,6 +5,7 @@
 // - Analysis: one cart-analysis reply of 50 offers (discounts and free items) for that cart,
 //   from its bytes to the offers applied in the cart. Aim: under 16 ms.
 
+#include "bench_main.h"
 #include "core_package/json/json_value.h"
 #include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/models/settings.h"
@@ -20,6 +21,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 namespace {
 
@@ -84,10 +87,15 @@ struct Fixture
     }
 };
 
+// Made on first use and released before the application object goes, with the controllers it
+// registered.
+std::unique_ptr<Fixture> g_fixture;
+
 Fixture &fixture()
 {
-    static Fixture instance;
-    return instance;
+    if (!g_fixture)
+        g_fixture = std::make_unique<Fixture>();
+    return *g_fixture;
 }
 
 std::string replyOf50Offers()
@@ -125,7 +133,7 @@ void BM_CartTotals(benchmark::State &state)
         benchmark::DoNotOptimize(cart->roundedPayableTotal());
     }
 }
-BENCHMARK(BM_CartTotals)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CartTotals)->Unit(benchmark::kMicrosecond)->Apply(kioskbench::once);
 
 void BM_AnalysisReply(benchmark::State &state)
 {
@@ -142,7 +150,7 @@ void BM_AnalysisReply(benchmark::State &state)
     }
     state.counters["offers"] = 50;
 }
-BENCHMARK(BM_AnalysisReply)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnalysisReply)->Unit(benchmark::kMicrosecond)->Apply(kioskbench::once);
 
 } // namespace
 
@@ -150,7 +158,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const int code = kioskbench::runSpecified();
+    g_fixture.reset();
+    platform::ServiceRegistry::instance().reset();
     benchmark::Shutdown();
-    return 0;
+    return code;
 }

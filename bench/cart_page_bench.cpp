@@ -5,6 +5,7 @@
 // No back-office is reached: the offers controller analyses nothing while the figures are taken.
 // Run: build/bin/cart_page_bench [--benchmark_repetitions=N]
 
+#include "bench_main.h"
 #include "core_package/json/json_value.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/contact_controller.h"
@@ -12,6 +13,7 @@
 #include "corvantakiosk/view_models/service_selection_controller.h"
 #include "corvantakiosk/view_models/settings_controller.h"
 #include "platform/navigation/navigator.h"
+#include "support/quick_items.h"
 #include "support/screen_fixture.h"
 
 #include <QElapsedTimer>
@@ -134,10 +136,15 @@ struct Page
     }
 };
 
+// Made on first use and released before the application object goes: its window must not
+// outlive the application.
+std::unique_ptr<Page> g_page;
+
 Page &page()
 {
-    static Page made;
-    return made;
+    if (!g_page)
+        g_page = std::make_unique<Page>();
+    return *g_page;
 }
 
 void BM_OpenCart(benchmark::State &state)
@@ -163,10 +170,16 @@ void BM_OpenCart(benchmark::State &state)
             state.SkipWithError("the cart page stayed");
             return;
         }
-        p.nextFrame();
+        if (!p.nextFrame()) {
+            state.SkipWithError("no frame after the cart page went");
+            return;
+        }
     }
 }
-BENCHMARK(BM_OpenCart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenCart)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(kioskbench::iterations<10>);
 
 void BM_QuantityChange(benchmark::State &state)
 {
@@ -176,7 +189,10 @@ void BM_QuantityChange(benchmark::State &state)
         state.SkipWithError("no cart page");
         return;
     }
-    QTest::qWait(500);
+    if (!kiosktest::waitUntilStill(p.window())) {
+        state.SkipWithError("the cart page did not settle");
+        return;
+    }
     for (auto _ : state) {
         const CartItem line = p.cart->items().at(1);
         QSignalSpy swapped(p.window(), &QQuickWindow::frameSwapped);
@@ -190,7 +206,10 @@ void BM_QuantityChange(benchmark::State &state)
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
 }
-BENCHMARK(BM_QuantityChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_QuantityChange)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(kioskbench::iterations<30>);
 
 } // namespace
 
@@ -199,7 +218,11 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const int code = kioskbench::runSpecified();
+    g_page.reset();
+    platform::ServiceRegistry::instance().reset();
     benchmark::Shutdown();
-    return 0;
+    return code;
 }

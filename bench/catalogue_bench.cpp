@@ -7,6 +7,7 @@
 // - the offline load: 20,000 products from the local store on disk to the grid's model (aim
 //   under 80 ms, the store's own read included).
 
+#include "bench_main.h"
 #include "core_package/services/database_service.h"
 #include "corvantakiosk/models/catalogue_row_conversion.h"
 #include "corvantakiosk/services/network_connectivity_service.h"
@@ -170,6 +171,10 @@ void BM_OfflineLoad(benchmark::State &state)
         state.ResumeTiming();
         kiosktest::waitFor(menu->fetchProducts());
         benchmark::DoNotOptimize(menu->productModel()->rowCount());
+        if (menu->products().isEmpty()) {
+            state.SkipWithError("the offline load gave no products");
+            break;
+        }
         state.PauseTiming();
         menu.reset();
         state.ResumeTiming();
@@ -179,17 +184,31 @@ void BM_OfflineLoad(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_SearchLetter)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterToggle)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WindowSwitch)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OfflineLoad)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchLetter)
+    ->Apply(kioskbench::sizes<20000>)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(kioskbench::once);
+BENCHMARK(BM_FilterToggle)
+    ->Apply(kioskbench::sizes<20000>)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(kioskbench::once);
+BENCHMARK(BM_WindowSwitch)
+    ->Apply(kioskbench::sizes<5000>)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(kioskbench::once);
+BENCHMARK(BM_OfflineLoad)
+    ->Apply(kioskbench::sizes<20000>)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(kioskbench::once);
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const int code = kioskbench::runSpecified();
     benchmark::Shutdown();
-    return 0;
+    return code;
 }

@@ -6,6 +6,7 @@
 //   frame drawn.
 // - ChoiceToFrame: one tap on a topping to the frame that shows the new total.
 
+#include "bench_main.h"
 #include "generated_menu.h"
 
 #include "corvantakiosk/core/routes/app_routes.h"
@@ -19,11 +20,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QQmlError>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 using namespace corvanta;
 using Json = core::json::Json;
@@ -69,7 +73,7 @@ QList<Product> menu()
 {
     std::mt19937 random(7);
     QList<Product> products;
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < kioskbench::size(5000); ++i) {
         Json item = generatedmenu::menuItem(random, i);
         if (i % 10 == 0) {
             item["category_id"] = 3;
@@ -93,6 +97,20 @@ bool waitForFrame(QQuickWindow *window)
     return guard.elapsed() < 2000;
 }
 
+// The customisation sheet page in the view, showing `sheet`; false (its errors on the console)
+// when the page did not load.
+bool showSheet(QQuickView *view, CustomizationSheetState *sheet)
+{
+    view->setSource(AppRoutes::screenUrl(QStringLiteral("views/menu/CustomizationSheet.qml")));
+    if (!view->rootObject()) {
+        for (const QQmlError &error : view->errors())
+            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+        return false;
+    }
+    view->rootObject()->setProperty("sheet", QVariant::fromValue<QObject *>(sheet));
+    return true;
+}
+
 struct Setup
 {
     Product product = heavyProduct();
@@ -103,8 +121,11 @@ struct Setup
     Setup()
     {
         engine = std::make_unique<platform::Engine>(platform::EngineProject {});
-        engine->createView(QSize(1080, 1920));
+        if (!engine->createView(QSize(1080, 1920)))
+            throw std::runtime_error("the engine made no view");
         view = qobject_cast<QQuickView *>(engine->view());
+        if (!view)
+            throw std::runtime_error("the engine's view is no QQuickView");
         view->show();
     }
 
@@ -118,10 +139,15 @@ struct Setup
     }
 };
 
+// Made on first use and released before the application object goes: its window and engine
+// must not outlive the application.
+std::unique_ptr<Setup> g_setup;
+
 Setup &setup()
 {
-    static Setup instance;
-    return instance;
+    if (!g_setup)
+        g_setup = std::make_unique<Setup>();
+    return *g_setup;
 }
 
 void OpenSheetToFirstFrame(benchmark::State &state)
@@ -131,11 +157,14 @@ void OpenSheetToFirstFrame(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         auto sheet = std::make_unique<CustomizationSheetState>(s.product, s.context());
-        s.view->setSource(
-            AppRoutes::screenUrl(QStringLiteral("views/menu/CustomizationSheet.qml")));
-        s.view->rootObject()->setProperty("sheet", QVariant::fromValue<QObject *>(sheet.get()));
-        if (!waitForFrame(s.view))
+        if (!showSheet(s.view, sheet.get())) {
+            state.SkipWithError("the customisation sheet did not load");
+            break;
+        }
+        if (!waitForFrame(s.view)) {
             state.SkipWithError("no frame");
+            break;
+        }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         s.view->setSource({});
     }
@@ -145,17 +174,24 @@ void ChoiceToFrame(benchmark::State &state)
 {
     Setup &s = setup();
     CustomizationSheetState sheet(s.product, s.context());
-    s.view->setSource(AppRoutes::screenUrl(QStringLiteral("views/menu/CustomizationSheet.qml")));
-    s.view->rootObject()->setProperty("sheet", QVariant::fromValue<QObject *>(&sheet));
-    waitForFrame(s.view);
+    if (!showSheet(s.view, &sheet) || !waitForFrame(s.view)) {
+        state.SkipWithError("the customisation sheet did not load");
+        return;
+    }
     const int row = static_cast<SheetRowModel *>(sheet.rows())
                         ->indexOf(QStringLiteral("attr:Toppings:Topping 3"));
+    if (row < 0) {
+        state.SkipWithError("no \"Topping 3\" on the sheet");
+        return;
+    }
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         sheet.tap(row);
-        if (!waitForFrame(s.view))
+        if (!waitForFrame(s.view)) {
             state.SkipWithError("no frame");
+            break;
+        }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
     s.view->setSource({});
@@ -163,8 +199,14 @@ void ChoiceToFrame(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(OpenSheetToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-BENCHMARK(ChoiceToFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(OpenSheetToFirstFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Apply(kioskbench::minTime<2000>);
+BENCHMARK(ChoiceToFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Apply(kioskbench::minTime<2000>);
 
 int main(int argc, char **argv)
 {
@@ -172,7 +214,10 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     corvanta::linkQmlModule();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const int code = kioskbench::runSpecified();
+    g_setup.reset();
     benchmark::Shutdown();
-    return 0;
+    return code;
 }

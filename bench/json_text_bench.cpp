@@ -7,6 +7,7 @@
 // Also local date-times read per second: each one is a local-time conversion, which must not
 // look at the system's zone file every time.
 
+#include "bench_main.h"
 #include "core_package/json/iso_date_time.h"
 #include "kioskjson/json_text.h"
 #include "kioskjson/simd_parse.h"
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,8 @@ namespace {
 using core::json::Json;
 namespace ondemand = simdjson::ondemand;
 
-constexpr int menuSize = 5000;
+// 5,000 products; a few in the smoke mode.
+const int menuSize = kioskbench::size(5000);
 
 const std::string &menuReply()
 {
@@ -121,6 +124,8 @@ void kioskReading(benchmark::State &state)
 {
     measure(state, "kiosk", [](const std::string &reply) {
         std::optional<Json> value = core::json::readJsonText(reply);
+        if (!value)
+            throw std::runtime_error("the kiosk's reader refused the reply");
         benchmark::DoNotOptimize(value->size());
     });
 }
@@ -146,9 +151,12 @@ void localDateTimes(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(simdjsonPlainWalk)->Unit(benchmark::kMillisecond)->Iterations(60);
-BENCHMARK(kioskReading)->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK(jsonLibraryReader)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(localDateTimes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(simdjsonPlainWalk)->Unit(benchmark::kMillisecond)->Apply(kioskbench::iterations<60>);
+BENCHMARK(kioskReading)->Unit(benchmark::kMillisecond)->Apply(kioskbench::iterations<30>);
+BENCHMARK(jsonLibraryReader)->Unit(benchmark::kMillisecond)->Apply(kioskbench::iterations<15>);
+BENCHMARK(localDateTimes)->Unit(benchmark::kMillisecond)->Apply(kioskbench::minTime<1000>);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return kioskbench::run(&argc, argv);
+}

@@ -4,11 +4,17 @@
 // Reported per benchmark: products per second (items_per_second) and stored rows per second
 // (rows_per_second: product, variation, add-on and index rows). The offline menu load reads
 // the categories and then the products, as the menu does when the server cannot be reached.
+// The generated menu (the products as the menu API sends them, made into the store's rows by
+// the catalogue conversion) is saved too, with the bytes each save hands to the files
+// (written_MiB_per_save) beside the rows' own size (rows_MiB).
 // Aims: 20,000 products read back in under 60 ms, reported beside a plain SQLite scan of the
 // same rows (the floor: ratio_to_scan); a 5,000-product save in under 500 ms. Every benchmark
 // runs repeatedly and reports its median (median_ms).
 
+#include "bench_main.h"
 #include "core_package/services/database_service.h"
+#include "corvantakiosk/models/catalogue_row_conversion.h"
+#include "generated_menu.h"
 #include "platform/boxstore/box_store.h"
 #include "support/task_wait.h"
 
@@ -20,7 +26,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -163,6 +172,71 @@ void BM_SaveProducts(benchmark::State &state)
     state.counters["median_ms"] = medians.median();
 }
 
+// Bytes this process has handed to write() so far, to any file.
+qint64 writtenBytes()
+{
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    qint64 value = 0;
+    while (io >> name >> value) {
+        if (name == "wchar:")
+            return value;
+    }
+    return 0;
+}
+
+// The generated menu's products as the store's rows; `shift` moves every price.
+QList<core::Product> generatedRows(int count, double shift)
+{
+    std::mt19937 random(20260301);
+    const QHash<QString, Category> categories;
+    QList<core::Product> rows;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        core::Product row = CatalogueRowConversion::toStoredProduct(
+            Product::fromJson(generatedmenu::menuItem(random, i)), categories);
+        row.basePrice += shift;
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+// A changed generated menu each time, with the bytes written per save.
+void BM_SaveGeneratedMenu(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const auto menu = generatedRows(count, 0.0);
+    const auto changed = generatedRows(count, 1.0);
+    Store store;
+    Medians medians;
+    qint64 written = 0;
+    int run = 0;
+    for (auto _ : state) {
+        const qint64 before = writtenBytes();
+        medians.time(
+            [&] { kiosktest::waitFor(store.service->saveProducts(run++ % 2 ? changed : menu)); });
+        written += writtenBytes() - before;
+    }
+    qint64 rowBytes = 0;
+    for (const char *name : {"products", "product_variations", "product_addons"}) {
+        sqlite3 *db = nullptr;
+        const QByteArray path = QFile::encodeName(
+            store.dir.path() + QStringLiteral("/corvanta/") + name + QStringLiteral(".sqlite"));
+        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *sum = nullptr;
+        sqlite3_prepare_v2(db, "SELECT sum(length(value)) FROM kv", -1, &sum, nullptr);
+        if (sqlite3_step(sum) == SQLITE_ROW)
+            rowBytes += sqlite3_column_int64(sum, 0);
+        sqlite3_finalize(sum);
+        sqlite3_close(db);
+    }
+    setRates(state, count);
+    state.counters["median_ms"] = medians.median();
+    state.counters["written_MiB_per_save"]
+        = double(written) / double(std::max<qint64>(state.iterations(), 1)) / (1024.0 * 1024.0);
+    state.counters["rows_MiB"] = double(rowBytes) / (1024.0 * 1024.0);
+}
+
 // A restart whose store holds the menu the server sends again: nothing is written.
 void BM_SaveSameMenu(benchmark::State &state)
 {
@@ -264,18 +338,42 @@ void BM_ProductFromRow(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_SaveProducts)->Arg(5000)->Arg(20000)->MinTime(5.0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveSameMenu)->Arg(5000)->MinTime(1.0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetProducts)->Arg(5000)->Arg(20000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OfflineMenuLoad)->Arg(20000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WalkProductBox)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProductFromRow)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveProducts)
+    ->Apply(kioskbench::sizes<5000, 20000>)
+    ->Apply(kioskbench::minTime<5000>)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveGeneratedMenu)
+    ->Apply(kioskbench::sizes<5000>)
+    ->Apply(kioskbench::minTime<3000>)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSameMenu)
+    ->Apply(kioskbench::sizes<5000>)
+    ->Apply(kioskbench::minTime<1000>)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetProducts)
+    ->Apply(kioskbench::sizes<5000, 20000>)
+    ->Apply(kioskbench::minTime<2000>)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OfflineMenuLoad)
+    ->Apply(kioskbench::sizes<20000>)
+    ->Apply(kioskbench::minTime<2000>)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkProductBox)
+    ->Apply(kioskbench::sizes<20000>)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(kioskbench::once);
+BENCHMARK(BM_ProductFromRow)
+    ->Apply(kioskbench::sizes<20000>)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(kioskbench::once);
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const int code = kioskbench::runSpecified();
     benchmark::Shutdown();
-    return 0;
+    return code;
 }

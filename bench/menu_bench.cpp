@@ -21,8 +21,10 @@
 // Everything runs in a scratch folder of its own that is removed at the end; the back-office
 // is ended with this program (also on Ctrl+C) and dies with it should this program be killed.
 // Run: build/bin/menu_bench [--size=1080x1920] [--scroll_px_per_frame=N]; the kiosk's own log
-// goes to the console as well (--benchmark_out=FILE keeps the figures apart).
+// goes to the console as well (--benchmark_out=FILE keeps the figures apart). With
+// KIOSK_BENCH_SMOKE=1: 200 products, one round, 1200 px a frame and short pauses.
 
+#include "bench_main.h"
 #include "generated_menu.h"
 
 #include "corvantakiosk/main/app_main.h"
@@ -83,7 +85,8 @@ using Json = nlohmann::ordered_json;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr int menuSize = 5000;
+// 5,000 products; a few in the smoke mode.
+const int menuSize = kioskbench::size(5000);
 constexpr double frameBudgetMs = 1000.0 / 60.0;
 constexpr double kibPerMib = 1024.0;
 
@@ -96,9 +99,12 @@ struct Failure : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
+// The whole file; a file that cannot be read fails the run.
 std::string readFile(const fs::path &path)
 {
     std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw Failure("cannot read " + path.string());
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -186,8 +192,11 @@ bool waitUntil(
     return done();
 }
 
+// A deliberate pause (a customer's reading, the page settling), cut short in the smoke mode.
 void pause(std::chrono::milliseconds time)
 {
+    if (kioskbench::smoke())
+        time = std::min(time, 100ms);
     waitUntil(
         nullptr, [] { return false; }, time);
 }
@@ -538,6 +547,36 @@ public:
     QQuickItem *find(const QString &name) const { return findItem(view()->contentItem(), name); }
     static QString route() { return platform::Navigator::instance().currentRoute(); }
 
+    // The visible, enabled item `name`, once the page stack is still (it takes no taps while a
+    // page moves in or out) and the item stands in the same place; fails after `limit`.
+    QQuickItem *tappable(const QString &name, std::chrono::milliseconds limit = 15s) const
+    {
+        QQuickItem *item = nullptr;
+        QPointF last;
+        const bool found = waitUntil(
+            view(),
+            [&] {
+                QQuickItem *host = find(QStringLiteral("pageHost"));
+                QQuickItem *now = find(name);
+                if (!host || host->property("busy").toBool() || !now || !now->isEnabled()
+                    || now->width() <= 0 || now->height() <= 0) {
+                    item = nullptr;
+                    return false;
+                }
+                const QPointF centre
+                    = now->mapToScene(QPointF(now->width() / 2, now->height() / 2));
+                const bool still = now == item && centre == last;
+                item = now;
+                last = centre;
+                return still;
+            },
+            limit);
+        if (!found)
+            throw Failure("no \"" + name.toStdString() + "\" to tap within "
+                + std::to_string(limit.count()) + " ms; the trace ends with:\n" + traceTail());
+        return item;
+    }
+
     // A tap at the centre of the item, as the touch screen's mouse events bring it.
     void tap(QQuickItem *item)
     {
@@ -569,13 +608,18 @@ public:
             if (entry.name == QLatin1String("All Items") && !entry.isSpecialGroup)
                 menu->selectCategory(entry.id);
         }
-        waitUntil(
-            view(),
-            [this] {
-                QQuickItem *g = grid();
-                return g && g->property("count").toInt() >= menuSize * 9 / 10;
-            },
-            5s);
+        if (!waitUntil(
+                view(),
+                [this] {
+                    QQuickItem *g = grid();
+                    return g && g->property("count").toInt() >= menuSize * 9 / 10;
+                },
+                15s)) {
+            QQuickItem *g = grid();
+            throw Failure("\"All Items\" shows "
+                + std::to_string(g ? g->property("count").toInt() : -1) + " products, not the "
+                + std::to_string(menuSize) + " of the menu, after 15 s");
+        }
     }
 
     // Back to the attract screen as the page's start-over does it.
@@ -643,9 +687,7 @@ struct TapToMenu
 TapToMenu tapToMenu(Kiosk &kiosk)
 {
     TapToMenu legs;
-    QQuickItem *bar = kiosk.find(QStringLiteral("tapToOrderArea"));
-    if (!bar)
-        throw Failure("no \"Tap to Order\" on the attract screen");
+    QQuickItem *bar = kiosk.tappable(QStringLiteral("tapToOrderArea"));
     std::size_t from = readTrace().size();
     auto tapped = Clock::now();
     kiosk.tap(bar);
@@ -658,21 +700,22 @@ TapToMenu tapToMenu(Kiosk &kiosk)
         },
         15s);
     if (!moved)
-        throw Failure("the tap left the attract screen for nothing within 15 s");
+        throw Failure(
+            "the tap left the attract screen for nothing within 15 s; the trace ends with:\n"
+            + traceTail());
     if (!menuFrame) {
         legs.toService = *firstFrameOn("/service-selection", from) - monotonicMs(tapped);
-        // A customer reads the two cards before choosing; the cards have come in by then.
+        // A customer reads the two cards before choosing.
         pause(1000ms);
-        QQuickItem *card = kiosk.find(QStringLiteral("serviceCard_TAKEAWAY"));
-        if (!card)
-            throw Failure("no take-away card on the service selection");
+        QQuickItem *card = kiosk.tappable(QStringLiteral("serviceCard_TAKEAWAY"));
         from = readTrace().size();
         tapped = Clock::now();
         kiosk.tap(card);
         if (!waitUntil(
                 kiosk.view(), [&] { return (menuFrame = firstFrameOn("/menu", from)).has_value(); },
                 15s))
-            throw Failure("no menu within 15 s of the service card's tap");
+            throw Failure("no menu within 15 s of the service card's tap; the trace ends with:\n"
+                + traceTail());
         legs.serviceToMenu = *menuFrame - monotonicMs(tapped);
     } else {
         legs.toMenu = *menuFrame - monotonicMs(tapped);
@@ -735,19 +778,37 @@ public:
         connect(m_view, &QQuickWindow::frameSwapped, this, &ScrollDriver::onFrame);
     }
 
-    // From the top to the bottom; the frame times in milliseconds.
+    // From the top to the bottom; the frame times in milliseconds. A pass that has not reached
+    // the bottom in several times the time its steps need at 60 Hz fails.
     std::vector<double> pass()
     {
         m_frames.clear();
         m_grid->setProperty("contentY", top());
         pause(500ms);
+        const double steps = std::max(0.0, bottom() - top()) / g_scrollPxPerFrame;
+        const auto limit = 10s
+            + std::chrono::duration_cast<std::chrono::milliseconds>(
+                6 * steps * std::chrono::duration<double, std::milli>(frameBudgetMs));
         QEventLoop loop;
-        m_done = [&loop] {
+        bool reached = false;
+        m_done = [&loop, &reached] {
+            reached = true;
             loop.quit();
         };
+        QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+        m_running = true;
         m_next = Clock::now();
         QTimer::singleShot(0, this, &ScrollDriver::step);
         loop.exec();
+        m_running = false;
+        m_watchdog.stop();
+        m_done = nullptr;
+        if (!reached)
+            throw Failure("the grid's pass did not reach the bottom within "
+                + std::to_string(limit.count()) + " ms: at "
+                + std::to_string(m_grid->property("contentY").toDouble()) + " px of "
+                + std::to_string(bottom()) + " px after " + std::to_string(m_frames.size())
+                + " frames");
         return m_frames;
     }
 
@@ -776,6 +837,8 @@ private:
 
     void step()
     {
+        if (!m_running)
+            return;
         const double y = m_grid->property("contentY").toDouble();
         if (y >= bottom() - 0.5) {
             m_done();
@@ -793,7 +856,7 @@ private:
 
     void onFrame()
     {
-        if (!m_stepped)
+        if (!m_running || !m_stepped)
             return;
         m_stepped = false;
         m_watchdog.stop();
@@ -817,7 +880,8 @@ private:
             return;
         m_watchdog.stop();
         m_stepped = false;
-        scheduleStep();
+        if (m_running)
+            scheduleStep();
     }
 
     QQuickWindow *m_view;
@@ -825,6 +889,7 @@ private:
     std::vector<double> m_frames;
     std::function<void()> m_done;
     Clock::time_point m_next;
+    bool m_running = false;
     bool m_stepped = false;
     double m_stepMs = 0;
     std::optional<Clock::time_point> m_frameStart;
@@ -928,6 +993,9 @@ void stopWhenAsked()
 
 int main(int argc, char **argv)
 {
+    // The smoke mode scrolls in big steps: a few frames a pass.
+    if (kioskbench::smoke())
+        g_scrollPxPerFrame = 1200;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -943,6 +1011,8 @@ int main(int argc, char **argv)
     }
     argc = kept;
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
 
     const int backofficePort = freeLoopbackPort();
     prepareEnvironment(backofficePort);
@@ -954,15 +1024,17 @@ int main(int argc, char **argv)
     int code = 0;
     try {
         g_kiosk = std::make_unique<Kiosk>(backofficePort);
-        benchmark::RegisterBenchmark("TapToMenu/5000_products", tapToMenuBench)
+        const std::string products = std::to_string(menuSize) + "_products";
+        benchmark::RegisterBenchmark(("TapToMenu/" + products).c_str(), tapToMenuBench)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(5);
-        benchmark::RegisterBenchmark("GridScrollMemory/5000_products_two_passes", gridScrollMemory)
+            ->Apply(kioskbench::iterations<5>);
+        benchmark::RegisterBenchmark(
+            ("GridScrollMemory/" + products + "_two_passes").c_str(), gridScrollMemory)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
-        benchmark::RunSpecifiedBenchmarks();
+            ->Apply(kioskbench::iterations<1>);
+        code = kioskbench::runSpecified();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "menu_bench: %s\n", error.what());
         code = 1;

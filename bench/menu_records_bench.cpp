@@ -11,6 +11,7 @@
 // bytes, timed in the same passes (median_ms, simdjson_parse_median_ms, ratio_to_simdjson), and
 // the heap the 5,000 records hold once made (record_bytes_per_product).
 
+#include "bench_main.h"
 #include "corvantakiosk/models/catalogue_row_conversion.h"
 #include "corvantakiosk/models/category.h"
 #include "corvantakiosk/models/menu_reply_reader.h"
@@ -93,7 +94,8 @@ namespace {
 
 using core::json::Json;
 
-constexpr int menuSize = 5000;
+// 5,000 products; a few in the smoke mode.
+const int menuSize = kioskbench::size(5000);
 constexpr double mebibyte = 1024.0 * 1024.0;
 
 double maxRssMiB()
@@ -201,8 +203,10 @@ void timeReplyToRecords(benchmark::State &state, ToRecords toRecords)
         std::vector<Product> products = toRecords(reply);
         const Clock::time_point done = Clock::now();
         benchmark::DoNotOptimize(products.data());
-        if (!parsed || products.size() != menuSize)
+        if (!parsed || products.size() != std::size_t(menuSize)) {
             state.SkipWithError("the reply did not give every product");
+            return;
+        }
         simd.push_back(millisecondsBetween(start, parsedAt));
         ours.push_back(millisecondsBetween(parsedAt, done));
         state.SetIterationTime(ours.back() / 1000.0);
@@ -314,11 +318,22 @@ void productsToStoredRowsAndBack(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(replyBytesToRecords)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
-BENCHMARK(parseMenuReply)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
-BENCHMARK(openEveryProduct)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(decodeMenuReply)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(buildProductRecords)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(productsToStoredRowsAndBack)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(replyBytesToRecords)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Apply(kioskbench::minTime<3000>);
+BENCHMARK(parseMenuReply)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Apply(kioskbench::minTime<3000>);
+BENCHMARK(openEveryProduct)->Unit(benchmark::kMillisecond)->Apply(kioskbench::minTime<1000>);
+BENCHMARK(decodeMenuReply)->Unit(benchmark::kMillisecond)->Apply(kioskbench::minTime<2000>);
+BENCHMARK(buildProductRecords)->Unit(benchmark::kMillisecond)->Apply(kioskbench::minTime<2000>);
+BENCHMARK(productsToStoredRowsAndBack)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(kioskbench::minTime<2000>);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return kioskbench::run(&argc, argv);
+}

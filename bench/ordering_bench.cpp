@@ -3,6 +3,7 @@
 // its 100-line order record (variations, extras, combos, taxes, two offers with free items).
 // The aim is under 2 ms for the body and both maps together.
 
+#include "bench_main.h"
 #include "corvantakiosk/providers/printer_provider.h"
 #include "corvantakiosk/services/api_service.h"
 #include "corvantakiosk/storage/store_info_manager.h"
@@ -118,7 +119,7 @@ void OrderBodyAndPrintMaps(benchmark::State &state)
     }
     registry.reset();
 }
-BENCHMARK(OrderBodyAndPrintMaps)->Unit(benchmark::kMillisecond);
+BENCHMARK(OrderBodyAndPrintMaps)->Unit(benchmark::kMillisecond)->Apply(kioskbench::once);
 
 } // namespace
 
@@ -130,7 +131,9 @@ int main(int argc, char **argv)
     qputenv("QT_LOGGING_RULES", "*.info=false;*.debug=false");
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const int code = kioskbench::runSpecified();
     benchmark::Shutdown();
-    return 0;
+    return code;
 }

@@ -6,6 +6,7 @@
 // kitchens request finds no back-office (it fails on a closed loopback port).
 // Run: build/bin/printer_settings_page_bench [--benchmark_repetitions=N]
 
+#include "bench_main.h"
 #include "corvantakiosk/providers/printer_provider.h"
 #include "corvantakiosk/views/settings/settings_screen_controller.h"
 #include "platform/env/dotenv.h"
@@ -81,8 +82,8 @@ struct Page
         provider->replaceConnectedPrinters(printers);
         fx.openApp(QStringLiteral("/settings"), {}, QSize(1920, 1080));
         ready = QTest::qWaitFor(
-            [&] { return fx.item(QStringLiteral("settingsEntry_banner"), true); }, 5000);
-        kiosktest::waitUntilStill(fx.window());
+                    [&] { return fx.item(QStringLiteral("settingsEntry_banner"), true); }, 5000)
+            && kiosktest::waitUntilStill(fx.window());
     }
 
     QQuickWindow *window() { return fx.window(); }
@@ -94,10 +95,15 @@ struct Page
     }
 };
 
+// Made on first use and released before the application object goes: its window must not
+// outlive the application.
+std::unique_ptr<Page> g_page;
+
 Page &page()
 {
-    static Page made;
-    return made;
+    if (!g_page)
+        g_page = std::make_unique<Page>();
+    return *g_page;
 }
 
 void BM_OpenPrinterSettings(benchmark::State &state)
@@ -140,10 +146,16 @@ void BM_OpenPrinterSettings(benchmark::State &state)
         }
         QSignalSpy next(p.window(), &QQuickWindow::frameSwapped);
         p.window()->update();
-        next.wait(5000);
+        if (!next.wait(5000)) {
+            state.SkipWithError("no frame after the printer page went");
+            return;
+        }
     }
 }
-BENCHMARK(BM_OpenPrinterSettings)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenPrinterSettings)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(kioskbench::iterations<10>);
 
 } // namespace
 
@@ -152,7 +164,11 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const int code = kioskbench::runSpecified();
+    g_page.reset();
+    platform::ServiceRegistry::instance().reset();
     benchmark::Shutdown();
-    return 0;
+    return code;
 }

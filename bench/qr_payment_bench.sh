@@ -6,7 +6,8 @@
 #
 #   bench/qr_payment_bench.sh [RUNS]
 #
-# The road starts 4 s after the cart page shows, once the kiosk's start-up work is over.
+# The road starts 4 s after the cart page shows, once the kiosk's start-up work is over
+# (KIOSK_BENCH_SMOKE=1: one run, the road 0.5 s after the cart page, to learn that it works).
 # Each run reads the kiosk's route trace ("qr-initiate", then "qr-view qr" and the frame after
 # it) and the back-office's request log (--log-requests: its own time per request). The
 # kiosk's share is the whole time less the back-office's time for the requests of the road
@@ -16,6 +17,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 runs=${1:-20}
+pay_after=4000
+if [ -n "${KIOSK_BENCH_SMOKE:-}" ] && [ "${KIOSK_BENCH_SMOKE}" != 0 ]; then
+  runs=${1:-1}
+  pay_after=500
+fi
 
 cmake --build --preset default --target tavonikiosk app sample-backoffice -- -j"${KIOSK_BUILD_JOBS:-3}" >/dev/null
 
@@ -52,7 +58,16 @@ sed -i -E 's/"start_time": "[0-9:]+"/"start_time": "00:00:00"/; s/"end_time": "[
   "$work/outlet/outlet_menus.json"
 build/bin/sample-backoffice --port "$api_port" --data "$work/outlet" --log-requests >"$work/backoffice.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$api_port") 2>/dev/null && break; sleep 0.1; done
+answered=""
+for _ in $(seq 100); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$api_port") 2>/dev/null && answered=1 && break
+  sleep 0.1
+done
+if [ -z "$answered" ]; then
+  echo "the sample back-office did not answer within 10 s:" >&2
+  cat "$work/backoffice.log" >&2
+  exit 1
+fi
 
 cat >"$work/installation.json" <<EOF
 {
@@ -81,6 +96,11 @@ Xvfb -displayfd 5 -screen 0 1080x1920x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 exec 5>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+if [ ! -s "$work/display" ]; then
+  echo "Xvfb gave no display within 10 s:" >&2
+  cat "$work/xvfb.log" >&2
+  exit 1
+fi
 export DISPLAY=:$(cat "$work/display")
 
 # The time of the first line matching the pattern, and of the first "frame" after it.
@@ -101,7 +121,7 @@ print(json.dumps({"cart_data": cart}, ensure_ascii=False))' >"$home/data/Tavoni/
   HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
     XDG_RUNTIME_DIR="$home" KIOSK_INSTALLATION_FILE="$work/installation.json" \
     KIOSK_STORE_CONFIG_FILE="$repo/tools/sample_backoffice/data/store_config.json" \
-    KIOSK_ROUTE_TRACE="$home/routes" KIOSK_OPEN_ROUTE=/cart KIOSK_PAY_ONLINE=4000 \
+    KIOSK_ROUTE_TRACE="$home/routes" KIOSK_OPEN_ROUTE=/cart KIOSK_PAY_ONLINE=$pay_after \
     "$kiosk_dir/tavonikiosk" >"$home/console.log" 2>&1 &
   kiosk=$!
   pids+=("$kiosk")
@@ -122,6 +142,10 @@ print(json.dumps({"cart_data": cart}, ensure_ascii=False))' >"$home/data/Tavoni/
     exit 1
   fi
   started=$(trace_time "$home/routes" "qr-initiate")
+  if [ -z "$started" ]; then
+    echo "run $run: the route trace holds no \"qr-initiate\" (console: $home/console.log)" >&2
+    exit 1
+  fi
   server=$(tail -n +"$((logged + 1))" "$work/backoffice.log" | awk '
     $2 == "request" && ($4 ~ "^/api/cart/check-item" || $4 == "/api/kiosk/order" ||
                         $4 ~ "^/api/kiosk/payment/generate-qrcode/") {sum += $6}

@@ -2,6 +2,7 @@
 // held by the cache and a QR code drawn for every receipt, parsed and turned into ESC/POS
 // bytes. The aim is well under 5 ms a receipt.
 
+#include "bench_main.h"
 #include "support/task_wait.h"
 #include "thermal_printing/receipt/escpos_receipt_generator.h"
 #include "thermal_printing/receipt/logo_cache_manager.h"
@@ -112,7 +113,7 @@ void parseAndGenerate(benchmark::State &state)
         = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["bytes"] = double(bytes);
 }
-BENCHMARK(parseAndGenerate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(parseAndGenerate)->Unit(benchmark::kMicrosecond)->Apply(kioskbench::once);
 
 void parseOnly(benchmark::State &state)
 {
@@ -124,7 +125,7 @@ void parseOnly(benchmark::State &state)
     state.counters["receipts_per_s"]
         = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(parseOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(parseOnly)->Unit(benchmark::kMicrosecond)->Apply(kioskbench::once);
 
 void generateOnly(benchmark::State &state)
 {
@@ -138,7 +139,7 @@ void generateOnly(benchmark::State &state)
     state.counters["receipts_per_s"]
         = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(generateOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(generateOnly)->Unit(benchmark::kMicrosecond)->Apply(kioskbench::once);
 
 } // namespace
 
@@ -148,7 +149,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    const int code = kioskbench::runSpecified();
     benchmark::Shutdown();
-    return 0;
+    return code;
 }

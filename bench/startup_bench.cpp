@@ -7,6 +7,7 @@
 // come from the Win32 layer's trace and /proc. Runs with the application module when it has
 // been built (data/app.so beside the program), and always with the small test module.
 
+#include "bench_main.h"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -188,14 +189,14 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark("StartToFirstFrame/app", startToFirstFrame, false)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(10);
+            ->Apply(kioskbench::iterations<10>);
     }
     benchmark::RegisterBenchmark("StartToFirstFrame/test_module", startToFirstFrame, true)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(10);
+        ->Apply(kioskbench::iterations<10>);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int code = kioskbench::runSpecified();
     benchmark::Shutdown();
-    return 0;
+    return code;
 }

@@ -2,6 +2,7 @@
 // figure minus the bare socket's is what the kiosk adds to a job beyond the printer's own
 // time; the aim is under 20 ms.
 
+#include "bench_main.h"
 #include "platform/channels/method_channel.h"
 #include "platform/plugins/pos_printer_plugin.h"
 #include "support/printer_emulator.h"
@@ -19,10 +20,15 @@ namespace {
 
 using namespace thermal_printing;
 
-QByteArray sampleReceipt()
+// The receipt's bytes; empty (and the benchmark skipped with an error) when the file is
+// missing or empty.
+QByteArray sampleReceipt(benchmark::State &state)
 {
     QFile file(QStringLiteral(SAMPLE_RECEIPT));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (bytes.isEmpty())
+        state.SkipWithError("no receipt in " SAMPLE_RECEIPT);
+    return bytes;
 }
 
 void BM_NetworkTransportJob(benchmark::State &state)
@@ -40,7 +46,9 @@ void BM_NetworkTransportJob(benchmark::State &state)
     record.deviceName = QStringLiteral("Counter");
     record.address = QStringLiteral("127.0.0.1");
     record.port = QString::number(printer.port());
-    const QByteArray receipt = sampleReceipt();
+    const QByteArray receipt = sampleReceipt(state);
+    if (receipt.isEmpty())
+        return;
     int jobs = 0;
     for (auto _ : state) {
         const PrintResult result = kiosktest::waitFor(adapter.print(record, receipt));
@@ -48,7 +56,10 @@ void BM_NetworkTransportJob(benchmark::State &state)
             state.SkipWithError(qPrintable(result.message));
             break;
         }
-        printer.waitForClosedConnections(++jobs);
+        if (!printer.waitForClosedConnections(++jobs)) {
+            state.SkipWithError("the printer did not see the job end");
+            break;
+        }
     }
     state.SetBytesProcessed(state.iterations() * receipt.size());
     state.counters["jobs/s"]
@@ -62,7 +73,9 @@ void BM_BareSocketJob(benchmark::State &state)
         state.SkipWithError("no loopback port");
         return;
     }
-    const QByteArray receipt = sampleReceipt();
+    const QByteArray receipt = sampleReceipt(state);
+    if (receipt.isEmpty())
+        return;
     int jobs = 0;
     for (auto _ : state) {
         QTcpSocket socket;
@@ -76,15 +89,21 @@ void BM_BareSocketJob(benchmark::State &state)
         socket.disconnectFromHost();
         if (socket.state() != QAbstractSocket::UnconnectedState)
             socket.waitForDisconnected(5000);
-        printer.waitForClosedConnections(++jobs);
+        if (!printer.waitForClosedConnections(++jobs)) {
+            state.SkipWithError("the printer did not see the job end");
+            break;
+        }
     }
     state.SetBytesProcessed(state.iterations() * receipt.size());
     state.counters["jobs/s"]
         = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_NetworkTransportJob)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BareSocketJob)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NetworkTransportJob)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(kioskbench::once);
+BENCHMARK(BM_BareSocketJob)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(kioskbench::once);
 
 } // namespace
 
@@ -92,7 +111,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const int code = kioskbench::runSpecified();
     benchmark::Shutdown();
-    return 0;
+    return code;
 }

@@ -8,11 +8,15 @@
 #include "platform/clock/clock.h"
 #include "platform/folders/app_folders.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
 
 #include <stdexcept>
 
@@ -39,6 +43,20 @@ namespace {
 std::optional<core::json::Json> readStoredValue(std::string_view text)
 {
     return core::json::readJsonText(text);
+}
+
+// The integrity check of a box file on a thread of the pool; its verdict (empty when sound) is
+// delivered back on the awaiting thread.
+QCoro::Task<QString> checkedOffThread(QString filePath)
+{
+    auto promise = std::make_shared<QPromise<QString>>();
+    QFuture<QString> verdict = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, filePath] {
+        promise->addResult(platform::Box::checkFileIntegrity(filePath));
+        promise->finish();
+    });
+    co_return co_await verdict;
 }
 
 } // namespace
@@ -344,17 +362,18 @@ QCoro::Task<void> DatabaseService::checkBoxesInBackground()
             openState().checked.insert(name);
             if (box.checkedAtOpen())
                 continue;
-            bool damaged = false;
-            try {
-                box.checkIntegrity();
-            } catch (const std::exception &error) {
-                qWarning().noquote()
-                    << "LocalStore: box" << name << "is damaged:" << describe(error)
-                    << "- replacing it with an empty box";
-                damaged = true;
+            // The check reads the whole file: it runs on a worker thread through a connection
+            // of its own, and only its verdict comes back to this thread.
+            const QString fault = co_await checkedOffThread(box.filePath());
+            if (!*alive) {
+                openState().checking = false;
+                co_return;
             }
-            if (!damaged)
+            if (fault.isEmpty())
                 continue;
+            qWarning().noquote() << "LocalStore: box" << name << fault
+                                 << "- replacing it with an empty box";
+            // The box may have been closed while the check ran; it is replaced all the same.
             openState().settled.remove(name);
             if (name == QLatin1String(kCredentials)) {
                 m_store->deleteBoxFromDisk(name);
@@ -381,6 +400,8 @@ QCoro::Task<void> DatabaseService::clearBoxes(const QStringList &names)
             // What the box held is gone: a later save of the same menu writes it again.
             if (box.meta(kSignature))
                 box.setMeta(kSignature, QByteArray());
+            if (box.meta(kSourceSignature))
+                box.setMeta(kSourceSignature, QByteArray());
         });
     }
 }

@@ -22,6 +22,10 @@
 #include <QFileInfo>
 #include <QHash>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -131,6 +135,14 @@ QByteArray signatureOf(QCryptographicHash &hash)
     return hash.result().toHex();
 }
 
+// Hands the heap's free memory back to the system (glibc keeps it otherwise).
+void releaseFreedHeap()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace
 
 struct DatabaseService::MenuBoxes
@@ -158,16 +170,40 @@ struct DatabaseService::StagedBox
     std::function<void()> onCommit;
 };
 
+bool DatabaseService::_menuBoxesWhole()
+{
+    const MenuBoxes boxes = _menuBoxes();
+    const qint64 stored = boxes.products.generation();
+    return boxes.variations.generation() == stored && boxes.addons.generation() == stored
+        && boxes.barcodes.generation() == stored && boxes.pluCodes.generation() == stored;
+}
+
+QCoro::Task<QByteArray> DatabaseService::storedProductsSource()
+{
+    try {
+        co_await _ensureInitialized();
+        if (!_menuBoxesWhole())
+            co_return QByteArray();
+        platform::Box &products = _box(kProducts);
+        if (products.meta(kSignature).value_or(QByteArray()).isEmpty())
+            co_return QByteArray();
+        co_return products.meta(kSourceSignature).value_or(QByteArray());
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "LocalStore: the menu's source cannot be read:" << describe(error);
+    }
+    co_return QByteArray();
+}
+
 void DatabaseService::_planProducts(
-    const QList<core::Product> &products, std::vector<StagedBox> &plan)
+    const QList<core::Product> &products, const QByteArray &source, std::vector<StagedBox> &plan)
 {
     const MenuBoxes boxes = _menuBoxes();
 
     // Every row is written straight from its record; the signature covers all of them but
     // their times of writing and of creation.
     product_rows::Writer writer;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QByteArrayView("menu rows 2"));
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    hash.addData(QByteArrayView("menu rows 3"));
     struct OwnedRow
     {
         QString key;
@@ -221,13 +257,13 @@ void DatabaseService::_planProducts(
         }
     }
     const QByteArray signature = signatureOf(hash);
-    const qint64 stored = boxes.products.generation();
-    const bool whole = boxes.variations.generation() == stored
-        && boxes.addons.generation() == stored && boxes.barcodes.generation() == stored
-        && boxes.pluCodes.generation() == stored;
-    if (whole && boxes.products.meta(kSignature) == signature) {
+    if (_menuBoxesWhole() && boxes.products.meta(kSignature) == signature) {
         qInfo().noquote() << "LocalStore: the stored menu is the same;" << products.size()
                           << "products not written again";
+        // The rows stand (and so does what they were made from); a new source is noted.
+        if (!source.isEmpty()
+            && boxes.products.meta(kSourceSignature).value_or(QByteArray()) != source)
+            boxes.products.inTransaction([&] { boxes.products.setMeta(kSourceSignature, source); });
         return;
     }
 
@@ -275,8 +311,9 @@ void DatabaseService::_planProducts(
             for (qsizetype i = 0; i < rows->products.size(); ++i)
                 productsBox->putEncoded(rows->products[i].id, rows->productRows[size_t(i)]);
         },
-        [productsBox, signature] {
+        [productsBox, signature, source] {
             productsBox->setMeta(kSignature, signature);
+            productsBox->setMeta(kSourceSignature, source);
         }});
     plan.push_back({variations, true,
         [rows, variations, ownedRows] {
@@ -555,7 +592,10 @@ QCoro::Task<void> DatabaseService::saveMenu(MenuSave save)
     if (save.categories)
         _planCategories(*save.categories, plan);
     if (save.products)
-        _planProducts(*save.products, plan);
+        _planProducts(*save.products, save.productsSource.value_or(QByteArray()), plan);
+    else if (save.productsSource)
+        qInfo().noquote() << "LocalStore: the stored products are made from the same replies;"
+                             " not made or written again";
     if (save.branchSettings) {
         platform::Box *box = &_box(kBranchSettings);
         const auto settings = std::make_shared<BranchSettings>(std::move(*save.branchSettings));
@@ -629,6 +669,13 @@ QCoro::Task<void> DatabaseService::saveMenu(MenuSave save)
         part.box->flush();
     qInfo().noquote() << "LocalStore: saved the menu's generation" << generation << "in"
                       << plan.size() << "boxes";
+    if (save.products) {
+        // The rows made for the save and the records they came from are let go now, and the
+        // heap they took is given back rather than kept for the life of the process.
+        plan.clear();
+        save = MenuSave();
+        releaseFreedHeap();
+    }
 }
 
 QCoro::Task<QList<core::Category>> DatabaseService::getCategories()

@@ -70,9 +70,10 @@ public:
     // Tests: forget the process-wide flag and close every box of the process's store.
     static void resetForTests();
 
-    // Opens every box not yet open and runs the integrity check of each not yet checked in
-    // this run, one box per turn of the event loop; a damaged box is replaced by an empty one
-    // as at open. Never raises; a second call while one runs returns at once.
+    // Opens every box not yet open, one box per turn of the event loop, and runs the integrity
+    // check of each not yet checked in this run on a worker thread (a connection of its own);
+    // a damaged box is replaced by an empty one as at open, back on this thread. Never raises;
+    // a second call while one runs returns at once.
     QCoro::Task<void> checkBoxesInBackground();
 
     using MenuSave = ::MenuSave;
@@ -83,6 +84,10 @@ public:
     QCoro::Task<void> saveMenu(MenuSave save);
 
     QCoro::Task<void> saveProducts(QList<core::Product> products);
+    // The signature of the server's replies that the stored products were made from
+    // (MenuSave::productsSource), while every menu box still holds the rows of that save;
+    // empty otherwise (none saved with one, a box replaced or cleared since). Never raises.
+    QCoro::Task<QByteArray> storedProductsSource();
     // Available products, by sort order and then name (code units), each with its variation
     // and add-on lists.
     QCoro::Task<QList<core::Product>> getProducts();
@@ -122,7 +127,10 @@ private:
     struct MenuBoxes;
     MenuBoxes _menuBoxes();
     struct StagedBox;
-    void _planProducts(const QList<core::Product> &products, std::vector<StagedBox> &plan);
+    void _planProducts(const QList<core::Product> &products, const QByteArray &source,
+        std::vector<StagedBox> &plan);
+    // Whether the menu boxes all hold the rows of one save.
+    bool _menuBoxesWhole();
     void _planCategories(const QList<core::Category> &categories, std::vector<StagedBox> &plan);
     // The generation of the menu in force (the products box must be open).
     qint64 _menuGeneration();

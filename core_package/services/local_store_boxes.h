@@ -27,6 +27,9 @@ inline constexpr const char *kSpecialGroups = "special_groups";
 inline constexpr const char *kSnapshotKey = "snapshot";
 // The meta entry of the menu's signature, in the products and categories boxes.
 inline constexpr const char *kSignature = "menu_signature";
+// The meta entry, in the products box, of the signature of the server's replies its rows were
+// made from; empty when they were saved without one.
+inline constexpr const char *kSourceSignature = "menu_source_signature";
 // The meta entry, in the products box, of the generation of the menu in force: a save stages
 // every box it changes under the next generation and makes it current with this one write.
 inline constexpr const char *kMenuGeneration = "menu_generation";

@@ -5,6 +5,7 @@
 #include "core_package/models/product.h"
 #include "core_package/models/special_groups_snapshot.h"
 
+#include <QByteArray>
 #include <QList>
 
 #include <optional>
@@ -21,6 +22,11 @@ struct MenuSave
 
     std::optional<QList<core::Category>> categories;
     std::optional<QList<core::Product>> products;
+    // The signature of the server's replies that `products` were made from, kept beside them so
+    // that a later fetch of the same replies is known unchanged before any row is made
+    // (DatabaseService::storedProductsSource). With no products: the stored rows were found to
+    // be made from these replies, and are left as they are.
+    std::optional<QByteArray> productsSource;
     std::optional<BranchSettings> branchSettings;
     SpecialGroupsChange specialGroups = SpecialGroupsChange::keep;
     std::optional<core::SpecialGroupsSnapshot> specialGroupsSnapshot; // with `replace`

@@ -72,10 +72,11 @@ struct InstallationSettings
     qint64 maxPayloadBytes = 64 * 1024 * 1024;
     // How many menu pages are fetched at a time once the first page tells how many there are.
     qint64 menuPageConcurrency = 4;
-    // How long a downloaded menu is handed to further callers instead of a new download, in
-    // milliseconds ("menu_freshness_ms"); calls that overlap a download always share it. None by
-    // default: a refresh asked for after a download ends fetches the menu again.
-    qint64 menuFreshnessMs = 0;
+    // How long a downloaded menu (and its category list and the branch) is handed to further
+    // callers instead of a new download, in milliseconds ("menu_freshness_ms"); calls that
+    // overlap a download always share it. The start-up screen, the offers' catalogue and the
+    // menu page asking within moments of each other get one download.
+    qint64 menuFreshnessMs = 5000;
 
     // The program's own values: addresses and choices, never a secret (those stay empty).
     static InstallationSettings defaults();

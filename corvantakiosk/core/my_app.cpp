@@ -22,6 +22,7 @@
 #include <QQuickWindow>
 #include <QTouchEvent>
 
+#include <memory>
 #include <stdexcept>
 
 namespace corvanta {
@@ -137,11 +138,33 @@ void MyApp::_afterFirstFrame()
 {
     m_idle->startTracking();
     _checkPrinterStatus();
-    // The local store's boxes that start-up did not need open and are checked now, a box a
-    // turn, rather than before the first frame.
+    // The local store's boxes that start-up did not need are opened, a box a turn, and checked
+    // on a worker thread; not before the start-up screen has handed over to the next route,
+    // while it brings the menu in on this thread.
     auto &registry = platform::ServiceRegistry::instance();
-    if (registry.isRegistered<DatabaseService>())
-        runInBackground(registry.find<DatabaseService>()->checkBoxesInBackground());
+    if (registry.isRegistered<DatabaseService>()) {
+        const auto startCheck = [] {
+            auto &services = platform::ServiceRegistry::instance();
+            if (services.isRegistered<DatabaseService>())
+                runInBackground(services.find<DatabaseService>()->checkBoxesInBackground());
+        };
+        auto &navigator = platform::Navigator::instance();
+        if (navigator.currentRoute() != QLatin1String("/splash")) {
+            startCheck();
+        } else {
+            auto *waiting = new QObject(this);
+            connect(&navigator, &platform::Navigator::currentRouteChanged, waiting,
+                [waiting, startCheck, started = std::make_shared<bool>(false)] {
+                    if (*started
+                        || platform::Navigator::instance().currentRoute()
+                            == QLatin1String("/splash"))
+                        return;
+                    *started = true;
+                    waiting->deleteLater(); // the check starts once
+                    startCheck();
+                });
+        }
+    }
     emit firstFrameShown();
 }
 

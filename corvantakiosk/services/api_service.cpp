@@ -8,10 +8,13 @@
 #include "corvantakiosk/services/backend_http.h"
 #include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
+#include "platform/clock/clock.h"
 
 #include "core_package/json/json.h"
 
 #include <QCoro/QCoroFuture>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFuture>
 #include <QHash>
@@ -20,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <set>
 #include <variant>
 
@@ -64,7 +68,7 @@ QCoro::Task<BackendReply> post(QString path, std::optional<QByteArray> body,
 
 Json decode(const BackendReply &reply)
 {
-    return cj::parse(reply.text);
+    return cj::parse(reply.utf8());
 }
 
 // The value under `key` of a map; null when absent or when `map` is no map.
@@ -210,8 +214,9 @@ public:
             reportFailure(QStringLiteral("products"), message);
             throw ApiError(message);
         }
+        notePage(page, reply);
         if (std::optional<MenuReplyReader::ProductPage> read
-            = m_reader.readProductPage(reply.text.toUtf8())) {
+            = m_reader.readProductPage(reply.utf8())) {
             requireMenuPage(page, read->success, read->items.size(), read->lastPage);
             m_lastPage = read->lastPage;
             std::size_t kept = 0;
@@ -259,6 +264,9 @@ public:
         return int(std::clamp<qint64>(*m_lastPage, 1, kMaxPages));
     }
 
+    // The signature of the pages' bytes as they came, page by page in page order.
+    QByteArray signature() const { return m_hash.result().toHex(); }
+
     QList<Product> products()
     {
         QList<Product> products;
@@ -279,6 +287,14 @@ public:
     }
 
 private:
+    void notePage(int page, const BackendReply &reply)
+    {
+        const QByteArray mark = "page " + QByteArray::number(page) + ' '
+            + QByteArray::number(reply.body.size()) + ' ' + reply.contentType + '\n';
+        m_hash.addData(mark);
+        m_hash.addData(reply.body);
+    }
+
     bool wantsMore(int page, std::size_t kept, std::size_t items) const
     {
         if (kept == 0 || items < std::size_t(kPageSize))
@@ -290,6 +306,7 @@ private:
     std::set<QString> m_seen;
     MenuReplyReader m_reader;
     std::optional<qint64> m_lastPage;
+    QCryptographicHash m_hash {QCryptographicHash::Blake2b_256};
 };
 
 QCoro::Task<BackendReply> getMenuPage(
@@ -304,13 +321,17 @@ QCoro::Task<BackendReply> getMenuPage(
 
 // Every page of the menu. Once the first page names the last one, the pages after it are asked
 // for a few at a time and read in page order; without that name they come one after another.
-QCoro::Task<QList<Product>> downloadMenu(
+QCoro::Task<ApiService::ProductList> downloadMenu(
     BackendHttp::Query baseQuery, AppConfig::Headers headers, int concurrency)
 {
     MenuPages pages;
+    const auto done = [&pages] {
+        QByteArray signature = pages.signature();
+        return ApiService::ProductList {pages.products(), std::move(signature)};
+    };
     auto first = getMenuPage(baseQuery, headers, 1);
     if (!pages.take(1, co_await std::move(first)))
-        co_return pages.products();
+        co_return done();
 
     if (const std::optional<int> last = pages.lastPage(); last && concurrency > 1) {
         // Requests still running when a page ends the menu early finish on their own and are
@@ -325,9 +346,9 @@ QCoro::Task<QList<Product>> downloadMenu(
             auto [page, pending] = std::move(running.front());
             running.pop_front();
             if (!pages.take(page, co_await std::move(pending)))
-                co_return pages.products();
+                co_return done();
         }
-        co_return pages.products();
+        co_return done();
     }
 
     for (int page = 2; page <= kMaxPages; ++page) {
@@ -335,101 +356,186 @@ QCoro::Task<QList<Product>> downloadMenu(
         if (!pages.take(page, co_await std::move(pending)))
             break;
     }
-    co_return pages.products();
+    co_return done();
 }
 
-// A menu download that further callers share: while it runs, and while it is fresh after a
-// success.
-struct MenuDownload
+// Downloads that further callers share: while one runs, and after a success while it is fresh
+// (the installation's window, measured both on a timer and on the system's clock, so that a
+// clock moved on ends it too). One table per kind of result, keyed by the request's address.
+template<class T>
+struct SharedDownload
 {
     quint64 serial = 0;
-    QFuture<QList<Product>> result;
+    QFuture<T> result;
     QDeadlineTimer freshUntil;
+    QDateTime clockFrom;
+    QDateTime clockUntil;
+
+    bool shared() const
+    {
+        if (!result.isFinished())
+            return true;
+        if (freshUntil.hasExpired())
+            return false;
+        const QDateTime now = platform::Clock::current().now();
+        return now >= clockFrom && now < clockUntil;
+    }
 };
 
-QHash<QString, MenuDownload> &menuDownloads()
+template<class T>
+QHash<QString, SharedDownload<T>> &sharedDownloads()
 {
-    static QHash<QString, MenuDownload> downloads;
+    static QHash<QString, SharedDownload<T>> downloads;
     return downloads;
 }
 
-} // namespace
+quint64 g_lastDownloadSerial = 0;
 
-QCoro::Task<QList<Product>> ApiService::fetchProducts()
+// The result of the download for `key` that runs or is fresh, else of a new one made by
+// `start`. A failure reaches every caller that shares it and is never kept.
+template<class T>
+QCoro::Task<T> sharedDownload(QString key, std::function<QCoro::Task<T>()> start)
 {
-    BackendHttp::Query baseQuery {{QStringLiteral("all_menus"), QStringLiteral("1")}};
-    addStoreIds(baseQuery);
-    const AppConfig::Headers headers = AppConfig::API_HEADERS();
-    const QString key
-        = BackendHttp::address(base(), QStringLiteral("/frontend/item"), baseQuery).toString();
-
-    auto &downloads = menuDownloads();
+    auto &downloads = sharedDownloads<T>();
     if (auto found = downloads.constFind(key); found != downloads.constEnd()) {
-        if (!found->result.isFinished() || !found->freshUntil.hasExpired()) {
-            QFuture<QList<Product>> shared = found->result;
+        if (found->shared()) {
+            QFuture<T> shared = found->result;
             co_return co_await shared;
         }
         downloads.remove(key);
     }
-
-    const InstallationSettings &settings = InstallationSettings::current();
-    const int concurrency = int(std::clamp<qint64>(settings.menuPageConcurrency, 1, 16));
-    const qint64 freshness = settings.menuFreshnessMs;
-
-    QPromise<QList<Product>> promise;
-    QFuture<QList<Product>> result = promise.future();
+    const qint64 freshness = InstallationSettings::current().menuFreshnessMs;
+    QPromise<T> promise;
+    QFuture<T> result = promise.future();
     promise.start();
-    static quint64 lastSerial = 0;
-    const quint64 serial = ++lastSerial;
-    downloads.insert(key, {serial, result, QDeadlineTimer(QDeadlineTimer::Forever)});
+    const quint64 serial = ++g_lastDownloadSerial;
+    SharedDownload<T> entry;
+    entry.serial = serial;
+    entry.result = result;
+    entry.freshUntil = QDeadlineTimer(QDeadlineTimer::Forever);
+    downloads.insert(key, entry);
     // This download's own entry; a later download for the key may have replaced it.
-    auto settle = [&downloads, &key, serial](std::optional<qint64> freshFor) {
-        auto entry = downloads.find(key);
-        if (entry == downloads.end() || entry->serial != serial)
+    auto settle = [&key, serial, freshness](bool succeeded) {
+        auto &table = sharedDownloads<T>();
+        auto found = table.find(key);
+        if (found == table.end() || found->serial != serial)
             return;
-        if (freshFor && *freshFor > 0)
-            entry->freshUntil = QDeadlineTimer(*freshFor);
-        else
-            downloads.erase(entry);
+        if (succeeded && freshness > 0) {
+            found->freshUntil = QDeadlineTimer(freshness);
+            found->clockFrom = platform::Clock::current().now();
+            found->clockUntil = found->clockFrom.addMSecs(freshness);
+        } else {
+            table.erase(found);
+        }
     };
     try {
-        QList<Product> products = co_await downloadMenu(baseQuery, headers, concurrency);
-        promise.addResult(products);
+        auto running = start();
+        T value = co_await std::move(running);
+        promise.addResult(value);
         promise.finish();
-        settle(freshness);
-        co_return products;
+        settle(true);
+        co_return value;
     } catch (...) {
         promise.setException(std::current_exception());
         promise.finish();
-        settle(std::nullopt);
+        settle(false);
         throw;
     }
 }
 
-QCoro::Task<QList<Category>> ApiService::fetchCategories()
+QString sharedKey(const QString &path, const BackendHttp::Query &query = {})
 {
-    BackendHttp::Query query {{QStringLiteral("all_menus"), QStringLiteral("1")}};
-    addStoreIds(query);
+    return BackendHttp::address(base(), path, query).toString();
+}
+
+QCoro::Task<ApiService::CategoryList> downloadCategories(BackendHttp::Query query)
+{
     auto pending = get(QStringLiteral("/table/item-category"), query);
     const BackendReply reply = co_await std::move(pending);
     if (reply.status != 200) {
         reportFailure(QStringLiteral("categories"), statusDetail(reply));
         throw ApiError(QStringLiteral("Failed to load categories"));
     }
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    hash.addData(reply.contentType + '\n');
+    hash.addData(reply.body);
+    ApiService::CategoryList list;
+    list.signature = hash.result().toHex();
     bool readSucceeded = false;
     if (std::optional<QList<Category>> read
-        = MenuReplyReader().readCategories(reply.text.toUtf8(), &readSucceeded)) {
+        = MenuReplyReader().readCategories(reply.utf8(), &readSucceeded)) {
         if (!readSucceeded)
             throw notSuccess(QStringLiteral("categories"), 0);
-        co_return std::move(*read);
+        list.categories = std::move(*read);
+        co_return list;
     }
     const Json body = decode(reply);
     if (!succeeded(body))
         throw notSuccess(QStringLiteral("categories"), 0);
-    QList<Category> categories;
     for (const Json &element : cj::asList(requireData(body, "list"), "data"))
-        categories.append(Category::fromJson(element));
-    co_return categories;
+        list.categories.append(Category::fromJson(element));
+    co_return list;
+}
+
+// The branch; raises what made it unavailable.
+QCoro::Task<BranchModel> downloadBranch(qint64 branchId)
+{
+    auto pending = get(QStringLiteral("/frontend/branch/show/") + QString::number(branchId));
+    const BackendReply reply = co_await std::move(pending);
+    if (reply.status != 200)
+        throw ApiError(statusDetail(reply));
+    const Json body = decode(reply);
+    co_return BranchModel::fromJson(cj::asMap(requireData(body, "map"), "data"));
+}
+
+} // namespace
+
+void ApiService::forgetSharedDownloads()
+{
+    sharedDownloads<ProductList>().clear();
+    sharedDownloads<CategoryList>().clear();
+    sharedDownloads<BranchModel>().clear();
+}
+
+QCoro::Task<ApiService::ProductList> ApiService::fetchProductList()
+{
+    BackendHttp::Query baseQuery {{QStringLiteral("all_menus"), QStringLiteral("1")}};
+    addStoreIds(baseQuery);
+    const AppConfig::Headers headers = AppConfig::API_HEADERS();
+    const int concurrency
+        = int(std::clamp<qint64>(InstallationSettings::current().menuPageConcurrency, 1, 16));
+    const QString key = sharedKey(QStringLiteral("/frontend/item"), baseQuery);
+    // Made apart from the await: a temporary with a destructor inside a co_await expression is
+    // destroyed twice by this compiler.
+    std::function<QCoro::Task<ProductList>()> start = [baseQuery, headers, concurrency] {
+        return downloadMenu(baseQuery, headers, concurrency);
+    };
+    auto fetching = sharedDownload<ProductList>(key, std::move(start));
+    co_return co_await std::move(fetching);
+}
+
+QCoro::Task<QList<Product>> ApiService::fetchProducts()
+{
+    auto fetching = fetchProductList();
+    co_return (co_await std::move(fetching)).products;
+}
+
+QCoro::Task<ApiService::CategoryList> ApiService::fetchCategoryList()
+{
+    BackendHttp::Query query {{QStringLiteral("all_menus"), QStringLiteral("1")}};
+    addStoreIds(query);
+    const QString key = sharedKey(QStringLiteral("/table/item-category"), query);
+    std::function<QCoro::Task<CategoryList>()> start = [query] {
+        return downloadCategories(query);
+    };
+    auto fetching = sharedDownload<CategoryList>(key, std::move(start));
+    co_return co_await std::move(fetching);
+}
+
+QCoro::Task<QList<Category>> ApiService::fetchCategories()
+{
+    auto fetching = fetchCategoryList();
+    co_return (co_await std::move(fetching)).categories;
 }
 
 QCoro::Task<Settings> ApiService::fetchSettings()
@@ -450,14 +556,11 @@ QCoro::Task<std::optional<BranchModel>> ApiService::fetchBranchById(qint64 branc
 {
     const QString what = QStringLiteral("branch ") + QString::number(branchId);
     try {
-        auto pending = get(QStringLiteral("/frontend/branch/show/") + QString::number(branchId));
-        const BackendReply reply = co_await std::move(pending);
-        if (reply.status != 200) {
-            reportFailure(what, statusDetail(reply));
-            co_return std::nullopt;
-        }
-        const Json body = decode(reply);
-        co_return BranchModel::fromJson(cj::asMap(requireData(body, "map"), "data"));
+        const QString key
+            = sharedKey(QStringLiteral("/frontend/branch/show/") + QString::number(branchId));
+        auto fetching
+            = sharedDownload<BranchModel>(key, [branchId] { return downloadBranch(branchId); });
+        co_return co_await std::move(fetching);
     } catch (...) {
         reportFailure(what, errorText(std::current_exception()));
     }
@@ -512,14 +615,14 @@ QCoro::Task<DiningOrderResponse> ApiService::placeDiningOrder(Json order)
     const BackendReply reply = co_await std::move(pending);
     if (reply.status != 200 && reply.status != 201) {
         reportFailure(QStringLiteral("order"), statusDetail(reply));
-        throw ApiError(reply.text);
+        throw ApiError(reply.text());
     }
     try {
         const Json body = decode(reply);
         co_return DiningOrderResponse::fromJson(cj::asMap(requireData(body, "map"), "data"));
     } catch (const std::exception &error) {
         reportFailure(QStringLiteral("order"), QString::fromUtf8(error.what()));
-        throw UnreadableOrderReply(QString::fromUtf8(error.what()), reply.text);
+        throw UnreadableOrderReply(QString::fromUtf8(error.what()), reply.text());
     }
 }
 
@@ -577,7 +680,7 @@ QCoro::Task<ApiService::Json> ApiService::checkInventoryAvailability(
             result["success"] = true;
             result["status_code"] = reply.status;
             result["url"] = url;
-            result["response_body"] = cj::toUtf8(reply.text);
+            result["response_body"] = cj::toUtf8(reply.text());
             result["available"] = memberOr(body, "available", false);
             result["is_tracked"] = memberOr(body, "is_tracked", false);
             result["available_quantity"]
@@ -589,7 +692,7 @@ QCoro::Task<ApiService::Json> ApiService::checkInventoryAvailability(
             co_return result;
         }
         QString reason = QStringLiteral("Failed to check item availability");
-        if (const auto body = cj::tryParse(reply.text); body && body->is_object()) {
+        if (const auto body = cj::tryParse(reply.text()); body && body->is_object()) {
             if (const Json *message = cj::find(*body, "message"); message && message->is_string())
                 reason = cj::textOf(*message);
         }
@@ -597,7 +700,7 @@ QCoro::Task<ApiService::Json> ApiService::checkInventoryAvailability(
         result["success"] = false;
         result["status_code"] = reply.status;
         result["url"] = url;
-        result["response_body"] = cj::toUtf8(reply.text);
+        result["response_body"] = cj::toUtf8(reply.text());
         result["available"] = false;
         result["message"]
             = cj::toUtf8(QStringLiteral("Error (%1): %2").arg(reply.status).arg(reason));
@@ -660,7 +763,7 @@ QCoro::Task<ApiService::Json> ApiService::updatePaymentStatus(Json orderIds, QSt
             cj::dumpUtf8(request), std::move(headers));
         const BackendReply reply = co_await std::move(pending);
         Json parsed = Json::object();
-        if (auto body = cj::tryParse(reply.text); body && body->is_object())
+        if (auto body = cj::tryParse(reply.text()); body && body->is_object())
             parsed = std::move(*body);
         else
             parsed["error"] = std::string("Failed to parse response JSON");
@@ -674,7 +777,7 @@ QCoro::Task<ApiService::Json> ApiService::updatePaymentStatus(Json orderIds, QSt
             result["message"]
                 = memberOr(parsed, "message", Json(std::string("Payment updated successfully")));
             result["status_code"] = reply.status;
-            result["raw_response"] = cj::toUtf8(reply.text);
+            result["raw_response"] = cj::toUtf8(reply.text());
             co_return result;
         }
         reportFailure(QStringLiteral("payment status update"), statusDetail(reply));
@@ -682,7 +785,7 @@ QCoro::Task<ApiService::Json> ApiService::updatePaymentStatus(Json orderIds, QSt
         result["message"]
             = memberOr(parsed, "message", Json(std::string("Failed to update payment status")));
         result["status_code"] = reply.status;
-        result["raw_response"] = cj::toUtf8(reply.text);
+        result["raw_response"] = cj::toUtf8(reply.text());
         result["error_data"] = std::move(parsed);
         co_return result;
     } catch (...) {

@@ -11,6 +11,7 @@
 
 #include "core_package/json/json_value.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
@@ -50,13 +51,35 @@ class ApiService
 public:
     using Json = core::json::Json;
 
+    // A list with the signature of the reply bytes it was read from (BLAKE2b-256 in hex): the same
+    // bytes give the same signature, so a caller can tell an unchanged list without reading it.
+    struct ProductList
+    {
+        QList<Product> products;
+        QByteArray signature;
+    };
+    struct CategoryList
+    {
+        QList<Category> categories;
+        QByteArray signature;
+    };
+
+    // The menu, the categories and the branch are downloaded once for all callers whose calls
+    // overlap, or that come within the installation's freshness window ("menu_freshness_ms")
+    // after a download that succeeded; they share its result or its failure. Tests that change
+    // the server's lists between calls forget the shared downloads.
+    static void forgetSharedDownloads();
+
     // The menu windows the branch may use now; none on any failure.
     QCoro::Task<std::optional<QList<OutletMenuWindow>>> fetchEligibleOutletMenus();
     // Every page of the menu, each item once, sorted by name in code-unit order. Raises
     // ApiError "Failed to load products (page N, HTTP S)" on a failed page.
     QCoro::Task<QList<Product>> fetchProducts();
+    // The same list with the signature of its pages' bytes, page by page in page order.
+    QCoro::Task<ProductList> fetchProductList();
     // Raises ApiError "Failed to load categories" on a status other than 200.
     QCoro::Task<QList<Category>> fetchCategories();
+    QCoro::Task<CategoryList> fetchCategoryList();
     // Hands the settings to AppConfig::initializeSettings without waiting for it. Raises
     // ApiError "Failed to load settings" on a status other than 200.
     QCoro::Task<Settings> fetchSettings();

@@ -11,6 +11,8 @@
 
 #include "core_package/json/json.h"
 
+#include <QCryptographicHash>
+
 #include <utility>
 
 namespace corvanta {
@@ -43,7 +45,7 @@ QCoro::Task<std::optional<BackendFetchHooks::Json>> BackendFetchHooks::fetchSpec
         BackendHttp::durations().specialGroupsDeadline);
     const BackendReply reply = co_await std::move(pending);
     if (reply.status >= 200 && reply.status <= 299) {
-        std::optional<Json> body = core::json::tryParse(reply.text);
+        std::optional<Json> body = core::json::tryParse(reply.utf8());
         // A page that is not the reply (an HTML error page, bytes after the JSON) says nothing
         // about the groups: the stored ones stay.
         if (!body || !body->is_object())
@@ -58,41 +60,30 @@ QCoro::Task<std::optional<BackendFetchHooks::Json>> BackendFetchHooks::fetchSpec
 
 namespace {
 
-// What the two menu hooks of one installation share: the category list that the categories
-// hook fetched, which the products hook that follows it in the same sync or prefetch takes for
-// its products' tax data instead of asking the server for the same list again.
+// What the menu hooks of one installation share: the category list that the categories hook
+// fetched, which the products hook that follows it in the same sync or prefetch takes for its
+// products' tax data instead of asking the server for the same list again.
 struct MenuFetchRun
 {
-    std::optional<QList<Category>> categories;
+    std::optional<ApiService::CategoryList> categories;
 };
 
-QCoro::Task<QList<core::Category>> fetchStoredCategories(
-    std::shared_ptr<ApiService> api, std::shared_ptr<MenuFetchRun> run)
+// Names the rows that the one catalogue conversion makes from these replies: the same product
+// pages and category list make the same rows. The leading text changes whenever the conversion
+// does, so that rows stored by an earlier conversion are made again.
+QByteArray rowsSource(
+    const ApiService::ProductList &products, const ApiService::CategoryList &categories)
 {
-    run->categories.reset(); // a list from an earlier run is not this run's
-    QList<Category> categories = co_await api->fetchCategories();
-    QList<core::Category> rows;
-    rows.reserve(categories.size());
-    for (const Category &category : std::as_const(categories))
-        rows.append(CatalogueRowConversion::toStoredCategory(category));
-    run->categories = std::move(categories);
-    co_return rows;
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    hash.addData(QByteArrayView("stored product rows 1\n"));
+    hash.addData(products.signature);
+    hash.addData(QByteArrayView("\n"));
+    hash.addData(categories.signature);
+    return hash.result().toHex();
 }
 
-QCoro::Task<QList<core::Product>> fetchStoredProducts(
-    std::shared_ptr<ApiService> api, std::shared_ptr<MenuFetchRun> run)
+QList<core::Product> storedRows(const QList<Product> &products, const QList<Category> &categories)
 {
-    // The categories this run has fetched, taken once; asked for only when the products are
-    // fetched on their own.
-    std::optional<QList<Category>> fetched = std::exchange(run->categories, std::nullopt);
-    const QList<Product> products = co_await api->fetchProducts();
-    QList<Category> categories;
-    if (fetched) {
-        categories = std::move(*fetched);
-    } else {
-        auto fetching = api->fetchCategories();
-        categories = co_await std::move(fetching);
-    }
     // A later category with the same id replaces an earlier one.
     QHash<QString, Category> categoriesById;
     for (const Category &category : categories)
@@ -101,7 +92,59 @@ QCoro::Task<QList<core::Product>> fetchStoredProducts(
     rows.reserve(products.size());
     for (const Product &product : products)
         rows.append(CatalogueRowConversion::toStoredProduct(product, categoriesById));
+    return rows;
+}
+
+QCoro::Task<QList<core::Category>> fetchStoredCategories(
+    std::shared_ptr<ApiService> api, std::shared_ptr<MenuFetchRun> run)
+{
+    run->categories.reset(); // a list from an earlier run is not this run's
+    ApiService::CategoryList categories = co_await api->fetchCategoryList();
+    QList<core::Category> rows;
+    rows.reserve(categories.categories.size());
+    for (const Category &category : std::as_const(categories.categories))
+        rows.append(CatalogueRowConversion::toStoredCategory(category));
+    run->categories = std::move(categories);
     co_return rows;
+}
+
+// The server's menu and the categories for its tax data: those this run has fetched, taken
+// once; asked for only when the products are fetched on their own.
+QCoro::Task<std::pair<ApiService::ProductList, ApiService::CategoryList>> fetchMenuLists(
+    std::shared_ptr<ApiService> api, std::shared_ptr<MenuFetchRun> run)
+{
+    std::optional<ApiService::CategoryList> fetched = std::exchange(run->categories, std::nullopt);
+    ApiService::ProductList products = co_await api->fetchProductList();
+    ApiService::CategoryList categories;
+    if (fetched) {
+        categories = std::move(*fetched);
+    } else {
+        auto fetching = api->fetchCategoryList();
+        categories = co_await std::move(fetching);
+    }
+    co_return std::pair {std::move(products), std::move(categories)};
+}
+
+QCoro::Task<QList<core::Product>> fetchStoredProducts(
+    std::shared_ptr<ApiService> api, std::shared_ptr<MenuFetchRun> run)
+{
+    auto fetching = fetchMenuLists(std::move(api), std::move(run));
+    const auto [products, categories] = co_await std::move(fetching);
+    co_return storedRows(products.products, categories.categories);
+}
+
+QCoro::Task<SyncService::ProductRowsFetch> fetchStoredProductRows(
+    std::shared_ptr<ApiService> api, std::shared_ptr<MenuFetchRun> run, QByteArray storedSource)
+{
+    auto fetching = fetchMenuLists(std::move(api), std::move(run));
+    const auto [products, categories] = co_await std::move(fetching);
+    SyncService::ProductRowsFetch fetched;
+    fetched.source = rowsSource(products, categories);
+    fetched.count = products.products.size();
+    // The stored rows were made from these very replies: nothing to make or write.
+    if (storedSource.isEmpty() || storedSource != fetched.source)
+        fetched.rows = storedRows(products.products, categories.categories);
+    co_return fetched;
 }
 
 } // namespace
@@ -114,6 +157,9 @@ void BackendFetchHooks::installMenuFetchHooks(SyncService &sync, std::shared_ptr
     };
     sync.fetchProductsFromApi = [api, run] {
         return fetchStoredProducts(api, run);
+    };
+    sync.fetchProductRowsFromApi = [api, run](QByteArray storedSource) {
+        return fetchStoredProductRows(api, run, std::move(storedSource));
     };
 }
 

@@ -50,7 +50,9 @@ public:
     // start-up screen, the demo selector and the menu view model all install these. Each list
     // is asked for once per sync or prefetch: the products take their tax data from the
     // categories that the categories hook has just fetched, and ask for the categories
-    // themselves only when they are fetched on their own.
+    // themselves only when they are fetched on their own. The products also come through the
+    // sync service's rows hook, which makes no rows when the stored ones were made from the same
+    // product pages and category list (same bytes).
     static void installMenuFetchHooks(SyncService &sync, std::shared_ptr<ApiService> api);
 };
 

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
+#include <QUtf8StringView>
 
 #include <memory>
 
@@ -56,18 +57,52 @@ QUrl BackendHttp::address(const QString &base, const QString &path, const Query 
     return url;
 }
 
-QString BackendHttp::decodeBody(const QByteArray &body, const QString &contentType)
+namespace {
+
+// The charset a content type names, when it names one.
+QString charsetOf(const QString &contentType)
 {
     static const QRegularExpression charsetPattern(
         QStringLiteral("charset\\s*=\\s*\"?([^\";\\s]+)\"?"),
         QRegularExpression::CaseInsensitiveOption);
     const auto match = charsetPattern.match(contentType);
-    if (match.hasMatch()) {
-        QStringDecoder decoder(match.captured(1).toLatin1().constData());
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+} // namespace
+
+QString BackendHttp::decodeBody(const QByteArray &body, const QString &contentType)
+{
+    if (const QString charset = charsetOf(contentType); !charset.isEmpty()) {
+        QStringDecoder decoder(charset.toLatin1().constData());
         if (decoder.isValid())
             return decoder.decode(body);
     }
     return QString::fromUtf8(body);
+}
+
+bool BackendHttp::readsAsUtf8(const QString &contentType)
+{
+    const QString charset = charsetOf(contentType);
+    if (charset.isEmpty())
+        return true;
+    const QStringDecoder decoder(charset.toLatin1().constData());
+    return !decoder.isValid() || decoder.name() == QLatin1String("UTF-8");
+}
+
+QString BackendReply::text() const
+{
+    return BackendHttp::decodeBody(body, QString::fromLatin1(contentType));
+}
+
+QByteArray BackendReply::utf8() const
+{
+    // Bytes that decode to themselves are handed on as they are: valid UTF-8 without a byte
+    // order mark. Anything else goes through the text, as the decoded body always has.
+    if (BackendHttp::readsAsUtf8(QString::fromLatin1(contentType))
+        && !body.startsWith("\xEF\xBB\xBF") && QUtf8StringView(body).isValidUtf8())
+        return body;
+    return text().toUtf8();
 }
 
 QString BackendHttp::describeHeaders(const AppConfig::Headers &headers)
@@ -133,7 +168,7 @@ QCoro::Task<BackendReply> BackendHttp::send(QByteArray method, QUrl url, AppConf
     BackendReply answer;
     answer.status = status.toInt();
     answer.body = reply->readAll();
-    answer.text = decodeBody(answer.body, QString::fromLatin1(reply->rawHeader("Content-Type")));
+    answer.contentType = reply->rawHeader("Content-Type");
     co_return answer;
 }
 

@@ -30,12 +30,19 @@ public:
     using BackendNetworkError::BackendNetworkError;
 };
 
-// What the back-office answered.
+// What the back-office answered. The body stays the bytes received; it is decoded only when a
+// reader asks for its text.
 struct BackendReply
 {
     int status = 0;
     QByteArray body; // as received
-    QString text; // the body decoded by the charset of the reply's content type (UTF-8 if none)
+    QByteArray contentType; // the reply's "Content-Type" header, empty when it had none
+
+    // The body decoded by the charset of the content type (UTF-8 when it names none).
+    QString text() const;
+    // The body in UTF-8, the same bytes as text().toUtf8(): the body itself, undecoded, when
+    // it is read as UTF-8 and is valid UTF-8 without a byte order mark.
+    QByteArray utf8() const;
 };
 
 // The one way the back-office clients send a request: through the process's one back-office
@@ -77,6 +84,8 @@ public:
     // The body text by the charset that a content type names; UTF-8 when it names none or one
     // this system does not know.
     static QString decodeBody(const QByteArray &body, const QString &contentType);
+    // Whether decodeBody reads a body of this content type as UTF-8.
+    static bool readsAsUtf8(const QString &contentType);
 
     // A diagnostic line's view of headers: names with values, secrets hidden.
     static QString describeHeaders(const AppConfig::Headers &headers);

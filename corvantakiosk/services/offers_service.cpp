@@ -72,10 +72,10 @@ QCoro::Task<std::optional<CartAnalysisResponse>> OffersService::analyzeCart(
         const BackendReply reply = co_await post(QStringLiteral("/cart/analyze"), request);
         diag(QStringLiteral("OffersService: cart analysis reply %1 %2")
                  .arg(reply.status)
-                 .arg(logExcerpt(reply.text)));
+                 .arg(logExcerpt(reply.text())));
         if (reply.status != 200)
             co_return std::nullopt;
-        const Json body = core::json::parse(reply.text);
+        const Json body = core::json::parse(reply.utf8());
         if (body.is_null())
             co_return std::nullopt;
         co_return CartAnalysisResponse::fromJson(body);
@@ -107,7 +107,7 @@ QCoro::Task<ApiResponse> OffersService::validateCoupon(QString code, Json items,
             + describeError(std::current_exception()));
     }
     try {
-        const Json body = core::json::parse(reply.text);
+        const Json body = core::json::parse(reply.utf8());
         if (!body.is_object())
             throw ReplyFormatError("the coupon reply is not an object");
         std::optional<Json> data;
@@ -145,7 +145,7 @@ QCoro::Task<ApiResponse> OffersService::checkItemAvailability(
                 EnvironmentConfig::apiBaseUrl(), QStringLiteral("/cart/check-item")),
             std::move(headers), core::json::dumpUtf8(request));
         const BackendReply reply = co_await std::move(pending);
-        co_return interpretAvailabilityReply(reply.status, core::json::parse(reply.text));
+        co_return interpretAvailabilityReply(reply.status, core::json::parse(reply.utf8()));
     } catch (...) {
         const QString error = describeError(std::current_exception());
         diag(QStringLiteral("OffersService: item availability check failed: ") + error);

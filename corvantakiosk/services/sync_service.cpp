@@ -214,6 +214,7 @@ QCoro::Task<bool> SyncService::_runFullSync()
     DatabaseService::MenuSave save;
     const auto categoriesHook = fetchCategoriesFromApi;
     const auto productsHook = fetchProductsFromApi;
+    const auto rowsHook = fetchProductRowsFromApi;
     if (categoriesHook) {
         try {
             auto fetching = categoriesHook();
@@ -227,11 +228,18 @@ QCoro::Task<bool> SyncService::_runFullSync()
     } else {
         diag(QStringLiteral("[Sync] fetchCategoriesFromApi is not set - skipping categories"));
     }
-    if (productsHook) {
+    bool hadProducts = false;
+    qsizetype productCount = 0;
+    if (productsHook || rowsHook) {
         std::exception_ptr failure;
         try {
-            auto fetching = productsHook();
-            save.products = co_await std::move(fetching);
+            auto fetching = _fetchProductRows(productsHook, rowsHook);
+            ProductRowsFetch fetched = co_await std::move(fetching);
+            save.products = std::move(fetched.rows);
+            if (rowsHook)
+                save.productsSource = std::move(fetched.source);
+            productCount = fetched.count;
+            hadProducts = true;
         } catch (...) {
             diag(QStringLiteral("[Sync] Product sync failed: ") + currentErrorText());
             failure = std::current_exception();
@@ -266,9 +274,7 @@ QCoro::Task<bool> SyncService::_runFullSync()
     if (!self)
         co_return false;
     const qsizetype categoryCount = save.categories ? save.categories->size() : 0;
-    const qsizetype productCount = save.products ? save.products->size() : 0;
     const bool hadCategories = save.categories.has_value();
-    const bool hadProducts = save.products.has_value();
     auto saving = m_database.saveMenu(std::move(save));
     co_await std::move(saving);
     if (!self)
@@ -307,6 +313,29 @@ QCoro::Task<> SyncService::syncCategories()
 
 QCoro::Task<> SyncService::syncProducts()
 {
+    if (const auto rowsHook = fetchProductRowsFromApi) {
+        QPointer<SyncService> self(this);
+        DatabaseService &database = m_database;
+        try {
+            auto fetching = _fetchProductRows({}, rowsHook);
+            ProductRowsFetch fetched = co_await std::move(fetching);
+            // The service (and the store it was given) may go while the server answers.
+            if (!self)
+                co_return;
+            MenuSave save;
+            save.products = std::move(fetched.rows);
+            save.productsSource = std::move(fetched.source);
+            auto saving = database.saveMenu(std::move(save));
+            co_await std::move(saving);
+            auto stamping = database.updateLastSyncTime(QStringLiteral("products"));
+            co_await std::move(stamping);
+            diag(QStringLiteral("[Sync] Synced %1 products").arg(fetched.count));
+        } catch (...) {
+            diag(QStringLiteral("[Sync] Sync of the products failed: ") + currentErrorText());
+            throw;
+        }
+        co_return;
+    }
     auto syncing = syncMenuList(QPointer<SyncService>(this), fetchProductsFromApi, m_database,
         &DatabaseService::saveProducts, QStringLiteral("products"),
         QStringLiteral("fetchProductsFromApi"));
@@ -475,6 +504,7 @@ QCoro::Task<PrefetchResult> SyncService::_prefetchAttempt(int attempt, const Sta
     // The hooks in force when the attempt starts, kept alive while they run.
     const auto fetchCategories = fetchCategoriesFromApi;
     const auto fetchProducts = fetchProductsFromApi;
+    const auto fetchRows = fetchProductRowsFromApi;
     if (!fetchCategories || !fetchProducts)
         throw std::runtime_error("Fetch hooks are not set");
     say(attempt == 1
@@ -486,8 +516,8 @@ QCoro::Task<PrefetchResult> SyncService::_prefetchAttempt(int attempt, const Sta
     if (!self)
         throw std::runtime_error("the sync service was closed");
     say(QStringLiteral("Fetching products..."));
-    auto fetchingProducts = fetchProducts();
-    QList<core::Product> products = co_await std::move(fetchingProducts);
+    auto fetchingProducts = _fetchProductRows(fetchProducts, fetchRows);
+    ProductRowsFetch products = co_await std::move(fetchingProducts);
     if (!self)
         throw std::runtime_error("the sync service was closed");
     DatabaseService::MenuSave save;
@@ -503,11 +533,13 @@ QCoro::Task<PrefetchResult> SyncService::_prefetchAttempt(int attempt, const Sta
     PrefetchResult result;
     result.success = true;
     result.categories = int(categories.size());
-    result.products = int(products.size());
+    result.products = int(products.count);
     DatabaseService &database = m_database;
     // The whole menu in one save: a kill part-way leaves the old one or the new one.
     save.categories = std::move(categories);
-    save.products = std::move(products);
+    save.products = std::move(products.rows);
+    if (fetchRows)
+        save.productsSource = std::move(products.source);
     auto saving = database.saveMenu(std::move(save));
     co_await std::move(saving);
     auto stamping = database.setSyncMetadata(
@@ -518,6 +550,28 @@ QCoro::Task<PrefetchResult> SyncService::_prefetchAttempt(int attempt, const Sta
     auto stampingProducts = database.updateLastSyncTime(QStringLiteral("products"));
     co_await std::move(stampingProducts);
     co_return result;
+}
+
+QCoro::Task<SyncService::ProductRowsFetch> SyncService::_fetchProductRows(
+    Hook<QList<core::Product>> products, ProductRowsHook rows)
+{
+    ProductRowsFetch fetched;
+    if (!rows) {
+        auto fetching = products();
+        fetched.rows = co_await std::move(fetching);
+        fetched.count = fetched.rows->size();
+        co_return fetched;
+    }
+    auto reading = m_database.storedProductsSource();
+    QByteArray stored = co_await std::move(reading);
+    auto fetching = rows(std::move(stored));
+    fetched = co_await std::move(fetching);
+    if (!fetched.rows) {
+        diag(QStringLiteral("[Sync] The server's menu is the one stored (%1 products): not "
+                            "converted or written again")
+                 .arg(fetched.count));
+    }
+    co_return fetched;
 }
 
 void SyncService::_uploadPointOfSaleData()

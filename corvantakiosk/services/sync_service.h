@@ -6,6 +6,7 @@
 #include "core_package/services/menu_save.h"
 #include "platform/registry/service_registry.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QList>
@@ -75,9 +76,26 @@ public:
     // Stops the timers, a pending reconnection sync and the listener.
     void onClose() override;
 
+    // What fetchProductRowsFromApi brought.
+    struct ProductRowsFetch
+    {
+        // The signature of the server's replies that the products are made from.
+        QByteArray source;
+        // How many products the server's menu holds.
+        qsizetype count = 0;
+        // The rows to store; none when the stored rows were made from the same replies.
+        std::optional<QList<core::Product>> rows;
+    };
+    // Given the source of the stored rows (DatabaseService::storedProductsSource, empty when
+    // unknown).
+    using ProductRowsHook = std::function<QCoro::Task<ProductRowsFetch>(QByteArray storedSource)>;
+
     // The fetch hooks; the one installed last is in force. Empty: not installed.
     Hook<QList<core::Category>> fetchCategoriesFromApi;
     Hook<QList<core::Product>> fetchProductsFromApi;
+    // When installed, the menu's products are fetched through it in place of
+    // fetchProductsFromApi: an unchanged menu is then neither made into rows nor written.
+    ProductRowsHook fetchProductRowsFromApi;
     // {"branch_id": integer, "pos_settings": map}, or none.
     Hook<std::optional<Json>> fetchBranchSettingsFromApi;
     // The server's special-groups reply with "data" and "branch_id", or none.
@@ -126,6 +144,9 @@ private:
     void _onConnectionChange(bool connected);
     void _onConnectionStable();
     QCoro::Task<PrefetchResult> _prefetchAttempt(int attempt, const StatusCallback &status);
+    // The products through the rows hook when one is installed, else through `products`.
+    QCoro::Task<ProductRowsFetch> _fetchProductRows(
+        Hook<QList<core::Product>> products, ProductRowsHook rows);
     // Fetch what the server holds and note in `save` what changes; never raise.
     QCoro::Task<> _fetchBranchSettings(MenuSave &save);
     QCoro::Task<> _fetchSpecialGroups(MenuSave &save);

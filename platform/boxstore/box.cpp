@@ -5,6 +5,7 @@
 
 #include "kioskjson/json_text.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
@@ -97,6 +98,48 @@ QByteArray sealContext(const BoxKey &key)
     }
     return QByteArray(1, char(textKind)) + textKeyBytes(std::get<QString>(key));
 }
+
+// While it lives, pages freed whole go to the free list without being overwritten; deleted
+// content is wiped only in pages written anyway ("fast" secure delete). The connection's own
+// setting comes back after.
+class FastDrop
+{
+public:
+    explicit FastDrop(sqlite3 *db)
+        : m_db(db)
+        , m_previous(current(db))
+    {
+        if (m_previous >= 0)
+            sqlite3_exec(db, "PRAGMA secure_delete=FAST", nullptr, nullptr, nullptr);
+    }
+    ~FastDrop()
+    {
+        if (m_previous < 0)
+            return;
+        const char *restore = m_previous == 0 ? "PRAGMA secure_delete=OFF"
+            : m_previous == 1                 ? "PRAGMA secure_delete=ON"
+                                              : "PRAGMA secure_delete=FAST";
+        sqlite3_exec(m_db, restore, nullptr, nullptr, nullptr);
+    }
+    FastDrop(const FastDrop &) = delete;
+    FastDrop &operator=(const FastDrop &) = delete;
+
+private:
+    // 0 off, 1 on, 2 fast; -1 when it cannot be read.
+    static int current(sqlite3 *db)
+    {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA secure_delete", -1, &statement, nullptr) != SQLITE_OK)
+            return -1;
+        const int value
+            = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        return value;
+    }
+
+    sqlite3 *m_db;
+    int m_previous;
+};
 
 BoxKey keyOfRow(sqlite3_stmt *statement)
 {
@@ -213,6 +256,10 @@ void Box::openFile(bool check)
     if (opened != SQLITE_OK)
         fail(QStringLiteral("cannot be opened"));
     sqlite3_extended_result_codes(m_db, 1);
+    // A new file gets pages large enough to hold a menu row in place (this does nothing to a
+    // file that has its pages already); an older file is rebuilt below.
+    const QByteArray pageSize = "PRAGMA page_size=" + QByteArray::number(kPageSize);
+    sqlite3_exec(m_db, pageSize.constData(), nullptr, nullptr, nullptr);
     {
         // Opening reads nothing: the first statements are where a damaged file shows.
         sqlite3_stmt *statement = nullptr;
@@ -242,6 +289,7 @@ void Box::openFile(bool check)
     exec("CREATE TABLE IF NOT EXISTS kv(kind INTEGER NOT NULL, ikey INTEGER NOT NULL, "
          "tkey BLOB NOT NULL, value BLOB NOT NULL, PRIMARY KEY(kind, ikey, tkey)) WITHOUT ROWID");
     exec("CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value BLOB NOT NULL)");
+    enlargePages();
     prepareStatements();
     checkCipher();
     checkEncoding();
@@ -262,6 +310,68 @@ void Box::checkIntegrity()
     if (verdict != "ok")
         throw BoxStoreError(
             "Box \"" + m_name.toStdString() + "\" is damaged: " + verdict.left(200).toStdString());
+}
+
+QByteArray Box::pragma(const char *sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
+        return {};
+    const QByteArray value = sqlite3_step(statement) == SQLITE_ROW
+        ? QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)))
+        : QByteArray();
+    sqlite3_finalize(statement);
+    return value;
+}
+
+void Box::enlargePages()
+{
+    if (pragma("PRAGMA page_size").toInt() >= kPageSize)
+        return;
+    // A file made with 4 KiB pages keeps every row over about 1 KiB (a menu's product rows)
+    // partly on an overflow page of its own, mostly empty: three times the bytes on disk and
+    // in every write. Rebuilt once with the larger pages; the rebuild needs the file to itself
+    // (out of the write-ahead log), and a file that cannot have it now stays as it is.
+    if (pragma("PRAGMA journal_mode=DELETE") != "delete")
+        return;
+    exec(("PRAGMA page_size=" + QByteArray::number(kPageSize)).constData());
+    const bool rebuilt = sqlite3_exec(m_db, "VACUUM", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (pragma("PRAGMA journal_mode=WAL") != "wal")
+        throw BoxStoreError("Box \"" + m_name.toStdString() + "\" cannot use its write-ahead log");
+    if (!rebuilt)
+        qWarning().noquote() << "Box" << m_name
+                             << "keeps its smaller pages:" << sqlite3_errmsg(m_db);
+}
+
+QString Box::checkFileIntegrity(const QString &filePath)
+{
+    const QByteArray path = QFile::encodeName(filePath);
+    sqlite3 *db = nullptr;
+    // No creation: a file that went away meanwhile is nothing to check.
+    const int opened = sqlite3_open_v2(
+        path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    struct Close
+    {
+        sqlite3 *&db;
+        ~Close() { sqlite3_close_v2(db); }
+    } close {db};
+    if (opened != SQLITE_OK)
+        return QStringLiteral("cannot be opened: ")
+            + QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+    sqlite3_busy_timeout(db, 2000);
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr) != SQLITE_OK)
+        return QStringLiteral("cannot be checked: ") + QString::fromUtf8(sqlite3_errmsg(db));
+    const int step = sqlite3_step(statement);
+    const QByteArray verdict = step == SQLITE_ROW
+        ? QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)))
+        : QByteArray();
+    sqlite3_finalize(statement);
+    if (step != SQLITE_ROW)
+        return QStringLiteral("cannot be checked: ") + QString::fromUtf8(sqlite3_errmsg(db));
+    if (verdict != "ok")
+        return QStringLiteral("is damaged: ") + QString::fromUtf8(verdict.left(200));
+    return {};
 }
 
 std::optional<QByteArray> Box::meta(const char *name) const
@@ -635,6 +745,7 @@ void Box::stage(qint64 generation, bool fromEmpty, const std::function<void()> &
     if (m_transactionDepth > 0 || qstrcmp(m_table, "kv") != 0)
         throw BoxStoreError(
             "Box \"" + m_name.toStdString() + "\" cannot stage inside a transaction");
+    const FastDrop fastDrop(m_db);
     inTransaction([&] {
         exec("DROP TABLE IF EXISTS kv_next");
         exec("CREATE TABLE kv_next(kind INTEGER NOT NULL, ikey INTEGER NOT NULL, "
@@ -685,6 +796,11 @@ void Box::commitStaged(const std::function<void()> &alsoInTransaction)
         Box *box;
         ~Restore() { box->prepareStatements(); }
     } restore {this};
+    // The rows being replaced are dropped whole: their pages go to the free list as they are,
+    // rather than being overwritten with zeros (which a build of SQLite that wipes every freed
+    // page does), which would write a whole copy of the box again, and again from the log.
+    // Rows deleted one by one are still wiped as the build does.
+    const FastDrop fastDrop(m_db);
     inTransaction([&] {
         exec("DROP TABLE kv");
         exec("ALTER TABLE kv_next RENAME TO kv");
@@ -697,6 +813,7 @@ void Box::commitStaged(const std::function<void()> &alsoInTransaction)
 
 void Box::dropStaged()
 {
+    const FastDrop fastDrop(m_db);
     inTransaction([&] {
         exec("DROP TABLE IF EXISTS kv_next");
         exec("DELETE FROM meta WHERE name='staged_generation'");

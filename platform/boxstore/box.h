@@ -44,6 +44,9 @@ public:
     };
     using RawVisitor = std::function<void(const RawRow &row)>;
 
+    // The size of the pages of a box file: a row of up to about 4 KiB lies in its page.
+    static constexpr int kPageSize = 16384;
+
     // The stored forms of values: JSON text (older boxes) and CBOR.
     static constexpr int kJsonTextEncoding = 1;
     static constexpr int kCompactEncoding = 2;
@@ -62,6 +65,10 @@ public:
     bool checkedAtOpen() const { return m_checkedAtOpen; }
     // Runs SQLite's quick check; raises BoxStoreError when the file is damaged.
     void checkIntegrity();
+    // The same check of a box's file through a connection of its own, so that it may run on
+    // any thread while the box is open and in use (it reads a snapshot of the committed rows):
+    // empty when the file is sound, else what is wrong with it. Never raises.
+    static QString checkFileIntegrity(const QString &filePath);
     ~Box();
     Box(const Box &) = delete;
     Box &operator=(const Box &) = delete;
@@ -127,6 +134,10 @@ private:
     void openFile(bool check);
     void checkCipher();
     void checkEncoding();
+    // Rebuilds a file made with smaller pages (once) with pages of kPageSize.
+    void enlargePages();
+    // The first column of the first row of a statement; empty on any failure.
+    QByteArray pragma(const char *sql);
     void migrateFromJsonText();
     void prepareStatements();
     void finalizeStatements();

@@ -13,8 +13,11 @@
 #include "core_package/json/json.h"
 #include "core_package/services/database_service.h"
 #include "platform/async/reply_wait.h"
+#include "platform/boxstore/box_store.h"
+#include "platform/clock/clock.h"
 #include "platform/env/dotenv.h"
 #include "support/fake_backoffice.h"
+#include "support/log_capture.h"
 #include "support/loopback_http_server.h"
 #include "support/task_wait.h"
 
@@ -348,6 +351,39 @@ private slots:
         QCOMPARE(categories.at(0).name, QString::fromUtf8("Café"));
     }
 
+    // A reply's bytes reach the readers as they came when they are the UTF-8 the text would
+    // give; otherwise through the text, as before.
+    void replyBytesForTheReaders_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<bool>("asReceived");
+        QTest::newRow("UTF-8, no charset")
+            << QByteArray("{\"name\":\"Caf\xc3\xa9\"}") << QByteArray("application/json") << true;
+        QTest::newRow("UTF-8 named") << QByteArray("{\"name\":\"Caf\xc3\xa9\"}")
+                                     << QByteArray("application/json; charset=utf-8") << true;
+        QTest::newRow("latin-1 named")
+            << QByteArray("{\"name\":\"Caf\xe9\"}")
+            << QByteArray("application/json; charset=ISO-8859-1") << false;
+        QTest::newRow("invalid UTF-8")
+            << QByteArray("{\"name\":\"Caf\xe9\"}") << QByteArray("application/json") << false;
+        QTest::newRow("byte order mark")
+            << QByteArray("\xef\xbb\xbf{}") << QByteArray("application/json") << false;
+    }
+
+    void replyBytesForTheReaders()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(bool, asReceived);
+        corvanta::BackendReply reply;
+        reply.status = 200;
+        reply.body = body;
+        reply.contentType = contentType;
+        QCOMPARE(reply.utf8(), reply.text().toUtf8());
+        QCOMPARE(reply.utf8().constData() == reply.body.constData(), asReceived);
+    }
+
     void raisingCallsFail_data()
     {
         QTest::addColumn<QString>("call");
@@ -444,6 +480,7 @@ private slots:
         QCOMPARE(kiosktest::waitFor(m_api.fetchBranchById(7))->name, QStringLiteral("Harbour"));
         QVERIFY(!kiosktest::waitFor(m_api.fetchBranchById(8)).has_value()); // 404
         m_office->setJson("GET", "/frontend/branch/show/7", 200, {{"data", {{"tenant", 3}}}});
+        ApiService::forgetSharedDownloads(); // the changed reply, not the fresh branch
         QVERIFY(!kiosktest::waitFor(m_api.fetchBranchById(7)).has_value());
     }
 
@@ -791,6 +828,7 @@ private slots:
         QVERIFY(!kiosktest::waitFor(BackendFetchHooks::fetchBranchSettings(m_api)).has_value());
         m_office->setJson("GET", "/frontend/branch/show/7", 200,
             {{"data", {{"id", 7}, {"pos_settings", {{"tax", 1}}}}}});
+        ApiService::forgetSharedDownloads(); // the changed reply, not the fresh branch
         QCOMPARE(kiosktest::waitFor(BackendFetchHooks::fetchBranchSettings(m_api)),
             std::optional(Json({{"branch_id", 7}, {"pos_settings", {{"tax", 1}}}})));
         setStore(4, 0, 3);
@@ -833,9 +871,176 @@ private slots:
         QCOMPARE(paths(), QStringList({"/api/table/item-category", "/api/frontend/item"}));
         QCOMPARE(products.at(0).taxType, std::optional<QString>("exclusive"));
 
+        ApiService::forgetSharedDownloads(); // the lists again, not the fresh ones
         products = kiosktest::waitFor(sync.fetchProductsFromApi());
         QCOMPARE(paths(), QStringList({"/api/frontend/item", "/api/table/item-category"}));
         QCOMPARE(products.at(0).taxType, std::optional<QString>("exclusive"));
+    }
+
+    // Calls for the same list that overlap share one download, and so do calls within the
+    // freshness window after it succeeded; past the window (on the system's clock too) a call
+    // downloads again. A failure is shared with the calls that overlap it, never kept.
+    void overlappingCallsShareOneDownload()
+    {
+        m_office->setJson("GET", "/table/item-category", 200,
+            {{"success", true}, {"data", {{{"id", 2}, {"name", "Drinks"}, {"status", 1}}}}});
+        m_office->setJson("GET", "/frontend/branch/show/7", 200, {{"data", {{"id", 7}}}});
+        m_office->setJson("GET", "/frontend/item", 200,
+            {{"success", true}, {"data", items(1, 3)}, {"meta", {{"last_page", 1}}}});
+        const auto count = [this](const char *path) {
+            return int(m_office->requestsTo(path).size());
+        };
+        {
+            auto categories = m_api.fetchCategories();
+            auto categoriesAgain = m_api.fetchCategories();
+            auto branch = m_api.fetchBranchById(7);
+            auto branchAgain = m_api.fetchBranchById(7);
+            auto products = m_api.fetchProducts();
+            auto productsAgain = m_api.fetchProducts();
+            QCOMPARE(kiosktest::waitFor(std::move(categories)).size(), 1);
+            QCOMPARE(kiosktest::waitFor(std::move(categoriesAgain)).size(), 1);
+            QVERIFY(kiosktest::waitFor(std::move(branch)).has_value());
+            QVERIFY(kiosktest::waitFor(std::move(branchAgain)).has_value());
+            QCOMPARE(kiosktest::waitFor(std::move(products)).size(), 3);
+            QCOMPARE(kiosktest::waitFor(std::move(productsAgain)).size(), 3);
+        }
+        QCOMPARE(count("/table/item-category"), 1);
+        QCOMPARE(count("/frontend/branch/show/7"), 1);
+        QCOMPARE(count("/frontend/item"), 1);
+
+        // Fresh: the next calls ask nothing.
+        QCOMPARE(kiosktest::waitFor(m_api.fetchCategories()).size(), 1);
+        QVERIFY(kiosktest::waitFor(m_api.fetchBranchById(7)).has_value());
+        QCOMPARE(kiosktest::waitFor(m_api.fetchProducts()).size(), 3);
+        QCOMPARE(count("/table/item-category"), 1);
+        QCOMPARE(count("/frontend/branch/show/7"), 1);
+        QCOMPARE(count("/frontend/item"), 1);
+
+        // The clock moved past the window: downloaded again.
+        platform::ManualClock clock;
+        platform::ScopedClock scoped(&clock);
+        clock.advance(std::chrono::minutes(1));
+        QCOMPARE(kiosktest::waitFor(m_api.fetchCategories()).size(), 1);
+        QCOMPARE(count("/table/item-category"), 2);
+
+        // A failure reaches both overlapping callers and is not kept.
+        ApiService::forgetSharedDownloads();
+        m_office->queueReply("GET", "/table/item-category", FakeBackoffice::json(500, {}));
+        auto failing = m_api.fetchCategories();
+        auto failingAgain = m_api.fetchCategories();
+        QCOMPARE(errorOf(std::move(failing)), QStringLiteral("Failed to load categories"));
+        QCOMPARE(errorOf(std::move(failingAgain)), QStringLiteral("Failed to load categories"));
+        QCOMPARE(count("/table/item-category"), 3);
+        QCOMPARE(kiosktest::waitFor(m_api.fetchCategories()).size(), 1);
+        QCOMPARE(count("/table/item-category"), 4);
+    }
+
+    // The menu through the sync service and a real store: replies that are the ones the stored
+    // rows were made from make no rows and write nothing; one changed page makes and writes the
+    // whole menu again; a failed page fails the prefetch as before and leaves the stored menu.
+    void unchangedMenuMakesNoRowsAndWritesNothing()
+    {
+        DatabaseService::resetForTests();
+        // The store's boxes are closed before the folder goes, however the test ends.
+        const std::shared_ptr<void> closeBoxes(
+            nullptr, [](void *) { DatabaseService::resetForTests(); });
+        const auto available = [](Json list) {
+            for (Json &item : list) {
+                item["status"] = 5;
+                item["is_available"] = true;
+            }
+            return list;
+        };
+        struct Pages
+        {
+            Json first;
+            Json second;
+            int failingStatus = 0;
+        };
+        auto pages = std::make_shared<Pages>();
+        pages->first = available(items(1, 100));
+        pages->second = available(items(101, 104));
+        m_office->setHandler("GET", "/frontend/item", [pages](const kiosktest::RecordedRequest &r) {
+            const bool first = r.param("page") == std::optional<std::string>("1");
+            if (!first && pages->failingStatus)
+                return FakeBackoffice::json(pages->failingStatus, {{"message", "down"}});
+            return FakeBackoffice::json(200,
+                {{"success", true}, {"data", first ? pages->first : pages->second},
+                    {"meta", {{"last_page", 2}}}});
+        });
+        m_office->setJson("GET", "/table/item-category", 200,
+            {{"success", true},
+                {"data",
+                    {{{"id", 2}, {"name", "Drinks"}, {"status", 1}, {"tax_type", "exclusive"}}}}});
+        corvanta::NetworkConnectivityService::Probe probe;
+        probe.primaryEndpoint = QStringLiteral("127.0.0.1:9");
+        probe.secondaryEndpoint = probe.primaryEndpoint;
+        corvanta::NetworkConnectivityService connectivity(probe);
+        DatabaseService database(DatabaseService::KeyStorage {}, m_dir.filePath("unchanged"));
+        corvanta::SyncService::Durations durations;
+        durations.retryStep = 1ms;
+        corvanta::SyncService sync(connectivity, database, durations);
+        corvanta::BackendFetchHooks::installMenuFetchHooks(sync, std::make_shared<ApiService>());
+        const auto prefetch = [&sync] {
+            ApiService::forgetSharedDownloads();
+            return kiosktest::waitFor(sync.prefetchMenuDataWithRetry({}));
+        };
+        const auto generation = [] {
+            return platform::BoxStore::instance().box(QStringLiteral("products")).generation();
+        };
+        const QString unchanged = QStringLiteral("[Sync] The server's menu is the one stored");
+
+        kiosktest::LogCapture log;
+        QVERIFY(prefetch().success);
+        QVERIFY(!log.contains(unchanged));
+        const qint64 written = generation();
+        QCOMPARE(kiosktest::waitFor(database.getProducts()).size(), 104);
+
+        log.clear();
+        const corvanta::PrefetchResult again = prefetch();
+        QVERIFY(again.success);
+        QCOMPARE(again.products, 104);
+        QVERIFY2(
+            log.contains(unchanged + QStringLiteral(" (104 products)")), qPrintable(log.text()));
+        QCOMPARE(generation(), written);
+        // The single steps take the same road.
+        log.clear();
+        ApiService::forgetSharedDownloads();
+        kiosktest::waitFor(sync.syncProducts());
+        QVERIFY(log.contains(unchanged));
+        QCOMPARE(generation(), written);
+
+        // One changed page: the whole menu is made and written again.
+        pages->second[0]["name"] = "Item 101 renamed";
+        log.clear();
+        QVERIFY(prefetch().success);
+        QVERIFY(!log.contains(unchanged));
+        QCOMPARE(generation(), written + 1);
+        bool renamed = false;
+        for (const core::Product &product : kiosktest::waitFor(database.getProducts()))
+            renamed = renamed || product.name == QStringLiteral("Item 101 renamed");
+        QVERIFY(renamed);
+
+        // A failed page fails the prefetch as it always has; the stored menu stays.
+        pages->failingStatus = 500;
+        const corvanta::PrefetchResult failed = prefetch();
+        QVERIFY(!failed.success);
+        QVERIFY2(
+            failed.error->contains(QStringLiteral("Failed to load products (page 2, HTTP 500)")),
+            qPrintable(*failed.error));
+        QCOMPARE(generation(), written + 1);
+        pages->failingStatus = 0;
+        log.clear();
+        QVERIFY(prefetch().success);
+        QVERIFY(log.contains(unchanged));
+        QCOMPARE(generation(), written + 1);
+
+        // A cleared store knows no source: the same replies are written again.
+        kiosktest::waitFor(database.clearAllData());
+        log.clear();
+        QVERIFY(prefetch().success);
+        QVERIFY(!log.contains(unchanged));
+        QCOMPARE(kiosktest::waitFor(database.getProducts()).size(), 104);
     }
 
     void specialGroupsHook_data()

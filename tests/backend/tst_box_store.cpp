@@ -316,6 +316,21 @@ private slots:
         return {encoding, texts};
     }
 
+    int pageSize(const QString &name)
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(Box::filePath(m_dir->path(), name)), &db,
+            SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *s = nullptr;
+        int size = 0;
+        if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &s, nullptr) == SQLITE_OK
+            && sqlite3_step(s) == SQLITE_ROW)
+            size = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return size;
+    }
+
     void aJsonTextBoxIsRewrittenWhenOpened_data()
     {
         QTest::addColumn<bool>("encrypted");
@@ -337,6 +352,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(platform::BoxStoreError, box.get(qint64(51)));
         QCOMPARE(box.size(), 51);
         m_store->closeBox(QStringLiteral("old"));
+        // Written with the small pages of its time, it was rebuilt with larger ones.
+        QCOMPARE(pageSize(QStringLiteral("old")), Box::kPageSize);
         if (!encrypted) {
             const auto [encoding, texts] = storedForm(QStringLiteral("old"));
             QCOMPARE(encoding, QByteArray("2"));

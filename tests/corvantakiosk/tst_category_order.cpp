@@ -247,8 +247,9 @@ private slots:
         const QStringList arranged {"7", "2", "3", "1", "4", "5", "6", "8"};
         QCOMPARE(storedOrder(), arranged);
         QCOMPARE(shownByMenu(), QStringList {"0"} + arranged);
-        // The menu page's own list follows too.
-        QCOMPARE(menu->categoryModel()->index(1, 0).data(Qt::UserRole + 1).toString(),
+        // The menu page's own list follows too (after the special groups, whenever they came).
+        const int firstCategory = int(menu->specialGroupCategories().size()) + 1;
+        QCOMPARE(menu->categoryModel()->index(firstCategory, 0).data(Qt::UserRole + 1).toString(),
             QStringLiteral("7"));
         // An editor opened now lists the saved order.
         CategoryOrderEditor reopened;

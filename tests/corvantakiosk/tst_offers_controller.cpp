@@ -483,8 +483,10 @@ private slots:
         QTRY_VERIFY(!m_offers->productsLoading());
         QCOMPARE(catalogue.calls.size(), loads);
         QCOMPARE(m_offers->productsLoaded(), loaded);
+        // The waits are coarse timers, which may fire up to 5 % early; the clock reads whole
+        // milliseconds.
         for (int i = 1; i < loads; ++i)
-            QVERIFY(catalogue.calls[i].atMs - catalogue.calls[i - 1].atMs >= 60 * i);
+            QVERIFY(catalogue.calls[i].atMs - catalogue.calls[i - 1].atMs >= 57 * i - 1);
         if (loaded)
             return;
 

@@ -1,3 +1,4 @@
+#include "corvantakiosk/services/api_service.h"
 #include "corvantakiosk/view_models/category_display_controller.h"
 #include "corvantakiosk/view_models/menu_locator.h"
 #include "corvantakiosk/view_models/pin_entry_controller.h"
@@ -387,6 +388,8 @@ private slots:
         QCOMPARE(button->property("text").toString(), QStringLiteral("Force Sync"));
         const auto categories = m_case->office().requestsTo("/table/item-category").size();
         const auto windows = m_case->office().requestsTo("/admin/outlet-menu/eligible").size();
+        // Past the freshness window of the lists the start downloaded.
+        corvanta::ApiService::forgetSharedDownloads();
         tap(QStringLiteral("forceSyncButton"));
         QCOMPARE(button->property("text").toString(), QStringLiteral("Syncing..."));
         QVERIFY(!button->isEnabled());
@@ -408,6 +411,8 @@ private slots:
         openSettings();
         m_case->office().setJson("GET", "/table/item-category", 500, Json {{"success", false}});
         openEntry(QStringLiteral("dataSync"), QStringLiteral("DataSyncScreen"));
+        // Past the freshness window of the lists the start downloaded.
+        corvanta::ApiService::forgetSharedDownloads();
         tap(QStringLiteral("forceSyncButton"));
         QTRY_VERIFY(notices().noticeVisible());
         QCOMPARE(notices().noticeTitle(), QStringLiteral("Sync Failed"));
@@ -449,6 +454,8 @@ private slots:
         openEntry(QStringLiteral("dataSync"), QStringLiteral("DataSyncScreen"));
         auto *sync = registry().find<SyncService>();
         const auto windows = m_case->office().requestsTo("/admin/outlet-menu/eligible").size();
+        // Past the freshness window of the lists the start downloaded.
+        corvanta::ApiService::forgetSharedDownloads();
         tap(QStringLiteral("forceSyncButton"));
         openEntry(QStringLiteral("about"), QStringLiteral("AboutApplicationScreen"));
         QTRY_VERIFY(m_case->office().requestsTo("/admin/outlet-menu/eligible").size() > windows);

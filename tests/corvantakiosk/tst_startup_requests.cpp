@@ -219,8 +219,8 @@ class TestStartupRequests : public QObject
 
 private:
     // The start-up screen's sequence for a kiosk of tenant `tenant`, branch 7 and device
-    // `device`, and beside it the offers controller's catalogue for free items, which it loads
-    // once the start-up screen has put the store record in force.
+    // `device`. The branch is asked for once: the prefetch's POS settings share the branch
+    // refresh's download.
     static QStringList startUpSequence(qint64 tenant, qint64 device)
     {
         const QString store = QStringLiteral("all_menus=1&branch_id=7&device_id=%1").arg(device);
@@ -230,16 +230,16 @@ private:
             QStringLiteral("GET /api/frontend/branch/show/7") + tenantHeader,
             // The app settings.
             QStringLiteral("GET /api/frontend/setting") + tenantHeader,
-            // The menu prefetch: categories, products (one page holds them), the branch's
-            // POS settings and the special groups.
+            // The menu prefetch: categories, then (beside them, below) the products, the
+            // branch's POS settings from the refresh's download, and the special groups.
             QStringLiteral("GET /api/table/item-category?") + store + tenantHeader,
-            QStringLiteral("GET /api/frontend/item?") + store
-                + QStringLiteral("&paginate=1&per_page=100&page=1") + tenantHeader,
-            QStringLiteral("GET /api/frontend/branch/show/7") + tenantHeader,
             QStringLiteral("GET /api/pos/special-groups?branch_id=7&all=1") + tenantHeader,
         };
     }
 
+    // The menu's one page, asked for once: by the offers controller's catalogue for free items,
+    // which loads it once the start-up screen has put the store record in force, or by the
+    // prefetch, whichever comes first; the other shares that download.
     static QStringList offersCatalogue(qint64 tenant, qint64 device)
     {
         return {QStringLiteral("GET /api/frontend/item?all_menus=1&branch_id=7&device_id=%1"
