@@ -5,12 +5,14 @@
 // - one filter toggle over 20,000 products (aim under 8 ms);
 // - a menu-window switch with 5,000 products (aim under 30 ms);
 // - the offline load: 20,000 products from the local store on disk to the grid's model (aim
-//   under 80 ms, the store's own read included).
+//   under 80 ms, the store's own read included);
+// - a later visit: the same with the stored menu already in memory.
 
 #include "bench_main.h"
 #include "core_package/services/database_service.h"
 #include "corvantakiosk/models/catalogue_row_conversion.h"
 #include "corvantakiosk/services/network_connectivity_service.h"
+#include "corvantakiosk/view_models/menu_catalogue.h"
 #include "corvantakiosk/view_models/menu_view_model.h"
 #include "corvantakiosk/view_models/user_activity_tracker.h"
 #include "generated_menu.h"
@@ -167,12 +169,37 @@ void BM_OfflineLoad(benchmark::State &state)
     Kiosk kiosk(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
+        // A cold load: nothing of the store's menu kept in memory from the run before.
+        corvanta::CatalogueHolder::resetForTests();
         auto menu = std::make_unique<MenuViewModel>(nullptr);
         state.ResumeTiming();
         kiosktest::waitFor(menu->fetchProducts());
         benchmark::DoNotOptimize(menu->productModel()->rowCount());
         if (menu->products().isEmpty()) {
             state.SkipWithError("the offline load gave no products");
+            break;
+        }
+        state.PauseTiming();
+        menu.reset();
+        state.ResumeTiming();
+    }
+    reportMedian(state);
+}
+
+// A visit to the menu page once the stored menu is in memory (read on the home page): a new
+// view model over the catalogue kept, to the grid's model.
+void BM_RevisitLoad(benchmark::State &state)
+{
+    Kiosk kiosk(int(state.range(0)));
+    kiosktest::waitFor(corvanta::CatalogueHolder::stored(*kiosk.database));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto menu = std::make_unique<MenuViewModel>(nullptr);
+        state.ResumeTiming();
+        kiosktest::waitFor(menu->fetchProducts());
+        benchmark::DoNotOptimize(menu->productModel()->rowCount());
+        if (menu->products().isEmpty()) {
+            state.SkipWithError("the menu page's load gave no products");
             break;
         }
         state.PauseTiming();
@@ -197,6 +224,10 @@ BENCHMARK(BM_WindowSwitch)
     ->Unit(benchmark::kMillisecond)
     ->Apply(kioskbench::once);
 BENCHMARK(BM_OfflineLoad)
+    ->Apply(kioskbench::sizes<20000>)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(kioskbench::once);
+BENCHMARK(BM_RevisitLoad)
     ->Apply(kioskbench::sizes<20000>)
     ->Unit(benchmark::kMillisecond)
     ->Apply(kioskbench::once);

@@ -340,6 +340,20 @@ void DatabaseService::_planProducts(
         boxes.pluCodes, [](const core::Product &p) -> const auto & { return p.pluCode; });
 }
 
+quint64 DatabaseService::productsStamp() const
+{
+    if (!isInitialized())
+        return 0;
+    quint64 stamp = 0;
+    for (const char *name : {kProducts, kVariations, kAddons}) {
+        const QString boxName = QString::fromLatin1(name);
+        if (!m_store->isBoxOpen(boxName))
+            return 0;
+        stamp = std::max(stamp, m_store->box(boxName).changeStamp());
+    }
+    return stamp;
+}
+
 QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
 {
     co_await _ensureInitialized();

@@ -91,6 +91,11 @@ public:
     // Available products, by sort order and then name (code units), each with its variation
     // and add-on lists.
     QCoro::Task<QList<core::Product>> getProducts();
+    // Changes whenever what getProducts reads (the product, variation and add-on boxes) may
+    // have changed, also when a box is closed and opened again; 0 while any of them is not
+    // open. A reader that keeps a converted copy of the products compares it with the stamp
+    // it read at.
+    quint64 productsStamp() const;
     QCoro::Task<void> saveCategories(QList<core::Category> categories);
     // Active categories, by sort order and then name.
     QCoro::Task<QList<core::Category>> getCategories();

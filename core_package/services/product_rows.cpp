@@ -5,11 +5,14 @@
 #include "core_package/services/cbor_cursor.h"
 #include "platform/clock/clock.h"
 
+#include <QHashFunctions>
+
 #include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace product_rows {
 
@@ -327,6 +330,9 @@ struct Reader::Shared
 {
     core::json::TextInterning texts;
     TextTable<Json> maps; // by CBOR
+    // Hashes of the small maps met once: a map is kept in `maps` only when it comes again,
+    // so the maps of a menu that are all different are neither copied nor kept.
+    std::unordered_set<size_t> metOnce;
 };
 
 namespace {
@@ -359,17 +365,20 @@ bool sharedMapOf(
         return false;
     const std::string_view bytes(
         reinterpret_cast<const char *>(token.start), std::size_t(cursor.position() - token.start));
+    bool keep = false;
     if (bytes.size() <= kSharedMapBytes) {
         const auto found = shared.maps.find(bytes);
         if (found != shared.maps.end()) {
             out = found->second;
             return true;
         }
+        keep = !shared.metOnce.insert(qHash(QByteArrayView(bytes.data(), qsizetype(bytes.size()))))
+                    .second;
     }
     Json value = Json::from_cbor(token.start, cursor.position(), true, false);
     if (value.is_discarded())
         return false;
-    if (bytes.size() <= kSharedMapBytes)
+    if (keep)
         shared.maps.emplace(std::string(bytes), value);
     out = std::move(value);
     return true;

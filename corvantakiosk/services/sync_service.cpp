@@ -279,6 +279,8 @@ QCoro::Task<bool> SyncService::_runFullSync()
     co_await std::move(saving);
     if (!self)
         co_return false;
+    if (hadCategories && hadProducts)
+        m_lastMenuStored = platform::Clock::current().now();
     if (hadCategories) {
         auto stamping = m_database.updateLastSyncTime(QStringLiteral("categories"));
         co_await std::move(stamping);
@@ -542,6 +544,8 @@ QCoro::Task<PrefetchResult> SyncService::_prefetchAttempt(int attempt, const Sta
         save.productsSource = std::move(products.source);
     auto saving = database.saveMenu(std::move(save));
     co_await std::move(saving);
+    if (self)
+        m_lastMenuStored = platform::Clock::current().now();
     auto stamping = database.setSyncMetadata(
         QStringLiteral("last_prefetch"), core::json::isoText(platform::Clock::current().now()));
     co_await std::move(stamping);

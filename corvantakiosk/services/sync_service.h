@@ -122,6 +122,8 @@ public:
     const std::optional<QString> &syncError() const { return m_syncError; }
     QDateTime lastSyncTimeOrNull() const { return m_lastSyncTime.value_or(QDateTime()); }
     QString syncErrorText() const { return m_syncError.value_or(QString()); }
+    // When a full sync or a prefetch last stored the menu it fetched in this run; none before.
+    const std::optional<QDateTime> &lastMenuStored() const { return m_lastMenuStored; }
     // Whether a reconnection sync is waiting for the connection to hold.
     bool reconnectionPending() const { return m_reconnection.isActive(); }
 
@@ -156,6 +158,7 @@ private:
     Durations m_durations;
     bool m_isSyncing = false;
     std::optional<QDateTime> m_lastSyncTime;
+    std::optional<QDateTime> m_lastMenuStored;
     std::optional<QString> m_syncError;
     QTimer m_fullSync;
     QTimer m_pos;

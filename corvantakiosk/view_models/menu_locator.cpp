@@ -1,12 +1,23 @@
 #include "corvantakiosk/view_models/menu_locator.h"
 
+#include "corvantakiosk/view_models/menu_catalogue.h"
+#include "platform/navigation/navigator.h"
 #include "platform/registry/service_registry.h"
 
 namespace corvanta {
 
 MenuLocator::MenuLocator(QObject *parent)
     : QObject(parent)
-{ }
+{
+    // Each return to the home page reads the stored menu into memory when the store has
+    // changed since it was last read, once the page has come up, so the menu page that
+    // follows finds it there.
+    platform::Navigator &navigator = platform::Navigator::instance();
+    connect(&navigator, &platform::Navigator::currentRouteChanged, this, [&navigator] {
+        if (navigator.currentRoute() == QLatin1String(kHomeRoute))
+            CatalogueHolder::preloadStored(kPreloadDelay);
+    });
+}
 
 MenuLocator &MenuLocator::instance()
 {

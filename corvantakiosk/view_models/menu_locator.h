@@ -7,6 +7,8 @@
 #include <QQmlEngine>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
+
 namespace corvanta {
 
 // How a page reaches the menu view model in force, which the registry may replace: one
@@ -18,6 +20,10 @@ class MenuLocator : public QObject
     QML_SINGLETON
     Q_PROPERTY(corvanta::MenuViewModel *menu READ menu NOTIFY menuChanged)
 public:
+    static constexpr const char *kHomeRoute = "/home";
+    // From the home page's arrival to the read of the stored menu.
+    static constexpr std::chrono::milliseconds kPreloadDelay {1000};
+
     explicit MenuLocator(QObject *parent);
     static MenuLocator &instance();
     static MenuLocator *create(QQmlEngine *, QJSEngine *);

@@ -19,6 +19,7 @@
 #include "platform/navigation/notices.h"
 #include "platform/prefs/preferences.h"
 
+#include <QCoro/QCoroSignal>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -106,7 +107,7 @@ MenuViewModel::MenuViewModel(QObject *parent, Durations durations)
     : QObject(parent)
     , m_durations(durations)
     , m_api(std::make_shared<ApiService>())
-    , m_catalogue(_catalogueOf({}))
+    , m_catalogue(MenuCatalogue::none())
     , m_view(m_catalogue)
 {
     auto &registry = platform::ServiceRegistry::instance();
@@ -141,6 +142,7 @@ void MenuViewModel::setDefaultDurations(Durations durations)
 void MenuViewModel::resetProcessStateForTests()
 {
     process() = ProcessState {};
+    CatalogueHolder::resetForTests();
     SpecialGroupsService::resetCacheForTests();
 }
 
@@ -240,6 +242,22 @@ QCoro::Task<> MenuViewModel::_triggerInitialSync()
     try {
         if (!sync)
             co_return;
+        if (sync->isSyncing()) {
+            // A sync under way (the start-up's, a timer's, an earlier view model's) brings the
+            // same menu: this one waits for it instead of starting another.
+            while (sync && sync->isSyncing())
+                co_await qCoro(sync.data(), &SyncService::isSyncingChanged);
+            if (!sync)
+                co_return;
+            co_await StoreInfoManager::refreshBranchSettingsFromStore();
+            diag(QStringLiteral("MenuViewModel: joined the sync under way"));
+            co_return;
+        }
+        const std::optional<QDateTime> stored = sync->lastMenuStored();
+        if (withinSeconds(stored, kFreshSeconds)) {
+            diag(QStringLiteral("MenuViewModel: the stored menu is fresh; no initial sync"));
+            co_return;
+        }
         const bool synced = co_await sync->syncAll();
         co_await StoreInfoManager::refreshBranchSettingsFromStore();
         diag(synced ? QStringLiteral("MenuViewModel: initial sync done")
@@ -316,22 +334,28 @@ QCoro::Task<> MenuViewModel::fetchProducts()
     std::exception_ptr failure;
     try {
         if (m_database) {
-            QList<core::Product> rows = co_await m_database->getProducts();
+            // The stored menu in memory, read from the store only when the store has changed
+            // since the last read (or was never read in this run).
+            std::shared_ptr<const Catalogue> stored = co_await CatalogueHolder::stored(*m_database);
             if (!self || m_closed)
                 co_return;
-            if (!rows.isEmpty()) {
-                // The rows are read once: their maps move into the products, not copied.
-                QList<Product> stored;
-                stored.reserve(rows.size());
-                for (core::Product &row : rows)
-                    stored.append(CatalogueRowConversion::toMenuProduct(std::move(row)));
-                rows = {};
-                _setProducts(std::move(stored));
-            }
+            if (!stored->products.isEmpty())
+                _setCatalogue(std::move(stored));
         }
-        const bool fresh
+        bool fresh
             = withinSeconds(process().lastProductsApiLoad, kFreshSeconds) && !products().isEmpty();
         const bool online = !m_connectivity || m_connectivity->isConnected();
+        if (!fresh && online) {
+            // The back-office's list that another part of the kiosk (the offers, a view model
+            // before this one) fetched for this store within the same 300 s is this load's.
+            std::optional<QDateTime> fetchedAt;
+            if (auto fetched = CatalogueHolder::fetchedWithin(kFreshSeconds, &fetchedAt);
+                fetched && !fetched->products.isEmpty()) {
+                _setCatalogue(std::move(fetched));
+                process().lastProductsApiLoad = fetchedAt;
+                fresh = true;
+            }
+        }
         if (!fresh && online) {
             _setLoading(true);
             std::exception_ptr serverFailure;
@@ -345,7 +369,7 @@ QCoro::Task<> MenuViewModel::fetchProducts()
             if (!self || m_closed)
                 co_return;
             if (!serverFailure) {
-                _setProducts(std::move(received));
+                _setCatalogue(CatalogueHolder::noteFetched(std::move(received)));
                 process().lastProductsApiLoad = now();
             } else if (products().isEmpty()) {
                 _setErrorMessage(tr("Failed to load products: %1").arg(errorText(serverFailure)));
@@ -535,8 +559,9 @@ QCoro::Task<> MenuViewModel::_applyPendingMenuChanges()
                 _writeMenusCache(*menus);
             }
             if (newProducts) {
-                // The filter below shows them; no pass over the unfiltered list first.
-                m_catalogue = _catalogueOf(std::move(*newProducts));
+                // The filter below shows them; no pass over the unfiltered list first. They are
+                // the back-office's latest list, kept for the next view model and the offers.
+                m_catalogue = CatalogueHolder::noteFetched(std::move(*newProducts));
                 emit productsChanged();
                 process().lastProductsApiLoad = now();
             }
@@ -748,7 +773,7 @@ void MenuViewModel::_applySpecialGroups(const QList<SpecialGroup> &groups)
         entry.status = QStringLiteral("1");
         entry.displayOrder = 0;
         entries.append(entry);
-        productsById.insert(entry.id, _catalogueOf(group.products));
+        productsById.insert(entry.id, MenuCatalogue::of(group.products));
     }
     m_specialGroupProducts = std::move(productsById);
     m_specialGroupCategories = std::move(entries);
@@ -879,23 +904,11 @@ QStringList MenuViewModel::selectedColors() const
     return menu_filters::sorted(m_filters.colors);
 }
 
-std::shared_ptr<const MenuViewModel::Catalogue> MenuViewModel::_catalogueOf(QList<Product> products)
-{
-    auto catalogue = std::make_shared<Catalogue>();
-    catalogue->facts.reserve(products.size());
-    for (const Product &product : products)
-        catalogue->facts.push_back(menu_filters::factsOf(product));
-    catalogue->products = std::move(products);
-    return catalogue;
-}
-
 std::shared_ptr<const MenuViewModel::Catalogue> MenuViewModel::_sourceFor(
     const QString &selection) const
 {
-    if (isSpecialGroupId(selection)) {
-        static const auto none = _catalogueOf({});
-        return m_specialGroupProducts.value(selection, none);
-    }
+    if (isSpecialGroupId(selection))
+        return m_specialGroupProducts.value(selection, MenuCatalogue::none());
     return m_catalogue;
 }
 
@@ -1081,9 +1094,9 @@ void MenuViewModel::_storeSubCategories(const QList<Category> &list)
 // ---------------------------------------------------------------------------------------------
 // State setters
 
-void MenuViewModel::_setProducts(QList<Product> products)
+void MenuViewModel::_setCatalogue(std::shared_ptr<const Catalogue> catalogue)
 {
-    m_catalogue = _catalogueOf(std::move(products));
+    m_catalogue = std::move(catalogue);
     emit productsChanged();
     // Every list that replaces the products goes through the filter, so the grid never offers
     // inactive, out-of-window or placeholder products.

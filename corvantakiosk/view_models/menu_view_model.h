@@ -5,6 +5,7 @@
 #include "corvantakiosk/models/product.h"
 #include "corvantakiosk/models/sub_category_info.h"
 #include "corvantakiosk/services/special_groups_service.h"
+#include "corvantakiosk/view_models/menu_catalogue.h"
 #include "corvantakiosk/view_models/menu_filters.h"
 #include "corvantakiosk/view_models/menu_list_models.h"
 #include "platform/registry/service_registry.h"
@@ -220,12 +221,10 @@ signals:
 public:
     // What the filters read of a product, worked out once per loaded list.
     using ProductFacts = menu_filters::ProductFacts;
-    // A list of products with the facts of each.
-    struct Catalogue
-    {
-        QList<Product> products;
-        std::vector<ProductFacts> facts;
-    };
+    // A list of products with the facts of each, shared with the other holders of the list.
+    using Catalogue = MenuCatalogue;
+    // The list of products shown (all of it, filtered or not).
+    const std::shared_ptr<const Catalogue> &catalogue() const { return m_catalogue; }
 
 private:
     void _setupOfflineMode();
@@ -234,7 +233,7 @@ private:
     QCoro::Task<> _initialSpecialGroups();
     QCoro::Task<> _loadSubCategoryCache();
     void _storeSubCategories(const QList<Category> &list);
-    void _setProducts(QList<Product> products);
+    void _setCatalogue(std::shared_ptr<const Catalogue> catalogue);
     void _setCategories(QList<Category> categories);
     void _setSelectedCategoryId(const QString &id);
     void _setSelectedSubCategoryId(const QString &id);
@@ -247,7 +246,6 @@ private:
     void _updateSubCategoryModel();
     void _writeMenusCache(const QList<OutletMenuWindow> &menus);
     std::shared_ptr<const Catalogue> _sourceFor(const QString &selection) const;
-    static std::shared_ptr<const Catalogue> _catalogueOf(QList<Product> products);
 
     Durations m_durations;
     std::shared_ptr<ApiService> m_api;

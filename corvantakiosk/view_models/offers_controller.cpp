@@ -9,6 +9,8 @@
 #include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "corvantakiosk/view_models/cart_controller.h"
+#include "corvantakiosk/view_models/menu_catalogue.h"
+#include "corvantakiosk/view_models/menu_view_model.h"
 #include "platform/navigation/notices.h"
 
 #include <QCoro/QCoroTimer>
@@ -23,10 +25,15 @@ using core::json::Json;
 
 namespace {
 
+// The back-office's list that the kiosk fetched for this store within the menu's freshness
+// window, else a new fetch, kept for the menu.
 QCoro::Task<QList<Product>> productsFromBackoffice()
 {
+    if (auto fetched = CatalogueHolder::fetchedWithin(MenuViewModel::kFreshSeconds))
+        co_return fetched->products;
     ApiService api;
-    co_return co_await api.fetchProducts();
+    QList<Product> products = co_await api.fetchProducts();
+    co_return CatalogueHolder::noteFetched(std::move(products))->products;
 }
 
 std::optional<qint64> wholeNumber(const Json &value)

@@ -16,10 +16,11 @@ list(APPEND CORVANTA_SHELL_FILES
     view_models/navigation_controller.h view_models/navigation_controller.cpp
 )
 # The catalogue behind the menu page: the menu view model with its filter and search rules, its
-# menu-window rules, its list models and locator, the category layout and order, the activity
+# menu-window rules, its list models and locator, the catalogue kept in memory, the category layout and order, the activity
 # tracker and switch gate, and the special groups.
 list(APPEND CORVANTA_SHELL_FILES
     view_models/menu_view_model.h view_models/menu_view_model.cpp
+    view_models/menu_catalogue.h view_models/menu_catalogue.cpp
     view_models/menu_filters.h view_models/menu_filters.cpp
     view_models/menu_windows.h view_models/menu_windows.cpp
     view_models/menu_locator.h view_models/menu_locator.cpp

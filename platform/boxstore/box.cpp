@@ -210,7 +210,16 @@ Box::Box(
     , m_name(std::move(name))
     , m_valueType(valueType)
     , m_cipher(std::move(cipher))
-{ }
+{
+    noteChange();
+}
+
+void Box::noteChange()
+{
+    static std::atomic<quint64> last {0};
+    m_changeStamp.store(
+        last.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
 
 std::unique_ptr<Box> Box::open(const QString &folder, const QString &name, BoxValueType valueType,
     std::shared_ptr<const BoxCipher> cipher, Check check)
@@ -652,6 +661,7 @@ void Box::put(const BoxKey &key, const Json &value)
     StatementUse use(m_put);
     bindKey(m_put, key);
     bindBlob(m_put, 4, stored);
+    noteChange();
     if (sqlite3_step(m_put) != SQLITE_DONE)
         fail(QStringLiteral("cannot be written"));
 }
@@ -660,12 +670,14 @@ void Box::remove(const BoxKey &key)
 {
     StatementUse use(m_remove);
     bindKey(m_remove, key);
+    noteChange();
     if (sqlite3_step(m_remove) != SQLITE_DONE)
         fail(QStringLiteral("cannot be written"));
 }
 
 void Box::clear()
 {
+    noteChange();
     exec(("DELETE FROM " + QByteArray(m_table)).constData());
 }
 
@@ -736,6 +748,7 @@ void Box::putEncoded(const BoxKey &key, std::string_view cbor)
     StatementUse use(m_put);
     bindKey(m_put, key);
     bindBlob(m_put, 4, stored);
+    noteChange();
     if (sqlite3_step(m_put) != SQLITE_DONE)
         fail(QStringLiteral("cannot be written"));
 }
@@ -790,6 +803,7 @@ void Box::commitStaged(const std::function<void()> &alsoInTransaction)
     const std::optional<qint64> staged = stagedGeneration();
     if (!staged)
         return;
+    noteChange();
     finalizeStatements();
     struct Restore
     {

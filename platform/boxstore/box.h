@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -117,6 +118,12 @@ public:
     // Moves committed writes from the write-ahead log into the box file.
     void flush();
 
+    // Changes whenever the box's rows may have changed (a write, a removal, a clear, a staged
+    // copy put in place), and no two opened boxes of the process share one: a reader that
+    // keeps what it read knows by it whether that is still what the box holds. Stamps only
+    // grow, so the largest stamp of several boxes changes when any of them does.
+    quint64 changeStamp() const { return m_changeStamp.load(std::memory_order_relaxed); }
+
     // Reads a value in the older JSON-text form (while a box is rewritten); none when the text is
     // not JSON. Every such value goes through it; by default the kiosk's one reading of JSON
     // text (readJsonText, with its depth limit). Another reader that gives the same values may
@@ -147,6 +154,7 @@ private:
     Json decode(const BoxKey &key, const void *data, int size) const;
     void checkKind(const Json &value) const;
     [[noreturn]] void fail(const QString &what) const;
+    void noteChange();
 
     QString m_folder;
     QString m_name;
@@ -163,6 +171,7 @@ private:
     const char *m_table = "kv";
     int m_transactionDepth = 0;
     bool m_checkedAtOpen = false;
+    std::atomic<quint64> m_changeStamp;
 };
 
 } // namespace platform

@@ -5,8 +5,10 @@
 #include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/category_display_controller.h"
+#include "corvantakiosk/view_models/menu_catalogue.h"
 #include "corvantakiosk/view_models/menu_locator.h"
 #include "corvantakiosk/view_models/menu_view_model.h"
+#include "corvantakiosk/view_models/offers_controller.h"
 #include "corvantakiosk/view_models/user_activity_tracker.h"
 #include "menu_services_fixture.h"
 #include "platform/clock/clock.h"
@@ -26,6 +28,7 @@
 
 #include <memory>
 
+using corvanta::CatalogueHolder;
 using corvanta::CategoryDisplayController;
 using corvanta::MenuLocator;
 using corvanta::MenuSwitchGate;
@@ -210,6 +213,71 @@ private slots:
         for (const Product &product : offline->products())
             QCOMPARE(sellingForm(product), sold.value(product.id));
         QCOMPARE(offline->products().size(), available.size());
+    }
+
+    // A visit within 300 s of the last load takes the catalogue in memory: no menu request,
+    // no read of the whole store and no second sync. Once the menu is older it is asked for
+    // again, as before.
+    void freshVisitsReuseTheCatalogue()
+    {
+        auto *sync = registry().find<corvanta::SyncService>();
+        const auto asked = [this](const char *path) {
+            return m_case->office().requestsTo(path).size();
+        };
+        MenuViewModel *first = menu();
+        QVERIFY(settled(first));
+        QTRY_VERIFY_WITH_TIMEOUT(sync->lastMenuStored() && !sync->isSyncing(), 15000);
+        const auto syncs = sync->lastMenuStored();
+        // Back on the home page the stored menu is read, ahead of the next visit.
+        CatalogueHolder::preloadStored();
+        QTRY_VERIFY(CatalogueHolder::storedIfCurrent(*m_database) != nullptr);
+        const auto stored = CatalogueHolder::storedIfCurrent(*m_database);
+        const auto productCalls = asked("/frontend/item");
+        const auto categoryCalls = asked("/table/item-category");
+        QVERIFY(productCalls > 0);
+
+        for (int visit = 0; visit < 3; ++visit) {
+            registry().remove<MenuViewModel>(true);
+            MenuViewModel *again = menu();
+            QVERIFY(settled(again));
+            // The very catalogue read at home: nothing was read or copied for the visit.
+            QCOMPARE(again->catalogue(), stored);
+            const Product *shown = again->productModel()->productAt(0);
+            QVERIFY(shown >= again->products().constData()
+                && shown < again->products().constData() + again->products().size());
+        }
+        QTest::qWait(50);
+        QCOMPARE(asked("/frontend/item"), productCalls);
+        QCOMPARE(asked("/table/item-category"), categoryCalls);
+        QVERIFY(sync->lastMenuStored() == syncs);
+
+        // 301 s later the menu is stale: the next visit asks the back-office and syncs again.
+        m_clock->setNow(m_clock->now().addSecs(301));
+        registry().remove<MenuViewModel>(true);
+        MenuViewModel *stale = menu();
+        QVERIFY(settled(stale));
+        QTRY_VERIFY(asked("/frontend/item") > productCalls);
+        QTRY_VERIFY(asked("/table/item-category") > categoryCalls);
+        QTRY_VERIFY_WITH_TIMEOUT(sync->lastMenuStored() != syncs && !sync->isSyncing(), 15000);
+        QVERIFY(stale->catalogue() != stored);
+        QCOMPARE(ids(stale->products()), ids(first->products()));
+    }
+
+    // The offers controller takes its free items from the list the menu loaded: one list in
+    // memory, not a copy and not a second download.
+    void offersShareTheMenuCatalogue()
+    {
+        registry().put(std::make_unique<corvanta::CartController>(nullptr), true);
+        MenuViewModel *model = menu();
+        QVERIFY(settled(model));
+        auto *sync = registry().find<corvanta::SyncService>();
+        QTRY_VERIFY_WITH_TIMEOUT(sync->lastMenuStored() && !sync->isSyncing(), 15000);
+        const auto productCalls = m_case->office().requestsTo("/frontend/item").size();
+        auto *offers = registry().put(std::make_unique<corvanta::OffersController>(), false);
+        QTRY_VERIFY(offers->productsLoaded());
+        QVERIFY(!offers->allProducts().isEmpty());
+        QCOMPARE(offers->allProducts().constData(), model->products().constData());
+        QCOMPARE(m_case->office().requestsTo("/frontend/item").size(), productCalls);
     }
 
     // Every load that replaces the products is filtered: the grid never offers an inactive

@@ -1,0 +1,190 @@
+#include "corvantakiosk/view_models/menu_catalogue.h"
+
+#include "core_package/services/database_service.h"
+#include "corvantakiosk/common/error_guard.h"
+#include "corvantakiosk/models/catalogue_row_conversion.h"
+#include "corvantakiosk/storage/store_info_manager.h"
+#include "corvantakiosk/utils/diagnostics.h"
+#include "platform/clock/clock.h"
+#include "platform/registry/service_registry.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <future>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+namespace corvanta {
+
+namespace {
+
+using StoreIdentity = std::tuple<qint64, qint64, qint64>;
+
+StoreIdentity identityInForce()
+{
+    return {
+        StoreInfoManager::tenantId(), StoreInfoManager::branchId(), StoreInfoManager::deviceId()};
+}
+
+struct Held
+{
+    std::shared_ptr<const MenuCatalogue> stored;
+    quint64 storedStamp = 0;
+    std::shared_ptr<const MenuCatalogue> fetched;
+    QDateTime fetchedAt;
+    StoreIdentity fetchedFor;
+    bool preloading = false;
+};
+
+Held &held()
+{
+    static Held state;
+    return state;
+}
+
+// Stored rows from `begin` to `end` into `products` and `facts` at the same places; each row
+// is let go as soon as it is converted.
+void convertRows(QList<core::Product> &rows, Product *products, menu_filters::ProductFacts *facts,
+    qsizetype begin, qsizetype end)
+{
+    for (qsizetype i = begin; i < end; ++i) {
+        core::Product row = std::move(rows[i]);
+        products[i] = CatalogueRowConversion::toMenuProduct(std::move(row));
+        facts[i] = menu_filters::factsOf(products[i]);
+    }
+}
+
+// The stored rows as the menu shows them. A large menu is converted in a few parts at once:
+// each part touches only its own rows, products and facts (the texts and maps they share are
+// counted atomically), and every part has ended before this returns.
+std::shared_ptr<const MenuCatalogue> menuOfRows(QList<core::Product> rows)
+{
+    const qsizetype count = rows.size();
+    if (count == 0)
+        return MenuCatalogue::none();
+    constexpr qsizetype kRowsPerPart = 2500;
+    constexpr qsizetype kMostParts = 4;
+    const qsizetype cores = qsizetype(std::max(1u, std::thread::hardware_concurrency()));
+    const qsizetype parts
+        = std::clamp(count / kRowsPerPart, qsizetype(1), std::min(kMostParts, cores));
+    auto catalogue = std::make_shared<MenuCatalogue>();
+    catalogue->products.resize(count);
+    catalogue->facts.resize(size_t(count));
+    rows.detach();
+    Product *products = catalogue->products.data();
+    menu_filters::ProductFacts *facts = catalogue->facts.data();
+    std::vector<std::future<void>> others;
+    const qsizetype step = (count + parts - 1) / parts;
+    for (qsizetype part = 1; part < parts; ++part) {
+        const qsizetype begin = part * step;
+        const qsizetype end = std::min(count, begin + step);
+        others.push_back(std::async(std::launch::async, [&rows, products, facts, begin, end] {
+            convertRows(rows, products, facts, begin, end);
+        }));
+    }
+    convertRows(rows, products, facts, 0, std::min(count, step));
+    for (std::future<void> &other : others)
+        other.get();
+    return catalogue;
+}
+
+} // namespace
+
+std::shared_ptr<const MenuCatalogue> MenuCatalogue::of(QList<Product> products)
+{
+    if (products.isEmpty())
+        return none();
+    auto catalogue = std::make_shared<MenuCatalogue>();
+    catalogue->facts.reserve(size_t(products.size()));
+    for (const Product &product : std::as_const(products))
+        catalogue->facts.push_back(menu_filters::factsOf(product));
+    catalogue->products = std::move(products);
+    return catalogue;
+}
+
+const std::shared_ptr<const MenuCatalogue> &MenuCatalogue::none()
+{
+    static const std::shared_ptr<const MenuCatalogue> empty = std::make_shared<MenuCatalogue>();
+    return empty;
+}
+
+QCoro::Task<std::shared_ptr<const MenuCatalogue>> CatalogueHolder::stored(DatabaseService &database)
+{
+    if (auto current = storedIfCurrent(database))
+        co_return current;
+    QList<core::Product> rows = co_await database.getProducts();
+    // The read runs to its end without a turn of the event loop, so no write falls between
+    // it and this stamp.
+    const quint64 stamp = database.productsStamp();
+    auto catalogue = menuOfRows(std::move(rows));
+    if (stamp != 0) {
+        held().stored = catalogue;
+        held().storedStamp = stamp;
+    }
+    co_return catalogue;
+}
+
+std::shared_ptr<const MenuCatalogue> CatalogueHolder::storedIfCurrent(
+    const DatabaseService &database)
+{
+    const Held &state = held();
+    if (!state.stored || state.storedStamp == 0 || database.productsStamp() != state.storedStamp)
+        return nullptr;
+    return state.stored;
+}
+
+void CatalogueHolder::preloadStored(std::chrono::milliseconds after)
+{
+    if (held().preloading)
+        return;
+    held().preloading = true;
+    QTimer::singleShot(after, [] {
+        runInBackground([]() -> QCoro::Task<> {
+            try {
+                // Only an opened store: its read then runs to the end in this turn.
+                auto *database = platform::ServiceRegistry::instance().tryFind<DatabaseService>();
+                if (database && DatabaseService::isInitialized())
+                    co_await stored(*database);
+            } catch (const std::exception &error) {
+                diag(QStringLiteral("CatalogueHolder: the stored menu could not be read ahead: ")
+                    + QString::fromUtf8(error.what()));
+            }
+            held().preloading = false;
+        }());
+    });
+}
+
+std::shared_ptr<const MenuCatalogue> CatalogueHolder::fetchedWithin(
+    qint64 seconds, std::optional<QDateTime> *at)
+{
+    const Held &state = held();
+    if (!state.fetched || state.fetchedFor != identityInForce())
+        return nullptr;
+    if (state.fetchedAt.secsTo(platform::Clock::current().now()) > seconds)
+        return nullptr;
+    if (at)
+        *at = state.fetchedAt;
+    return state.fetched;
+}
+
+std::shared_ptr<const MenuCatalogue> CatalogueHolder::noteFetched(QList<Product> products)
+{
+    Held &state = held();
+    const bool same = state.fetched && !products.isEmpty()
+        && state.fetched->products.constData() == products.constData()
+        && state.fetched->products.size() == products.size();
+    if (!same)
+        state.fetched = MenuCatalogue::of(std::move(products));
+    state.fetchedAt = platform::Clock::current().now();
+    state.fetchedFor = identityInForce();
+    return state.fetched;
+}
+
+void CatalogueHolder::resetForTests()
+{
+    held() = Held {};
+}
+
+} // namespace corvanta
