@@ -25,7 +25,9 @@ Button {
         : kind === "dangerFilled" ? AppTheme.dangerFill
         : filled ? AppTheme.accentFill : AppTheme.accentText
     // The colour of text and icon.
-    readonly property color foreground: !enabled ? AppTheme.mutedText
+    // A disabled button keeps readable grey text: on the grey fill of a filled one, on the
+    // card of the others.
+    readonly property color foreground: !enabled ? (filled ? AppTheme.onDisabledFill : AppTheme.mutedText)
         : kind === "dangerFilled" ? AppTheme.onDangerFill
         : filled ? AppTheme.onAccentFill : accent
 
@@ -74,7 +76,7 @@ Button {
 
     background: Rectangle {
         radius: AppTheme.radiusMd
-        color: button.filled ? (button.enabled ? button.accent : AppTheme.outline)
+        color: button.filled ? (button.enabled ? button.accent : AppTheme.disabledFill)
             : button.kind === "quiet" ? "transparent" : AppTheme.card
         border.width: button.filled || button.kind === "quiet" ? 0 : AppTheme.borderSelected
         border.color: button.enabled ? button.accent : AppTheme.outline

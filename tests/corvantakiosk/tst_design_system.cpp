@@ -138,6 +138,7 @@ private slots:
             row("accentText/surface", t.accentText, t.surface);
             row("onAccentFill/accentFill", t.onAccentFill, t.accentFill);
             row("onAccentFill/accentFillDeep", t.onAccentFill, theme.accentFillDeep());
+            row("onDisabledFill/disabledFill", t.onDisabledFill, t.disabledFill);
             row("dangerText/card", t.dangerText, t.card);
             row("successText/card", t.successText, t.card);
             row("successText/surface", t.successText, t.surface);
@@ -173,6 +174,32 @@ private slots:
             qPrintable(QStringLiteral("%1 on %2 reads at %3:1")
                            .arg(ink.name(), ground.name())
                            .arg(ratio, 0, 'f', 2)));
+    }
+
+    // A filled button that cannot be pressed: its text reads on its fill, and both are greys
+    // (no accent), so it still plainly looks disabled, in both themes.
+    void aDisabledButtonReadsAndLooksDisabled()
+    {
+        QString error;
+        const std::unique_ptr<QQuickItem> button = m_fx.overlay(
+            "import QtQuick\nimport Corvanta\n"
+            "PrimaryButton { enabled: false; text: \"PAY & ORDER NOW\"; iconName: \"payments\" }",
+            &error);
+        QVERIFY2(button, qPrintable(error));
+        const auto *fill = button->property("background").value<QQuickItem *>();
+        QVERIFY(fill);
+        for (const bool dark : {false, true}) {
+            const corvanta::ThemeData t = dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
+            QCOMPARE(t.disabledFill.hsvSaturation(), 0);
+            QCOMPARE(t.onDisabledFill.hsvSaturation(), 0);
+            QVERIFY(contrast(t.onDisabledFill, t.disabledFill) >= 4.5);
+        }
+        const AppTheme &theme = AppTheme::instance();
+        QCOMPARE(button->property("foreground").value<QColor>(), theme.onDisabledFill());
+        QCOMPARE(fill->property("color").value<QColor>(), theme.disabledFill());
+        button->setProperty("enabled", true);
+        QCOMPARE(button->property("foreground").value<QColor>(), theme.onAccentFill());
+        QCOMPARE(fill->property("color").value<QColor>(), theme.accentFill());
     }
 
     // The menu of the tests' own outlet (from the fake back-office) and every sheet and

@@ -511,6 +511,22 @@ private slots:
         QCOMPARE(shown.line, line);
     }
 
+    // "#" and the serial number; no line at all (rather than a bare "#") without one.
+    void orderSuccessOrderNumber_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("serial") << QStringLiteral("K-1004") << QStringLiteral("#K-1004");
+        QTest::newRow("none") << QString() << QString();
+        QTest::newRow("blank") << QStringLiteral("  ") << QString();
+    }
+    void orderSuccessOrderNumber()
+    {
+        QFETCH(QString, serial);
+        QFETCH(QString, shown);
+        QCOMPARE(OrderSuccessState::orderNumberText(serial), shown);
+    }
+
     // The page keeps what the cart held when it opened; the cart is emptied once asked.
     void orderSuccessKeepsItsCopyOfTheOrder_data()
     {

@@ -442,6 +442,8 @@ private slots:
             QTRY_COMPARE(m_modal->failedAttempts(), attempt);
             QCOMPARE(m_modal->view(), QStringLiteral("error"));
             QCOMPARE(m_modal->retryAllowed(), attempt < 3);
+            // Once no retry is left the error view offers the way out instead.
+            QCOMPARE(m_modal->errorOffersCancel(), attempt == 3);
             m_modal->retry();
         }
         kiosktest::waitFor(m_modal->_generateQrCode());
@@ -468,6 +470,7 @@ private slots:
             QCOMPARE(m_modal->errorText(),
                 QStringLiteral("No internet connection. Please check your network and try again."));
             QVERIFY(m_modal->retryAllowed());
+            QVERIFY(!m_modal->errorOffersCancel());
             QCOMPARE(m_modal->failedAttempts(), 0);
             m_modal->retry();
         }

@@ -254,10 +254,67 @@ private slots:
             QTRY_COMPARE(m_modal->failedAttempts(), attempt);
             QCOMPARE(
                 textOf(QStringLiteral("qrErrorText")), QStringLiteral("The gateway is not set up"));
-            if (attempt < 3)
+            if (attempt < 3) {
+                QVERIFY(!m_fx->item(QStringLiteral("qrErrorCancelOrder"), true));
                 QVERIFY(tap(QStringLiteral("qrRetry")));
+            }
         }
         QVERIFY(gone(QStringLiteral("qrRetry")));
+
+        // No retry left: the error view is no dead end. "Cancel Order" asks as the code
+        // view's does, and leaves for the menu without a word to the back-office.
+        QVERIFY(tap(QStringLiteral("qrErrorCancelOrder")));
+        QVERIFY(shown(QStringLiteral("QrCancelConfirmation")));
+        QVERIFY(tap(QStringLiteral("qrCancelGoBack")));
+        QVERIFY(gone(QStringLiteral("QrCancelConfirmation")));
+        QVERIFY(shown(QStringLiteral("qrErrorView")));
+        QVERIFY(m_modal->isOpen());
+
+        QVERIFY(tap(QStringLiteral("qrErrorCancelOrder")));
+        QVERIFY(tap(QStringLiteral("qrCancelConfirm")));
+        QVERIFY(gone(QStringLiteral("QrPaymentDialog")));
+        QTRY_COMPARE(m_fx->route(), QStringLiteral("/menu"));
+        QVERIFY(m_office->paymentUpdates().empty());
+        QCOMPARE(m_office->requestsTo(generatePath()).size(), std::size_t(3));
+    }
+
+    // The tallest code view (expired, "Retry Payment" on show) fits the kiosk's screens
+    // whole: the footer's last line lies inside the card without scrolling.
+    void theCodeViewFitsTheKioskScreens_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("landscape") << QSize(1920, 1080);
+        QTest::newRow("portrait") << QSize(1080, 1920);
+    }
+
+    void theCodeViewFitsTheKioskScreens()
+    {
+        QFETCH(QSize, size);
+        m_fx->openApp(QStringLiteral("/home"), {}, size);
+        QrPaymentModal::Options options = quickOptions();
+        options.durations.countdownSeconds = 1;
+        options.durations.tick = 50ms;
+        open(options);
+        QVERIFY(shown(QStringLiteral("qrExpiredOverlay")));
+        QVERIFY(shown(QStringLiteral("qrRetryPayment")));
+        QVERIFY(kiosktest::waitUntilStill(m_fx->window()));
+        QQuickItem *dialog = shown(QStringLiteral("QrPaymentDialog"));
+        QQuickItem *body = shown(QStringLiteral("qrBody"));
+        QQuickItem *footer = shown(QStringLiteral("qrSecureNote"));
+        QVERIFY(dialog && body && footer);
+        QCOMPARE(body->property("contentY").toReal(), 0.0);
+        QVERIFY2(body->property("contentHeight").toReal() <= body->height(),
+            qPrintable(QStringLiteral("the content is %1 high in a body %2 high")
+                           .arg(body->property("contentHeight").toReal())
+                           .arg(body->height())));
+        const QRectF inDialog = footer->mapRectToItem(dialog, footer->boundingRect());
+        QVERIFY2(QRectF(0, 0, dialog->width(), dialog->height()).contains(inDialog),
+            qPrintable(QStringLiteral("the footer ends at %1 in a card %2 high")
+                           .arg(inDialog.bottom())
+                           .arg(dialog->height())));
+        // And the card itself stands inside the screen.
+        const QRectF onScreen = dialog->mapRectToScene(dialog->boundingRect());
+        QVERIFY(QRectF(QPointF(0, 0), QSizeF(size)).contains(onScreen));
     }
 
     void aCodePictureThatDoesNotLoad()

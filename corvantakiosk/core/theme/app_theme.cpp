@@ -77,6 +77,8 @@ ThemeData AppTheme::lightTheme()
     t.accentText = QColor(0xB34700);
     t.accentFill = QColor(0xB34700);
     t.onAccentFill = Qt::white;
+    t.disabledFill = t.outline;
+    t.onDisabledFill = QColor(0x424242);
     t.dangerText = QColor(0xC62828);
     t.successText = QColor(0x1B5E20);
     t.successTint = QColor(0xE8F5E9);
@@ -112,6 +114,8 @@ ThemeData AppTheme::darkTheme()
     t.accentText = QColor(0xFF8A3D);
     t.accentFill = QColor(0xB34700);
     t.onAccentFill = Qt::white;
+    t.disabledFill = t.outline;
+    t.onDisabledFill = QColor(0xE0E0E0);
     t.dangerText = QColor(0xEF9A9A);
     t.successText = QColor(0x81C784);
     t.successTint = QColor(0x1B3A1E);

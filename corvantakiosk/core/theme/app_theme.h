@@ -74,6 +74,8 @@ struct ThemeData
     QColor accentText; // orange text and icons on the light grounds
     QColor accentFill; // filled buttons, selected chips and tiles, the quantity stepper
     QColor onAccentFill;
+    QColor disabledFill; // the fill of a filled button that cannot be pressed
+    QColor onDisabledFill; // its text and icon: grey, yet 4.5:1 on disabledFill
     QColor dangerText; // red text: required marks, destructive actions
     QColor successText; // green text and icons: savings, applied offers
     QColor successTint; // the light green ground of savings bands and chips
@@ -149,6 +151,8 @@ class AppTheme : public QObject
     Q_PROPERTY(QColor accentText READ accentText NOTIFY themeChanged)
     Q_PROPERTY(QColor accentFill READ accentFill NOTIFY themeChanged)
     Q_PROPERTY(QColor onAccentFill READ onAccentFill NOTIFY themeChanged)
+    Q_PROPERTY(QColor disabledFill READ disabledFill NOTIFY themeChanged)
+    Q_PROPERTY(QColor onDisabledFill READ onDisabledFill NOTIFY themeChanged)
     Q_PROPERTY(QColor dangerText READ dangerText NOTIFY themeChanged)
     Q_PROPERTY(QColor successText READ successText NOTIFY themeChanged)
     Q_PROPERTY(QColor successTint READ successTint NOTIFY themeChanged)
@@ -406,6 +410,8 @@ public:
     QColor accentText() const { return m_current.accentText; }
     QColor accentFill() const { return m_current.accentFill; }
     QColor onAccentFill() const { return m_current.onAccentFill; }
+    QColor disabledFill() const { return m_current.disabledFill; }
+    QColor onDisabledFill() const { return m_current.onDisabledFill; }
     QColor dangerText() const { return m_current.dangerText; }
     QColor successText() const { return m_current.successText; }
     QColor successTint() const { return m_current.successTint; }

@@ -121,8 +121,10 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
             }
             Column {
+                objectName: "orderNumberBlock"
                 width: parent.width
                 spacing: AppTheme.spaceXs
+                visible: orderNumber.text.length > 0
 
                 AppText {
                     width: parent.width
@@ -132,9 +134,10 @@ Rectangle {
                     horizontalAlignment: Text.AlignHCenter
                 }
                 AppText {
+                    id: orderNumber
                     objectName: "orderNumber"
                     width: parent.width
-                    text: "#" + (PaymentController ? PaymentController.orderSerialNo : "")
+                    text: order.orderNumber
                     textStyle: "headline"
                     color: AppTheme.accentText
                     horizontalAlignment: Text.AlignHCenter

@@ -72,9 +72,12 @@ Item {
             Column {
                 id: body
                 width: flick.width
-                padding: AppTheme.spaceLg
+                leftPadding: AppTheme.spaceLg
+                rightPadding: AppTheme.spaceLg
+                topPadding: AppTheme.spaceMd
+                bottomPadding: AppTheme.spaceMd
                 spacing: AppTheme.spaceMd
-                readonly property real innerWidth: width - 2 * padding
+                readonly property real innerWidth: width - leftPadding - rightPadding
 
                 // ---- loading ----
                 Column {
@@ -133,6 +136,14 @@ Item {
                         text: qsTr("Retry")
                         onClicked: root.modal.retry()
                     }
+                    AppButton {
+                        objectName: "qrErrorCancelOrder"
+                        visible: root.modal !== null && root.modal.errorOffersCancel
+                        kind: "danger"
+                        width: parent.width
+                        text: qsTr("Cancel Order")
+                        onClicked: root.modal.requestCancel()
+                    }
                 }
 
                 // ---- success ----
@@ -176,7 +187,9 @@ Item {
                     objectName: "qrCodeView"
                     visible: root.view === "qr"
                     width: body.innerWidth
-                    spacing: AppTheme.spaceMd
+                    // Close enough that the whole view, footer included, fits a landscape
+                    // kiosk screen without scrolling.
+                    spacing: AppTheme.spaceSm
 
                     Rectangle {
                         objectName: "qrOrderPill"
@@ -368,85 +381,91 @@ Item {
                     }
 
                     // ---- footer ----
-                    Rectangle {
+                    Column {
+                        objectName: "qrFooter"
                         width: parent.width
-                        height: AppTheme.hairline
-                        color: AppTheme.divider
-                    }
-                    AppText {
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        text: qsTr("Pay using any UPI app")
-                        textStyle: "caption"
-                        color: AppTheme.mutedText
-                    }
-                    Row {
-                        objectName: "qrUpiApps"
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        spacing: AppTheme.spaceMd
-                        UpiAppLogo { source: root.modal ? root.modal.assetUrl("images/gpay-logo.png") : ""; caption: "GPay" }
-                        UpiAppLogo { source: root.modal ? root.modal.assetUrl("images/phonepe-logo.png") : ""; caption: "PhonePe" }
-                        UpiAppLogo { source: root.modal ? root.modal.assetUrl("images/paytm-logo.png") : ""; caption: "Paytm" }
-                        UpiAppLogo { source: root.modal ? root.modal.assetUrl("images/upi-logo.png") : ""; caption: "UPI" }
-                    }
-                    Row {
-                        objectName: "qrPoweredBy"
-                        anchors.horizontalCenter: parent.horizontalCenter
                         spacing: AppTheme.spaceXs
-                        readonly property color brand: {
-                            switch (root.modal ? root.modal.gatewayBrand : "") {
-                            case "cashfree": return AppTheme.brandCashfree
-                            case "paytm": return AppTheme.brandPaytm
-                            case "phonepe": return AppTheme.brandPhonePe
-                            default: return AppTheme.brandRazorpay
+                        Rectangle {
+                            width: parent.width
+                            height: AppTheme.hairline
+                            color: AppTheme.divider
+                        }
+                        AppText {
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            text: qsTr("Pay using any UPI app")
+                            textStyle: "caption"
+                            color: AppTheme.mutedText
+                        }
+                        Row {
+                            objectName: "qrUpiApps"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            spacing: AppTheme.spaceMd
+                            UpiAppLogo { source: root.modal ? root.modal.assetUrl("images/gpay-logo.png") : ""; caption: "GPay" }
+                            UpiAppLogo { source: root.modal ? root.modal.assetUrl("images/phonepe-logo.png") : ""; caption: "PhonePe" }
+                            UpiAppLogo { source: root.modal ? root.modal.assetUrl("images/paytm-logo.png") : ""; caption: "Paytm" }
+                            UpiAppLogo { source: root.modal ? root.modal.assetUrl("images/upi-logo.png") : ""; caption: "UPI" }
+                        }
+                        Row {
+                            objectName: "qrPoweredBy"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            spacing: AppTheme.spaceXs
+                            readonly property color brand: {
+                                switch (root.modal ? root.modal.gatewayBrand : "") {
+                                case "cashfree": return AppTheme.brandCashfree
+                                case "paytm": return AppTheme.brandPaytm
+                                case "phonepe": return AppTheme.brandPhonePe
+                                default: return AppTheme.brandRazorpay
+                                }
+                            }
+                            AppText {
+                                text: qsTr("Powered by ")
+                                textStyle: "caption"
+                                color: AppTheme.mutedText
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            Image {
+                                id: gatewayLogo
+                                objectName: "qrGatewayLogo"
+                                visible: root.modal !== null && root.modal.gatewayShowsLogo
+                                    && status === Image.Ready
+                                source: root.modal && root.modal.gatewayShowsLogo ? root.modal.gatewayLogo : ""
+                                height: AppTheme.qrGatewayLogoHeight
+                                fillMode: Image.PreserveAspectFit
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            AppText {
+                                objectName: "qrGatewayName"
+                                visible: !gatewayLogo.visible
+                                text: root.modal ? root.modal.gatewayName : ""
+                                textStyle: "caption"
+                                font.weight: Font.Bold
+                                color: parent.brand
+                                anchors.verticalCenter: parent.verticalCenter
                             }
                         }
-                        AppText {
-                            text: qsTr("Powered by ")
-                            textStyle: "caption"
-                            color: AppTheme.mutedText
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
-                        Image {
-                            id: gatewayLogo
-                            objectName: "qrGatewayLogo"
-                            visible: root.modal !== null && root.modal.gatewayShowsLogo
-                                && status === Image.Ready
-                            source: root.modal && root.modal.gatewayShowsLogo ? root.modal.gatewayLogo : ""
-                            height: AppTheme.qrGatewayLogoHeight
-                            fillMode: Image.PreserveAspectFit
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
-                        AppText {
-                            objectName: "qrGatewayName"
-                            visible: !gatewayLogo.visible
-                            text: root.modal ? root.modal.gatewayName : ""
-                            textStyle: "caption"
-                            font.weight: Font.Bold
-                            color: parent.brand
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
-                    }
-                    Row {
-                        id: secureRow
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        spacing: AppTheme.spaceXs
-                        Icon {
-                            id: shield
-                            name: "verified_user"
-                            size: AppTheme.iconSm
-                            color: AppTheme.successText
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
-                        AppText {
-                            width: Math.min(implicitWidth,
-                                body.innerWidth - shield.width - secureRow.spacing)
-                            text: qsTr("256-bit SSL Encrypted  •  PCI DSS Compliant")
-                            textStyle: "caption"
-                            wrapMode: Text.WordWrap
-                            horizontalAlignment: Text.AlignHCenter
-                            color: AppTheme.mutedText
-                            anchors.verticalCenter: parent.verticalCenter
+                        Row {
+                            id: secureRow
+                            objectName: "qrSecureNote"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            spacing: AppTheme.spaceXs
+                            Icon {
+                                id: shield
+                                name: "verified_user"
+                                size: AppTheme.iconSm
+                                color: AppTheme.successText
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            AppText {
+                                width: Math.min(implicitWidth,
+                                    body.innerWidth - shield.width - secureRow.spacing)
+                                text: qsTr("256-bit SSL Encrypted  •  PCI DSS Compliant")
+                                textStyle: "caption"
+                                wrapMode: Text.WordWrap
+                                horizontalAlignment: Text.AlignHCenter
+                                color: AppTheme.mutedText
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
                         }
                     }
                 }

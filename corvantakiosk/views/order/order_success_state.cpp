@@ -8,6 +8,7 @@
 #include "corvantakiosk/utils/money_text.h"
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/offers_controller.h"
+#include "corvantakiosk/view_models/payment_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
 
 #include "platform/navigation/navigator.h"
@@ -51,6 +52,20 @@ OrderSuccessState::Instructions OrderSuccessState::instructionsFor(
         tr("We'll have your order ready once payment is made\u2014hurry back! \U0001F4B3")};
 }
 
+QString OrderSuccessState::orderNumberText(const QString &serialNo)
+{
+    const QString serial = serialNo.trimmed();
+    return serial.isEmpty() ? QString() : QStringLiteral("#") + serial;
+}
+
+QString OrderSuccessState::orderNumber() const
+{
+    QString serial = m_payment ? m_payment->orderSerialNo() : QString();
+    if (serial.trimmed().isEmpty())
+        serial = qEnvironmentVariable(kPictureSerialVariable);
+    return orderNumberText(serial);
+}
+
 OrderSuccessState::OrderSuccessState(QObject *parent)
     : QObject(parent)
     , m_items({"key", "name", "thumbImage", "quantity", "totalPrice"})
@@ -58,6 +73,11 @@ OrderSuccessState::OrderSuccessState(QObject *parent)
 {
     auto &registry = platform::ServiceRegistry::instance();
     m_cart = registry.tryFind<CartController>();
+    m_payment = registry.tryFind<PaymentController>();
+    if (m_payment) {
+        connect(m_payment, &PaymentController::orderSerialNoChanged, this,
+            &OrderSuccessState::orderNumberChanged);
+    }
     const OffersController *offers = registry.tryFind<OffersController>();
     const ServiceSelectionController *selection = registry.tryFind<ServiceSelectionController>();
 

@@ -14,6 +14,7 @@
 namespace corvanta {
 
 class CartController;
+class PaymentController;
 
 // What the order success page shows: a copy of the cart and its totals taken when the page is
 // made (the cart is emptied right after), the instructions for the service chosen, and the
@@ -33,6 +34,8 @@ class OrderSuccessState : public QObject
     Q_PROPERTY(QString roundedTotalText READ roundedTotalText CONSTANT)
     Q_PROPERTY(QString instructionTitle READ instructionTitle CONSTANT)
     Q_PROPERTY(QString instructionLine READ instructionLine CONSTANT)
+    // orderNumberText of the placed order's serial number; it follows the payment controller.
+    Q_PROPERTY(QString orderNumber READ orderNumber NOTIFY orderNumberChanged)
     Q_PROPERTY(int secondsLeft READ secondsLeft NOTIFY secondsLeftChanged)
     Q_PROPERTY(QString countdownText READ countdownText NOTIFY secondsLeftChanged)
 public:
@@ -50,6 +53,13 @@ public:
         QString line;
     };
     static Instructions instructionsFor(const std::optional<QString> &service, bool seatService);
+
+    // The order number line under "Order Number": "#" followed by the serial number; empty
+    // (the line is left out) when there is no serial number to show.
+    static QString orderNumberText(const QString &serialNo);
+    // Pictures of the page, which only its route reaches (no order is placed): this variable's
+    // value stands in for a missing serial number.
+    static constexpr const char *kPictureSerialVariable = "KIOSK_PICTURE_ORDER_SERIAL";
 
     // Takes the copy of the cart and starts the countdown.
     explicit OrderSuccessState(QObject *parent = nullptr);
@@ -74,6 +84,7 @@ public:
     QString roundedTotalText() const { return money(m_roundedTotal); }
     QString instructionTitle() const { return m_instructions.title; }
     QString instructionLine() const { return m_instructions.line; }
+    QString orderNumber() const;
     int secondsLeft() const { return m_secondsLeft; }
     QString countdownText() const;
 
@@ -82,12 +93,14 @@ public:
 
 signals:
     void secondsLeftChanged();
+    void orderNumberChanged();
 
 private:
     QString money(double amount) const;
     void _tick();
 
     QPointer<CartController> m_cart;
+    QPointer<PaymentController> m_payment;
     RowModel m_items;
     QString m_currency;
     double m_subtotal = 0.0;

@@ -214,6 +214,11 @@ QString QrPaymentModal::view() const
     return QStringLiteral("loading");
 }
 
+bool QrPaymentModal::errorOffersCancel() const
+{
+    return view() == QLatin1String("error") && !m_retryAllowed;
+}
+
 QString QrPaymentModal::formatTime(int seconds)
 {
     seconds = std::max(0, seconds);

@@ -78,6 +78,8 @@ class QrPaymentModal : public QObject
     Q_PROPERTY(bool paid READ paid NOTIFY stateChanged)
     Q_PROPERTY(bool demo READ demo NOTIFY stateChanged)
     Q_PROPERTY(bool retryAllowed READ retryAllowed NOTIFY stateChanged)
+    // The error view with no retry left offers "Cancel Order", so the diner is never stuck.
+    Q_PROPERTY(bool errorOffersCancel READ errorOffersCancel NOTIFY stateChanged)
     Q_PROPERTY(int failedAttempts READ failedAttempts NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
     Q_PROPERTY(QString gateway READ gateway NOTIFY stateChanged)
@@ -126,6 +128,7 @@ public:
     bool paid() const { return m_paid; }
     bool demo() const { return m_demo; }
     bool retryAllowed() const { return m_retryAllowed; }
+    bool errorOffersCancel() const;
     int failedAttempts() const { return m_failedAttempts; }
     QString errorText() const { return m_errorText.value_or(QString()); }
     bool hasError() const { return m_errorText.has_value(); }
@@ -171,7 +174,8 @@ public:
     void start();
     // "Retry" and "Retry Payment": a new generation while fewer than three attempts failed.
     Q_INVOKABLE void retry();
-    // "Cancel Order": asks first; on yes the dialog closes, the diner's side of the order is
+    // "Cancel Order" (of the code view, and of the error view once no retry is left): asks
+    // first; on yes the dialog closes, the diner's side of the order is
     // cleared and the menu is shown. Nothing is sent to the back-office.
     Q_INVOKABLE void requestCancel();
     // Closes the dialog for whatever reason: every timer and watcher stops.
