@@ -227,6 +227,8 @@ private slots:
         MenuViewModel *first = menu();
         QVERIFY(settled(first));
         QTRY_VERIFY_WITH_TIMEOUT(sync->lastMenuStored() && !sync->isSyncing(), 15000);
+        // The first view model goes with the first visit below.
+        const QStringList firstIds = ids(first->products());
         const auto syncs = sync->lastMenuStored();
         // Back on the home page the stored menu is read, ahead of the next visit.
         CatalogueHolder::preloadStored();
@@ -260,7 +262,7 @@ private slots:
         QTRY_VERIFY(asked("/table/item-category") > categoryCalls);
         QTRY_VERIFY_WITH_TIMEOUT(sync->lastMenuStored() != syncs && !sync->isSyncing(), 15000);
         QVERIFY(stale->catalogue() != stored);
-        QCOMPARE(ids(stale->products()), ids(first->products()));
+        QCOMPARE(ids(stale->products()), firstIds);
     }
 
     // The offers controller takes its free items from the list the menu loaded: one list in
