@@ -17,6 +17,7 @@
 #include "support/screen_fixture.h"
 #include "support/task_wait.h"
 
+#include <QHash>
 #include <QQuickItemGrabResult>
 #include <QSignalSpy>
 
@@ -230,13 +231,24 @@ private slots:
     void theCountdownTurnsRedAndTheCodeExpires()
     {
         QrPaymentModal::Options options = quickOptions();
-        options.durations.countdownSeconds = 62;
+        options.durations.countdownSeconds = 70;
         options.durations.tick = 60ms;
         open(options);
         QQuickItem *countdown = shown(QStringLiteral("qrCountdownText"));
-        QTRY_COMPARE(countdown->property("text").toString(), QStringLiteral("Expires in 01:00"));
-        QCOMPARE(countdown->property("color").value<QColor>(), AppTheme::instance().dangerText());
-        QVERIFY(shown(QStringLiteral("qrExpiredOverlay")));
+        QVERIFY(countdown);
+        // Each tick's text and colour, read once the screen's bindings have taken the tick: a
+        // tick lasts too short a time to be caught by polling on a busy machine.
+        QHash<QString, QColor> seen;
+        const QMetaObject::Connection watching
+            = connect(m_modal.data(), &QrPaymentModal::remainingSecondsChanged, countdown, [&] {
+                  seen.insert(countdown->property("text").toString(),
+                      countdown->property("color").value<QColor>());
+              });
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx->item(QStringLiteral("qrExpiredOverlay"), true), 20000);
+        disconnect(watching);
+        QCOMPARE(
+            seen.value(QStringLiteral("Expires in 01:01")), AppTheme::instance().successText());
+        QCOMPARE(seen.value(QStringLiteral("Expires in 01:00")), AppTheme::instance().dangerText());
         QCOMPARE(textOf(QStringLiteral("qrCountdownText")), QStringLiteral("Expires in 00:00"));
         QVERIFY(tap(QStringLiteral("qrRetryPayment")));
         QTRY_COMPARE(m_office->requestsTo(generatePath()).size(), std::size_t(2));
