@@ -248,7 +248,8 @@ private slots:
             QVERIFY(shown >= again->products().constData()
                 && shown < again->products().constData() + again->products().size());
         }
-        QTest::qWait(50);
+        // Whatever the visits queued runs now; none of it may ask for the menu.
+        QCoreApplication::processEvents();
         QCOMPARE(asked("/frontend/item"), productCalls);
         QCOMPARE(asked("/table/item-category"), categoryCalls);
         QVERIFY(sync->lastMenuStored() == syncs);
