@@ -5,7 +5,8 @@
 if(benchmark_FOUND AND TARGET corvanta_shell AND TARGET tavonikiosk_host AND TARGET sample-backoffice
    AND TARGET app_assets)
     add_executable(menu_bench ${CMAKE_CURRENT_LIST_DIR}/menu_bench.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/generated_menu.cpp)
+        ${CMAKE_CURRENT_LIST_DIR}/generated_menu.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/dish_picture.cpp)
     target_link_libraries(menu_bench PRIVATE corvanta_shell tavonikiosk_host benchmark::benchmark
         Qt6::Test nlohmann_json::nlohmann_json)
     target_compile_definitions(menu_bench PRIVATE

@@ -25,6 +25,7 @@
 // KIOSK_BENCH_SMOKE=1: 200 products, one round, 1200 px a frame and short pauses.
 
 #include "bench_main.h"
+#include "dish_picture.h"
 #include "generated_menu.h"
 
 #include "corvantakiosk/main/app_main.h"
@@ -203,30 +204,6 @@ void pause(std::chrono::milliseconds time)
 
 // ---- The scratch folder -------------------------------------------------------------------
 
-// A dish-like picture of its own for every product: a plate on a coloured ground.
-void writeProductPicture(const fs::path &path, std::mt19937 &random)
-{
-    std::uniform_int_distribution<int> channel(30, 230);
-    QImage image(480, 360, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient ground(0, 0, 480, 360);
-    ground.setColorAt(0, QColor(channel(random), channel(random), channel(random)));
-    ground.setColorAt(1, QColor(channel(random), channel(random), channel(random)));
-    painter.fillRect(image.rect(), ground);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(245, 242, 235));
-    painter.drawEllipse(QPointF(240, 180), 150, 120);
-    std::uniform_int_distribution<int> spot(-80, 80);
-    for (int i = 0; i < 12; ++i) {
-        painter.setBrush(QColor(channel(random), channel(random), channel(random)));
-        painter.drawEllipse(QPointF(240 + spot(random), 180 + spot(random) * 0.7), 22, 18);
-    }
-    painter.end();
-    if (!image.save(QString::fromStdString(path.string()), "JPG", 85))
-        throw Failure("cannot write the picture " + path.string());
-}
-
 // The sample outlet's files with 5,000 generated products spread over its categories and
 // sub-categories, each with a picture the back-office serves, and its menu windows listing them.
 void writeOutlet(const fs::path &folder)
@@ -257,7 +234,7 @@ void writeOutlet(const fs::path &folder)
             ? Json(nullptr)
             : subs[std::size_t(i / int(places.size())) % subs.size()];
         const std::string picture = "item-" + std::to_string(i) + ".jpg";
-        writeProductPicture(folder / "pictures" / picture, random);
+        benchpictures::writeDishPicture(folder / "pictures" / picture, random);
         item["thumb"] = "sample-picture:" + picture;
         item["preview"] = "sample-picture:" + picture;
         item["cover"] = "";

@@ -15,7 +15,8 @@ if(TARGET tavonikiosk AND TARGET app AND TARGET app_assets AND TARGET sample-bac
         set(menu_start_python ${Python3_EXECUTABLE})
     endif()
     add_executable(menu_start_outlet ${CMAKE_CURRENT_LIST_DIR}/menu_start_outlet.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/generated_menu.cpp)
+        ${CMAKE_CURRENT_LIST_DIR}/generated_menu.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/dish_picture.cpp)
     target_link_libraries(menu_start_outlet PRIVATE Qt6::Gui nlohmann_json::nlohmann_json)
     file(GENERATE OUTPUT $<TARGET_FILE_DIR:tavonikiosk>/menu_start_bench
         CONTENT "#!/bin/sh\n# Made by bench/menu_start.cmake: runs bench/menu_start_bench.py on this build.\nexec '${menu_start_python}' '${CMAKE_CURRENT_LIST_DIR}/menu_start_bench.py' --bin '$<TARGET_FILE_DIR:tavonikiosk>' --source '${PROJECT_SOURCE_DIR}' --test-module '$<TARGET_FILE:kiosk_test_app_module>' \"$@\"\n"

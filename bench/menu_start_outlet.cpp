@@ -7,13 +7,10 @@
 // of its own (the picture's file and the product in its query), as a real outlet's pictures are
 // many different addresses. Exits non-zero with a message on any error.
 
+#include "dish_picture.h"
 #include "generated_menu.h"
 
-#include <QColor>
 #include <QGuiApplication>
-#include <QImage>
-#include <QLinearGradient>
-#include <QPainter>
 
 #include <cstdio>
 #include <exception>
@@ -52,30 +49,6 @@ void writeFile(const fs::path &path, const std::string &text)
         throw std::runtime_error("cannot write " + path.string());
 }
 
-// A dish on a coloured ground, of a product photograph's size.
-void writeDishPicture(const fs::path &path, std::mt19937 &random)
-{
-    std::uniform_int_distribution<int> channel(30, 230);
-    QImage image(480, 360, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient ground(0, 0, 480, 360);
-    ground.setColorAt(0, QColor(channel(random), channel(random), channel(random)));
-    ground.setColorAt(1, QColor(channel(random), channel(random), channel(random)));
-    painter.fillRect(image.rect(), ground);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(245, 242, 235));
-    painter.drawEllipse(QPointF(240, 180), 150, 120);
-    std::uniform_int_distribution<int> spot(-80, 80);
-    for (int i = 0; i < 12; ++i) {
-        painter.setBrush(QColor(channel(random), channel(random), channel(random)));
-        painter.drawEllipse(QPointF(240 + spot(random), 180 + spot(random) * 0.7), 22, 18);
-    }
-    painter.end();
-    if (!image.save(QString::fromStdString(path.string()), "JPG", 85))
-        throw std::runtime_error("cannot write the picture " + path.string());
-}
-
 void writeOutlet(const fs::path &sample, const fs::path &out, int count)
 {
     if (fs::exists(out))
@@ -97,7 +70,8 @@ void writeOutlet(const fs::path &sample, const fs::path &out, int count)
     std::mt19937 random(20240501);
     fs::create_directories(out / "pictures");
     for (int p = 0; p < pictureFiles; ++p)
-        writeDishPicture(out / "pictures" / ("dish-" + std::to_string(p) + ".jpg"), random);
+        benchpictures::writeDishPicture(
+            out / "pictures" / ("dish-" + std::to_string(p) + ".jpg"), random);
 
     Json products = Json::array();
     Json allIds = Json::array();
