@@ -465,6 +465,8 @@ class Kiosk:
                             stage.source, "tools", "sample_backoffice", "data",
                             "store_config.json"),
                         KIOSK_ROUTE_TRACE=self.trace.path)
+        if stage.args.keep_logs:
+            self.env["QT_MESSAGE_PATTERN"] = "%{time process} %{message}"
         if self.item_map:
             self.env["KIOSK_ITEM_MAP"] = self.item_map
         printer_port = free_port()
@@ -850,6 +852,9 @@ def main():
     parser.add_argument("--no-offline-load", action="store_true",
                         help="leave out catalogue_bench's offline-load figure")
     parser.add_argument("--json", help="also write the figures to this file")
+    parser.add_argument("--keep-logs", metavar="DIR",
+                        help="copy every program's output here at the end; the kiosk's lines "
+                             "carry the milliseconds since its start")
     args, rest = parser.parse_known_args()
     # Google Benchmark's own options, which a runner may give every bench, are let through.
     unknown = [a for a in rest if not a.startswith("--benchmark_")]
@@ -898,6 +903,11 @@ def main():
         if stage:
             stage.clicker.close()
         processes.stop_all()
+        if args.keep_logs:
+            os.makedirs(args.keep_logs, exist_ok=True)
+            for name in os.listdir(work):
+                if name.endswith(".log"):
+                    shutil.copy(os.path.join(work, name), args.keep_logs)
         shutil.rmtree(work, ignore_errors=True)
 
 
