@@ -111,7 +111,7 @@ void OrderBodyAndPrintMaps(benchmark::State &state)
         const Json body = payment->_createOrderPayload();
         const Json order = KioskReceiptFields::completeFromPayload(record, body);
         const Json prepared
-            = thermal_printing::ReceiptDataHelper::prepareReceiptData(order, QStringLiteral("₹"));
+            = thermal_printing::ReceiptDataHelper::preparedFields(order, QStringLiteral("₹"));
         Json receipt = PaymentController::receiptDataMap(order, context, prepared);
         Json kitchen = PaymentController::kitchenDataMap(order, context.tenantName);
         benchmark::DoNotOptimize(receipt);

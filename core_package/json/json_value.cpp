@@ -68,6 +68,13 @@ std::string toUtf8(const QString &text)
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
+Json objectWithRoom(std::size_t keys)
+{
+    Json map = Json::object();
+    map.get_ref<Json::object_t &>().reserve(keys);
+    return map;
+}
+
 Json toJson(const QString &text)
 {
     return Json(toUtf8(text));

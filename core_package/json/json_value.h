@@ -43,6 +43,10 @@ Json parse(const QString &text);
 std::optional<Json> tryParse(const QByteArray &utf8);
 std::optional<Json> tryParse(const QString &text);
 
+// An empty map with room for this many keys, so that writing them moves no entry (a map's
+// entries are kept in writing order, and growing it copies every key written so far).
+Json objectWithRoom(std::size_t keys);
+
 // Compact JSON text ({"a":1,"b":[2.0]}), keys in the value's order. Text that is not valid
 // UTF-8 is replaced rather than raised.
 QString dump(const Json &value);

@@ -151,7 +151,8 @@ public:
     // The cart's figures an order is priced from, read in this one place.
     CartMoney _cartTotals() const;
 
-    // The print run's two maps, from the completed order data.
+    // The print run's two maps, from the completed order data (prepared: the receipt fields
+    // that ReceiptDataHelper derives from it).
     static Json receiptDataMap(
         const Json &order, const ReceiptContext &context, const Json &prepared);
     static Json kitchenDataMap(const Json &order, const QString &tenantName);

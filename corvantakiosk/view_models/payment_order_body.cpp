@@ -47,7 +47,7 @@ double priceOf(const CartItem &line)
 
 void addVariation(Json &list, qint64 itemId, const char *group, const Json &name)
 {
-    Json entry = Json::object();
+    Json entry = cj::objectWithRoom(3);
     entry["item_id"] = itemId;
     entry["variation_name"] = group;
     entry["name"] = name;
@@ -136,7 +136,7 @@ Json PaymentController::_orderItem(const CartItem &line, qint64 branch) const
         if (const Json *chosen = cj::find(custom, "extras"); present(chosen)) {
             const Json modifierGroups = m_cart->modifierGroupsForItem(line.id);
             for (const Json &element : cj::asList(*chosen, "extras")) {
-                Json entry = Json::object();
+                Json entry = cj::objectWithRoom(6);
                 entry["item_id"] = itemId;
                 entry["name"] = element;
                 if (byChoice) {
@@ -170,7 +170,7 @@ Json PaymentController::_orderItem(const CartItem &line, qint64 branch) const
                 }
                 if (name.isEmpty())
                     continue;
-                Json entry = Json::object();
+                Json entry = cj::objectWithRoom(2);
                 entry["item_id"] = itemId;
                 entry["name"] = cj::toUtf8(name);
                 extras.push_back(std::move(entry));
@@ -178,7 +178,7 @@ Json PaymentController::_orderItem(const CartItem &line, qint64 branch) const
         }
     }
 
-    Json item = Json::object();
+    Json item = cj::objectWithRoom(16);
     item["item_id"] = itemId;
     item["item_price"] = price;
     item["branch_id"] = branch;
@@ -225,7 +225,7 @@ Json PaymentController::_createOrderPayload()
         m_cart->recalculatePackagingCharge(selection->orderTypeLabel());
         const CartMoney totals = _cartTotals();
 
-        Json body = Json::object();
+        Json body = cj::objectWithRoom(32);
         body["branch_id"] = StoreInfoManager::branchId();
         body["device_id"] = StoreInfoManager::deviceId();
         body["delivery_charge"] = 0;

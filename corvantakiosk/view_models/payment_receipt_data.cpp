@@ -209,7 +209,7 @@ Json receiptLine(const Json &item)
     Json taxes = Json::array();
     for (const Json &tax : listAt(item, "tax_breakdown")) {
         const Json &map = requireMapElement(tax, "tax_breakdown");
-        Json entry = Json::object();
+        Json entry = cj::objectWithRoom(5);
         entry["tax_name"] = utf8At(map, "tax_name");
         entry["tax_rate"] = asReceived(map, "tax_rate");
         entry["formatted_rate"] = utf8At(map, "formatted_rate");
@@ -219,7 +219,7 @@ Json receiptLine(const Json &item)
     }
     const QString instruction = textAt(item, "instruction");
 
-    Json line = Json::object();
+    Json line = cj::objectWithRoom(13);
     line["quantity"] = cj::toUtf8(quantityText(item));
     line["item_name"] = utf8At(item, "item_name");
     line["short_code"] = cj::toUtf8(shortCodeOf(item));
@@ -244,7 +244,7 @@ Json kitchenLine(const Json &item)
     }
     for (const QString &selection : comboSelections(item))
         extras.push_back(named(cj::toUtf8(selection)));
-    Json line = Json::object();
+    Json line = cj::objectWithRoom(8);
     line["quantity"] = cj::toUtf8(quantityText(item));
     line["item_name"] = utf8At(item, "item_name");
     line["short_code"] = cj::toUtf8(shortCodeOf(item));
@@ -286,7 +286,7 @@ std::vector<FreeItem> freeItems(const Json &order)
 
 Json freeReceiptLine(const FreeItem &free)
 {
-    Json line = Json::object();
+    Json line = cj::objectWithRoom(11);
     line["quantity"] = cj::toUtf8(free.quantity);
     line["item_name"] = cj::toUtf8(free.name);
     line["short_code"] = cj::toUtf8(free.name);
@@ -303,7 +303,7 @@ Json freeReceiptLine(const FreeItem &free)
 
 Json freeKitchenLine(const FreeItem &free)
 {
-    Json line = Json::object();
+    Json line = cj::objectWithRoom(8);
     line["quantity"] = cj::toUtf8(free.quantity);
     line["item_name"] = cj::toUtf8(free.name);
     line["short_code"] = cj::toUtf8(free.name);
@@ -341,7 +341,7 @@ Json listedTaxEntry(const Json &tax)
             break;
         }
     }
-    Json entry = Json::object();
+    Json entry = cj::objectWithRoom(7);
     entry["tax_name"] = cj::toUtf8(textAt(tax, "tax_name"));
     entry["tax_rate"] = rate;
     entry["formatted_rate"] = cj::toUtf8(PaymentController::_formatTaxRate(&rate, &type));
@@ -584,7 +584,7 @@ Json PaymentController::_taxBreakdown(const Json &order)
     }
     for (const Group &group : groups) {
         const double amount = roundCents(group.amount);
-        Json entry = Json::object();
+        Json entry = cj::objectWithRoom(7);
         entry["tax_name"] = cj::toUtf8(group.name);
         entry["tax_rate"] = group.rate;
         entry["formatted_rate"] = cj::toUtf8(_formatTaxRate(&group.rate, &group.type));
@@ -622,7 +622,7 @@ Json PaymentController::receiptDataMap(
     };
     const Json *customer = cj::find(user, "name");
 
-    Json map = Json::object();
+    Json map = cj::objectWithRoom(40);
     map["tenant_name"] = cj::toUtf8(context.tenantName);
     map["branch_name"] = cj::toUtf8(textAt(branch, "name"));
     map["branch_address"] = cj::toUtf8(textAt(branch, "address"));
@@ -689,7 +689,7 @@ Json PaymentController::kitchenDataMap(const Json &order, const QString &tenantN
     }
     for (const FreeItem &line : free)
         items.push_back(freeKitchenLine(line));
-    Json map = Json::object();
+    Json map = cj::objectWithRoom(11);
     map["tenant_name"] = cj::toUtf8(tenantName);
     map["token_number"] = cj::toUtf8(textAt(order, "token"));
     map["order_serial_no"] = cj::toUtf8(textAt(order, "order_serial_no"));
@@ -793,7 +793,7 @@ QCoro::Task<> PaymentController::_printOrderReceipt(Json orderData)
         const QString currencyText
             = present(currency) ? cj::textForm(*currency) : QStringLiteral("$");
         const Json prepared
-            = thermal_printing::ReceiptDataHelper::prepareReceiptData(order, currencyText);
+            = thermal_printing::ReceiptDataHelper::preparedFields(order, currencyText);
         const Json receipt = receiptDataMap(order, context, prepared);
 
         auto printing = m_printerProvider->printOrderReceipt(receipt);

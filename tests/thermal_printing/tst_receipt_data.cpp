@@ -190,6 +190,17 @@ void TestReceiptData::preparesReceiptData()
              "packaging_charge", "packaging_charge_label"})
         QCOMPARE(prepared[emptied], Json(""));
 
+    // Checkout reads only the derived fields: they are the prepared map's own, key for key, and
+    // the rest of the prepared map is the order.
+    const Json fields = ReceiptDataHelper::preparedFields(order, "₹");
+    Json merged = order;
+    for (const auto &[key, value] : fields.items()) {
+        QCOMPARE(prepared[key], value);
+        merged[key] = value;
+    }
+    QCOMPARE(merged, prepared);
+    QVERIFY(!fields.contains("order_number"));
+
     // The prepared map prints its tax summary and charges through the receipt template.
     Json data = prepared;
     data["tax"] = "5.00";

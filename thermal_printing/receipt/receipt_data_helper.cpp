@@ -49,6 +49,15 @@ double appliedOfferSavings(const Json &order)
 Json ReceiptDataHelper::prepareReceiptData(const Json &order, const QString &currencySymbol)
 {
     Json prepared = order.is_object() ? order : Json::object();
+    Json fields = preparedFields(order, currencySymbol);
+    for (auto &[key, value] : fields.items())
+        prepared[key] = std::move(value);
+    return prepared;
+}
+
+Json ReceiptDataHelper::preparedFields(const Json &order, const QString &currencySymbol)
+{
+    Json prepared = Json::object();
     prepared["discount"] = toJson(calculateTotalDiscount(currencySymbol, order));
     prepared["discount_label"] = toJson(formatDiscountLabel(order));
     prepared["applied_offers"] = toJson(extractAppliedOfferNames(order));

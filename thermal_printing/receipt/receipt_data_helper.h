@@ -27,6 +27,9 @@ public:
     // packaging fields emptied (the charges list replaces them). The order is not changed; the
     // currency symbol only appears in diagnostic lines.
     static Json prepareReceiptData(const Json &order, const QString &currencySymbol);
+    // Only the keys that prepareReceiptData adds or empties, in its order and with its values,
+    // without a copy of the order's own keys (what checkout reads of the prepared map).
+    static Json preparedFields(const Json &order, const QString &currencySymbol);
 
     // Manual discount plus offer discount, with two decimals.
     static QString calculateTotalDiscount(const QString &currencySymbol, const Json &order);
