@@ -30,6 +30,7 @@
 #include <array>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 using platform::BoxValueType;
 using namespace local_store;
@@ -308,8 +309,11 @@ void DatabaseService::_planProducts(
         [rows, productsBox] {
             for (const auto &[key, value] : rows->keptProducts)
                 productsBox->putEncoded(key, value);
-            for (qsizetype i = 0; i < rows->products.size(); ++i)
-                productsBox->putEncoded(rows->products[i].id, rows->productRows[size_t(i)]);
+            // Read through a const list: the list is shared with the caller, and a write access
+            // would copy every product.
+            const QList<core::Product> &products = rows->products;
+            for (qsizetype i = 0; i < products.size(); ++i)
+                productsBox->putEncoded(products[i].id, rows->productRows[size_t(i)]);
         },
         [productsBox, signature, source] {
             productsBox->setMeta(kSignature, signature);
@@ -326,7 +330,7 @@ void DatabaseService::_planProducts(
         platform::Box *target = &box;
         plan.push_back({target, true,
             [rows, target, codeOf] {
-                for (const core::Product &product : rows->products) {
+                for (const core::Product &product : std::as_const(rows->products)) {
                     const std::optional<QString> &code = codeOf(product);
                     if (code && !code->isEmpty())
                         target->put(*code, core::json::Json(product.id));

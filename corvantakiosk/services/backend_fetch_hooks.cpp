@@ -11,9 +11,19 @@
 
 #include "core_package/json/json.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
+#include <QFuture>
+#include <QHash>
+#include <QPromise>
+#include <QThread>
+#include <QThreadPool>
 
+#include <algorithm>
+#include <exception>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace corvanta {
 
@@ -82,17 +92,76 @@ QByteArray rowsSource(
     return hash.result().toHex();
 }
 
-QList<core::Product> storedRows(const QList<Product> &products, const QList<Category> &categories)
+using CategoriesById = QHash<QString, Category>;
+
+CategoriesById categoriesById(const QList<Category> &categories)
 {
     // A later category with the same id replaces an earlier one.
-    QHash<QString, Category> categoriesById;
+    CategoriesById byId;
     for (const Category &category : categories)
-        categoriesById.insert(category.id, category);
+        byId.insert(category.id, category);
+    return byId;
+}
+
+QList<core::Product> storedRows(
+    const QList<Product> &products, qsizetype begin, qsizetype end, const CategoriesById &byId)
+{
     QList<core::Product> rows;
-    rows.reserve(products.size());
-    for (const Product &product : products)
-        rows.append(CatalogueRowConversion::toStoredProduct(product, categoriesById));
+    rows.reserve(end - begin);
+    for (qsizetype i = begin; i < end; ++i)
+        rows.append(CatalogueRowConversion::toStoredProduct(products.at(i), byId));
     return rows;
+}
+
+// Below this many products the rows are made at once on the calling thread.
+constexpr qsizetype kRowsInOneGo = 512;
+constexpr int kRowParts = 4;
+
+// The stored rows of `products`, in their order. A large menu is made into rows in a few
+// threads of the pool, each taking one stretch of the list, while the event loop goes on; the
+// conversion reads only the records it is given (their lazily decoded values are decoded once,
+// safely from any thread). A conversion that raises raises here.
+QCoro::Task<QList<core::Product>> storedRows(QList<Product> products, QList<Category> categories)
+{
+    auto byId = std::make_shared<const CategoriesById>(categoriesById(categories));
+    const qsizetype count = products.size();
+    if (count < kRowsInOneGo)
+        co_return storedRows(products, 0, count, *byId);
+    const int parts = std::clamp(QThread::idealThreadCount(), 1, kRowParts);
+    std::vector<QFuture<QList<core::Product>>> made;
+    made.reserve(size_t(parts));
+    for (int part = 0; part < parts; ++part) {
+        const qsizetype begin = count * part / parts;
+        const qsizetype end = count * (part + 1) / parts;
+        auto promise = std::make_shared<QPromise<QList<core::Product>>>();
+        made.push_back(promise->future());
+        promise->start();
+        QThreadPool::globalInstance()->start([promise, products, byId, begin, end] {
+            try {
+                promise->addResult(storedRows(products, begin, end, *byId));
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+    }
+    QList<core::Product> rows;
+    rows.reserve(count);
+    // Every stretch is awaited, also after one failed, so that none outlives the wait.
+    std::exception_ptr failure;
+    for (QFuture<QList<core::Product>> &part : made) {
+        try {
+            QList<core::Product> stretch = co_await part;
+            if (!failure)
+                rows.append(std::move(stretch));
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return rows;
 }
 
 QCoro::Task<QList<core::Category>> fetchStoredCategories(
@@ -130,7 +199,8 @@ QCoro::Task<QList<core::Product>> fetchStoredProducts(
 {
     auto fetching = fetchMenuLists(std::move(api), std::move(run));
     const auto [products, categories] = co_await std::move(fetching);
-    co_return storedRows(products.products, categories.categories);
+    auto making = storedRows(products.products, categories.categories);
+    co_return co_await std::move(making);
 }
 
 QCoro::Task<SyncService::ProductRowsFetch> fetchStoredProductRows(
@@ -142,8 +212,10 @@ QCoro::Task<SyncService::ProductRowsFetch> fetchStoredProductRows(
     fetched.source = rowsSource(products, categories);
     fetched.count = products.products.size();
     // The stored rows were made from these very replies: nothing to make or write.
-    if (storedSource.isEmpty() || storedSource != fetched.source)
-        fetched.rows = storedRows(products.products, categories.categories);
+    if (storedSource.isEmpty() || storedSource != fetched.source) {
+        auto making = storedRows(products.products, categories.categories);
+        fetched.rows = co_await std::move(making);
+    }
     co_return fetched;
 }
 

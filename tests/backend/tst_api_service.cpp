@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -1041,6 +1042,95 @@ private slots:
         QVERIFY(prefetch().success);
         QVERIFY(!log.contains(unchanged));
         QCOMPARE(kiosktest::waitFor(database.getProducts()).size(), 104);
+    }
+
+    // A large menu is made into stored rows in several threads: the rows come in the order of
+    // the fetched list, each as the one-by-one conversion makes it (tax data from its category).
+    // A page that fails part-way fails the prefetch, and the menu stored before stays.
+    void largeMenuRowsKeepTheListsOrder()
+    {
+        DatabaseService::resetForTests();
+        const std::shared_ptr<void> closeBoxes(
+            nullptr, [](void *) { DatabaseService::resetForTests(); });
+        static constexpr int kPages = 12;
+        auto failingPage = std::make_shared<int>(0);
+        m_office->setHandler(
+            "GET", "/frontend/item", [failingPage](const kiosktest::RecordedRequest &r) {
+                const int page = std::stoi(r.param("page").value_or("1"));
+                if (page == *failingPage)
+                    return FakeBackoffice::json(500, {{"message", "down"}});
+                Json list = items((page - 1) * 100 + 1, page * 100);
+                for (Json &item : list) {
+                    const int id = item["id"].get<int>();
+                    item["category_id"] = 2 + id % 2;
+                    item["flat_price"] = std::to_string(id) + ".50";
+                    item["status"] = 5;
+                    item["is_available"] = id % 7 != 0;
+                }
+                return FakeBackoffice::json(
+                    200, {{"success", true}, {"data", list}, {"meta", {{"last_page", kPages}}}});
+            });
+        m_office->setJson("GET", "/table/item-category", 200,
+            {{"success", true},
+                {"data",
+                    {{{"id", 2}, {"name", "Drinks"}, {"status", 1}, {"tax_type", "exclusive"}},
+                        {{"id", 3}, {"name", "Mains"}, {"status", 1}}}}});
+        corvanta::NetworkConnectivityService::Probe probe;
+        probe.primaryEndpoint = QStringLiteral("127.0.0.1:9");
+        probe.secondaryEndpoint = probe.primaryEndpoint;
+        corvanta::NetworkConnectivityService connectivity(probe);
+        DatabaseService database(DatabaseService::KeyStorage {}, m_dir.filePath("large"));
+        corvanta::SyncService::Durations durations;
+        durations.retryStep = 1ms;
+        corvanta::SyncService sync(connectivity, database, durations);
+        corvanta::BackendFetchHooks::installMenuFetchHooks(sync, std::make_shared<ApiService>());
+
+        QCOMPARE(kiosktest::waitFor(sync.fetchCategoriesFromApi()).size(), 2);
+        const QList<core::Product> rows = kiosktest::waitFor(sync.fetchProductsFromApi());
+        const QList<Product> products = kiosktest::waitFor(m_api.fetchProducts());
+        QCOMPARE(rows.size(), kPages * 100);
+        QCOMPARE(products.size(), rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const core::Product &row = rows.at(i);
+            QCOMPARE(row.id, products.at(i).id.toLongLong());
+            QCOMPARE(row.name, products.at(i).name);
+            QCOMPARE(row.basePrice, row.id + 0.5);
+            QCOMPARE(row.categoryId, 2 + row.id % 2);
+            QCOMPARE(row.isAvailable, row.id % 7 != 0);
+            QCOMPARE(
+                row.taxType, std::optional<QString>(row.id % 2 == 0 ? "exclusive" : "inclusive"));
+        }
+
+        const auto prefetch = [&sync] {
+            ApiService::forgetSharedDownloads();
+            return kiosktest::waitFor(sync.prefetchMenuDataWithRetry({}));
+        };
+        QVERIFY(prefetch().success);
+        const auto storedIds = [&database] {
+            QList<qint64> ids;
+            for (const core::Product &product : kiosktest::waitFor(database.getProducts()))
+                ids.append(product.id);
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+        QList<qint64> expected;
+        for (qint64 id = 1; id <= kPages * 100; ++id) {
+            if (id % 7 != 0) // the store gives the available products only
+                expected.append(id);
+        }
+        QCOMPARE(storedIds(), expected);
+        const qint64 written
+            = platform::BoxStore::instance().box(QStringLiteral("products")).generation();
+
+        *failingPage = 7;
+        const corvanta::PrefetchResult failed = prefetch();
+        QVERIFY(!failed.success);
+        QVERIFY2(
+            failed.error->contains(QStringLiteral("Failed to load products (page 7, HTTP 500)")),
+            qPrintable(*failed.error));
+        QCOMPARE(
+            platform::BoxStore::instance().box(QStringLiteral("products")).generation(), written);
+        QCOMPARE(storedIds(), expected);
     }
 
     void specialGroupsHook_data()
