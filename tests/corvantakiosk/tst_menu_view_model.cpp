@@ -283,7 +283,7 @@ private slots:
         const auto fetched = corvanta::BackendFetchHooks::categoriesFetchedWithin(300);
         QVERIFY(fetched && !fetched->isEmpty());
         QStringList sent {QStringLiteral("0")};
-        for (const corvanta::Category &category : *fetched)
+        for (const Category &category : *fetched)
             sent << category.id;
         const auto asked = [this](const char *path) {
             return m_case->office().requestsTo(path).size();
@@ -297,7 +297,7 @@ private slots:
             MenuViewModel *model = menu();
             QVERIFY(settled(model));
             QStringList shown;
-            for (const corvanta::Category &category : model->categories())
+            for (const Category &category : model->categories())
                 shown << category.id;
             shown.sort();
             QStringList expected = sent;
