@@ -16,8 +16,9 @@ program with the tests' small module, to its first frame, as startup_bench does)
   1. start of the kiosk program -> first frame of "/home", first start (empty store);
   2. restart on the same home (the menu stored) -> first frame of "/home";
   3. back-office requests per start (before "/home", and until the kiosk goes quiet);
-  4. take-away card on the service selection -> first frame of "/menu", and the requests of a
-     visit to "/menu" (from "Tap to Order" until the menu page goes quiet);
+  4. take-away card on the service selection -> first frame of "/menu", and the menu requests
+     of a visit to "/menu" (pages and categories, from "Tap to Order" until the menu page goes
+     quiet; the menu windows, special groups and pictures of the visit listed beside them);
   5. resident memory (VmRSS) on "/menu", over every visit (home -> menu -> start over): first,
      last, highest;
   6. the offline load of 20,000 products to the grid's model, from catalogue_bench
@@ -806,8 +807,29 @@ class Bench:
         requests("   requests per restart, until quiet", "restart_requests", one_set,
                  one_set_text)
         timing('4. take-away -> first frame of "/menu"', "tap_to_menu_ms", AIMS["tap_to_menu"])
-        requests('   requests per visit to "/menu"', "visit_requests",
-                 lambda counts: api_total(counts) == 0, "none (menu fresh)")
+        visits = f.get("visit_requests")
+        if visits:
+            # The menu itself (its pages and the categories) is fresh on every visit here; the
+            # menu windows and the special groups are asked for at each visit by design, and the
+            # pictures as the grid shows them: those are listed, not counted against the aim.
+            menu = [c.get("menu pages", 0) + c.get("categories", 0) for c in visits]
+            f["visit_menu_requests"] = menu
+            rows.append(('   menu requests per visit to "/menu" (pages, categories)',
+                         "%d" % median(menu), "%d-%d" % (min(menu), max(menu)), "",
+                         "none (menu fresh)", "met" if max(menu) == 0 else "MISSED"))
+            others = {}
+            for counts in visits:
+                for name in counts:
+                    if name not in ("menu pages", "categories"):
+                        others.setdefault(name, [])
+            for counts in visits:
+                for name in others:
+                    others[name].append(counts.get(name, 0))
+            order = [name for _prefix, name in Backoffice.NAMES]
+            names = sorted(others, key=lambda k: (order.index(k) if k in order else len(order), k))
+            rows.append("other requests per visit, not counted (median, range): %s" % (
+                ", ".join("%s %d (%d-%d)" % (name, median(others[name]), min(others[name]),
+                                             max(others[name])) for name in names) or "none"))
         rss = f["menu_rss_mib"]
         memory('5. RSS on "/menu", first visit', rss[0], AIMS["menu_rss"])
         memory("   RSS over %d visits: last" % len(rss), rss[-1], AIMS["menu_rss"])

@@ -10,6 +10,7 @@
 #include "corvantakiosk/utils/diagnostics.h"
 
 #include "core_package/json/json.h"
+#include "platform/clock/clock.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
@@ -22,10 +23,37 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 namespace corvanta {
+
+namespace {
+
+using StoreIdentity = std::tuple<qint64, qint64, qint64>;
+
+StoreIdentity identityInForce()
+{
+    return {
+        StoreInfoManager::tenantId(), StoreInfoManager::branchId(), StoreInfoManager::deviceId()};
+}
+
+// The category list the hooks fetched last, for the store record it was fetched for.
+struct FetchedCategories
+{
+    QList<Category> categories;
+    QDateTime at;
+    StoreIdentity identity;
+};
+
+std::optional<FetchedCategories> &fetchedCategories()
+{
+    static std::optional<FetchedCategories> fetched;
+    return fetched;
+}
+
+} // namespace
 
 QCoro::Task<std::optional<BackendFetchHooks::Json>> BackendFetchHooks::fetchBranchSettings(
     ApiService &api)
@@ -173,6 +201,8 @@ QCoro::Task<QList<core::Category>> fetchStoredCategories(
     rows.reserve(categories.categories.size());
     for (const Category &category : std::as_const(categories.categories))
         rows.append(CatalogueRowConversion::toStoredCategory(category));
+    fetchedCategories() = FetchedCategories {
+        categories.categories, platform::Clock::current().now(), identityInForce()};
     run->categories = std::move(categories);
     co_return rows;
 }
@@ -220,6 +250,23 @@ QCoro::Task<SyncService::ProductRowsFetch> fetchStoredProductRows(
 }
 
 } // namespace
+
+std::optional<QList<Category>> BackendFetchHooks::categoriesFetchedWithin(
+    qint64 seconds, std::optional<QDateTime> *at)
+{
+    const std::optional<FetchedCategories> &fetched = fetchedCategories();
+    if (!fetched || fetched->identity != identityInForce()
+        || fetched->at.secsTo(platform::Clock::current().now()) > seconds)
+        return std::nullopt;
+    if (at)
+        *at = fetched->at;
+    return fetched->categories;
+}
+
+void BackendFetchHooks::forgetFetchedCategories()
+{
+    fetchedCategories().reset();
+}
 
 void BackendFetchHooks::installMenuFetchHooks(SyncService &sync, std::shared_ptr<ApiService> api)
 {

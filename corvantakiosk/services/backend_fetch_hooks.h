@@ -1,8 +1,11 @@
 #pragma once
 
 #include "core_package/json/json_value.h"
+#include "corvantakiosk/models/category.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
 
 #include <memory>
 #include <optional>
@@ -54,6 +57,15 @@ public:
     // sync service's rows hook, which makes no rows when the stored ones were made from the same
     // product pages and category list (same bytes).
     static void installMenuFetchHooks(SyncService &sync, std::shared_ptr<ApiService> api);
+
+    // The server's category list (as received, sub-categories included) that these hooks
+    // fetched last, when it was fetched within `seconds` for the store record in force; none
+    // otherwise. `at` gets the time it was fetched. The menu view model takes it instead of
+    // asking again.
+    static std::optional<QList<Category>> categoriesFetchedWithin(
+        qint64 seconds, std::optional<QDateTime> *at = nullptr);
+    // Tests: forget it.
+    static void forgetFetchedCategories();
 };
 
 } // namespace corvanta

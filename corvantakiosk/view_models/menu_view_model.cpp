@@ -16,11 +16,13 @@
 #include "corvantakiosk/view_models/user_activity_tracker.h"
 #include "kioskjson/json_text.h"
 #include "platform/clock/clock.h"
+#include "platform/navigation/navigator.h"
 #include "platform/navigation/notices.h"
 #include "platform/prefs/preferences.h"
 
 #include <QCoro/QCoroSignal>
 #include <QGuiApplication>
+#include <QQuickWindow>
 
 #include <algorithm>
 #include <numeric>
@@ -143,6 +145,7 @@ void MenuViewModel::resetProcessStateForTests()
 {
     process() = ProcessState {};
     CatalogueHolder::resetForTests();
+    BackendFetchHooks::forgetFetchedCategories();
     SpecialGroupsService::resetCacheForTests();
 }
 
@@ -159,7 +162,18 @@ void MenuViewModel::onInit()
 
     runInBackground(fetchCategories());
     runInBackground(fetchProducts());
-    runInBackground(fetchEligibleOutletMenus());
+    _holdServerWorkUntilShown();
+    if (!m_serverWorkHeld) {
+        runInBackground(fetchEligibleOutletMenus());
+    } else {
+        // Until then the products are filtered by the stored windows, as while a load runs.
+        try {
+            _readMenusCache();
+        } catch (const std::exception &error) {
+            diag(QStringLiteral("MenuViewModel: menu windows could not be read: ")
+                + QString::fromUtf8(error.what()));
+        }
+    }
 
     // The watchers of the selection and the search text.
     m_watching = true;
@@ -185,6 +199,53 @@ void MenuViewModel::onInit()
         if (!m_closed)
             onReady();
     });
+}
+
+void MenuViewModel::_holdServerWorkUntilShown()
+{
+    platform::Navigator &navigator = platform::Navigator::instance();
+    if (!navigator.buildingAhead())
+        return;
+    // Built with its page ahead of the visit: what asks the back-office (the initial sync, the
+    // menu windows, the special-groups sync) waits for the page's first frame, so that none of
+    // it runs while the page comes in.
+    m_serverWorkHeld = true;
+    connect(
+        &navigator, &platform::Navigator::preparedShown, this,
+        [this] {
+            QQuickWindow *window = nullptr;
+            for (QWindow *candidate : QGuiApplication::topLevelWindows()) {
+                window = qobject_cast<QQuickWindow *>(candidate);
+                if (window && window->isVisible())
+                    break;
+                window = nullptr;
+            }
+            if (!window) {
+                QTimer::singleShot(0, this, &MenuViewModel::_releaseServerWork);
+                return;
+            }
+            connect(window, &QQuickWindow::frameSwapped, this, &MenuViewModel::_releaseServerWork,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+            // A window that draws no frame (hidden, or not exposed) holds nothing back for long.
+            QTimer::singleShot(kServerWorkHoldLimit, this, &MenuViewModel::_releaseServerWork);
+        },
+        Qt::SingleShotConnection);
+}
+
+void MenuViewModel::_releaseServerWork()
+{
+    if (!m_serverWorkHeld || m_closed)
+        return;
+    m_serverWorkHeld = false;
+    if (m_initialSyncDue) {
+        m_initialSyncDue = false;
+        runInBackground(_triggerInitialSync());
+    }
+    runInBackground(fetchEligibleOutletMenus());
+    if (m_specialGroupsSyncDue) {
+        m_specialGroupsSyncDue = false;
+        runInBackground(refreshSpecialGroups(true));
+    }
 }
 
 void MenuViewModel::onReady()
@@ -233,7 +294,10 @@ void MenuViewModel::_setupOfflineMode()
             + QString::fromUtf8(error.what()));
         return;
     }
-    runInBackground(_triggerInitialSync());
+    if (platform::Navigator::instance().buildingAhead())
+        m_initialSyncDue = true; // started with the page's first frame
+    else
+        runInBackground(_triggerInitialSync());
 }
 
 QCoro::Task<> MenuViewModel::_triggerInitialSync()
@@ -286,9 +350,26 @@ QCoro::Task<> MenuViewModel::fetchCategories()
                 _setSelectedCategoryId(m_categories.first().id);
             }
         }
-        const bool fresh = withinSeconds(process().lastCategoriesApiLoad, kFreshSeconds)
+        bool fresh = withinSeconds(process().lastCategoriesApiLoad, kFreshSeconds)
             && !m_categories.isEmpty();
-        if (!fresh && m_connectivity && m_connectivity->isConnected()) {
+        const bool connected = m_connectivity && m_connectivity->isConnected();
+        if (!fresh && connected) {
+            // The list that the menu fetch hooks (the start-up's prefetch, a sync) fetched for
+            // this store within the same 300 s is this load's.
+            std::optional<QDateTime> fetchedAt;
+            if (auto fetched
+                = BackendFetchHooks::categoriesFetchedWithin(kFreshSeconds, &fetchedAt);
+                fetched && !fetched->isEmpty()) {
+                _setCategories(_withAllItemsCategory(*fetched));
+                _storeSubCategories(*fetched);
+                process().lastCategoriesApiLoad = fetchedAt;
+                if (!m_categories.isEmpty())
+                    _setSelectedCategoryId(m_categories.first().id);
+                _setErrorMessage(QString());
+                fresh = true;
+            }
+        }
+        if (!fresh && connected) {
             _setLoadingCategories(true);
             std::exception_ptr serverFailure;
             QList<Category> received;
@@ -614,16 +695,7 @@ QCoro::Task<> MenuViewModel::fetchEligibleOutletMenus()
 {
     QPointer<MenuViewModel> self(this);
     try {
-        const auto cached
-            = platform::Preferences::instance().getString(QString::fromLatin1(kMenusCacheKey));
-        if (cached) {
-            try {
-                process().eligibleMenus = menu_windows::fromStoredText(*cached);
-            } catch (const std::exception &error) {
-                diag(QStringLiteral("MenuViewModel: cached menu windows ignored: ")
-                    + QString::fromUtf8(error.what()));
-            }
-        }
+        _readMenusCache();
         if (!m_connectivity || m_connectivity->isConnected()) {
             std::shared_ptr<ApiService> api = m_api;
             const auto received = co_await api->fetchEligibleOutletMenus();
@@ -651,6 +723,20 @@ QCoro::Task<> MenuViewModel::fetchEligibleOutletMenus()
     if (self && !m_windowResolved) {
         _setCurrentWindow(_resolveWindowNow());
         m_windowResolved = true;
+    }
+}
+
+void MenuViewModel::_readMenusCache()
+{
+    const auto cached
+        = platform::Preferences::instance().getString(QString::fromLatin1(kMenusCacheKey));
+    if (!cached)
+        return;
+    try {
+        process().eligibleMenus = menu_windows::fromStoredText(*cached);
+    } catch (const std::exception &error) {
+        diag(QStringLiteral("MenuViewModel: cached menu windows ignored: ")
+            + QString::fromUtf8(error.what()));
     }
 }
 
@@ -706,6 +792,10 @@ QCoro::Task<> MenuViewModel::_initialSpecialGroups()
     co_await refreshSpecialGroups(false);
     if (!self || m_closed)
         co_return;
+    if (m_serverWorkHeld) {
+        m_specialGroupsSyncDue = true; // started with the page's first frame
+        co_return;
+    }
     co_await refreshSpecialGroups(true);
 }
 

@@ -95,6 +95,9 @@ public:
     static constexpr const char *kAllItemsId = Category::kAllItemsId;
     static constexpr const char *kSubCategoriesKey = "sub_categories_cache_v1";
     static constexpr const char *kMenusCacheKey = "outlet_menus_eligible_cache";
+    // Made with its page ahead of the visit, the server work waits at most this long for the
+    // page's first frame once the page is shown.
+    static constexpr std::chrono::milliseconds kServerWorkHoldLimit {1000};
 
     // The parent is required (no default): QML must never make one of its own.
     explicit MenuViewModel(QObject *parent);
@@ -179,6 +182,8 @@ public:
     QStringList selectedBrands() const;
     QStringList selectedColors() const;
     bool isClosed() const { return m_closed; }
+    // True while the server work waits for the first frame of the page built ahead.
+    bool serverWorkHeld() const { return m_serverWorkHeld; }
 
     // Menu windows and the deferred switch.
     static const QList<OutletMenuWindow> &eligibleMenus();
@@ -228,6 +233,8 @@ public:
 
 private:
     void _setupOfflineMode();
+    void _holdServerWorkUntilShown();
+    void _releaseServerWork();
     QCoro::Task<> _triggerInitialSync();
     void _initSpecialGroups();
     QCoro::Task<> _initialSpecialGroups();
@@ -245,6 +252,7 @@ private:
     void _updateCategoryModel();
     void _updateSubCategoryModel();
     void _writeMenusCache(const QList<OutletMenuWindow> &menus);
+    void _readMenusCache();
     std::shared_ptr<const Catalogue> _sourceFor(const QString &selection) const;
 
     Durations m_durations;
@@ -292,6 +300,9 @@ private:
 
     bool m_closed = false;
     bool m_watching = false;
+    bool m_serverWorkHeld = false;
+    bool m_initialSyncDue = false;
+    bool m_specialGroupsSyncDue = false;
     QMetaObject::Connection m_appState;
     Qt::ApplicationState m_lastAppState = Qt::ApplicationActive;
 

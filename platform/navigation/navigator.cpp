@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <stdexcept>
+#include <utility>
 
 namespace platform {
 
@@ -77,6 +78,18 @@ Navigator::Page Navigator::makePage(const QString &name, const QVariant &argumen
 QString Navigator::pushPage(const QString &name, const QVariant &arguments)
 {
     const RouteSpec spec = requireRoute(name);
+    if (m_prepared && m_prepared->name == name && !arguments.isValid()
+        && m_pageItems.value(m_prepared->key)) {
+        // The page built ahead: the view only shows it.
+        const Page page = *std::exchange(m_prepared, std::nullopt);
+        m_stack.append(page);
+        emit pushRequested(
+            page.key, page.name, spec.page, int(spec.transition), spec.durationMs, page.arguments);
+        emit preparedShown(page.name);
+        emit currentRouteChanged();
+        return page.key;
+    }
+    dropPrepared();
     const Page page = makePage(name, arguments);
     m_stack.append(page);
     // What the page registers while it is built belongs to it.
@@ -113,6 +126,7 @@ void Navigator::replaceNamed(const QString &name, const QVariant &arguments)
         return;
     }
     const RouteSpec spec = requireRoute(name);
+    dropPrepared();
     const Page old = m_stack.last();
     const Page page = makePage(name, arguments);
     m_stack.last() = page;
@@ -127,6 +141,7 @@ void Navigator::replaceNamed(const QString &name, const QVariant &arguments)
 void Navigator::offAllNamed(const QString &name, const QVariant &arguments)
 {
     const RouteSpec spec = requireRoute(name);
+    dropPrepared();
     const QList<Page> old = m_stack;
     const Page page = makePage(name, arguments);
     m_stack = {page};
@@ -144,6 +159,7 @@ void Navigator::pop(const QVariant &result)
     // The last page stays: there is nothing to go back to.
     if (m_stack.size() <= 1)
         return;
+    dropPrepared();
     const Page old = m_stack.takeLast();
     emit popRequested();
     retire(old, result);
@@ -152,15 +168,61 @@ void Navigator::pop(const QVariant &result)
 
 void Navigator::retire(const Page &page, const QVariant &result)
 {
-    // Without a view, or once the view has dropped the page item, nothing shows the page.
-    const QPointer<QObject> item = m_pageItems.value(page.key);
-    if (m_attachedViews > 0 && item) {
-        m_awaitingDisposal << page.key;
-    } else {
-        m_pageItems.remove(page.key);
-        ServiceRegistry::instance().removeRouteScope(page.key);
-    }
+    removeScopeWhenGone(page.key);
     emit pageRemoved(page.key, result);
+}
+
+void Navigator::removeScopeWhenGone(const QString &key)
+{
+    // Without a view, or once the view has dropped the page item, nothing shows the page.
+    const QPointer<QObject> item = m_pageItems.value(key);
+    if (m_attachedViews > 0 && item) {
+        m_awaitingDisposal << key;
+    } else {
+        m_pageItems.remove(key);
+        ServiceRegistry::instance().removeRouteScope(key);
+    }
+}
+
+void Navigator::prepare(const QString &name)
+{
+    const RouteSpec spec = requireRoute(name);
+    if (m_attachedViews == 0 || m_buildingAhead)
+        return;
+    if (m_prepared && m_prepared->name == name && m_pageItems.value(m_prepared->key))
+        return;
+    dropPrepared();
+    m_prepared = makePage(name, QVariant());
+    const QString key = m_prepared->key;
+    m_buildingAhead = true;
+    ServiceRegistry::instance().beginRouteScope(key);
+    emit prepareRequested(key, name, spec.page);
+    ServiceRegistry::instance().endRouteScope();
+    m_buildingAhead = false;
+    // A view that built nothing leaves nothing to show.
+    if (m_prepared && m_prepared->key == key && !m_pageItems.value(key))
+        dropPrepared();
+}
+
+QString Navigator::preparedRoute() const
+{
+    return m_prepared ? m_prepared->name : QString();
+}
+
+void Navigator::preparedBuilt(const QString &key, QObject *page)
+{
+    if (!m_prepared || m_prepared->key != key)
+        return;
+    watchPage(key, page);
+}
+
+void Navigator::dropPrepared()
+{
+    if (!m_prepared)
+        return;
+    const QString key = std::exchange(m_prepared, std::nullopt)->key;
+    removeScopeWhenGone(key);
+    emit preparedDropped(key);
 }
 
 QVariantList Navigator::pages() const

@@ -57,6 +57,18 @@ public:
     Q_INVOKABLE void offAllNamed(const QString &name, const QVariant &arguments = {});
     Q_INVOKABLE void pop(const QVariant &result = {});
 
+    // Has the attached view build the page of `name` now, hidden, so that the next push of
+    // that route (without arguments) only shows it. The page is built as at a push: what it
+    // registers belongs to it. One page is held ready at a time; any other change of the stack
+    // drops it. Nothing happens without a view, or while the route's page is already ready.
+    Q_INVOKABLE void prepare(const QString &name);
+    // The route whose page is ready, empty for none.
+    QString preparedRoute() const;
+    // True while a page is being built ahead (for what it creates).
+    bool buildingAhead() const { return m_buildingAhead; }
+    // The view hands over the page item it built ahead.
+    Q_INVOKABLE void preparedBuilt(const QString &key, QObject *page);
+
     // For the QML page host. The page stack as it stands, bottom first: one map per page
     // with "key", "name", "page", "transition", "durationMs" and "arguments".
     Q_INVOKABLE QVariantList pages() const;
@@ -83,6 +95,11 @@ signals:
         int transition, int durationMs, const QVariant &arguments);
     void popRequested();
     void pageRemoved(const QString &key, const QVariant &result);
+    // For the app root: build the page ahead, hidden (see prepare), or drop the one built.
+    void prepareRequested(const QString &key, const QString &name, const QUrl &page);
+    void preparedDropped(const QString &key);
+    // A page built ahead was pushed (after pushRequested, before currentRouteChanged).
+    void preparedShown(const QString &name);
 
 private:
     struct Page
@@ -96,6 +113,9 @@ private:
     Page makePage(const QString &name, const QVariant &arguments);
     QString pushPage(const QString &name, const QVariant &arguments);
     void retire(const Page &page, const QVariant &result);
+    void dropPrepared();
+    // Disposal of a page item the view still shows, else at once.
+    void removeScopeWhenGone(const QString &key);
 
     QList<RouteSpec> m_routes;
     QList<Page> m_stack;
@@ -103,6 +123,8 @@ private:
     QHash<QString, QPointer<QObject>> m_pageItems;
     int m_attachedViews = 0;
     quint64 m_counter = 0;
+    std::optional<Page> m_prepared;
+    bool m_buildingAhead = false;
 };
 
 } // namespace platform

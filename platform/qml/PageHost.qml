@@ -90,9 +90,48 @@ Item {
             Platform.navigator.watchPage(key, item)
     }
 
+    // Pages built ahead (Navigator.prepare), by key: hidden children of the host, sized as the
+    // stack, until their push hands them to the stack.
+    property var _ready: ({})
+
+    function _buildAhead(key, page) {
+        const component = Qt.createComponent(page)
+        if (component.status !== Component.Ready) {
+            console.warn("PageHost: cannot build " + page + " ahead: " + component.errorString())
+            return
+        }
+        const item = component.createObject(root, { visible: false })
+        if (!item)
+            return
+        item.width = Qt.binding(() => stack.width)
+        item.height = Qt.binding(() => stack.height)
+        root._ready[key] = item
+        Platform.navigator.preparedBuilt(key, item)
+    }
+
+    function _dropReady(key) {
+        const item = root._ready[key]
+        delete root._ready[key]
+        if (item)
+            item.destroy()
+    }
+
+    // The stack does not destroy a page it did not make: once it has let the page go (after
+    // its exit transition) the page is back here, and goes.
+    function _adopt(item) {
+        item.parentChanged.connect(() => {
+            if (item.parent === root || item.parent === null)
+                item.destroy()
+        })
+    }
+
     function _push(key, name, page, transition, durationMs) {
         _prepare(transition, durationMs)
-        const item = stack.push(page, {}, _operation(transition))
+        const ready = root._ready[key]
+        delete root._ready[key]
+        if (ready)
+            _adopt(ready)
+        const item = stack.push(ready ? ready : page, {}, _operation(transition))
         _routes.push({ key: key, name: name, transition: transition, durationMs: durationMs })
         _built(key, item)
     }
@@ -100,6 +139,12 @@ Item {
     Connections {
         target: Platform.navigator
 
+        function onPrepareRequested(key, name, page) {
+            root._buildAhead(key, page)
+        }
+        function onPreparedDropped(key) {
+            root._dropReady(key)
+        }
         function onPushRequested(key, name, page, transition, durationMs, args) {
             root._apply(() => root._push(key, name, page, transition, durationMs))
         }

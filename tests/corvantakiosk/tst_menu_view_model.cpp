@@ -1,6 +1,8 @@
 #include "core_package/services/database_service.h"
 #include "corvantakiosk/common/error_guard.h"
 #include "corvantakiosk/models/catalogue_row_conversion.h"
+#include "corvantakiosk/services/api_service.h"
+#include "corvantakiosk/services/backend_fetch_hooks.h"
 #include "corvantakiosk/services/sync_service.h"
 #include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/view_models/cart_controller.h"
@@ -264,6 +266,49 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(sync->lastMenuStored() != syncs && !sync->isSyncing(), 15000);
         QVERIFY(stale->catalogue() != stored);
         QCOMPARE(ids(stale->products()), firstIds);
+    }
+
+    // The start-up's prefetch (the menu synced through the fetch hooks, the offers' product
+    // list) has just fetched the menu: visits within 300 s ask the back-office for neither the
+    // categories nor the products, and show the categories the server sent.
+    void visitsAfterThePrefetchAskForNoMenu()
+    {
+        auto *sync = registry().find<corvanta::SyncService>();
+        corvanta::BackendFetchHooks::installMenuFetchHooks(
+            *sync, std::make_shared<corvanta::ApiService>());
+        QVERIFY(kiosktest::waitFor(sync->syncAll()));
+        registry().put(std::make_unique<corvanta::CartController>(nullptr), true);
+        auto *offers = registry().put(std::make_unique<corvanta::OffersController>(), false);
+        QTRY_VERIFY(offers->productsLoaded());
+        const auto fetched = corvanta::BackendFetchHooks::categoriesFetchedWithin(300);
+        QVERIFY(fetched && !fetched->isEmpty());
+        QStringList sent {QStringLiteral("0")};
+        for (const Category &category : *fetched)
+            sent << category.id;
+        const auto asked = [this](const char *path) {
+            return m_case->office().requestsTo(path).size();
+        };
+        const auto productCalls = asked("/frontend/item");
+        const auto categoryCalls = asked("/table/item-category");
+
+        m_clock->setNow(m_clock->now().addSecs(200));
+        for (int visit = 0; visit < 2; ++visit) {
+            registry().remove<MenuViewModel>(true);
+            MenuViewModel *model = menu();
+            QVERIFY(settled(model));
+            QStringList shown;
+            for (const Category &category : model->categories())
+                shown << category.id;
+            shown.sort();
+            QStringList expected = sent;
+            expected.sort();
+            QCOMPARE(shown, expected);
+            QCOMPARE(model->selectedCategoryId(), QStringLiteral("0"));
+            QVERIFY(!model->products().isEmpty());
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(asked("/frontend/item"), productCalls);
+        QCOMPARE(asked("/table/item-category"), categoryCalls);
     }
 
     // The offers controller takes its free items from the list the menu loaded: one list in

@@ -39,6 +39,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -403,6 +404,64 @@ private slots:
         AppMain::reset();
         m_emulator.reset();
         m_broker.reset();
+    }
+
+    // The menu page is built while the service cards show, and each visit still gets a page of
+    // its own: a view model of its own, an empty cart, an empty search and the service just
+    // chosen. Its server work waits for the page's first frame.
+    void theMenuBuiltAheadIsFreshOnEachVisit()
+    {
+        start();
+        auto &navigator = platform::Navigator::instance();
+        auto &registry = platform::ServiceRegistry::instance();
+        QPointer<corvanta::MenuViewModel> previous;
+        const QList<QPair<QString, QString>> visits {
+            {QStringLiteral("DINEIN"), QStringLiteral("Dine In")},
+            {QStringLiteral("TAKEAWAY"), QStringLiteral("Take Away")}};
+        for (const auto &[service, label] : visits) {
+            QQuickItem *home
+                = screenFor(QStringLiteral("/home"), QStringLiteral("HomeScreen"), 30000);
+            QVERIFY(home && tap(home, QStringLiteral("tapToOrderArea")));
+            QQuickItem *services = screenFor(
+                QStringLiteral("/service-selection"), QStringLiteral("ServiceSelectionScreen"));
+            QVERIFY(services);
+            QTRY_COMPARE_WITH_TIMEOUT(navigator.preparedRoute(), QStringLiteral("/menu"), 10000);
+            // The last visit's page and view model are gone.
+            QVERIFY(!previous);
+            QPointer<corvanta::MenuViewModel> ahead = registry.find<corvanta::MenuViewModel>();
+            QVERIFY(ahead);
+            QVERIFY(ahead->serverWorkHeld());
+
+            QVERIFY(tap(services, QStringLiteral("serviceCard_") + service));
+            QQuickItem *menu = screenFor(QStringLiteral("/menu"), QStringLiteral("MenuScreen"));
+            QVERIFY(menu);
+            QVERIFY(navigator.preparedRoute().isEmpty());
+            QCOMPARE(registry.find<corvanta::MenuViewModel>(), ahead.data());
+            QTRY_VERIFY_WITH_TIMEOUT(!ahead->serverWorkHeld(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                ahead->windowResolved() && !ahead->isLoading() && !ahead->products().isEmpty(),
+                20000);
+            QQuickItem *empty = findItem(menu, QStringLiteral("cartEmpty"));
+            QVERIFY(empty && empty->isVisible());
+            QQuickItem *field = findItem(menu, QStringLiteral("menuSearchField"));
+            QVERIFY(field);
+            QCOMPARE(field->property("text").toString(), QString());
+
+            QVERIFY(tap(menu, QStringLiteral("menuSearchField")));
+            for (const char letter : QByteArrayLiteral("lassi"))
+                QTest::keyClick(m_engine->view(), letter);
+            QQuickItem *card = settledItem(menu, QStringLiteral("productCard_704"));
+            QVERIFY(card && tap(card, QStringLiteral("cardAdd")));
+            auto *cart = registry.find<corvanta::CartController>();
+            QTRY_COMPARE_WITH_TIMEOUT(cart->totalQuantity(), 1, 10000);
+            QQuickItem *serviceLabel = findItem(menu, QStringLiteral("cartServiceLabel"));
+            QVERIFY(serviceLabel);
+            QTRY_COMPARE(serviceLabel->property("text").toString(), label);
+
+            QVERIFY(tap(menu, QStringLiteral("menuStartOver")));
+            previous = ahead;
+            QTRY_VERIFY_WITH_TIMEOUT(!previous, 10000);
+        }
     }
 
     // At the counter: one post, one payment update, the two prints, and home again.

@@ -17,7 +17,23 @@ namespace corvanta {
 ServiceSelectionFlow::ServiceSelectionFlow(QObject *parent)
     : QObject(parent)
     , m_selection(platform::ServiceRegistry::instance().tryFind<ServiceSelectionController>())
-{ }
+{
+    QTimer::singleShot(kBuildAheadMs, this, &ServiceSelectionFlow::buildMenuAhead);
+}
+
+void ServiceSelectionFlow::buildMenuAhead()
+{
+    platform::Navigator &navigator = platform::Navigator::instance();
+    // Only over the screen itself: not under a page that has come on top of it.
+    if (navigator.currentRoute() != QLatin1String(kRoute))
+        return;
+    try {
+        navigator.prepare(QStringLiteral("/menu"));
+    } catch (const std::exception &error) {
+        diag(QStringLiteral("The menu page could not be built ahead: ")
+            + QString::fromUtf8(error.what()));
+    }
+}
 
 void ServiceSelectionFlow::setMenuDelayMs(int ms)
 {
@@ -54,6 +70,10 @@ QCoro::Task<> ServiceSelectionFlow::run(QString service)
             co_return;
         }
     }
+    // Built during the pause when the screen has not built it yet.
+    buildMenuAhead();
+    if (!self || generation != m_generation)
+        co_return;
     QTimer pause;
     pause.setSingleShot(true);
     pause.start(std::chrono::milliseconds(m_menuDelayMs));

@@ -14,7 +14,8 @@ class ServiceSelectionController;
 
 // What the service selection screen does when a service card is tapped: record the choice,
 // ask for a seat when dine-in needs one, then open the menu a moment later. The screen makes
-// one; it dies with the screen.
+// one; it dies with the screen. While the screen shows, the menu page is built ahead (once the
+// screen has come in, or at the tap at the latest), so that opening it only shows it.
 class ServiceSelectionFlow : public QObject
 {
     Q_OBJECT
@@ -22,7 +23,10 @@ class ServiceSelectionFlow : public QObject
     // The pause between the choice and the menu.
     Q_PROPERTY(int menuDelayMs READ menuDelayMs WRITE setMenuDelayMs NOTIFY menuDelayMsChanged)
 public:
+    static constexpr const char *kRoute = "/service-selection";
     static constexpr int kMenuDelayMs = 200;
+    // From the screen's making to the menu page built ahead: after the cards have come in.
+    static constexpr int kBuildAheadMs = 600;
 
     explicit ServiceSelectionFlow(QObject *parent = nullptr);
 
@@ -41,6 +45,7 @@ signals:
 
 private:
     QCoro::Task<> run(QString service);
+    static void buildMenuAhead();
 
     QPointer<ServiceSelectionController> m_selection;
     int m_menuDelayMs = kMenuDelayMs;
