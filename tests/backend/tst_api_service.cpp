@@ -323,8 +323,15 @@ private slots:
     {
         QFETCH(QList<ScriptedReply>, pages);
         QFETCH(QString, error);
-        for (const ScriptedReply &page : pages)
-            m_office->queueReply("GET", "/frontend/item", page);
+        // Each reply goes to its own page, whatever order the pages fetched together arrive
+        // in; a page past the script is not found.
+        m_office->setHandler("GET", "/frontend/item", [pages](const kiosktest::RecordedRequest &r) {
+            const std::optional<std::string> asked = r.param("page");
+            const qsizetype page = asked ? QByteArray::fromStdString(*asked).toLongLong() : 0;
+            if (page >= 1 && page <= pages.size())
+                return pages.at(page - 1);
+            return FakeBackoffice::json(404, {{"message", "no such page"}});
+        });
         const QString raised = errorOf(m_api.fetchProducts());
         QVERIFY2(raised != QStringLiteral("<no error>"), qPrintable(raised));
         QVERIFY2(raised.contains(error), qPrintable(raised));
