@@ -18,7 +18,9 @@ InputPanel {
     width: area ? Math.min(area.width, area.height * 1.25) : 0
     x: area ? Math.round((area.width - width) / 2) : 0
     y: area ? area.height : 0
-    visible: area !== null && y < area.height
+    // Shown while typing and while it slides in or away; not tied to y, whose binding can be
+    // stale for a moment while the panel is being created.
+    visible: area !== null && (panel.active || slide.running)
 
     states: State {
         name: "shown"
@@ -28,6 +30,7 @@ InputPanel {
         }
     }
     transitions: Transition {
+        id: slide
         from: ""
         to: "shown"
         reversible: true
