@@ -17,3 +17,6 @@ kiosk_add_test(tst_menu_screen SOURCES tst_menu_screen.cpp menu_services_fixture
 kiosk_add_test(tst_touch_keyboard SOURCES tst_touch_keyboard.cpp menu_services_fixture.h
     ${PROJECT_SOURCE_DIR}/tests/support/screen_fixture.h test_folders.h
     LIBS corvanta_shell kiosk_test_support)
+# Qt Virtual Keyboard's key taps type nothing now and then while the machine is busy with other
+# tests (the key shows pressed, the focused field gets no text; not yet explained): it runs alone.
+set_tests_properties(tst_touch_keyboard PROPERTIES RUN_SERIAL TRUE)
