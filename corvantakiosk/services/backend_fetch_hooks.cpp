@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -31,13 +30,7 @@ namespace corvanta {
 
 namespace {
 
-using StoreIdentity = std::tuple<qint64, qint64, qint64>;
-
-StoreIdentity identityInForce()
-{
-    return {
-        StoreInfoManager::tenantId(), StoreInfoManager::branchId(), StoreInfoManager::deviceId()};
-}
+using StoreIdentity = StoreInfoManager::StoreIdentity;
 
 // The category list the hooks fetched last, for the store record it was fetched for.
 struct FetchedCategories
@@ -202,7 +195,7 @@ QCoro::Task<QList<core::Category>> fetchStoredCategories(
     for (const Category &category : std::as_const(categories.categories))
         rows.append(CatalogueRowConversion::toStoredCategory(category));
     fetchedCategories() = FetchedCategories {
-        categories.categories, platform::Clock::current().now(), identityInForce()};
+        categories.categories, platform::Clock::current().now(), StoreInfoManager::storeIdentity()};
     run->categories = std::move(categories);
     co_return rows;
 }
@@ -255,7 +248,7 @@ std::optional<QList<Category>> BackendFetchHooks::categoriesFetchedWithin(
     qint64 seconds, std::optional<QDateTime> *at)
 {
     const std::optional<FetchedCategories> &fetched = fetchedCategories();
-    if (!fetched || fetched->identity != identityInForce()
+    if (!fetched || fetched->identity != StoreInfoManager::storeIdentity()
         || fetched->at.secsTo(platform::Clock::current().now()) > seconds)
         return std::nullopt;
     if (at)

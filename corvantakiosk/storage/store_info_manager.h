@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <tuple>
 
 // The one place from which the system reads who and what this kiosk is: tenant, branch and
 // device, outlet type, kiosk settings, payment gateways, taxes and licence numbers, logo, and
@@ -105,6 +106,10 @@ public:
     static QString zipCode();
     static Json deviceInfo();
     static qint64 deviceId();
+    // Which kiosk of which store this is (tenant, branch, device): what fetched data is kept
+    // for, so that it is never taken for another store's.
+    using StoreIdentity = std::tuple<qint64, qint64, qint64>;
+    static StoreIdentity storeIdentity() { return {tenantId(), branchId(), deviceId()}; }
     static QString deviceType();
     static QString outletType();
     static const QStringList &retailOutletTypes();

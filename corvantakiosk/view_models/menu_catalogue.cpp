@@ -20,13 +20,7 @@ namespace corvanta {
 
 namespace {
 
-using StoreIdentity = std::tuple<qint64, qint64, qint64>;
-
-StoreIdentity identityInForce()
-{
-    return {
-        StoreInfoManager::tenantId(), StoreInfoManager::branchId(), StoreInfoManager::deviceId()};
-}
+using StoreIdentity = StoreInfoManager::StoreIdentity;
 
 struct Held
 {
@@ -160,7 +154,7 @@ std::shared_ptr<const MenuCatalogue> CatalogueHolder::fetchedWithin(
     qint64 seconds, std::optional<QDateTime> *at)
 {
     const Held &state = held();
-    if (!state.fetched || state.fetchedFor != identityInForce())
+    if (!state.fetched || state.fetchedFor != StoreInfoManager::storeIdentity())
         return nullptr;
     if (state.fetchedAt.secsTo(platform::Clock::current().now()) > seconds)
         return nullptr;
@@ -178,7 +172,7 @@ std::shared_ptr<const MenuCatalogue> CatalogueHolder::noteFetched(QList<Product>
     if (!same)
         state.fetched = MenuCatalogue::of(std::move(products));
     state.fetchedAt = platform::Clock::current().now();
-    state.fetchedFor = identityInForce();
+    state.fetchedFor = StoreInfoManager::storeIdentity();
     return state.fetched;
 }
 

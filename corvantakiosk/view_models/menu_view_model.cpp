@@ -16,6 +16,7 @@
 #include "corvantakiosk/view_models/user_activity_tracker.h"
 #include "kioskjson/json_text.h"
 #include "platform/clock/clock.h"
+#include "platform/engine/engine.h"
 #include "platform/navigation/navigator.h"
 #include "platform/navigation/notices.h"
 #include "platform/prefs/preferences.h"
@@ -213,14 +214,9 @@ void MenuViewModel::_holdServerWorkUntilShown()
     connect(
         &navigator, &platform::Navigator::preparedShown, this,
         [this] {
-            QQuickWindow *window = nullptr;
-            for (QWindow *candidate : QGuiApplication::topLevelWindows()) {
-                window = qobject_cast<QQuickWindow *>(candidate);
-                if (window && window->isVisible())
-                    break;
-                window = nullptr;
-            }
-            if (!window) {
+            const platform::Engine *engine = platform::Engine::current();
+            QQuickWindow *window = engine ? engine->view() : nullptr;
+            if (!window || !window->isVisible()) {
                 QTimer::singleShot(0, this, &MenuViewModel::_releaseServerWork);
                 return;
             }
@@ -360,12 +356,7 @@ QCoro::Task<> MenuViewModel::fetchCategories()
             if (auto fetched
                 = BackendFetchHooks::categoriesFetchedWithin(kFreshSeconds, &fetchedAt);
                 fetched && !fetched->isEmpty()) {
-                _setCategories(_withAllItemsCategory(*fetched));
-                _storeSubCategories(*fetched);
-                process().lastCategoriesApiLoad = fetchedAt;
-                if (!m_categories.isEmpty())
-                    _setSelectedCategoryId(m_categories.first().id);
-                _setErrorMessage(QString());
+                _takeServerCategories(*fetched, fetchedAt);
                 fresh = true;
             }
         }
@@ -383,12 +374,7 @@ QCoro::Task<> MenuViewModel::fetchCategories()
             if (!self || m_closed)
                 co_return;
             if (!serverFailure) {
-                _setCategories(_withAllItemsCategory(received));
-                _storeSubCategories(received);
-                process().lastCategoriesApiLoad = now();
-                if (!m_categories.isEmpty())
-                    _setSelectedCategoryId(m_categories.first().id);
-                _setErrorMessage(QString());
+                _takeServerCategories(received, now());
             } else if (m_categories.isEmpty()) {
                 const QString text = errorText(serverFailure);
                 _setErrorMessage(text.contains(QLatin1String("SocketException"))
@@ -407,6 +393,17 @@ QCoro::Task<> MenuViewModel::fetchCategories()
     if (failure && m_categories.isEmpty())
         _setErrorMessage(tr("Failed to load categories: %1").arg(errorText(failure)));
     _setLoadingCategories(false);
+}
+
+void MenuViewModel::_takeServerCategories(
+    const QList<Category> &received, std::optional<QDateTime> loadedAt)
+{
+    _setCategories(_withAllItemsCategory(received));
+    _storeSubCategories(received);
+    process().lastCategoriesApiLoad = loadedAt;
+    if (!m_categories.isEmpty())
+        _setSelectedCategoryId(m_categories.first().id);
+    _setErrorMessage(QString());
 }
 
 QCoro::Task<> MenuViewModel::fetchProducts()

@@ -251,6 +251,8 @@ private:
     void _updateProductModel();
     void _updateCategoryModel();
     void _updateSubCategoryModel();
+    // A category list from the back-office, loaded at that time, becomes the shown one.
+    void _takeServerCategories(const QList<Category> &received, std::optional<QDateTime> loadedAt);
     void _writeMenusCache(const QList<OutletMenuWindow> &menus);
     void _readMenusCache();
     std::shared_ptr<const Catalogue> _sourceFor(const QString &selection) const;
