@@ -36,6 +36,7 @@ import json
 import math
 import os
 import re
+import shlex
 import shutil
 import signal
 import socket
@@ -467,7 +468,7 @@ class Kiosk:
                             "store_config.json"),
                         KIOSK_ROUTE_TRACE=self.trace.path)
         if stage.args.keep_logs:
-            self.env["QT_MESSAGE_PATTERN"] = "%{time process} %{message}"
+            self.env["QT_MESSAGE_PATTERN"] = "%{time boot} %{message}"
         if self.item_map:
             self.env["KIOSK_ITEM_MAP"] = self.item_map
         printer_port = free_port()
@@ -486,7 +487,11 @@ class Kiosk:
         self.runs += 1
         self.console = "%s-kiosk-%d" % (self.name, self.runs)
         self.started = now_ms()
-        self.process = self.stage.processes.start(self.console, [self.stage.kiosk_program],
+        command = [self.stage.kiosk_program]
+        if self.stage.args.kiosk_prefix:
+            command = shlex.split(self.stage.args.kiosk_prefix.replace(
+                "{run}", self.console)) + command
+        self.process = self.stage.processes.start(self.console, command,
                                                   env=self.env)
 
     def stop(self):
@@ -494,6 +499,39 @@ class Kiosk:
         if self.process:
             self.stage.processes.stop(self.process, signal.SIGTERM, 15)
             self.process = None
+            if self.stage.args.keep_logs:
+                self.keep_routes()
+
+    def keep_routes(self):
+        """Routes and frames of this run, in ms from the program's start, beside its output."""
+        path = os.path.join(self.stage.work, self.console + "-routes.log")
+        with open(path, "w") as out:
+            out.write("started at %.3f ms on the monotonic clock\n" % self.started)
+            for ms, what in self.trace.lines():
+                out.write("%7d %s\n" % (ms - self.started, what))
+        # The back-office's answers to this run, from the program's start.
+        answered = re.compile(r"^sample-backoffice: request (\S+ \S+ \d+) ([\d.]+) ms, "
+                              r"answered at ([\d.]+) ms")
+        with open(os.path.join(self.stage.work, "backoffice.log"), errors="replace") as f:
+            office = f.read().splitlines()
+        with open(os.path.join(self.stage.work, self.console + "-requests.log"), "w") as out:
+            for line in office:
+                found = answered.match(line)
+                if found and float(found.group(3)) >= self.started:
+                    out.write("%7.1f %s (%s ms)\n" % (float(found.group(3)) - self.started,
+                                                      found.group(1), found.group(2)))
+        # The program's own lines carry the monotonic clock too: shown from its start.
+        console = os.path.join(self.stage.work, self.console + ".log")
+        with open(console, errors="replace") as f:
+            lines = f.read().splitlines()
+        with open(console, "w") as out:
+            for line in lines:
+                stamp, _, rest = line.strip().partition(" ")
+                try:
+                    line = "%7d %s" % (float(stamp) * 1000 - self.started, rest)
+                except ValueError:
+                    pass
+                out.write(line + "\n")
 
     def close(self):
         self.stop()
@@ -874,6 +912,9 @@ def main():
     parser.add_argument("--no-offline-load", action="store_true",
                         help="leave out catalogue_bench's offline-load figure")
     parser.add_argument("--json", help="also write the figures to this file")
+    parser.add_argument("--kiosk-prefix", metavar="COMMAND",
+                        help="run the kiosk under this command, e.g. a profiler; {run} is "
+                        "replaced by the run's name")
     parser.add_argument("--keep-logs", metavar="DIR",
                         help="copy every program's output here at the end; the kiosk's lines "
                              "carry the milliseconds since its start")

@@ -43,10 +43,12 @@ Rectangle {
     // Text entry by touch where the platform has no touch keyboard of its own: the keyboard
     // docks at the bottom of the window, above the dialogs, and the pages move up while it
     // would cover the field being typed in.
+    // It is made once the start-up screen has handed over: while that screen shows, this thread
+    // brings the menu in, and nothing there takes text.
     Loader {
         id: keyboard
         objectName: "touchKeyboardLoader"
-        active: Platform.virtualKeyboard
+        active: Platform.virtualKeyboard && root._pastStartUp
         asynchronous: true
         source: Qt.resolvedUrl("KeyboardPanel.qml")
         // At the window's origin and above its overlay, which holds the dialogs; the loader
@@ -64,6 +66,22 @@ Rectangle {
                 easing.type: Easing.OutCubic
             }
         }
+    }
+
+    property bool _pastStartUp: false
+
+    function _notePastStartUp() {
+        const route = Platform.navigator.currentRoute
+        if (route !== "" && route !== "/splash")
+            root._pastStartUp = true
+    }
+
+    Component.onCompleted: _notePastStartUp()
+
+    Connections {
+        target: Platform.navigator
+        enabled: !root._pastStartUp
+        function onCurrentRouteChanged() { root._notePastStartUp() }
     }
 
     function _onPage(item) {

@@ -19,11 +19,14 @@
 #include <QFuture>
 #include <QHash>
 #include <QPromise>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <set>
 #include <variant>
 
@@ -198,15 +201,45 @@ QCoro::Task<std::optional<QList<OutletMenuWindow>>> ApiService::fetchEligibleOut
 
 namespace {
 
+// One page of the menu as a pool thread read it: the records the reader made, or, for a page
+// the reader declined, the tree of its text or what decoding it raised.
+struct MenuPage
+{
+    BackendReply reply;
+    std::optional<MenuReplyReader::ProductPage> read;
+    Json tree;
+    std::exception_ptr decodeError;
+};
+
+// Reads a page that came back; any thread. A page that failed is left to the caller, which
+// reports it in page order.
+MenuPage readMenuPage(BackendReply reply)
+{
+    MenuPage page;
+    page.reply = std::move(reply);
+    if (page.reply.status != 200)
+        return page;
+    page.read = MenuReplyReader().readProductPage(page.reply.utf8());
+    if (!page.read) {
+        try {
+            page.tree = decode(page.reply);
+        } catch (...) {
+            page.decodeError = std::current_exception();
+        }
+    }
+    return page;
+}
+
 // The items of the menu's pages in reply order, each item once: records read straight from the
 // text, or items of a page that the reader left to the tree (made records once every page is
-// in).
+// in). Pages are read on pool threads as they come; they are taken here in page order.
 class MenuPages
 {
 public:
     // Takes one page; false when no page after it is wanted. Raises what a failed page raises.
-    bool take(int page, const BackendReply &reply)
+    bool take(int page, MenuPage &&taken)
     {
+        const BackendReply &reply = taken.reply;
         if (reply.status != 200) {
             const QString message = QStringLiteral("Failed to load products (page %1, HTTP %2)")
                                         .arg(page)
@@ -215,10 +248,10 @@ public:
             throw ApiError(message);
         }
         notePage(page, reply);
-        if (std::optional<MenuReplyReader::ProductPage> read
-            = m_reader.readProductPage(reply.utf8())) {
+        if (std::optional<MenuReplyReader::ProductPage> &read = taken.read) {
             requireMenuPage(page, read->success, read->items.size(), read->lastPage);
             m_lastPage = read->lastPage;
+            reserveFor(page, read->items.size());
             std::size_t kept = 0;
             for (MenuReplyReader::ProductItem &item : read->items) {
                 if (!m_seen.insert(item.key).second)
@@ -228,7 +261,9 @@ public:
             }
             return wantsMore(page, kept, read->items.size());
         }
-        Json body = decode(reply);
+        if (taken.decodeError)
+            std::rethrow_exception(taken.decodeError);
+        Json &body = taken.tree;
         Json items = Json::array();
         if (Json *data = body.is_object() && body.contains("data") ? &body["data"] : nullptr;
             data && !data->is_null()) {
@@ -244,6 +279,7 @@ public:
         }
         requireMenuPage(page, succeeded(body), items.size(), lastPage);
         m_lastPage = lastPage;
+        reserveFor(page, items.size());
         std::size_t kept = 0;
         for (Json &item : items) {
             const Json *id = cj::find(item, "id");
@@ -269,24 +305,37 @@ public:
 
     QList<Product> products()
     {
-        QList<Product> products;
-        products.reserve(qsizetype(m_collected.size()));
         for (auto &entry : m_collected) {
-            if (Product *read = std::get_if<Product>(&entry)) {
-                products.append(std::move(*read));
-                continue;
+            if (Json *item = std::get_if<Json>(&entry)) {
+                cj::requireMap(*item, "item");
+                entry = Product::fromJson(std::move(*item));
             }
-            Json &item = std::get<Json>(entry);
-            cj::requireMap(item, "item");
-            products.append(Product::fromJson(std::move(item)));
         }
+        // Sorted by reference (the same comparisons give the same order as sorting the records),
+        // then each record moved once into its place: a record is large.
+        std::vector<Product *> order;
+        order.reserve(m_collected.size());
+        for (auto &entry : m_collected)
+            order.push_back(&std::get<Product>(entry));
+        std::sort(order.begin(), order.end(),
+            [](const Product *a, const Product *b) { return cj::codeUnitLess(a->name, b->name); });
+        QList<Product> products;
+        products.reserve(qsizetype(order.size()));
+        for (Product *product : order)
+            products.append(std::move(*product));
         m_collected.clear();
-        std::sort(products.begin(), products.end(),
-            [](const Product &a, const Product &b) { return cj::codeUnitLess(a.name, b.name); });
         return products;
     }
 
 private:
+    // Room for every item of the pages the first page announces, so that the collected records
+    // are not moved again as the list grows.
+    void reserveFor(int page, std::size_t items)
+    {
+        if (page == 1 && m_lastPage && *m_lastPage > 1)
+            m_collected.reserve(items * std::size_t(std::clamp<qint64>(*m_lastPage, 1, kMaxPages)));
+    }
+
     void notePage(int page, const BackendReply &reply)
     {
         const QByteArray mark = "page " + QByteArray::number(page) + ' '
@@ -304,7 +353,6 @@ private:
 
     std::vector<std::variant<Product, Json>> m_collected;
     std::set<QString> m_seen;
-    MenuReplyReader m_reader;
     std::optional<qint64> m_lastPage;
     QCryptographicHash m_hash {QCryptographicHash::Blake2b_256};
 };
@@ -319,6 +367,28 @@ QCoro::Task<BackendReply> getMenuPage(
     return get(QStringLiteral("/frontend/item"), query, headers);
 }
 
+// A page of the menu, read on a pool thread as soon as it comes back, so that the event loop
+// only takes the made records in page order.
+QCoro::Task<std::shared_ptr<MenuPage>> fetchMenuPage(
+    BackendHttp::Query baseQuery, AppConfig::Headers headers, int page)
+{
+    auto pending = getMenuPage(baseQuery, headers, page);
+    BackendReply reply = co_await std::move(pending);
+    auto promise = std::make_shared<QPromise<std::shared_ptr<MenuPage>>>();
+    QFuture<std::shared_ptr<MenuPage>> read = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, reply = std::move(reply)]() mutable {
+        try {
+            promise->addResult(std::make_shared<MenuPage>(readMenuPage(std::move(reply))));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    std::shared_ptr<MenuPage> made = co_await read;
+    co_return made;
+}
+
 // Every page of the menu. Once the first page names the last one, the pages after it are asked
 // for a few at a time and read in page order; without that name they come one after another.
 QCoro::Task<ApiService::ProductList> downloadMenu(
@@ -329,31 +399,36 @@ QCoro::Task<ApiService::ProductList> downloadMenu(
         QByteArray signature = pages.signature();
         return ApiService::ProductList {pages.products(), std::move(signature)};
     };
-    auto first = getMenuPage(baseQuery, headers, 1);
-    if (!pages.take(1, co_await std::move(first)))
+    // Each awaited page is held in a local: a temporary with a destructor inside a co_await
+    // expression is destroyed twice by this compiler.
+    auto first = fetchMenuPage(baseQuery, headers, 1);
+    std::shared_ptr<MenuPage> taken = co_await std::move(first);
+    if (!pages.take(1, std::move(*taken)))
         co_return done();
 
     if (const std::optional<int> last = pages.lastPage(); last && concurrency > 1) {
         // Requests still running when a page ends the menu early finish on their own and are
         // not read.
-        std::deque<std::pair<int, QCoro::Task<BackendReply>>> running;
+        std::deque<std::pair<int, QCoro::Task<std::shared_ptr<MenuPage>>>> running;
         int next = 2;
         while (next <= *last || !running.empty()) {
             while (next <= *last && int(running.size()) < concurrency) {
-                running.emplace_back(next, getMenuPage(baseQuery, headers, next));
+                running.emplace_back(next, fetchMenuPage(baseQuery, headers, next));
                 ++next;
             }
             auto [page, pending] = std::move(running.front());
             running.pop_front();
-            if (!pages.take(page, co_await std::move(pending)))
+            taken = co_await std::move(pending);
+            if (!pages.take(page, std::move(*taken)))
                 co_return done();
         }
         co_return done();
     }
 
     for (int page = 2; page <= kMaxPages; ++page) {
-        auto pending = getMenuPage(baseQuery, headers, page);
-        if (!pages.take(page, co_await std::move(pending)))
+        auto pending = fetchMenuPage(baseQuery, headers, page);
+        taken = co_await std::move(pending);
+        if (!pages.take(page, std::move(*taken)))
             break;
     }
     co_return done();

@@ -149,17 +149,21 @@ QCoro::Task<QList<core::Product>> storedRows(QList<Product> products, QList<Cate
     if (count < kRowsInOneGo)
         co_return storedRows(products, 0, count, *byId);
     const int parts = std::clamp(QThread::idealThreadCount(), 1, kRowParts);
-    std::vector<QFuture<QList<core::Product>>> made;
+    // Each stretch comes back in a holder of its own: a list taken from a future's result is
+    // shared with the future, and joining shared rows would copy every one of them here.
+    using Stretch = std::shared_ptr<QList<core::Product>>;
+    std::vector<QFuture<Stretch>> made;
     made.reserve(size_t(parts));
     for (int part = 0; part < parts; ++part) {
         const qsizetype begin = count * part / parts;
         const qsizetype end = count * (part + 1) / parts;
-        auto promise = std::make_shared<QPromise<QList<core::Product>>>();
+        auto promise = std::make_shared<QPromise<Stretch>>();
         made.push_back(promise->future());
         promise->start();
         QThreadPool::globalInstance()->start([promise, products, byId, begin, end] {
             try {
-                promise->addResult(storedRows(products, begin, end, *byId));
+                promise->addResult(std::make_shared<QList<core::Product>>(
+                    storedRows(products, begin, end, *byId)));
             } catch (...) {
                 promise->setException(std::current_exception());
             }
@@ -170,11 +174,11 @@ QCoro::Task<QList<core::Product>> storedRows(QList<Product> products, QList<Cate
     rows.reserve(count);
     // Every stretch is awaited, also after one failed, so that none outlives the wait.
     std::exception_ptr failure;
-    for (QFuture<QList<core::Product>> &part : made) {
+    for (QFuture<Stretch> &part : made) {
         try {
-            QList<core::Product> stretch = co_await part;
+            Stretch stretch = co_await part;
             if (!failure)
-                rows.append(std::move(stretch));
+                rows.append(std::move(*stretch));
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();

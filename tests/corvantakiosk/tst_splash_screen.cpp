@@ -27,7 +27,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using corvanta::SplashController;
 using kiosktest::FakeBackoffice;
@@ -128,6 +131,35 @@ private slots:
         QTest::qWait(60);
         QVERIFY(platform::Notices::instance().noticeTitle() != QStringLiteral("Offline Mode"));
         QVERIFY(!controller->errorVisible());
+    }
+
+    // The menu's download starts beside the branch and settings refresh; the prefetch takes it
+    // and asks for no page or category list of its own.
+    void theMenuDownloadRunsBesideTheRefreshAndThePrefetchTakesIt()
+    {
+        office().serveOutlet(outletFixtureFolder());
+        // The settings are answered once the menu's page has been asked for, or after 5 s.
+        auto menuAskedFirst = std::make_shared<std::atomic<bool>>(false);
+        office().setHandler(
+            "GET", "/frontend/setting", [this, menuAskedFirst](const kiosktest::RecordedRequest &) {
+                const auto until = std::chrono::steady_clock::now() + 5s;
+                while (office().requestsTo("/frontend/item").empty()
+                    && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(2ms);
+                *menuAskedFirst = !office().requestsTo("/frontend/item").empty();
+                return FakeBackoffice::json(200, Json {{"data", Json::object()}});
+            });
+        registerSync();
+        QStringList statuses;
+        auto controller = startController(&statuses);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            platform::Navigator::instance().currentRoute(), QStringLiteral("/home"), 10000);
+        QVERIFY(*menuAskedFirst);
+        QVERIFY(statuses.contains(QStringLiteral("Fetching products...")));
+        QCOMPARE(office().requestsTo("/frontend/item").size(), std::size_t(1));
+        QCOMPARE(office().requestsTo("/table/item-category").size(), std::size_t(1));
+        auto *database = platform::ServiceRegistry::instance().find<DatabaseService>();
+        QVERIFY(!kiosktest::waitFor(database->getProducts()).isEmpty());
     }
 
     void branchReplyIsMergedIntoTheProvisionedRecord_data()
@@ -269,13 +301,17 @@ private slots:
         QVERIFY(!controller->errorVisible());
         QVERIFY(!statuses.contains(QStringLiteral("Retrying menu load (2/3)...")));
         if (silentFromTheStart) {
-            // The branch request was the only one: no settings, no menu request followed.
-            QCOMPARE(held.size(), std::size_t(1));
+            // The branch request and the menu's download started beside it (categories, first
+            // page) were the only ones: no settings, no further menu request followed.
+            QCOMPARE(held.size(), std::size_t(3));
             QVERIFY(!statuses.contains(QStringLiteral("Preparing your environment...")));
             QVERIFY(!statuses.contains(QStringLiteral("Fetching categories...")));
         } else {
+            // The prefetch waited on the categories' download that had started beside the
+            // branch refresh, and asked for nothing again; the menu's one page was asked for
+            // once, by that download.
             QCOMPARE(office().requestsTo("/table/item-category").size(), std::size_t(1));
-            QVERIFY(office().requestsTo("/frontend/item").empty());
+            QCOMPARE(office().requestsTo("/frontend/item").size(), std::size_t(1));
         }
         held.clear();
     }

@@ -53,27 +53,17 @@ QString describe(const RecordedRequest &request)
             QString::fromStdString(request.header("X-Tenant").value_or("none")));
 }
 
-// Whether `actual` is `first` and `second` laid into one another, each in its own order, with
-// nothing left out and nothing added (the two sequences run side by side).
-bool interleaves(const QStringList &actual, const QStringList &first, const QStringList &second)
+// Whether `actual` is `sequence` in its order with each of `beside` laid in once, anywhere and
+// in any order, with nothing left out and nothing added.
+bool sequenceWithOnceEach(
+    const QStringList &actual, const QStringList &sequence, const QStringList &beside)
 {
-    if (actual.size() != first.size() + second.size())
-        return false;
-    // reachable[j]: the first i + j requests can be i of `first` and j of `second`.
-    QList<bool> reachable(second.size() + 1, false);
-    for (qsizetype i = 0; i <= first.size(); ++i) {
-        for (qsizetype j = 0; j <= second.size(); ++j) {
-            if (i == 0 && j == 0) {
-                reachable[0] = true;
-                continue;
-            }
-            const QString &next = actual[i + j - 1];
-            const bool fromFirst = i > 0 && reachable[j] && first[i - 1] == next;
-            const bool fromSecond = j > 0 && reachable[j - 1] && second[j - 1] == next;
-            reachable[j] = fromFirst || fromSecond;
-        }
+    QStringList rest = actual;
+    for (const QString &request : beside) {
+        if (!rest.removeOne(request))
+            return false;
     }
-    return reachable[second.size()];
+    return rest == sequence;
 }
 
 // A kiosk installation of its own: the program, its module, its assets with an environment
@@ -218,34 +208,33 @@ class TestStartupRequests : public QObject
     Q_OBJECT
 
 private:
-    // The start-up screen's sequence for a kiosk of tenant `tenant`, branch 7 and device
-    // `device`. The branch is asked for once: the prefetch's POS settings share the branch
-    // refresh's download.
-    static QStringList startUpSequence(qint64 tenant, qint64 device)
+    // The start-up screen's sequence for a kiosk of tenant `tenant` and branch 7. The branch is
+    // asked for once: the prefetch's POS settings share the branch refresh's download.
+    static QStringList startUpSequence(qint64 tenant)
     {
-        const QString store = QStringLiteral("all_menus=1&branch_id=7&device_id=%1").arg(device);
         const QString tenantHeader = QStringLiteral(" [X-Tenant: %1]").arg(tenant);
         return {
             // The branch refresh: gateways, kiosk settings, names, logo.
             QStringLiteral("GET /api/frontend/branch/show/7") + tenantHeader,
             // The app settings.
             QStringLiteral("GET /api/frontend/setting") + tenantHeader,
-            // The menu prefetch: categories, then (beside them, below) the products, the
-            // branch's POS settings from the refresh's download, and the special groups.
-            QStringLiteral("GET /api/table/item-category?") + store + tenantHeader,
+            // The menu prefetch takes the menu's download (below), then the branch's POS
+            // settings from the refresh's download, and asks for the special groups.
             QStringLiteral("GET /api/pos/special-groups?branch_id=7&all=1") + tenantHeader,
         };
     }
 
-    // The menu's one page, asked for once: by the offers controller's catalogue for free items,
-    // which loads it once the start-up screen has put the store record in force, or by the
-    // prefetch, whichever comes first; the other shares that download.
-    static QStringList offersCatalogue(qint64 tenant, qint64 device)
+    // The menu's categories and its one page, each asked for once, in either order and beside
+    // the sequence: the start-up screen starts their download as it puts the store record in
+    // force, beside the branch refresh; the prefetch and the offers controller's catalogue for
+    // free items share that download.
+    static QStringList menuDownload(qint64 tenant, qint64 device)
     {
-        return {QStringLiteral("GET /api/frontend/item?all_menus=1&branch_id=7&device_id=%1"
-                               "&paginate=1&per_page=100&page=1 [X-Tenant: %2]")
-                    .arg(device)
-                    .arg(tenant)};
+        const QString store = QStringLiteral("all_menus=1&branch_id=7&device_id=%1").arg(device);
+        const QString tenantHeader = QStringLiteral(" [X-Tenant: %1]").arg(tenant);
+        return {QStringLiteral("GET /api/table/item-category?") + store + tenantHeader,
+            QStringLiteral("GET /api/frontend/item?") + store
+                + QStringLiteral("&paginate=1&per_page=100&page=1") + tenantHeader};
     }
 
     static void compare(const std::vector<RecordedRequest> &requests, qint64 tenant, qint64 device,
@@ -254,14 +243,14 @@ private:
         QStringList actual;
         for (const RecordedRequest &request : requests)
             actual << describe(request);
-        const QStringList sequence = startUpSequence(tenant, device);
-        const QStringList offers = offersCatalogue(tenant, device);
-        QVERIFY2(interleaves(actual, sequence, offers),
-            qPrintable(QStringLiteral("%1: the requests were\n  %2\nexpected\n  %3\nand beside "
-                                      "them\n  %4")
-                           .arg(QString::fromLatin1(start), actual.join(QStringLiteral("\n  ")),
-                               sequence.join(QStringLiteral("\n  ")),
-                               offers.join(QStringLiteral("\n  ")))));
+        const QStringList sequence = startUpSequence(tenant);
+        const QStringList menu = menuDownload(tenant, device);
+        QVERIFY2(sequenceWithOnceEach(actual, sequence, menu),
+            qPrintable(
+                QStringLiteral("%1: the requests were\n  %2\nexpected\n  %3\nand beside "
+                               "them, in any order\n  %4")
+                    .arg(QString::fromLatin1(start), actual.join(QStringLiteral("\n  ")),
+                        sequence.join(QStringLiteral("\n  ")), menu.join(QStringLiteral("\n  ")))));
     }
 
 private slots:
@@ -282,7 +271,7 @@ private slots:
         office.serveOutlet(fixtureFolder());
         const Installation kiosk(office);
         QVERIFY(kiosk.isValid());
-        const qsizetype expected = startUpSequence(4, 3).size() + offersCatalogue(4, 3).size();
+        const qsizetype expected = startUpSequence(4).size() + menuDownload(4, 3).size();
         QString failure;
 
         QVERIFY2(kiosk.runOnce(office, expected, &failure), qPrintable(failure));

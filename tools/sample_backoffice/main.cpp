@@ -15,8 +15,9 @@
 // outside.
 // The QR options hold the generation replies, refuse every generation, or hold the payment
 // updates (development pictures of the QR dialog's views). With --log-requests every request is
-// printed with its status and the server's own time ("request POST /api/kiosk/order 201
-// 0.412 ms"), never its content.
+// printed with its status, the server's own time and when it was answered on the monotonic
+// clock ("request POST /api/kiosk/order 201 0.412 ms, answered at 81234.567 ms"), never its
+// content.
 // With --analysis, the cart analysis fails ("fail": a server error) or never answers ("hold":
 // the kiosk's offers stay loading until its own deadline), to show the kiosk's offers panel in
 // its error and loading states.
@@ -175,8 +176,11 @@ int main(int argc, char **argv)
     if (parser.isSet(logOption)) {
         office->server().setObserver([](const kiosktest::RecordedRequest &request, int status,
                                          std::chrono::microseconds serverTime) {
-            std::printf("sample-backoffice: request %s %s %d %.3f ms\n", request.method.c_str(),
-                request.path.c_str(), status, double(serverTime.count()) / 1000.0);
+            const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::steady_clock::now().time_since_epoch());
+            std::printf("sample-backoffice: request %s %s %d %.3f ms, answered at %.3f ms\n",
+                request.method.c_str(), request.path.c_str(), status,
+                double(serverTime.count()) / 1000.0, double(now.count()) / 1000.0);
             std::fflush(stdout);
         });
     }

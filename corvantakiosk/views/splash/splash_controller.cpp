@@ -2,6 +2,7 @@
 
 #include "core_package/services/database_service.h"
 #include "corvantakiosk/config/app_config.h"
+#include "corvantakiosk/config/installation_settings.h"
 #include "corvantakiosk/config/provisioned_store_config.h"
 #include "corvantakiosk/services/api_service.h"
 #include "corvantakiosk/services/backend_fetch_hooks.h"
@@ -53,6 +54,21 @@ QCoro::Task<void> cacheLogoInBackground(QString url)
     } catch (const std::exception &error) {
         diag(QStringLiteral("Branch logo could not be cached: ") + errorText(error));
     }
+}
+
+// Starts the downloads of the menu's categories and items and lets them run. The menu prefetch
+// asks for the same lists later in the start and takes these downloads, running or just done,
+// instead of new ones; what went wrong is its to report, when it asks.
+QCoro::Task<void> downloadMenuAhead(std::shared_ptr<ApiService> api)
+{
+    auto categories = api->fetchCategoryList();
+    auto products = api->fetchProductList();
+    try {
+        co_await std::move(categories);
+    } catch (const std::exception &) { }
+    try {
+        co_await std::move(products);
+    } catch (const std::exception &) { }
 }
 
 } // namespace
@@ -136,6 +152,11 @@ QCoro::Task<void> SplashController::_initializeApp()
         co_await save;
         if (!self)
             co_return;
+        // The menu is the longest wait of the start: its download runs beside the branch and
+        // settings refresh. Only while a finished download is handed on (a freshness window) can
+        // the prefetch be sure to take it rather than download the menu again.
+        if (m_sync && InstallationSettings::current().menuFreshnessMs > 0)
+            downloadMenuAhead(m_api);
 
         try {
             if (store.branchId > 0) {
