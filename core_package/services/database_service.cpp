@@ -13,6 +13,7 @@
 #include "platform/env/crash_point.h"
 #include "platform/folders/app_folders.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -20,7 +21,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QFuture>
 #include <QHash>
+#include <QPromise>
+#include <QThread>
+#include <QThreadPool>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -28,7 +33,9 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -163,6 +170,72 @@ DatabaseService::MenuBoxes DatabaseService::_menuBoxes()
 
 // One box's part of a menu save: `write` fills the staged copy (empty, or a copy of the rows
 // when `fromEmpty` is false), `onCommit` runs in the transaction that makes it the box's.
+namespace {
+
+// Menus of this many products or more are made into rows in a few threads of the pool.
+constexpr qsizetype kRowsEncodedInOneGo = 512;
+constexpr int kRowEncodingParts = 8;
+
+// A row with its key (a variation or an add-on of a product).
+struct OwnedRow
+{
+    QString key;
+    std::string row;
+};
+
+// A product's rows as the writer makes them: its own row, where the parts of it that the menu's
+// signature covers lie (offset and length), and its variations' and add-ons' rows.
+struct EncodedProduct
+{
+    std::string row;
+    std::array<std::pair<size_t, size_t>, 3> lasting {};
+    std::vector<OwnedRow> variations;
+    std::vector<OwnedRow> addons;
+};
+
+} // namespace
+
+struct DatabaseService::EncodedRows : std::vector<EncodedProduct>
+{
+    using std::vector<EncodedProduct>::vector;
+};
+
+namespace {
+
+// Makes the rows of products [begin, end) into `encoded`, each at its product's place, with a
+// copy of `writer` (its time of writing); any thread: it reads only the records it is given.
+template<class Rows>
+void encodeStretch(const product_rows::Writer &writer, const QList<core::Product> &products,
+    qsizetype begin, qsizetype end, Rows &encoded)
+{
+    product_rows::Writer stretchWriter = writer;
+    for (qsizetype i = begin; i < end; ++i) {
+        const core::Product &product = products[i];
+        EncodedProduct &made = encoded[size_t(i)];
+        stretchWriter.product(product, made.row);
+        const auto parts = stretchWriter.lastingParts(made.row);
+        for (size_t k = 0; k < parts.size(); ++k)
+            made.lasting[k] = {size_t(parts[k].data() - made.row.data()), parts[k].size()};
+        const QString owner = QString::number(product.id) + QLatin1Char('_');
+        if (product.variations) {
+            for (const core::ProductVariation &variation : *product.variations) {
+                OwnedRow entry {owner + QString::number(variation.id), {}};
+                stretchWriter.variation(variation, entry.row);
+                made.variations.push_back(std::move(entry));
+            }
+        }
+        if (product.addons) {
+            for (const core::ProductAddon &addon : *product.addons) {
+                OwnedRow entry {owner + QString::number(addon.id), {}};
+                stretchWriter.addon(addon, entry.row);
+                made.addons.push_back(std::move(entry));
+            }
+        }
+    }
+}
+
+} // namespace
+
 struct DatabaseService::StagedBox
 {
     platform::Box *box = nullptr;
@@ -195,21 +268,59 @@ QCoro::Task<QByteArray> DatabaseService::storedProductsSource()
     co_return QByteArray();
 }
 
-void DatabaseService::_planProducts(
-    const QList<core::Product> &products, const QByteArray &source, std::vector<StagedBox> &plan)
+QCoro::Task<std::shared_ptr<DatabaseService::EncodedRows>> DatabaseService::_encodeProducts(
+    QList<core::Product> products)
+{
+    auto encoded = std::make_shared<EncodedRows>(size_t(products.size()));
+    // One writer's time of writing for every row; each stretch writes with a copy of it.
+    const product_rows::Writer writer;
+    const qsizetype count = products.size();
+    if (count < kRowsEncodedInOneGo) {
+        encodeStretch(writer, products, 0, count, *encoded);
+        co_return encoded;
+    }
+    const int parts = std::clamp(QThread::idealThreadCount(), 1, kRowEncodingParts);
+    std::vector<QFuture<void>> made;
+    made.reserve(size_t(parts));
+    for (int part = 0; part < parts; ++part) {
+        const qsizetype begin = count * part / parts;
+        const qsizetype end = count * (part + 1) / parts;
+        auto promise = std::make_shared<QPromise<void>>();
+        made.push_back(promise->future());
+        promise->start();
+        QThreadPool::globalInstance()->start([promise, writer, products, begin, end, encoded] {
+            try {
+                encodeStretch(writer, products, begin, end, *encoded);
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+    }
+    // Every stretch is awaited, also after one failed, so that none outlives the wait.
+    std::exception_ptr failure;
+    for (QFuture<void> &part : made) {
+        try {
+            co_await part;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return encoded;
+}
+
+void DatabaseService::_planProducts(const QList<core::Product> &products, const QByteArray &source,
+    EncodedRows &encoded, std::vector<StagedBox> &plan)
 {
     const MenuBoxes boxes = _menuBoxes();
 
-    // Every row is written straight from its record; the signature covers all of them but
-    // their times of writing and of creation.
-    product_rows::Writer writer;
+    // Every row is written straight from its record (made ahead, in page order); the signature
+    // covers all of them but their times of writing and of creation.
     QCryptographicHash hash(QCryptographicHash::Blake2b_256);
     hash.addData(QByteArrayView("menu rows 3"));
-    struct OwnedRow
-    {
-        QString key;
-        std::string row;
-    };
     using Kept = std::vector<std::pair<platform::BoxKey, std::string>>;
     // What the staged copies are filled with, kept until the save ends.
     struct Rows
@@ -231,30 +342,21 @@ void DatabaseService::_planProducts(
     QSet<qint64> incoming;
     incoming.reserve(products.size());
     for (qsizetype i = 0; i < products.size(); ++i) {
-        const core::Product &product = products[i];
-        incoming.insert(product.id);
+        incoming.insert(products[i].id);
+        EncodedProduct &made = encoded[size_t(i)];
         std::string &row = productRows[size_t(i)];
-        writer.product(product, row);
-        for (const std::string_view part : writer.lastingParts(row))
-            hash.addData(QByteArrayView(part.data(), qsizetype(part.size())));
-        const QString owner = QString::number(product.id) + QLatin1Char('_');
-        if (product.variations) {
-            for (const core::ProductVariation &variation : *product.variations) {
-                OwnedRow entry {owner + QString::number(variation.id), {}};
-                writer.variation(variation, entry.row);
-                hash.addData(QByteArrayView("v"));
-                hash.addData(QByteArrayView(entry.row.data(), qsizetype(entry.row.size())));
-                variationRows.push_back(std::move(entry));
-            }
+        row = std::move(made.row);
+        for (const auto &[offset, length] : made.lasting)
+            hash.addData(QByteArrayView(row.data() + offset, qsizetype(length)));
+        for (OwnedRow &entry : made.variations) {
+            hash.addData(QByteArrayView("v"));
+            hash.addData(QByteArrayView(entry.row.data(), qsizetype(entry.row.size())));
+            variationRows.push_back(std::move(entry));
         }
-        if (product.addons) {
-            for (const core::ProductAddon &addon : *product.addons) {
-                OwnedRow entry {owner + QString::number(addon.id), {}};
-                writer.addon(addon, entry.row);
-                hash.addData(QByteArrayView("a"));
-                hash.addData(QByteArrayView(entry.row.data(), qsizetype(entry.row.size())));
-                addonRows.push_back(std::move(entry));
-            }
+        for (OwnedRow &entry : made.addons) {
+            hash.addData(QByteArrayView("a"));
+            hash.addData(QByteArrayView(entry.row.data(), qsizetype(entry.row.size())));
+            addonRows.push_back(std::move(entry));
         }
     }
     const QByteArray signature = signatureOf(hash);
@@ -609,9 +711,11 @@ QCoro::Task<void> DatabaseService::saveMenu(MenuSave save)
     std::vector<StagedBox> plan;
     if (save.categories)
         _planCategories(*save.categories, plan);
-    if (save.products)
-        _planProducts(*save.products, save.productsSource.value_or(QByteArray()), plan);
-    else if (save.productsSource)
+    if (save.products) {
+        auto encoding = _encodeProducts(*save.products);
+        const std::shared_ptr<EncodedRows> encoded = co_await std::move(encoding);
+        _planProducts(*save.products, save.productsSource.value_or(QByteArray()), *encoded, plan);
+    } else if (save.productsSource)
         qInfo().noquote() << "LocalStore: the stored products are made from the same replies;"
                              " not made or written again";
     if (save.branchSettings) {

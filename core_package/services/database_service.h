@@ -132,8 +132,12 @@ private:
     struct MenuBoxes;
     MenuBoxes _menuBoxes();
     struct StagedBox;
+    // The rows a menu's products are stored as (see the source file).
+    struct EncodedRows;
+    // The rows of `products` in their order; a large menu is made in a few pool threads.
+    static QCoro::Task<std::shared_ptr<EncodedRows>> _encodeProducts(QList<core::Product> products);
     void _planProducts(const QList<core::Product> &products, const QByteArray &source,
-        std::vector<StagedBox> &plan);
+        EncodedRows &encoded, std::vector<StagedBox> &plan);
     // Whether the menu boxes all hold the rows of one save.
     bool _menuBoxesWhole();
     void _planCategories(const QList<core::Category> &categories, std::vector<StagedBox> &plan);

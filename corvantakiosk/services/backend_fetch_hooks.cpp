@@ -136,7 +136,7 @@ QList<core::Product> storedRows(
 
 // Below this many products the rows are made at once on the calling thread.
 constexpr qsizetype kRowsInOneGo = 512;
-constexpr int kRowParts = 4;
+constexpr int kRowParts = 8;
 
 // The stored rows of `products`, in their order. A large menu is made into rows in a few
 // threads of the pool, each taking one stretch of the list, while the event loop goes on; the

@@ -769,6 +769,43 @@ private slots:
         return seen.front();
     }
 
+    // A large menu is made into rows in several stretches at once: its rows come back in
+    // order with their variations and add-ons, all with one time of writing, and the same menu
+    // saved again in another run is recognised and not written again.
+    void aLargeMenuIsMadeInStretchesAsOneWrite()
+    {
+        platform::ManualClock clock(QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
+        platform::ScopedClock scoped(&clock);
+        const int count = 1200;
+        auto service = makeService();
+        kiosktest::waitFor(service->saveProducts(lettered(u'A', count)));
+        const qint64 generation = box("products").generation();
+        const QList<core::Product> stored = kiosktest::waitFor(service->getProducts());
+        QCOMPARE(stored.size(), count);
+        QSet<qint64> ids;
+        for (const core::Product &p : stored) {
+            ids.insert(p.id);
+            QCOMPARE(p.name, QStringLiteral("A product %1").arg(p.id));
+            QVERIFY(p.variations && p.variations->size() == 1);
+            QCOMPARE(p.variations->first().id, p.id * 10);
+            QVERIFY(p.addons && p.addons->size() == 1);
+            QCOMPARE(p.addons->first().id, p.id * 10 + 1);
+            QVERIFY(p.lastSyncedAt == stored.first().lastSyncedAt);
+        }
+        QCOMPARE(ids.size(), count);
+        QCOMPARE(box("product_variations").size(), count);
+        QCOMPARE(box("product_addons").size(), count);
+
+        restart();
+        clock.advance(std::chrono::minutes(5));
+        auto again = makeService();
+        kiosktest::waitFor(again->saveProducts(lettered(u'A', count)));
+        QCOMPARE(box("products").generation(), generation);
+        kiosktest::waitFor(again->saveProducts(lettered(u'B', count)));
+        QCOMPARE(box("products").generation(), generation + 1);
+        QCOMPARE(kiosktest::waitFor(again->getProducts()).first().name.front(), u'B');
+    }
+
     void aMenuSaveStoppedAfterEachStepLeavesOneWholeMenu_data()
     {
         QTest::addColumn<QString>("step");
