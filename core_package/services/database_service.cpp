@@ -6,6 +6,7 @@
 #include "core_package/services/local_store_boxes.h"
 #include "core_package/services/product_rows.h"
 #include "kioskjson/json_text.h"
+#include "platform/async/pool_work.h"
 #include "platform/boxstore/box_cipher.h"
 #include "platform/boxstore/box_errors.h"
 #include "platform/boxstore/box_store.h"
@@ -13,7 +14,6 @@
 #include "platform/env/crash_point.h"
 #include "platform/folders/app_folders.h"
 
-#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -23,9 +23,7 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QHash>
-#include <QPromise>
 #include <QThread>
-#include <QThreadPool>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -33,7 +31,6 @@
 
 #include <algorithm>
 #include <array>
-#include <exception>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -285,30 +282,12 @@ QCoro::Task<std::shared_ptr<DatabaseService::EncodedRows>> DatabaseService::_enc
     for (int part = 0; part < parts; ++part) {
         const qsizetype begin = count * part / parts;
         const qsizetype end = count * (part + 1) / parts;
-        auto promise = std::make_shared<QPromise<void>>();
-        made.push_back(promise->future());
-        promise->start();
-        QThreadPool::globalInstance()->start([promise, writer, products, begin, end, encoded] {
-            try {
-                encodeStretch(writer, products, begin, end, *encoded);
-            } catch (...) {
-                promise->setException(std::current_exception());
-            }
-            promise->finish();
-        });
+        made.push_back(platform::runOnPool([writer, products, begin, end, encoded] {
+            encodeStretch(writer, products, begin, end, *encoded);
+        }));
     }
-    // Every stretch is awaited, also after one failed, so that none outlives the wait.
-    std::exception_ptr failure;
-    for (QFuture<void> &part : made) {
-        try {
-            co_await part;
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    auto encoding = platform::allInOrder(std::move(made));
+    co_await std::move(encoding);
     co_return encoded;
 }
 

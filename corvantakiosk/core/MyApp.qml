@@ -42,9 +42,9 @@ Rectangle {
 
     // Text entry by touch where the platform has no touch keyboard of its own: the keyboard
     // docks at the bottom of the window, above the dialogs, and the pages move up while it
-    // would cover the field being typed in.
-    // It is made once the start-up screen has handed over: while that screen shows, this thread
-    // brings the menu in, and nothing there takes text.
+    // would cover the field being typed in. It is made once the start-up screen has handed
+    // over: while that screen shows, this thread brings the menu in, and nothing there takes
+    // text.
     Loader {
         id: keyboard
         objectName: "touchKeyboardLoader"

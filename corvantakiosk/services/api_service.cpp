@@ -8,6 +8,7 @@
 #include "corvantakiosk/services/backend_http.h"
 #include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
+#include "platform/async/pool_work.h"
 #include "platform/clock/clock.h"
 
 #include "core_package/json/json.h"
@@ -19,7 +20,6 @@
 #include <QFuture>
 #include <QHash>
 #include <QPromise>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -374,17 +374,8 @@ QCoro::Task<std::shared_ptr<MenuPage>> fetchMenuPage(
 {
     auto pending = getMenuPage(baseQuery, headers, page);
     BackendReply reply = co_await std::move(pending);
-    auto promise = std::make_shared<QPromise<std::shared_ptr<MenuPage>>>();
-    QFuture<std::shared_ptr<MenuPage>> read = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, reply = std::move(reply)]() mutable {
-        try {
-            promise->addResult(std::make_shared<MenuPage>(readMenuPage(std::move(reply))));
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
+    QFuture<std::shared_ptr<MenuPage>> read
+        = platform::runOnPool([reply] { return std::make_shared<MenuPage>(readMenuPage(reply)); });
     std::shared_ptr<MenuPage> made = co_await read;
     co_return made;
 }

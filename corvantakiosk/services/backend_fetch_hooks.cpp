@@ -10,18 +10,16 @@
 #include "corvantakiosk/utils/diagnostics.h"
 
 #include "core_package/json/json.h"
+#include "platform/async/pool_work.h"
 #include "platform/clock/clock.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
 #include <QFuture>
 #include <QHash>
-#include <QPromise>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
-#include <exception>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -157,35 +155,16 @@ QCoro::Task<QList<core::Product>> storedRows(QList<Product> products, QList<Cate
     for (int part = 0; part < parts; ++part) {
         const qsizetype begin = count * part / parts;
         const qsizetype end = count * (part + 1) / parts;
-        auto promise = std::make_shared<QPromise<Stretch>>();
-        made.push_back(promise->future());
-        promise->start();
-        QThreadPool::globalInstance()->start([promise, products, byId, begin, end] {
-            try {
-                promise->addResult(std::make_shared<QList<core::Product>>(
-                    storedRows(products, begin, end, *byId)));
-            } catch (...) {
-                promise->setException(std::current_exception());
-            }
-            promise->finish();
-        });
+        made.push_back(platform::runOnPool([products, byId, begin, end] {
+            return std::make_shared<QList<core::Product>>(storedRows(products, begin, end, *byId));
+        }));
     }
+    auto joining = platform::resultsInOrder(std::move(made));
+    const std::vector<Stretch> stretches = co_await std::move(joining);
     QList<core::Product> rows;
     rows.reserve(count);
-    // Every stretch is awaited, also after one failed, so that none outlives the wait.
-    std::exception_ptr failure;
-    for (QFuture<Stretch> &part : made) {
-        try {
-            Stretch stretch = co_await part;
-            if (!failure)
-                rows.append(std::move(*stretch));
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    for (const Stretch &stretch : stretches)
+        rows.append(std::move(*stretch));
     co_return rows;
 }
 

@@ -137,6 +137,38 @@ private:
     std::map<QTcpSocket *, QByteArray> m_pending;
 };
 
+// A sync service over a store of its own with the application's menu fetch hooks: its
+// reachability probe points at a closed loopback port, and its prefetch retries follow one
+// another at once.
+struct HookedSync
+{
+    explicit HookedSync(const QString &folder)
+        : connectivity(probe())
+        , database(DatabaseService::KeyStorage {}, folder)
+        , sync(connectivity, database, durations())
+    {
+        corvanta::BackendFetchHooks::installMenuFetchHooks(sync, std::make_shared<ApiService>());
+    }
+
+    static corvanta::NetworkConnectivityService::Probe probe()
+    {
+        corvanta::NetworkConnectivityService::Probe probe;
+        probe.primaryEndpoint = QStringLiteral("127.0.0.1:9");
+        probe.secondaryEndpoint = probe.primaryEndpoint;
+        return probe;
+    }
+    static corvanta::SyncService::Durations durations()
+    {
+        corvanta::SyncService::Durations durations;
+        durations.retryStep = 1ms;
+        return durations;
+    }
+
+    corvanta::NetworkConnectivityService connectivity;
+    DatabaseService database;
+    corvanta::SyncService sync;
+};
+
 } // namespace
 
 class TestApiService : public QObject
@@ -859,13 +891,8 @@ private slots:
                 {"data",
                     {{{"id", 21}, {"name", "Lime Soda"}, {"category_id", 2},
                         {"flat_price", "40.00"}, {"status", 5}, {"is_available", true}}}}});
-        corvanta::NetworkConnectivityService::Probe probe;
-        probe.primaryEndpoint = QStringLiteral("127.0.0.1:9");
-        probe.secondaryEndpoint = probe.primaryEndpoint;
-        corvanta::NetworkConnectivityService connectivity(probe);
-        DatabaseService database(DatabaseService::KeyStorage {}, m_dir.filePath("store"));
-        corvanta::SyncService sync(connectivity, database);
-        corvanta::BackendFetchHooks::installMenuFetchHooks(sync, std::make_shared<ApiService>());
+        HookedSync hooked(m_dir.filePath("store"));
+        corvanta::SyncService &sync = hooked.sync;
         const auto paths = [this] {
             QStringList sent;
             for (const auto &request : m_office->requests())
@@ -980,15 +1007,9 @@ private slots:
             {{"success", true},
                 {"data",
                     {{{"id", 2}, {"name", "Drinks"}, {"status", 1}, {"tax_type", "exclusive"}}}}});
-        corvanta::NetworkConnectivityService::Probe probe;
-        probe.primaryEndpoint = QStringLiteral("127.0.0.1:9");
-        probe.secondaryEndpoint = probe.primaryEndpoint;
-        corvanta::NetworkConnectivityService connectivity(probe);
-        DatabaseService database(DatabaseService::KeyStorage {}, m_dir.filePath("unchanged"));
-        corvanta::SyncService::Durations durations;
-        durations.retryStep = 1ms;
-        corvanta::SyncService sync(connectivity, database, durations);
-        corvanta::BackendFetchHooks::installMenuFetchHooks(sync, std::make_shared<ApiService>());
+        HookedSync hooked(m_dir.filePath("unchanged"));
+        corvanta::SyncService &sync = hooked.sync;
+        DatabaseService &database = hooked.database;
         const auto prefetch = [&sync] {
             ApiService::forgetSharedDownloads();
             return kiosktest::waitFor(sync.prefetchMenuDataWithRetry({}));
@@ -1082,15 +1103,9 @@ private slots:
                 {"data",
                     {{{"id", 2}, {"name", "Drinks"}, {"status", 1}, {"tax_type", "exclusive"}},
                         {{"id", 3}, {"name", "Mains"}, {"status", 1}}}}});
-        corvanta::NetworkConnectivityService::Probe probe;
-        probe.primaryEndpoint = QStringLiteral("127.0.0.1:9");
-        probe.secondaryEndpoint = probe.primaryEndpoint;
-        corvanta::NetworkConnectivityService connectivity(probe);
-        DatabaseService database(DatabaseService::KeyStorage {}, m_dir.filePath("large"));
-        corvanta::SyncService::Durations durations;
-        durations.retryStep = 1ms;
-        corvanta::SyncService sync(connectivity, database, durations);
-        corvanta::BackendFetchHooks::installMenuFetchHooks(sync, std::make_shared<ApiService>());
+        HookedSync hooked(m_dir.filePath("large"));
+        corvanta::SyncService &sync = hooked.sync;
+        DatabaseService &database = hooked.database;
 
         QCOMPARE(kiosktest::waitFor(sync.fetchCategoriesFromApi()).size(), 2);
         const QList<core::Product> rows = kiosktest::waitFor(sync.fetchProductsFromApi());

@@ -29,8 +29,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
-#include <thread>
+#include <mutex>
 
 using corvanta::SplashController;
 using kiosktest::FakeBackoffice;
@@ -139,14 +140,26 @@ private slots:
     {
         office().serveOutlet(outletFixtureFolder());
         // The settings are answered once the menu's page has been asked for, or after 5 s.
+        struct MenuAsked
+        {
+            std::mutex mutex;
+            std::condition_variable asked;
+            bool page = false;
+        };
+        auto menu = std::make_shared<MenuAsked>();
         auto menuAskedFirst = std::make_shared<std::atomic<bool>>(false);
+        office().server().setObserver(
+            [menu](const kiosktest::RecordedRequest &request, int, std::chrono::microseconds) {
+                if (!request.path.ends_with("/frontend/item"))
+                    return;
+                std::lock_guard lock(menu->mutex);
+                menu->page = true;
+                menu->asked.notify_all();
+            });
         office().setHandler(
-            "GET", "/frontend/setting", [this, menuAskedFirst](const kiosktest::RecordedRequest &) {
-                const auto until = std::chrono::steady_clock::now() + 5s;
-                while (office().requestsTo("/frontend/item").empty()
-                    && std::chrono::steady_clock::now() < until)
-                    std::this_thread::sleep_for(2ms);
-                *menuAskedFirst = !office().requestsTo("/frontend/item").empty();
+            "GET", "/frontend/setting", [menu, menuAskedFirst](const kiosktest::RecordedRequest &) {
+                std::unique_lock lock(menu->mutex);
+                *menuAskedFirst = menu->asked.wait_for(lock, 5s, [&menu] { return menu->page; });
                 return FakeBackoffice::json(200, Json {{"data", Json::object()}});
             });
         registerSync();
