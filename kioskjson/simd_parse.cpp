@@ -5,8 +5,9 @@ namespace core::json {
 namespace {
 
 // A parser keeps the buffers of its largest text; beyond this they are given back after use,
-// so one large menu reply does not hold its parse buffers for the life of the process.
-constexpr std::size_t keptParserCapacity = std::size_t(1) << 20;
+// so the menu's pages (about 150 KB each, read on every pool thread) do not hold their parse
+// buffers, several times the text's size, for the life of the process.
+constexpr std::size_t keptParserCapacity = std::size_t(64) << 10;
 
 struct ThreadParser
 {

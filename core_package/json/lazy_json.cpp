@@ -137,6 +137,17 @@ const Json &LazyRef::value() const
     return node->value;
 }
 
+Json LazyRef::decodedCopy() const
+{
+    const LazyNode *node = m_node;
+    if (node->decoded.load(std::memory_order_acquire))
+        return node->value;
+    Json value = parse(node->text);
+    if (node->shape == LazyShape::InDefaultGroup)
+        value = Json::object({{"default", std::move(value)}});
+    return value;
+}
+
 bool LazyRef::isDecoded() const
 {
     return !m_node || !m_node->counted || m_node->text.isEmpty()
@@ -192,6 +203,11 @@ const Json &LazyJson::get() const
     return m_ref.node() ? m_ref.value() : null;
 }
 
+Json LazyJson::decodedCopy() const
+{
+    return m_ref.node() ? m_ref.decodedCopy() : Json();
+}
+
 bool LazyJson::isDecoded() const
 {
     return m_ref.isDecoded();
@@ -240,6 +256,13 @@ std::optional<Json> OptionalLazyJson::toOptional() const
     if (!has_value())
         return std::nullopt;
     return m_ref.value();
+}
+
+std::optional<Json> OptionalLazyJson::decodedCopy() const
+{
+    if (!has_value())
+        return std::nullopt;
+    return m_ref.decodedCopy();
 }
 
 std::optional<LazyJson> OptionalLazyJson::lazy() const

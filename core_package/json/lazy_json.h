@@ -27,6 +27,9 @@ public:
 
     LazyNode *node() const { return m_node; }
     const Json &value() const; // decodes on first use; the node must exist
+    // The value decoded, without keeping the decoding in the node: a copy of the kept value
+    // when there is one, else a fresh decoding of the text. The node must exist.
+    Json decodedCopy() const;
     bool isDecoded() const;
     QByteArray text() const;
 
@@ -60,6 +63,10 @@ public:
     static LazyJson fromText(QByteArray text, LazyShape shape = LazyShape::AsWritten);
 
     const Json &get() const;
+    // The value for a reader that takes it away (a stored row, say): decoded afresh from the
+    // text unless it has been decoded already, and not kept, so records that are only
+    // written out do not keep their decoded values.
+    Json decodedCopy() const;
     operator const Json &() const { return get(); }
     const Json *operator->() const { return &get(); }
     const Json &operator*() const { return get(); }
@@ -116,6 +123,8 @@ public:
     // A copy of the decoded value. (No implicit conversion: a pointer into such a copy would
     // outlive it.)
     std::optional<Json> toOptional() const;
+    // As toOptional, with the value decoded as LazyJson::decodedCopy does (not kept).
+    std::optional<Json> decodedCopy() const;
 
     // The kept value, when there is one.
     std::optional<LazyJson> lazy() const;

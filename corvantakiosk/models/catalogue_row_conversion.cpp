@@ -62,11 +62,11 @@ std::optional<QString> unlessEmpty(const QString &text)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-std::optional<Json> dataUnlessEmpty(const Json &value)
+std::optional<Json> dataUnlessEmpty(Json value)
 {
     if (value.empty())
         return std::nullopt;
-    return Json::object({{"data", value}});
+    return Json::object({{"data", std::move(value)}});
 }
 
 qint64 integerOrZero(const QString &text)
@@ -89,7 +89,7 @@ std::optional<Json> extrasWithWeight(const Product &product)
     if (!cache)
         cache = Json::object();
     if (product.weightConfig)
-        (*cache)[kWeightConfigKey] = *product.weightConfig;
+        (*cache)[kWeightConfigKey] = *product.weightConfig.decodedCopy();
     if (keepsUnitName)
         (*cache)[kUnitTypeNameKey] = core::json::toJson(product.unitTypeName);
     return cache;
@@ -226,26 +226,28 @@ core::Product CatalogueRowConversion::toStoredProduct(
     }
     if (product.itemSubCategoryId)
         row.itemSubCategoryId = core::json::parseInteger(*product.itemSubCategoryId);
-    row.modifierGroupsJson = dataUnlessEmpty(product.modifierGroups);
+    // The menu's JSON parts are decoded for the row only: the product, which the menu keeps,
+    // keeps them as text.
+    row.modifierGroupsJson = dataUnlessEmpty(product.modifierGroups.decodedCopy());
     Json attributes = Json::array();
     for (const ItemAttribute &attribute : product.itemAttributes) {
         attributes.push_back(Json::object(
             {{"id", core::json::toJson(attribute.id)}, {"name", core::json::toJson(attribute.name)},
                 {"status", core::json::toJson(attribute.status)}}));
     }
-    row.itemAttributesJson = dataUnlessEmpty(attributes);
-    row.variationsJson = dataUnlessEmpty(product.variations);
-    row.addonsJson = dataUnlessEmpty(product.addons);
-    row.comboGroupsJson = dataUnlessEmpty(product.comboGroups);
+    row.itemAttributesJson = dataUnlessEmpty(std::move(attributes));
+    row.variationsJson = dataUnlessEmpty(product.variations.decodedCopy());
+    row.addonsJson = dataUnlessEmpty(product.addons.decodedCopy());
+    row.comboGroupsJson = dataUnlessEmpty(product.comboGroups.decodedCopy());
     row.isCombo = product.isCombo;
     row.taxType = product.taxType ? product.taxType
         : owner && owner->taxType ? owner->taxType
                                   : std::optional<QString>(QStringLiteral("inclusive"));
-    row.taxGroup = product.taxGroup ? product.taxGroup.toOptional()
+    row.taxGroup = product.taxGroup ? product.taxGroup.decodedCopy()
         : owner                     ? owner->taxGroup.toOptional()
                                     : std::nullopt;
-    row.sectionPrices = product.sectionPrices.toOptional();
-    row.outletPrices = product.outletPrices.toOptional();
+    row.sectionPrices = product.sectionPrices.decodedCopy();
+    row.outletPrices = product.outletPrices.decodedCopy();
     row.itemNature = product.itemNature;
     row.genderCompatibility = product.genderCompatibility;
     row.ageGroup = product.ageGroup;

@@ -298,9 +298,11 @@ bool Product::requiresScale() const
 std::optional<Product::Json> Product::cacheExtrasJson() const
 {
     const bool choicePriced = priceByChoice.value_or(false);
-    if (extras.empty() && spiceLevel == 0 && !choicePriced && !allowHalfHalf)
+    // A decoded copy: the product keeps its extras as they are (as text until read).
+    Json data = extras.decodedCopy();
+    if (data.empty() && spiceLevel == 0 && !choicePriced && !allowHalfHalf)
         return std::nullopt;
-    Json cache = Json::object({{"data", extras}});
+    Json cache = Json::object({{"data", std::move(data)}});
     if (spiceLevel > 0)
         cache["spice_level"] = spiceLevel;
     if (choicePriced)

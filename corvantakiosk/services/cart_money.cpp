@@ -22,7 +22,7 @@ double numberUnder(const Json &tax, std::string_view key)
 
 } // namespace
 
-CartMoney cartGoods(const QList<CartItem> &lines, const QHash<QString, Product> &catalogue)
+CartMoney cartGoods(const QList<CartItem> &lines, const QHash<QString, const Product *> &catalogue)
 {
     CartMoney money;
     for (const CartItem &line : lines)
@@ -55,7 +55,7 @@ CartMoney cartMoney(CartMoney goods, const CartCharges &charges)
     return money;
 }
 
-CartMoney cartMoney(const QList<CartItem> &lines, const QHash<QString, Product> &catalogue,
+CartMoney cartMoney(const QList<CartItem> &lines, const QHash<QString, const Product *> &catalogue,
     const CartCharges &charges)
 {
     return cartMoney(cartGoods(lines, catalogue), charges);

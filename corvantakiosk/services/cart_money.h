@@ -45,12 +45,12 @@ struct CartCharges
 // The lines' goods and tax: each line taxed by its catalogue product when the catalogue holds
 // it, else by the tax the line kept (TaxCalculatorService::calculateCartTax). A tax group that
 // cannot be read gives no tax at all and names the fault.
-CartMoney cartGoods(const QList<CartItem> &lines, const QHash<QString, Product> &catalogue);
+CartMoney cartGoods(const QList<CartItem> &lines, const QHash<QString, const Product *> &catalogue);
 
 // The whole money of the cart: its goods and tax with the charges, the payable total and its
 // rounding.
 CartMoney cartMoney(CartMoney goods, const CartCharges &charges);
-CartMoney cartMoney(const QList<CartItem> &lines, const QHash<QString, Product> &catalogue,
+CartMoney cartMoney(const QList<CartItem> &lines, const QHash<QString, const Product *> &catalogue,
     const CartCharges &charges);
 
 } // namespace corvanta

@@ -178,8 +178,8 @@ Json TaxCalculatorService::calculateCartTax(
         const Json *taxGroup = nullptr;
         const auto product = catalogue.constFind(line.id);
         if (product != catalogue.constEnd()) {
-            taxType = product->taxType;
-            taxGroup = product->taxGroup ? &*product->taxGroup : nullptr;
+            taxType = (*product)->taxType;
+            taxGroup = (*product)->taxGroup ? &*(*product)->taxGroup : nullptr;
         } else if (line.taxType || line.taxGroup) {
             taxType = line.taxType;
             taxGroup = line.taxGroup ? &*line.taxGroup : nullptr;

@@ -35,7 +35,8 @@ public:
     TaxCalculatorService() = delete;
 
     using Json = core::json::Json;
-    using Catalogue = QHash<QString, Product>;
+    // The catalogue's products by id; the products are the catalogue's own, not copies.
+    using Catalogue = QHash<QString, const Product *>;
 
     static Json calculateItemTax(const Product &product, double amount);
     // `units`: how many units the amount is for (a fixed exclusive tax is charged per unit).

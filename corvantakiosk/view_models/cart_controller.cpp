@@ -582,7 +582,7 @@ QList<CartItem> &CartController::_lines()
     return m_items;
 }
 
-const QHash<QString, Product> &CartController::catalogueLookup() const
+const QHash<QString, const Product *> &CartController::catalogueLookup() const
 {
     std::optional<QList<Product>> products = m_catalogue ? m_catalogue() : std::nullopt;
     const bool same = m_money.lookupBuilt && products.has_value() == m_money.products.has_value()
@@ -595,9 +595,10 @@ const QHash<QString, Product> &CartController::catalogueLookup() const
     m_money.lookup.clear();
     if (products) {
         m_money.lookup.reserve(products->size());
-        // Read only: the held copy stays the reader's very list.
+        // Read only: the held copy stays the reader's very list, so the products it points
+        // at stay where they are while it is held.
         for (const Product &product : std::as_const(*products))
-            m_money.lookup.insert(product.id, product);
+            m_money.lookup.insert(product.id, &product);
     }
     m_money.products = std::move(products);
     m_money.lookupBuilt = true;
@@ -606,7 +607,7 @@ const QHash<QString, Product> &CartController::catalogueLookup() const
 
 const CartMoney &CartController::_figures() const
 {
-    const QHash<QString, Product> &lookup = catalogueLookup();
+    const QHash<QString, const Product *> &lookup = catalogueLookup();
     if (!m_money.figures)
         m_money.figures = cartGoods(m_items, lookup);
     return *m_money.figures;
@@ -721,11 +722,11 @@ void CartController::recalculatePackagingCharge(const QString &orderTypeLabel)
 
 Json CartController::modifierGroupsForItem(const QString &itemId) const
 {
-    const QHash<QString, Product> &lookup = catalogueLookup();
+    const QHash<QString, const Product *> &lookup = catalogueLookup();
     const auto product = lookup.constFind(itemId);
     if (product == lookup.constEnd())
         return Json::array();
-    return product->modifierGroups.get();
+    return (*product)->modifierGroups.get();
 }
 
 void CartController::setCookingInstruction(const QString &text)

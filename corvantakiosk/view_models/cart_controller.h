@@ -190,7 +190,7 @@ public:
     void notifyCatalogueChanged();
     bool productsWorkerInstalled() const { return m_productsWorkerInstalled; }
     // The catalogue by product id (a later product of the same id replaces an earlier one).
-    const QHash<QString, Product> &catalogueLookup() const;
+    const QHash<QString, const Product *> &catalogueLookup() const;
 
     QString cookingInstruction() const { return m_cookingInstruction; }
     void setCookingInstruction(const QString &text);
@@ -275,7 +275,7 @@ private:
     {
         bool lookupBuilt = false;
         std::optional<QList<Product>> products;
-        QHash<QString, Product> lookup;
+        QHash<QString, const Product *> lookup;
         std::optional<CartMoney> figures;
     };
     mutable MoneyCache m_money;

@@ -14,6 +14,7 @@
 #include <future>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace corvanta {
@@ -29,8 +30,14 @@ struct Held
     std::shared_ptr<const MenuCatalogue> fetched;
     QDateTime fetchedAt;
     StoreIdentity fetchedFor;
+    // A read of the stored menu is under way.
     bool preloading = false;
+    // Lives for the whole run; made on first use, on the thread of the event loop.
+    QTimer *preloadTimer = nullptr;
 };
+
+// How long after the back-office's list has gone stale the stored menu is read.
+constexpr std::chrono::milliseconds kStaleMargin {1000};
 
 Held &held()
 {
@@ -129,18 +136,42 @@ std::shared_ptr<const MenuCatalogue> CatalogueHolder::storedIfCurrent(
     return state.stored;
 }
 
-void CatalogueHolder::preloadStored(std::chrono::milliseconds after)
+void CatalogueHolder::preloadStored(std::chrono::milliseconds after, std::chrono::seconds freshFor)
 {
-    if (held().preloading)
+    Held &state = held();
+    // A read under way is not doubled; one that waits is looked at again from now.
+    if (state.preloading)
         return;
-    held().preloading = true;
-    QTimer::singleShot(after, [] {
-        runInBackground([]() -> QCoro::Task<> {
+    if (!state.preloadTimer) {
+        state.preloadTimer = new QTimer;
+        state.preloadTimer->setSingleShot(true);
+    }
+    state.preloadTimer->disconnect();
+    QObject::connect(state.preloadTimer, &QTimer::timeout, [freshFor] {
+        Held &now = held();
+        if (now.preloading)
+            return;
+        std::optional<QDateTime> fetchedAt;
+        if (freshFor.count() > 0 && fetchedWithin(freshFor.count(), &fetchedAt)) {
+            // A menu page within that time shows the back-office's list in memory, not the
+            // stored one: the store is read when that list has gone stale.
+            const qint64 age = fetchedAt->msecsTo(platform::Clock::current().now());
+            now.preloadTimer->start(int(std::max<qint64>(
+                0, std::chrono::milliseconds(freshFor).count() - age + kStaleMargin.count())));
+            return;
+        }
+        now.preloading = true;
+        runInBackground([freshFor]() -> QCoro::Task<> {
             try {
                 // Only an opened store: its read then runs to the end in this turn.
                 auto *database = platform::ServiceRegistry::instance().tryFind<DatabaseService>();
-                if (database && DatabaseService::isInitialized())
+                if (database && DatabaseService::isInitialized()) {
                     co_await stored(*database);
+                    // A stale list of the back-office's is nobody's any more once the stored
+                    // menu is read: the next fetch replaces it.
+                    if (freshFor.count() > 0 && !fetchedWithin(freshFor.count()))
+                        held().fetched.reset();
+                }
             } catch (const std::exception &error) {
                 diag(QStringLiteral("CatalogueHolder: the stored menu could not be read ahead: ")
                     + QString::fromUtf8(error.what()));
@@ -148,6 +179,7 @@ void CatalogueHolder::preloadStored(std::chrono::milliseconds after)
             held().preloading = false;
         }());
     });
+    state.preloadTimer->start(int(after.count()));
 }
 
 std::shared_ptr<const MenuCatalogue> CatalogueHolder::fetchedWithin(
@@ -178,7 +210,13 @@ std::shared_ptr<const MenuCatalogue> CatalogueHolder::noteFetched(QList<Product>
 
 void CatalogueHolder::resetForTests()
 {
+    QTimer *timer = std::exchange(held().preloadTimer, nullptr);
+    if (timer) {
+        timer->stop();
+        timer->disconnect();
+    }
     held() = Held {};
+    held().preloadTimer = timer;
 }
 
 } // namespace corvanta

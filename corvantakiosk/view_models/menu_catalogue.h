@@ -45,8 +45,10 @@ public:
     static std::shared_ptr<const MenuCatalogue> storedIfCurrent(const DatabaseService &database);
     // Reads the stored menu of the registered (and opened) store into memory unless it is
     // there, `after` from now; a read already waiting or under way is not doubled. Never
-    // raises.
-    static void preloadStored(std::chrono::milliseconds after = std::chrono::milliseconds(0));
+    // raises. With `freshFor`, while the back-office's list is younger than that the read
+    // waits until it is older, and a list that has gone stale is let go after the read.
+    static void preloadStored(std::chrono::milliseconds after = std::chrono::milliseconds(0),
+        std::chrono::seconds freshFor = std::chrono::seconds(0));
 
     // The back-office's list fetched within `seconds` for the store record in force; null when
     // there is none. `at` gets the time it was fetched.

@@ -11,11 +11,13 @@ MenuLocator::MenuLocator(QObject *parent)
 {
     // Each return to the home page reads the stored menu into memory when the store has
     // changed since it was last read, once the page has come up, so the menu page that
-    // follows finds it there.
+    // follows finds it there. While the back-office's list is fresh the menu page shows that
+    // one, and the read waits until it is stale.
     platform::Navigator &navigator = platform::Navigator::instance();
     connect(&navigator, &platform::Navigator::currentRouteChanged, this, [&navigator] {
         if (navigator.currentRoute() == QLatin1String(kHomeRoute))
-            CatalogueHolder::preloadStored(kPreloadDelay);
+            CatalogueHolder::preloadStored(
+                kPreloadDelay, std::chrono::seconds(MenuViewModel::kFreshSeconds));
     });
 }
 

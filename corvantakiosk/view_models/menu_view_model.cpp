@@ -411,7 +411,19 @@ QCoro::Task<> MenuViewModel::fetchProducts()
     QPointer<MenuViewModel> self(this);
     std::exception_ptr failure;
     try {
-        if (m_database) {
+        const bool online = !m_connectivity || m_connectivity->isConnected();
+        // The back-office's list that another part of the kiosk (the start-up, the offers, a
+        // view model before this one) fetched for this store within the same 300 s is this
+        // load's. It would replace the stored menu at once, so the store is not read for it:
+        // the kiosk keeps one catalogue in memory, not the stored one beside it.
+        std::shared_ptr<const Catalogue> fetched;
+        std::optional<QDateTime> fetchedAt;
+        if (online) {
+            fetched = CatalogueHolder::fetchedWithin(kFreshSeconds, &fetchedAt);
+            if (fetched && fetched->products.isEmpty())
+                fetched.reset();
+        }
+        if (m_database && !fetched) {
             // The stored menu in memory, read from the store only when the store has changed
             // since the last read (or was never read in this run).
             std::shared_ptr<const Catalogue> stored = co_await CatalogueHolder::stored(*m_database);
@@ -422,17 +434,10 @@ QCoro::Task<> MenuViewModel::fetchProducts()
         }
         bool fresh
             = withinSeconds(process().lastProductsApiLoad, kFreshSeconds) && !products().isEmpty();
-        const bool online = !m_connectivity || m_connectivity->isConnected();
-        if (!fresh && online) {
-            // The back-office's list that another part of the kiosk (the offers, a view model
-            // before this one) fetched for this store within the same 300 s is this load's.
-            std::optional<QDateTime> fetchedAt;
-            if (auto fetched = CatalogueHolder::fetchedWithin(kFreshSeconds, &fetchedAt);
-                fetched && !fetched->products.isEmpty()) {
-                _setCatalogue(std::move(fetched));
-                process().lastProductsApiLoad = fetchedAt;
-                fresh = true;
-            }
+        if (fetched) {
+            _setCatalogue(std::move(fetched));
+            process().lastProductsApiLoad = fetchedAt;
+            fresh = true;
         }
         if (!fresh && online) {
             _setLoading(true);

@@ -14,9 +14,22 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 namespace platform {
 
 namespace {
+
+// SQLite gives every connection a first block of twenty cache pages when it reads its first
+// page; with the boxes' 16 KiB pages that is about a third of a megabyte for each of the
+// many small boxes. Without it, pages are taken one at a time as a box needs them. This must
+// come before the library's first use in the process, so it is done before the first box
+// opens; if something else started SQLite first, the library keeps its defaults.
+void configureSqliteOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0); });
+}
 
 constexpr int integerKind = 0;
 constexpr int textKind = 1;
@@ -259,6 +272,7 @@ std::unique_ptr<Box> Box::open(const QString &folder, const QString &name, BoxVa
 
 void Box::openFile(bool check)
 {
+    configureSqliteOnce();
     const QByteArray path = QFile::encodeName(filePath());
     const int opened = sqlite3_open_v2(
         path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -356,6 +370,7 @@ QString Box::checkFileIntegrity(const QString &filePath)
 {
     const QByteArray path = QFile::encodeName(filePath);
     sqlite3 *db = nullptr;
+    configureSqliteOnce();
     // No creation: a file that went away meanwhile is nothing to check.
     const int opened = sqlite3_open_v2(
         path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -293,8 +293,10 @@ private slots:
     std::pair<QByteArray, QList<bool>> storedForm(const QString &name)
     {
         sqlite3 *db = nullptr;
+        // Read-write, as the kiosk opens it: a rewrite killed in its middle can leave a hot
+        // journal, which only a connection that may write rolls back.
         sqlite3_open_v2(QFile::encodeName(Box::filePath(m_dir->path(), name)), &db,
-            SQLITE_OPEN_READONLY, nullptr);
+            SQLITE_OPEN_READWRITE, nullptr);
         QByteArray encoding;
         QList<bool> texts;
         sqlite3_stmt *s = nullptr;

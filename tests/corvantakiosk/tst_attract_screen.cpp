@@ -257,6 +257,18 @@ private slots:
         QCOMPARE(screen->property("tapCount").toInt(), 0);
         auto *selection = m_fx.registry().find<corvanta::ServiceSelectionController>();
         QCOMPARE(selection->serviceType().value_or(QString()), service);
+
+        // Beneath, it lets its full-screen picture and the bar's touch ripple go; back on top
+        // it has both again.
+        QObject *ripple = m_fx.item(QStringLiteral("tapRipple"));
+        QVERIFY(ripple);
+        QTRY_VERIFY(!screen->isVisible());
+        QCOMPARE(mediaShown(), QString());
+        QCOMPARE(ripple->property("item").value<QObject *>(), nullptr);
+        platform::Navigator::instance().pop();
+        QTRY_VERIFY(screen->isVisible());
+        QCOMPARE(mediaShown(), QStringLiteral("builtInBanner"));
+        QVERIFY(ripple->property("item").value<QObject *>() != nullptr);
     }
 
     void threeQuickTapsOpenThePinDialogUndimmed()

@@ -317,7 +317,7 @@ private slots:
             lines.append(line);
         }
         const CartMoney money
-            = cartMoney(lines, {{cake.id, cake}}, CartCharges {packaging, 0.0, offer, rounding});
+            = cartMoney(lines, {{cake.id, &cake}}, CartCharges {packaging, 0.0, offer, rounding});
         const auto close = [](double a, double b) {
             return qAbs(a - b) < 1e-9;
         };

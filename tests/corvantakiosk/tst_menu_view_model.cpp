@@ -218,24 +218,27 @@ private slots:
     }
 
     // A visit within 300 s of the last load takes the catalogue in memory: no menu request,
-    // no read of the whole store and no second sync. Once the menu is older it is asked for
-    // again, as before.
+    // no read of the whole store and no second sync; the home page's read of the stored menu
+    // waits until that catalogue is stale. Once the menu is older it is asked for again, as
+    // before.
     void freshVisitsReuseTheCatalogue()
     {
         auto *sync = registry().find<corvanta::SyncService>();
         const auto asked = [this](const char *path) {
             return m_case->office().requestsTo(path).size();
         };
+        const std::chrono::seconds freshFor(MenuViewModel::kFreshSeconds);
         MenuViewModel *first = menu();
         QVERIFY(settled(first));
         QTRY_VERIFY_WITH_TIMEOUT(sync->lastMenuStored() && !sync->isSyncing(), 15000);
         // The first view model goes with the first visit below.
         const QStringList firstIds = ids(first->products());
         const auto syncs = sync->lastMenuStored();
-        // Back on the home page the stored menu is read, ahead of the next visit.
-        CatalogueHolder::preloadStored();
-        QTRY_VERIFY(CatalogueHolder::storedIfCurrent(*m_database) != nullptr);
-        const auto stored = CatalogueHolder::storedIfCurrent(*m_database);
+        const auto fetched = CatalogueHolder::fetchedWithin(MenuViewModel::kFreshSeconds);
+        QVERIFY(fetched && !fetched->products.isEmpty());
+        // Back on the home page: the fetched catalogue is fresh, so the store is not read.
+        const auto storedBefore = CatalogueHolder::storedIfCurrent(*m_database);
+        CatalogueHolder::preloadStored(std::chrono::milliseconds(0), freshFor);
         const auto productCalls = asked("/frontend/item");
         const auto categoryCalls = asked("/table/item-category");
         QVERIFY(productCalls > 0);
@@ -244,20 +247,32 @@ private slots:
             registry().remove<MenuViewModel>(true);
             MenuViewModel *again = menu();
             QVERIFY(settled(again));
-            // The very catalogue read at home: nothing was read or copied for the visit.
-            QCOMPARE(again->catalogue(), stored);
+            // The very catalogue fetched before: nothing was read or copied for the visit.
+            QCOMPARE(again->catalogue(), fetched);
             const Product *shown = again->productModel()->productAt(0);
             QVERIFY(shown >= again->products().constData()
                 && shown < again->products().constData() + again->products().size());
         }
-        // Whatever the visits queued runs now; none of it may ask for the menu.
+        // Whatever the visits and the home page queued runs now; none of it may ask for the
+        // menu or read the stored one.
         QCoreApplication::processEvents();
         QCOMPARE(asked("/frontend/item"), productCalls);
         QCOMPARE(asked("/table/item-category"), categoryCalls);
         QVERIFY(sync->lastMenuStored() == syncs);
+        QCOMPARE(CatalogueHolder::storedIfCurrent(*m_database), storedBefore);
 
-        // 301 s later the menu is stale: the next visit asks the back-office and syncs again.
+        // 301 s later the fetched catalogue is stale: the home page reads the stored menu and
+        // lets the stale one go, and the next visit shows the stored one while it asks the
+        // back-office and syncs again.
         m_clock->setNow(m_clock->now().addSecs(301));
+        CatalogueHolder::preloadStored(std::chrono::milliseconds(0), freshFor);
+        QTRY_VERIFY(CatalogueHolder::storedIfCurrent(*m_database) != nullptr);
+        const auto stored = CatalogueHolder::storedIfCurrent(*m_database);
+        // The store keeps what can be sold of the list: every stored product was fetched.
+        QVERIFY(!stored->products.isEmpty());
+        for (const QString &id : ids(stored->products))
+            QVERIFY2(ids(fetched->products).contains(id), qPrintable(id));
+        QTRY_COMPARE(CatalogueHolder::fetchedWithin(1'000'000), nullptr);
         registry().remove<MenuViewModel>(true);
         MenuViewModel *stale = menu();
         QVERIFY(settled(stale));
@@ -265,6 +280,7 @@ private slots:
         QTRY_VERIFY(asked("/table/item-category") > categoryCalls);
         QTRY_VERIFY_WITH_TIMEOUT(sync->lastMenuStored() != syncs && !sync->isSyncing(), 15000);
         QVERIFY(stale->catalogue() != stored);
+        QVERIFY(stale->catalogue() != fetched);
         QCOMPARE(ids(stale->products()), firstIds);
     }
 

@@ -40,7 +40,7 @@ std::optional<Json> productExtras(CartController *cart, const QString &itemId)
         const auto found = lookup.constFind(itemId);
         if (found == lookup.constEnd())
             return std::nullopt;
-        return Json(found->extras.get());
+        return Json((*found)->extras.get());
     } catch (const std::exception &error) {
         diag(QStringLiteral("The catalogue extras could not be read: ")
             + QString::fromUtf8(error.what()));
@@ -111,7 +111,7 @@ QCoro::Task<> repeatOrCreate(CartItem line)
             cart->raiseQuantity(line);
             co_return;
         }
-        co_await CustomisationFlow::openCustomizationSheet(*product);
+        co_await CustomisationFlow::openCustomizationSheet(**product);
     }
 }
 

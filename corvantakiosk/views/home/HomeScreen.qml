@@ -65,6 +65,9 @@ Rectangle {
             anchors.fill: parent
             sourceComponent: root.mediaKind === "video" ? videoMedia
                 : root.mediaKind === "slideshow" ? slideshowMedia : builtInMedia
+            // The built-in banner, a full-screen picture, is let go while the page waits under
+            // another, where nobody sees it.
+            active: root.visible || root.mediaKind !== "builtIn"
         }
 
         MouseArea {
@@ -118,13 +121,22 @@ Rectangle {
         color: AppTheme.tapToOrderBackground
         clip: true
 
-        Ripple {
+        // Made while the page shows: the software renderer paints a press's wave into a
+        // picture as wide as the bar, which would stay while the page waits under the menu.
+        Loader {
+            objectName: "tapRipple"
             anchors.fill: parent
-            clipRadius: 0
-            pressed: orderArea.pressed
-            anchor: orderArea
-            active: orderArea.pressed
-            color: AppTheme.tapToOrderRipple
+            active: visible
+            sourceComponent: Ripple {
+                clipRadius: 0
+                color: AppTheme.tapToOrderRipple
+            }
+            onLoaded: {
+                const ripple = item as Ripple
+                ripple.anchor = orderArea
+                ripple.pressed = Qt.binding(() => orderArea.pressed)
+                ripple.active = Qt.binding(() => orderArea.pressed)
+            }
         }
 
         Text {
