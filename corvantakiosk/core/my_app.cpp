@@ -15,6 +15,7 @@
 #include "platform/navigation/navigator.h"
 #include "platform/registry/service_registry.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QQmlComponent>
@@ -24,6 +25,10 @@
 
 #include <memory>
 #include <stdexcept>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace corvanta {
 
@@ -165,6 +170,29 @@ void MyApp::_afterFirstFrame()
                 });
         }
     }
+    // The start-up's menu work and every order leave freed memory spread over the heap's
+    // arenas, between blocks still in use, where the C library keeps it. Once the attract
+    // screen has shown for a moment (no customer at the screen) the free pages are given
+    // back; leaving the screen before then calls it off.
+    m_heapTrim.setSingleShot(true);
+    m_heapTrim.setInterval(kHeapTrimAfterMs);
+    connect(&m_heapTrim, &QTimer::timeout, this, [] {
+#if defined(__GLIBC__)
+        QElapsedTimer took;
+        took.start();
+        malloc_trim(0);
+        diag(QStringLiteral("Heap trimmed in %1 ms").arg(took.elapsed()));
+#endif
+    });
+    platform::Navigator &routes = platform::Navigator::instance();
+    connect(&routes, &platform::Navigator::currentRouteChanged, this, [this, &routes] {
+        if (routes.currentRoute() == QLatin1String("/home"))
+            m_heapTrim.start();
+        else
+            m_heapTrim.stop();
+    });
+    if (routes.currentRoute() == QLatin1String("/home"))
+        m_heapTrim.start();
     emit firstFrameShown();
 }
 

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
+#include <QTimer>
 
 #include <memory>
 
@@ -65,6 +66,9 @@ public:
     // Writes the first connected printer's name, or that none is connected.
     void _checkPrinterStatus();
 
+    // How long the attract screen shows before the heap's free memory is given back.
+    static constexpr int kHeapTrimAfterMs = 1000;
+
 signals:
     void rebuilt();
     void firstFrameShown();
@@ -80,6 +84,8 @@ private:
     QPointer<QQuickItem> m_root;
     int m_printerRevision = 0;
     bool m_shown = false;
+    // Runs once the attract screen has shown for a while: see show().
+    QTimer m_heapTrim;
 };
 
 } // namespace corvanta
