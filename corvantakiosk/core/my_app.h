@@ -84,7 +84,7 @@ private:
     QPointer<QQuickItem> m_root;
     int m_printerRevision = 0;
     bool m_shown = false;
-    // Runs once the attract screen has shown for a while: see show().
+    // Runs once the attract screen has shown for a while: see _afterFirstFrame().
     QTimer m_heapTrim;
 };
 

@@ -34,6 +34,8 @@ struct Held
     bool preloading = false;
     // Lives for the whole run; made on first use, on the thread of the event loop.
     QTimer *preloadTimer = nullptr;
+    // The freshness the waiting read was asked with.
+    std::chrono::seconds preloadFreshFor {0};
 };
 
 // How long after the back-office's list has gone stale the stored menu is read.
@@ -136,6 +138,46 @@ std::shared_ptr<const MenuCatalogue> CatalogueHolder::storedIfCurrent(
     return state.stored;
 }
 
+namespace {
+
+// The read that preloadStored arranged, when its timer runs out.
+void readStoredAhead()
+{
+    Held &now = held();
+    if (now.preloading)
+        return;
+    const std::chrono::seconds freshFor = now.preloadFreshFor;
+    std::optional<QDateTime> fetchedAt;
+    if (freshFor.count() > 0 && CatalogueHolder::fetchedWithin(freshFor.count(), &fetchedAt)) {
+        // A menu page within that time shows the back-office's list in memory, not the
+        // stored one: the store is read when that list has gone stale.
+        const qint64 age = fetchedAt->msecsTo(platform::Clock::current().now());
+        now.preloadTimer->start(int(std::max<qint64>(
+            0, std::chrono::milliseconds(freshFor).count() - age + kStaleMargin.count())));
+        return;
+    }
+    now.preloading = true;
+    runInBackground([freshFor]() -> QCoro::Task<> {
+        try {
+            // Only an opened store: its read then runs to the end in this turn.
+            auto *database = platform::ServiceRegistry::instance().tryFind<DatabaseService>();
+            if (database && DatabaseService::isInitialized()) {
+                co_await CatalogueHolder::stored(*database);
+                // A stale list of the back-office's is nobody's any more once the stored
+                // menu is read: the next fetch replaces it.
+                if (freshFor.count() > 0 && !CatalogueHolder::fetchedWithin(freshFor.count()))
+                    held().fetched.reset();
+            }
+        } catch (const std::exception &error) {
+            diag(QStringLiteral("CatalogueHolder: the stored menu could not be read ahead: ")
+                + QString::fromUtf8(error.what()));
+        }
+        held().preloading = false;
+    }());
+}
+
+} // namespace
+
 void CatalogueHolder::preloadStored(std::chrono::milliseconds after, std::chrono::seconds freshFor)
 {
     Held &state = held();
@@ -145,40 +187,9 @@ void CatalogueHolder::preloadStored(std::chrono::milliseconds after, std::chrono
     if (!state.preloadTimer) {
         state.preloadTimer = new QTimer;
         state.preloadTimer->setSingleShot(true);
+        QObject::connect(state.preloadTimer, &QTimer::timeout, &readStoredAhead);
     }
-    state.preloadTimer->disconnect();
-    QObject::connect(state.preloadTimer, &QTimer::timeout, [freshFor] {
-        Held &now = held();
-        if (now.preloading)
-            return;
-        std::optional<QDateTime> fetchedAt;
-        if (freshFor.count() > 0 && fetchedWithin(freshFor.count(), &fetchedAt)) {
-            // A menu page within that time shows the back-office's list in memory, not the
-            // stored one: the store is read when that list has gone stale.
-            const qint64 age = fetchedAt->msecsTo(platform::Clock::current().now());
-            now.preloadTimer->start(int(std::max<qint64>(
-                0, std::chrono::milliseconds(freshFor).count() - age + kStaleMargin.count())));
-            return;
-        }
-        now.preloading = true;
-        runInBackground([freshFor]() -> QCoro::Task<> {
-            try {
-                // Only an opened store: its read then runs to the end in this turn.
-                auto *database = platform::ServiceRegistry::instance().tryFind<DatabaseService>();
-                if (database && DatabaseService::isInitialized()) {
-                    co_await stored(*database);
-                    // A stale list of the back-office's is nobody's any more once the stored
-                    // menu is read: the next fetch replaces it.
-                    if (freshFor.count() > 0 && !fetchedWithin(freshFor.count()))
-                        held().fetched.reset();
-                }
-            } catch (const std::exception &error) {
-                diag(QStringLiteral("CatalogueHolder: the stored menu could not be read ahead: ")
-                    + QString::fromUtf8(error.what()));
-            }
-            held().preloading = false;
-        }());
-    });
+    state.preloadFreshFor = freshFor;
     state.preloadTimer->start(int(after.count()));
 }
 
@@ -211,10 +222,8 @@ std::shared_ptr<const MenuCatalogue> CatalogueHolder::noteFetched(QList<Product>
 void CatalogueHolder::resetForTests()
 {
     QTimer *timer = std::exchange(held().preloadTimer, nullptr);
-    if (timer) {
+    if (timer)
         timer->stop();
-        timer->disconnect();
-    }
     held() = Held {};
     held().preloadTimer = timer;
 }

@@ -126,7 +126,7 @@ Rectangle {
         Loader {
             objectName: "tapRipple"
             anchors.fill: parent
-            active: visible
+            active: root.visible
             sourceComponent: Ripple {
                 clipRadius: 0
                 color: AppTheme.tapToOrderRipple
