@@ -25,7 +25,8 @@ Item {
         Icon {
             anchors.centerIn: parent
             name: "restaurant_menu"
-            size: Math.min(AppTheme.iconXl, root.height * 0.3)
+            // Never below the smallest sign, small thumbnails included.
+            size: Math.max(AppTheme.iconSm, Math.min(AppTheme.iconXl, root.height * 0.3))
             color: AppTheme.mutedText
             visible: root.source.length === 0 || picture.status === Image.Loading
         }
