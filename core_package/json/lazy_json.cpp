@@ -1,6 +1,7 @@
 #include "core_package/json/lazy_json.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <new>
 
@@ -18,6 +19,8 @@ struct LazyNode
     std::atomic<int> references {1};
     const bool counted;
     LazyShape shape = LazyShape::AsWritten;
+    // Whether `text` holds CBOR rather than JSON text.
+    bool cbor = false;
     std::atomic<bool> decoded {false};
     std::once_flag once;
     QByteArray text; // empty when the value was given decoded
@@ -65,6 +68,54 @@ LazyNode *decodedNode(Json &&value)
     node->value = std::move(value);
     node->decoded.store(true, std::memory_order_relaxed);
     return node;
+}
+
+// The value under "data" of a stored map, when there is one (not null).
+Json *dataIn(Json &map)
+{
+    if (!map.is_object())
+        return nullptr;
+    const auto found = map.find("data");
+    return found == map.end() || found->is_null() ? nullptr : &*found;
+}
+
+Json shaped(Json value, LazyShape shape)
+{
+    switch (shape) {
+    case LazyShape::AsWritten:
+        break;
+    case LazyShape::InDefaultGroup:
+        return Json::object({{"default", std::move(value)}});
+    case LazyShape::DataList: {
+        Json *data = dataIn(value);
+        return data && data->is_array() ? std::move(*data) : Json::array();
+    }
+    case LazyShape::DataGroups: {
+        Json groups = Json::object();
+        Json *data = dataIn(value);
+        if (!data || !data->is_object())
+            return groups;
+        for (auto &[group, entries] : data->items()) {
+            if (entries.is_array())
+                groups[group] = std::move(entries);
+        }
+        return groups;
+    }
+    }
+    return value;
+}
+
+// The node's kept text or CBOR, decoded and put in the node's shape.
+Json decoded(const LazyNode &node)
+{
+    if (!node.cbor)
+        return shaped(parse(node.text), node.shape);
+    const auto *bytes = reinterpret_cast<const std::uint8_t *>(node.text.constData());
+    Json value = Json::from_cbor(bytes, bytes + node.text.size(), true, false);
+    // Checked when it was kept; a value that still cannot be read is none.
+    if (value.is_discarded())
+        value = Json();
+    return shaped(std::move(value), node.shape);
 }
 
 void retain(LazyNode *node)
@@ -128,10 +179,7 @@ const Json &LazyRef::value() const
     if (node->decoded.load(std::memory_order_acquire))
         return node->value;
     std::call_once(node->once, [node] {
-        Json value = parse(node->text);
-        if (node->shape == LazyShape::InDefaultGroup)
-            value = Json::object({{"default", std::move(value)}});
-        node->value = std::move(value);
+        node->value = decoded(*node);
         node->decoded.store(true, std::memory_order_release);
     });
     return node->value;
@@ -142,10 +190,7 @@ Json LazyRef::decodedCopy() const
     const LazyNode *node = m_node;
     if (node->decoded.load(std::memory_order_acquire))
         return node->value;
-    Json value = parse(node->text);
-    if (node->shape == LazyShape::InDefaultGroup)
-        value = Json::object({{"default", std::move(value)}});
-    return value;
+    return decoded(*node);
 }
 
 bool LazyRef::isDecoded() const
@@ -158,9 +203,18 @@ QByteArray LazyRef::text() const
 {
     if (!m_node)
         return QByteArrayLiteral("null");
+    if (m_node->cbor)
+        return dumpUtf8(value());
     if (!m_node->text.isEmpty())
         return m_node->text;
     return dumpUtf8(m_node->value);
+}
+
+std::optional<QByteArray> LazyRef::keptCbor() const
+{
+    if (!m_node || !m_node->cbor)
+        return std::nullopt;
+    return m_node->text;
 }
 
 } // namespace detail
@@ -197,6 +251,15 @@ LazyJson LazyJson::fromText(QByteArray text, LazyShape shape)
     return LazyJson(detail::LazyRef(node));
 }
 
+LazyJson LazyJson::fromCbor(QByteArray cbor, LazyShape shape)
+{
+    auto *node = new detail::LazyNode(true);
+    node->shape = shape;
+    node->cbor = true;
+    node->text = std::move(cbor);
+    return LazyJson(detail::LazyRef(node));
+}
+
 const Json &LazyJson::get() const
 {
     static const Json null;
@@ -216,6 +279,11 @@ bool LazyJson::isDecoded() const
 QByteArray LazyJson::text() const
 {
     return m_ref.text();
+}
+
+std::optional<QByteArray> LazyJson::keptCbor() const
+{
+    return m_ref.node() ? m_ref.keptCbor() : std::nullopt;
 }
 
 // ---- OptionalLazyJson ----------------------------------------------------------------------
@@ -263,6 +331,11 @@ std::optional<Json> OptionalLazyJson::decodedCopy() const
     if (!has_value())
         return std::nullopt;
     return m_ref.decodedCopy();
+}
+
+std::optional<QByteArray> OptionalLazyJson::keptCbor() const
+{
+    return m_ref.keptCbor();
 }
 
 std::optional<LazyJson> OptionalLazyJson::lazy() const

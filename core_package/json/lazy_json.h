@@ -32,6 +32,7 @@ public:
     Json decodedCopy() const;
     bool isDecoded() const;
     QByteArray text() const;
+    std::optional<QByteArray> keptCbor() const;
 
 private:
     LazyNode *m_node = nullptr;
@@ -42,6 +43,11 @@ private:
 enum class LazyShape : unsigned char {
     AsWritten,
     InDefaultGroup, // a list read as the map {"default": list}
+    // From a stored map {"data": ...}: the list under "data", else an empty list.
+    DataList,
+    // From a stored map {"data": ...}: the entries under "data" whose values are lists, else
+    // an empty map.
+    DataGroups,
 };
 
 // A JSON value that a record keeps as its JSON text until someone reads it; the first read
@@ -61,6 +67,9 @@ public:
     static LazyJson emptyMap();
     // `text` must hold exactly one valid JSON value (the reply readers check it before).
     static LazyJson fromText(QByteArray text, LazyShape shape = LazyShape::AsWritten);
+    // The same from CBOR: `cbor` must hold exactly one CBOR item that decodes to JSON (its
+    // texts as map keys, no tags; the local store's row reader checks it before).
+    static LazyJson fromCbor(QByteArray cbor, LazyShape shape = LazyShape::AsWritten);
 
     const Json &get() const;
     // The value for a reader that takes it away (a stored row, say): decoded afresh from the
@@ -83,6 +92,9 @@ public:
     bool isDecoded() const;
     // The JSON text as kept (before the shape is applied), else the compact text of the value.
     QByteArray text() const;
+    // The CBOR kept as it was given (before the shape is applied), when the value came as
+    // CBOR: so that it can be kept in another shape without being decoded.
+    std::optional<QByteArray> keptCbor() const;
     // Whether two values share one node (then they are equal without decoding).
     bool sharesWith(const LazyJson &other) const { return m_ref.node() == other.m_ref.node(); }
 
@@ -128,6 +140,8 @@ public:
 
     // The kept value, when there is one.
     std::optional<LazyJson> lazy() const;
+    // As LazyJson::keptCbor.
+    std::optional<QByteArray> keptCbor() const;
     bool isDecoded() const { return !has_value() || m_ref.isDecoded(); }
 
     friend bool operator==(const OptionalLazyJson &a, const OptionalLazyJson &b)

@@ -34,7 +34,7 @@ Json jsonTextOrNull(const std::optional<Json> &map)
     return map ? json::toJson(json::dump(*map)) : Json();
 }
 
-Json dataEntry(const std::optional<Json> &map)
+Json dataEntry(const json::OptionalLazyJson &map)
 {
     if (!map)
         return Json();
@@ -208,19 +208,19 @@ Json Product::toDatabase() const
         .add("item_sub_category_id", json::toJson(itemSubCategoryId))
         .add("caution", textOrNull(caution))
         .add("order_types", integerList(orderTypes))
-        .add("extras_json", json::toJson(extrasJson))
-        .add("modifier_groups_json", json::toJson(modifierGroupsJson))
-        .add("item_attributes_json", json::toJson(itemAttributesJson))
-        .add("variations_json", json::toJson(variationsJson))
-        .add("addons_json", json::toJson(addonsJson))
+        .add("extras_json", json::toJson(extrasJson.toOptional()))
+        .add("modifier_groups_json", json::toJson(modifierGroupsJson.toOptional()))
+        .add("item_attributes_json", json::toJson(itemAttributesJson.toOptional()))
+        .add("variations_json", json::toJson(variationsJson.toOptional()))
+        .add("addons_json", json::toJson(addonsJson.toOptional()))
         .add("tax_type", textOrNull(taxType))
         .add("tax_group_json", jsonTextOrNull(taxGroup))
         .add("online_price", json::toJson(onlinePrice))
         .add("section_prices_json", jsonTextOrNull(sectionPrices))
         .add("outlet_prices_json", jsonTextOrNull(outletPrices))
         .add("is_combo", flag(isCombo))
-        .add("combo_groups_json", json::toJson(comboGroupsJson))
-        .add("combo_components_json", json::toJson(comboComponentsJson))
+        .add("combo_groups_json", json::toJson(comboGroupsJson.toOptional()))
+        .add("combo_components_json", json::toJson(comboComponentsJson.toOptional()))
         .take();
 }
 

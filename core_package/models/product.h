@@ -5,6 +5,7 @@
 
 #include "core_package/json/iso_date_time.h"
 #include "core_package/json/json_value.h"
+#include "core_package/json/lazy_json.h"
 
 #include <QDateTime>
 #include <QList>
@@ -20,7 +21,9 @@ namespace core {
 //
 // Three forms: the record; its row (snake-case keys, booleans as 1 and 0, date-times as local
 // ISO 8601 text, some maps as JSON text); and its JSON form. Variations and add-ons are not in
-// the row: the local store keeps them in rows of their own.
+// the row: the local store keeps them in rows of their own. The maps of the menu item's
+// choices (extras, modifier groups, attributes, variations, add-ons, combos) are decoded when
+// first read: a record read from the store keeps them as stored until then.
 struct Product
 {
     using Json = core::json::Json;
@@ -45,11 +48,11 @@ struct Product
     std::optional<core::json::DateTimeValue> lastSyncedAt;
     core::json::DateTimeValue createdAt = now();
     bool isOpenItemPlaceholder = false;
-    std::optional<Json> extrasJson; // given
-    std::optional<Json> modifierGroupsJson;
-    std::optional<Json> itemAttributesJson;
-    std::optional<Json> variationsJson;
-    std::optional<Json> addonsJson;
+    core::json::OptionalLazyJson extrasJson; // given
+    core::json::OptionalLazyJson modifierGroupsJson;
+    core::json::OptionalLazyJson itemAttributesJson;
+    core::json::OptionalLazyJson variationsJson;
+    core::json::OptionalLazyJson addonsJson;
     std::optional<qint64> kitchenId;
     std::optional<QString> kitchenName;
     std::optional<QString> barcode;
@@ -75,8 +78,8 @@ struct Product
     std::optional<Json> sectionPrices;
     std::optional<Json> outletPrices;
     bool isCombo = false; // given
-    std::optional<Json> comboGroupsJson; // given
-    std::optional<Json> comboComponentsJson;
+    core::json::OptionalLazyJson comboGroupsJson; // given
+    core::json::OptionalLazyJson comboComponentsJson;
 
     // The 48-entry row. "last_synced_at" is the time of writing, whatever `lastSyncedAt` holds.
     Json toDatabase() const;

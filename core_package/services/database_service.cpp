@@ -31,9 +31,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <exception>
+#include <future>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <utility>
 
 using platform::BoxValueType;
@@ -455,48 +461,134 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
         qint64 sortOrder = 0;
         QString name;
     };
-    std::vector<Taken> taken;
-    taken.reserve(size_t(boxes.products.size()));
-    // The records, read in place in the order of the box (a blank one for each row left to its
-    // JSON value) and then put in the order of the menu where they are.
-    QList<core::Product> records;
-    records.reserve(boxes.products.size());
-    product_rows::Reader reader;
+    // The rows as the box gives them, in its order: their values are copied out of the box so
+    // that a large menu is read a few parts at once below. The copies go into blocks that are
+    // never moved (a growing buffer would copy them again and again).
+    struct Raw
+    {
+        bool textKey = false;
+        qint64 id = 0;
+        QString key;
+        std::string_view value;
+    };
+    std::vector<Raw> raws;
+    raws.reserve(size_t(boxes.products.size()));
+    constexpr size_t kBlockBytes = size_t(1) << 20;
+    std::vector<std::unique_ptr<char[]>> blocks;
+    char *room = nullptr;
+    size_t roomLeft = 0;
     boxes.products.forEachRaw([&](const platform::Box::RawRow &stored) {
         if (product_rows::isNull(stored.value))
             return;
-        Taken entry;
-        entry.textKey = stored.textKey;
-        entry.id = stored.integerKey;
-        if (stored.textKey)
-            entry.key = textKeyOf(stored.textKeyBytes);
-        core::Product &product = records.emplaceBack(reader.blank());
-        if (reader.product(stored.value, product)) {
-            if (!product.isAvailable) {
-                records.removeLast();
-                return;
-            }
-            entry.sortOrder = product.sortOrder;
-            entry.name = product.name;
-            entry.read = true;
-            taken.push_back(std::move(entry));
-            return;
+        if (!room || stored.value.size() > roomLeft) {
+            roomLeft = std::max(kBlockBytes, stored.value.size());
+            room = blocks.emplace_back(std::make_unique_for_overwrite<char[]>(roomLeft)).get();
         }
-        records.removeLast();
-        Json row = treeOf(boxes.products, stored.value);
-        if (row.is_null() || !isAvailableRow(row))
-            return;
-        const auto sort = row.find("sort_order");
-        if (sort != row.end() && sort->is_number())
-            entry.sortOrder
-                = sort->is_number_integer() ? sort->get<qint64>() : qint64(sort->get<double>());
-        const auto name = row.find("name");
-        if (name != row.end() && !name->is_null())
-            entry.name = core::json::textForm(*name);
-        entry.row = std::move(row);
-        taken.push_back(std::move(entry));
-        records.emplaceBack(reader.blank());
+        std::memcpy(room, stored.value.data(), stored.value.size());
+        Raw &raw = raws.emplace_back();
+        raw.textKey = stored.textKey;
+        raw.id = stored.integerKey;
+        if (stored.textKey)
+            raw.key = textKeyOf(stored.textKeyBytes);
+        raw.value = std::string_view(room, stored.value.size());
+        room += stored.value.size();
+        roomLeft -= stored.value.size();
     });
+
+    // One part's rows read into records (a blank one for each row left to its JSON value),
+    // the unavailable ones left out. Each part has a reader of its own.
+    struct Part
+    {
+        std::vector<Taken> taken;
+        std::vector<core::Product> records;
+    };
+    const auto readPart = [&raws, &boxes](size_t begin, size_t end, Part &part) {
+        product_rows::Reader reader;
+        part.taken.reserve(end - begin);
+        part.records.reserve(end - begin);
+        for (size_t i = begin; i < end; ++i) {
+            Raw &raw = raws[i];
+            const std::string_view value = raw.value;
+            Taken entry;
+            entry.textKey = raw.textKey;
+            entry.id = raw.id;
+            entry.key = std::move(raw.key);
+            core::Product product = reader.blank();
+            if (reader.product(value, product)) {
+                if (!product.isAvailable)
+                    continue;
+                entry.sortOrder = product.sortOrder;
+                entry.name = product.name;
+                entry.read = true;
+                part.taken.push_back(std::move(entry));
+                part.records.push_back(std::move(product));
+                continue;
+            }
+            Json row = treeOf(boxes.products, value);
+            if (row.is_null() || !isAvailableRow(row))
+                continue;
+            const auto sort = row.find("sort_order");
+            if (sort != row.end() && sort->is_number())
+                entry.sortOrder
+                    = sort->is_number_integer() ? sort->get<qint64>() : qint64(sort->get<double>());
+            const auto name = row.find("name");
+            if (name != row.end() && !name->is_null())
+                entry.name = core::json::textForm(*name);
+            entry.row = std::move(row);
+            part.taken.push_back(std::move(entry));
+            part.records.push_back(reader.blank());
+        }
+    };
+    constexpr size_t kRowsPerPart = 2500;
+    constexpr size_t kMostParts = 4;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t partCount
+        = std::clamp(raws.size() / kRowsPerPart, size_t(1), std::min(kMostParts, cores));
+    const size_t step = (raws.size() + partCount - 1) / partCount;
+    std::vector<Part> parts(partCount);
+    {
+        // Every part has ended before the first failure is raised: they read from this frame.
+        std::vector<std::future<void>> others;
+        for (size_t part = 1; part < partCount; ++part) {
+            const size_t begin = std::min(raws.size(), part * step);
+            const size_t end = std::min(raws.size(), begin + step);
+            others.push_back(std::async(std::launch::async,
+                [&readPart, &parts, part, begin, end] { readPart(begin, end, parts[part]); }));
+        }
+        std::exception_ptr failure;
+        try {
+            readPart(0, std::min(raws.size(), step), parts[0]);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        for (std::future<void> &other : others) {
+            try {
+                other.get();
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    raws = {};
+    blocks.clear();
+    std::vector<Taken> taken;
+    QList<core::Product> records;
+    {
+        size_t total = 0;
+        for (const Part &part : parts)
+            total += part.taken.size();
+        taken.reserve(total);
+        records.reserve(qsizetype(total));
+    }
+    for (Part &part : parts) {
+        std::move(part.taken.begin(), part.taken.end(), std::back_inserter(taken));
+        std::move(part.records.begin(), part.records.end(), std::back_inserter(records));
+        part = {};
+    }
+    product_rows::Reader reader;
     // The order of the result, sorted without moving the records.
     std::vector<quint32> order(taken.size());
     for (size_t i = 0; i < taken.size(); ++i)

@@ -117,10 +117,15 @@ void optionalFlag(std::string &out, const std::optional<bool> &value)
         null(out);
 }
 
-void json(std::string &out, const std::optional<Json> &value)
+// A map kept as its CBOR is written as it is.
+void json(std::string &out, const core::json::OptionalLazyJson &value)
 {
     if (!value) {
         null(out);
+        return;
+    }
+    if (const std::optional<QByteArray> cbor = value.keptCbor()) {
+        out.append(cbor->constData(), size_t(cbor->size()));
         return;
     }
     const std::vector<std::uint8_t> bytes = Json::to_cbor(*value);
@@ -329,7 +334,7 @@ constexpr std::size_t kSharedMapBytes = 512;
 struct Reader::Shared
 {
     core::json::TextInterning texts;
-    TextTable<Json> maps; // by CBOR
+    TextTable<core::json::OptionalLazyJson> maps; // by CBOR
     // Hashes of the small maps met once: a map is kept in `maps` only when it comes again,
     // so the maps of a menu that are all different are neither copied nor kept.
     std::unordered_set<size_t> metOnce;
@@ -355,16 +360,67 @@ bool optionalSharedTextOf(Reader::Shared &shared, const Token &token, std::optio
     return true;
 }
 
-// A map member: small maps that repeat (extras, empty groups) are decoded once and copied.
-bool sharedMapOf(
-    Reader::Shared &shared, Cursor &cursor, const Token &token, std::optional<Json> &out)
+// Whether the item whose head is `token` reads as JSON through the general decoder: only the
+// kinds JSON has, and texts as map keys. The cursor ends after the item when it does.
+bool fitsJson(Cursor &cursor, const Token &token, int depth = 0)
 {
+    if (depth > 256)
+        return false;
+    switch (token.kind) {
+    case Kind::integer:
+    case Kind::floating:
+    case Kind::text:
+    case Kind::null:
+    case Kind::boolean:
+        return true;
+    case Kind::list:
+        for (quint64 i = 0; i < token.count; ++i) {
+            Token inner;
+            if (!cursor.next(inner) || !fitsJson(cursor, inner, depth + 1))
+                return false;
+        }
+        return true;
+    case Kind::map:
+        for (quint64 i = 0; i < token.count; ++i) {
+            Token key;
+            Token inner;
+            if (!cursor.next(key) || key.kind != Kind::text || !cursor.next(inner)
+                || !fitsJson(cursor, inner, depth + 1))
+                return false;
+        }
+        return true;
+    case Kind::other:
+        break;
+    }
+    return false;
+}
+
+// A map member, kept as its CBOR until it is read; small maps that repeat (extras, empty
+// groups) share one kept value. A map with anything JSON has not is decoded now.
+bool sharedMapOf(
+    Reader::Shared &shared, Cursor &cursor, const Token &token, core::json::OptionalLazyJson &out)
+{
+    if (token.kind == Kind::null) {
+        out.reset();
+        return true;
+    }
     if (token.kind != Kind::map)
-        return optionalMapOf(cursor, token, out);
-    if (!cursor.skipInside(token))
+        return false;
+    Cursor walk = cursor;
+    const bool fits = fitsJson(walk, token);
+    if (fits)
+        cursor = walk;
+    else if (!cursor.skipInside(token))
         return false;
     const std::string_view bytes(
         reinterpret_cast<const char *>(token.start), std::size_t(cursor.position() - token.start));
+    if (!fits) {
+        Json value = Json::from_cbor(token.start, cursor.position(), true, false);
+        if (value.is_discarded())
+            return false;
+        out = std::move(value);
+        return true;
+    }
     bool keep = false;
     if (bytes.size() <= kSharedMapBytes) {
         const auto found = shared.maps.find(bytes);
@@ -375,12 +431,9 @@ bool sharedMapOf(
         keep = !shared.metOnce.insert(qHash(QByteArrayView(bytes.data(), qsizetype(bytes.size()))))
                     .second;
     }
-    Json value = Json::from_cbor(token.start, cursor.position(), true, false);
-    if (value.is_discarded())
-        return false;
+    out = core::json::LazyJson::fromCbor(QByteArray(bytes.data(), qsizetype(bytes.size())));
     if (keep)
-        shared.maps.emplace(std::string(bytes), value);
-    out = std::move(value);
+        shared.maps.emplace(std::string(bytes), out);
     return true;
 }
 

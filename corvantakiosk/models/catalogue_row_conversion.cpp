@@ -39,6 +39,24 @@ Json takeVariations(std::optional<Json> &map)
     return groups;
 }
 
+// The same for a map the row may still keep as stored: passed on undecoded, in the shape
+// takeList gives, to be read when the menu first needs it.
+core::json::LazyJson keptList(const core::json::OptionalLazyJson &map)
+{
+    if (std::optional<QByteArray> cbor = map.keptCbor())
+        return core::json::LazyJson::fromCbor(std::move(*cbor), core::json::LazyShape::DataList);
+    std::optional<Json> decoded = map.decodedCopy();
+    return takeList(decoded);
+}
+
+core::json::LazyJson keptVariations(const core::json::OptionalLazyJson &map)
+{
+    if (std::optional<QByteArray> cbor = map.keptCbor())
+        return core::json::LazyJson::fromCbor(std::move(*cbor), core::json::LazyShape::DataGroups);
+    std::optional<Json> decoded = map.decodedCopy();
+    return takeVariations(decoded);
+}
+
 QList<ItemAttribute> attributesIn(std::optional<Json> &map)
 {
     QList<ItemAttribute> attributes;
@@ -126,12 +144,14 @@ Product CatalogueRowConversion::toMenuProduct(core::Product &&row)
     product.isAvailable = true;
     product.itemType = row.isVeg ? QStringLiteral("5") : QStringLiteral("10");
     // The flags kept beside the extras are read before the extras list is taken out.
-    product.spiceLevel = Product::spiceFromCache(row.extrasJson);
-    product.priceByChoice = Product::priceByChoiceFromCache(row.extrasJson);
-    product.allowHalfHalf = Product::halfHalfFromCache(row.extrasJson);
+    std::optional<Json> extrasMap = row.extrasJson.decodedCopy();
+    row.extrasJson.reset();
+    product.spiceLevel = Product::spiceFromCache(extrasMap);
+    product.priceByChoice = Product::priceByChoiceFromCache(extrasMap);
+    product.allowHalfHalf = Product::halfHalfFromCache(extrasMap);
     product.unitTypeName = QStringLiteral("Pcs");
-    if (row.extrasJson && row.extrasJson->is_object()) {
-        Json &extras = *row.extrasJson;
+    if (extrasMap && extrasMap->is_object()) {
+        Json &extras = *extrasMap;
         if (const auto config = extras.find(kWeightConfigKey);
             config != extras.end() && config->is_object())
             product.weightConfig = std::move(*config);
@@ -139,12 +159,13 @@ Product CatalogueRowConversion::toMenuProduct(core::Product &&row)
             unitName && unitName->is_string())
             product.unitTypeName = core::json::textFormOr(extras, kUnitTypeNameKey);
     }
-    product.addons = takeList(row.addonsJson);
-    product.extras = takeList(row.extrasJson);
-    product.modifierGroups = takeList(row.modifierGroupsJson);
-    product.variations = takeVariations(row.variationsJson);
-    product.itemAttributes = attributesIn(row.itemAttributesJson);
-    product.comboGroups = takeList(row.comboGroupsJson);
+    product.extras = takeList(extrasMap);
+    product.addons = keptList(row.addonsJson);
+    product.modifierGroups = keptList(row.modifierGroupsJson);
+    product.variations = keptVariations(row.variationsJson);
+    std::optional<Json> attributes = row.itemAttributesJson.decodedCopy();
+    product.itemAttributes = attributesIn(attributes);
+    product.comboGroups = keptList(row.comboGroupsJson);
     product.isCombo = row.isCombo;
     product.isOpenItemPlaceholder = row.isOpenItemPlaceholder;
     product.trackInventory = row.trackInventory;

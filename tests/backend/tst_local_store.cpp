@@ -806,6 +806,51 @@ private slots:
         QCOMPARE(kiosktest::waitFor(again->getProducts()).first().name.front(), u'B');
     }
 
+    // A large menu is read a few parts at once: the result is the menu's order with each
+    // product's own variations and add-ons, whichever part read it, and a row no reader can
+    // read in a late part fails the whole read.
+    void aLargeMenuIsReadInPartsInTheMenusOrder()
+    {
+        const int count = 6000;
+        QList<core::Product> menu = lettered(u'A', count);
+        for (core::Product &p : menu) {
+            p.sortOrder = (p.id * 7919) % 13;
+            p.isAvailable = p.id % 11 != 0;
+            p.addonsJson = Json {{"data", Json::array({{{"addon_item_name", p.id}}})}};
+        }
+        auto service = makeService();
+        kiosktest::waitFor(service->saveProducts(menu));
+        // A row left to its JSON form, in the last part.
+        Json extended = box("products").get(qint64(count - 1)).value();
+        extended["note"] = "an entry of a later version";
+        box("products").put(qint64(count - 1), extended);
+
+        QList<core::Product> expected;
+        for (const core::Product &p : std::as_const(menu)) {
+            if (p.isAvailable)
+                expected.append(p);
+        }
+        std::stable_sort(
+            expected.begin(), expected.end(), [](const core::Product &a, const core::Product &b) {
+                return a.sortOrder != b.sortOrder ? a.sortOrder < b.sortOrder : a.name < b.name;
+            });
+        const QList<core::Product> read = kiosktest::waitFor(service->getProducts());
+        QCOMPARE(ids(read), ids(expected));
+        for (const core::Product &p : read) {
+            QVERIFY(p.variations && p.variations->size() == 1);
+            QCOMPARE(p.variations->first().id, p.id * 10);
+            QVERIFY(p.addons && p.addons->size() == 1);
+            QCOMPARE(p.addons->first().id, p.id * 10 + 1);
+            QCOMPARE((*p.addonsJson)["data"][0]["addon_item_name"].get<qint64>(), p.id);
+        }
+
+        box("products").putEncoded(qint64(count - 2), std::string_view("\xa1\xff", 2));
+        QVERIFY_THROWS_EXCEPTION(
+            platform::BoxStoreError, kiosktest::waitFor(service->getProducts()));
+        box("products").remove(qint64(count - 2));
+        QCOMPARE(kiosktest::waitFor(service->getProducts()).size(), expected.size() - 1);
+    }
+
     void aMenuSaveStoppedAfterEachStepLeavesOneWholeMenu_data()
     {
         QTest::addColumn<QString>("step");

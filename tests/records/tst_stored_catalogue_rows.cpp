@@ -3,6 +3,7 @@
 #include "core_package/json/json.h"
 #include "core_package/models/category.h"
 #include "core_package/models/product.h"
+#include "core_package/services/product_rows.h"
 
 #include "platform/clock/clock.h"
 
@@ -510,6 +511,70 @@ private slots:
         QCOMPARE(
             core::json::dump(*handed.taxGroup), QStringLiteral(R"({"id":3,"taxes":[{"rate":5}]})"));
         QCOMPARE(handed.itemSubCategoryId, QStringLiteral("4"));
+    }
+
+    // A row read back from the store keeps its choices (add-ons, modifier groups, variations,
+    // combo groups) as stored until the menu first reads them; they then read as the row's
+    // own maps do, odd shapes included, and the record is written back unchanged.
+    void storedChoicesAreReadWhenFirstUsed_data()
+    {
+        QTest::addColumn<QString>("addons");
+        QTest::addColumn<QString>("variations");
+        QTest::addColumn<QString>("modifierGroups");
+        QTest::addColumn<QString>("comboGroups");
+        QTest::newRow("lists and groups")
+            << R"({"data": [{"addon_item_name": "Side", "price": 1.5}]})"
+            << R"({"data": {"Size": [{"name": "L"}], "Bad": 3}})"
+            << R"({"data": [{"id": 1, "modifiers": [{"id": 2, "name": "Ghee"}]}]})"
+            << R"({"data": [{"id": 9}]})";
+        QTest::newRow("no lists under data") << R"({"data": {"not": "a list"}})"
+                                             << R"({"data": [1, 2]})"
+                                             << R"({"data": null})"
+                                             << R"({"other": [1]})";
+        QTest::newRow("empty") << R"({"data": []})"
+                               << R"({"data": {}})"
+                               << R"({})"
+                               << R"({"data": []})";
+    }
+
+    void storedChoicesAreReadWhenFirstUsed()
+    {
+        QFETCH(QString, addons);
+        QFETCH(QString, variations);
+        QFETCH(QString, modifierGroups);
+        QFETCH(QString, comboGroups);
+        core::Product row = sampleProduct();
+        row.addonsJson = parsed(addons);
+        row.variationsJson = parsed(variations);
+        row.modifierGroupsJson = parsed(modifierGroups);
+        row.comboGroupsJson = parsed(comboGroups);
+        row.itemAttributesJson = parsed(QStringLiteral(R"({"data": [{"id": 1, "name": "L"}]})"));
+        const Product fromMemory = CatalogueRowConversion::toMenuProduct(row);
+
+        product_rows::Writer writer;
+        std::string stored;
+        writer.product(row, stored);
+        const std::array<std::string_view, 3> lasting = writer.lastingParts(stored);
+        product_rows::Reader reader;
+        core::Product read = reader.blank();
+        QVERIFY(reader.product(stored, read));
+        QVERIFY(read.addonsJson.keptCbor() && read.variationsJson.keptCbor());
+        QVERIFY(read.modifierGroupsJson.keptCbor() && read.comboGroupsJson.keptCbor());
+
+        // Written back as it was read, before anything decodes it.
+        std::string again;
+        writer.product(read, again);
+        QVERIFY(writer.lastingParts(again) == lasting);
+
+        const Product fromStore = CatalogueRowConversion::toMenuProduct(std::move(read));
+        QVERIFY(!fromStore.addons.isDecoded() && !fromStore.variations.isDecoded());
+        QVERIFY(!fromStore.modifierGroups.isDecoded() && !fromStore.comboGroups.isDecoded());
+        QCOMPARE(core::json::dump(fromStore.addons), core::json::dump(fromMemory.addons));
+        QCOMPARE(core::json::dump(fromStore.variations), core::json::dump(fromMemory.variations));
+        QCOMPARE(core::json::dump(fromStore.modifierGroups),
+            core::json::dump(fromMemory.modifierGroups));
+        QCOMPARE(core::json::dump(fromStore.comboGroups), core::json::dump(fromMemory.comboGroups));
+        QCOMPARE(fromStore, fromMemory);
     }
 
     void categoriesBothWays()
