@@ -109,10 +109,13 @@ void FakeBackoffice::serveOutlet(const QString &folder)
     }
     for (auto &[name, data] : outlet)
         pointPicturesAt(data, baseUrl().toStdString());
+    auto products = std::make_shared<const Json>(std::move(outlet["products"]));
+    outlet.erase("products");
     {
         std::lock_guard lock(m_mutex);
         m_folder = folder.toStdString();
         m_outlet = std::move(outlet);
+        m_products = std::move(products);
         m_orders.clear();
         m_orderStates.clear();
         m_paymentUpdates.clear();
@@ -130,7 +133,7 @@ std::vector<FakeBackoffice::Json> FakeBackoffice::placedOrders() const
 
 ScriptedReply FakeBackoffice::answerOutlet(const RecordedRequest &request)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     const auto notFound = json(404, {{"success", false}, {"message", "Not found"}});
     if (!startsWith(request.path, kPrefix + "/"))
         return notFound;
@@ -145,7 +148,10 @@ ScriptedReply FakeBackoffice::answerOutlet(const RecordedRequest &request)
             return *picture;
     }
     if (method == "GET" && path == "/frontend/item") {
-        const Json &products = m_outlet["products"];
+        // The products never change once served; a page is made outside the lock.
+        const std::shared_ptr<const Json> kept = m_products;
+        lock.unlock();
+        const Json &products = *kept;
         const int perPage = std::max(1, intParam(request, "per_page", 100));
         const int total = int(products.size());
         const int lastPage = std::max(1, (total + perPage - 1) / perPage);

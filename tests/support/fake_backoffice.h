@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -119,6 +120,9 @@ private:
     LoopbackHttpServer m_server;
     mutable std::mutex m_mutex;
     std::map<std::string, Json> m_outlet; // file name without ".json" -> content
+    // The outlet's products, kept apart: pages of the menu are made from them without the lock,
+    // so that pages asked for at once are answered at once.
+    std::shared_ptr<const Json> m_products = std::make_shared<const Json>(Json::array());
     std::vector<Json> m_orders;
     std::map<int, OrderState> m_orderStates;
     std::vector<OrderScript> m_nextScripts;

@@ -221,9 +221,7 @@ std::optional<ScriptedReply> FakeBackoffice::answerCart(
     const auto cart = readCart(body);
     if (!cart)
         return reply(422, {{"status", false}, {"message", "items are required"}});
-    const auto products = m_outlet.find("products");
-    return reply(200,
-        analyse(offerRules, products != m_outlet.end() ? products->second : Json::array(), *cart));
+    return reply(200, analyse(offerRules, *m_products, *cart));
 }
 
 } // namespace kiosktest

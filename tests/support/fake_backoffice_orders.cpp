@@ -139,7 +139,7 @@ FakeBackoffice::OrderState *FakeBackoffice::findOrder(const std::string &referen
 
 FakeBackoffice::Json FakeBackoffice::orderRecordFor(const Json &body, int id) const
 {
-    const Json &products = m_outlet.at("products");
+    const Json &products = *m_products;
     const auto productFor = [&products](const Json &itemId) -> const Json * {
         for (const Json &product : products) {
             if (product.value("id", Json()) == itemId)
