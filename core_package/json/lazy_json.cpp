@@ -79,7 +79,10 @@ Json *dataIn(Json &map)
     return found == map.end() || found->is_null() ? nullptr : &*found;
 }
 
-Json shaped(Json value, LazyShape shape)
+} // namespace
+} // namespace detail
+
+Json shapedAs(Json value, LazyShape shape)
 {
     switch (shape) {
     case LazyShape::AsWritten:
@@ -87,12 +90,12 @@ Json shaped(Json value, LazyShape shape)
     case LazyShape::InDefaultGroup:
         return Json::object({{"default", std::move(value)}});
     case LazyShape::DataList: {
-        Json *data = dataIn(value);
+        Json *data = detail::dataIn(value);
         return data && data->is_array() ? std::move(*data) : Json::array();
     }
     case LazyShape::DataGroups: {
         Json groups = Json::object();
-        Json *data = dataIn(value);
+        Json *data = detail::dataIn(value);
         if (!data || !data->is_object())
             return groups;
         for (auto &[group, entries] : data->items()) {
@@ -105,17 +108,20 @@ Json shaped(Json value, LazyShape shape)
     return value;
 }
 
+namespace detail {
+namespace {
+
 // The node's kept text or CBOR, decoded and put in the node's shape.
 Json decoded(const LazyNode &node)
 {
     if (!node.cbor)
-        return shaped(parse(node.text), node.shape);
+        return shapedAs(parse(node.text), node.shape);
     const auto *bytes = reinterpret_cast<const std::uint8_t *>(node.text.constData());
     Json value = Json::from_cbor(bytes, bytes + node.text.size(), true, false);
     // Checked when it was kept; a value that still cannot be read is none.
     if (value.is_discarded())
         value = Json();
-    return shaped(std::move(value), node.shape);
+    return shapedAs(std::move(value), node.shape);
 }
 
 void retain(LazyNode *node)

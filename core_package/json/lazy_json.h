@@ -50,6 +50,9 @@ enum class LazyShape : unsigned char {
     DataGroups,
 };
 
+// `value` in the given shape, as a kept value of that shape reads.
+Json shapedAs(Json value, LazyShape shape);
+
 // A JSON value that a record keeps as its JSON text until someone reads it; the first read
 // decodes it with parse() (so it gives exactly the value that decoding the whole reply would
 // have given) and keeps the result. Reads never raise: the text is checked when it is kept.

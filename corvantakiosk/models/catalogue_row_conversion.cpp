@@ -8,35 +8,19 @@ using core::json::Json;
 
 namespace {
 
-// The value under "data" of a stored map, when there is one (not null).
-Json *dataIn(std::optional<Json> &map)
-{
-    if (!map || !map->is_object())
-        return nullptr;
-    const auto found = map->find("data");
-    return found == map->end() || found->is_null() ? nullptr : &*found;
-}
+using core::json::LazyShape;
 
 // The stored list, taken out of its map; an empty list when the map holds none.
 Json takeList(std::optional<Json> &map)
 {
-    Json *data = dataIn(map);
-    return data && data->is_array() ? std::move(*data) : Json::array();
+    return core::json::shapedAs(map ? std::move(*map) : Json(), LazyShape::DataList);
 }
 
 // The stored variation groups, taken out of their map; a group whose value is no list is
 // dropped.
 Json takeVariations(std::optional<Json> &map)
 {
-    Json groups = Json::object();
-    Json *data = dataIn(map);
-    if (!data || !data->is_object())
-        return groups;
-    for (auto &[group, entries] : data->items()) {
-        if (entries.is_array())
-            groups[group] = std::move(entries);
-    }
-    return groups;
+    return core::json::shapedAs(map ? std::move(*map) : Json(), LazyShape::DataGroups);
 }
 
 // The same for a map the row may still keep as stored: passed on undecoded, in the shape
@@ -44,7 +28,7 @@ Json takeVariations(std::optional<Json> &map)
 core::json::LazyJson keptList(const core::json::OptionalLazyJson &map)
 {
     if (std::optional<QByteArray> cbor = map.keptCbor())
-        return core::json::LazyJson::fromCbor(std::move(*cbor), core::json::LazyShape::DataList);
+        return core::json::LazyJson::fromCbor(std::move(*cbor), LazyShape::DataList);
     std::optional<Json> decoded = map.decodedCopy();
     return takeList(decoded);
 }
@@ -52,7 +36,7 @@ core::json::LazyJson keptList(const core::json::OptionalLazyJson &map)
 core::json::LazyJson keptVariations(const core::json::OptionalLazyJson &map)
 {
     if (std::optional<QByteArray> cbor = map.keptCbor())
-        return core::json::LazyJson::fromCbor(std::move(*cbor), core::json::LazyShape::DataGroups);
+        return core::json::LazyJson::fromCbor(std::move(*cbor), LazyShape::DataGroups);
     std::optional<Json> decoded = map.decodedCopy();
     return takeVariations(decoded);
 }
@@ -60,10 +44,8 @@ core::json::LazyJson keptVariations(const core::json::OptionalLazyJson &map)
 QList<ItemAttribute> attributesIn(std::optional<Json> &map)
 {
     QList<ItemAttribute> attributes;
-    const Json *data = dataIn(map);
-    if (!data || !data->is_array())
-        return attributes;
-    for (const Json &element : *data) {
+    const Json list = takeList(map);
+    for (const Json &element : list) {
         if (!element.is_object())
             continue;
         ItemAttribute attribute;
