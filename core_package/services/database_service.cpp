@@ -6,6 +6,7 @@
 #include "core_package/services/local_store_boxes.h"
 #include "core_package/services/product_rows.h"
 #include "kioskjson/json_text.h"
+#include "platform/async/in_parts.h"
 #include "platform/async/pool_work.h"
 #include "platform/boxstore/box_cipher.h"
 #include "platform/boxstore/box_errors.h"
@@ -32,14 +33,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <exception>
-#include <future>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 
 using platform::BoxValueType;
@@ -539,39 +537,12 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
             part.records.push_back(reader.blank());
         }
     };
-    constexpr size_t kRowsPerPart = 2500;
-    constexpr size_t kMostParts = 4;
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t partCount
-        = std::clamp(raws.size() / kRowsPerPart, size_t(1), std::min(kMostParts, cores));
-    const size_t step = (raws.size() + partCount - 1) / partCount;
-    std::vector<Part> parts(partCount);
-    {
-        // Every part has ended before the first failure is raised: they read from this frame.
-        std::vector<std::future<void>> others;
-        for (size_t part = 1; part < partCount; ++part) {
-            const size_t begin = std::min(raws.size(), part * step);
-            const size_t end = std::min(raws.size(), begin + step);
-            others.push_back(std::async(std::launch::async,
-                [&readPart, &parts, part, begin, end] { readPart(begin, end, parts[part]); }));
-        }
-        std::exception_ptr failure;
-        try {
-            readPart(0, std::min(raws.size(), step), parts[0]);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        for (std::future<void> &other : others) {
-            try {
-                other.get();
-            } catch (...) {
-                if (!failure)
-                    failure = std::current_exception();
-            }
-        }
-        if (failure)
-            std::rethrow_exception(failure);
-    }
+    // A large menu in up to four parts of 2,500 rows or more.
+    std::vector<Part> parts(platform::partsFor(raws.size(), 2500, 4));
+    platform::inParts(
+        raws.size(), parts.size(), [&readPart, &parts](size_t part, size_t begin, size_t end) {
+            readPart(begin, end, parts[part]);
+        });
     raws = {};
     blocks.clear();
     std::vector<Taken> taken;

@@ -16,29 +16,14 @@ Json takeList(std::optional<Json> &map)
     return core::json::shapedAs(map ? std::move(*map) : Json(), LazyShape::DataList);
 }
 
-// The stored variation groups, taken out of their map; a group whose value is no list is
-// dropped.
-Json takeVariations(std::optional<Json> &map)
-{
-    return core::json::shapedAs(map ? std::move(*map) : Json(), LazyShape::DataGroups);
-}
-
-// The same for a map the row may still keep as stored: passed on undecoded, in the shape
-// takeList gives, to be read when the menu first needs it.
-core::json::LazyJson keptList(const core::json::OptionalLazyJson &map)
+// A stored map in the shape the menu reads (the list under "data", or its groups of lists).
+// A map the row still keeps as stored is passed on undecoded, to be read when the menu first
+// needs it.
+core::json::LazyJson keptAs(const core::json::OptionalLazyJson &map, LazyShape shape)
 {
     if (std::optional<QByteArray> cbor = map.keptCbor())
-        return core::json::LazyJson::fromCbor(std::move(*cbor), LazyShape::DataList);
-    std::optional<Json> decoded = map.decodedCopy();
-    return takeList(decoded);
-}
-
-core::json::LazyJson keptVariations(const core::json::OptionalLazyJson &map)
-{
-    if (std::optional<QByteArray> cbor = map.keptCbor())
-        return core::json::LazyJson::fromCbor(std::move(*cbor), LazyShape::DataGroups);
-    std::optional<Json> decoded = map.decodedCopy();
-    return takeVariations(decoded);
+        return core::json::LazyJson::fromCbor(std::move(*cbor), shape);
+    return core::json::shapedAs(map.decodedCopy().value_or(Json()), shape);
 }
 
 QList<ItemAttribute> attributesIn(std::optional<Json> &map)
@@ -142,12 +127,12 @@ Product CatalogueRowConversion::toMenuProduct(core::Product &&row)
             product.unitTypeName = core::json::textFormOr(extras, kUnitTypeNameKey);
     }
     product.extras = takeList(extrasMap);
-    product.addons = keptList(row.addonsJson);
-    product.modifierGroups = keptList(row.modifierGroupsJson);
-    product.variations = keptVariations(row.variationsJson);
+    product.addons = keptAs(row.addonsJson, LazyShape::DataList);
+    product.modifierGroups = keptAs(row.modifierGroupsJson, LazyShape::DataList);
+    product.variations = keptAs(row.variationsJson, LazyShape::DataGroups);
     std::optional<Json> attributes = row.itemAttributesJson.decodedCopy();
     product.itemAttributes = attributesIn(attributes);
-    product.comboGroups = keptList(row.comboGroupsJson);
+    product.comboGroups = keptAs(row.comboGroupsJson, LazyShape::DataList);
     product.isCombo = row.isCombo;
     product.isOpenItemPlaceholder = row.isOpenItemPlaceholder;
     product.trackInventory = row.trackInventory;

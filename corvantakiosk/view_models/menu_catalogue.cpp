@@ -5,14 +5,13 @@
 #include "corvantakiosk/models/catalogue_row_conversion.h"
 #include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
+#include "platform/async/in_parts.h"
 #include "platform/clock/clock.h"
 #include "platform/registry/service_registry.h"
 
 #include <QTimer>
 
 #include <algorithm>
-#include <future>
-#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -59,37 +58,24 @@ void convertRows(QList<core::Product> &rows, Product *products, menu_filters::Pr
     }
 }
 
-// The stored rows as the menu shows them. A large menu is converted in a few parts at once:
-// each part touches only its own rows, products and facts (the texts and maps they share are
-// counted atomically), and every part has ended before this returns.
+// The stored rows as the menu shows them. A large menu is converted in up to four parts of
+// 2,500 rows or more at once: each part touches only its own rows, products and facts (the
+// texts and maps they share are counted atomically).
 std::shared_ptr<const MenuCatalogue> menuOfRows(QList<core::Product> rows)
 {
     const qsizetype count = rows.size();
     if (count == 0)
         return MenuCatalogue::none();
-    constexpr qsizetype kRowsPerPart = 2500;
-    constexpr qsizetype kMostParts = 4;
-    const qsizetype cores = qsizetype(std::max(1u, std::thread::hardware_concurrency()));
-    const qsizetype parts
-        = std::clamp(count / kRowsPerPart, qsizetype(1), std::min(kMostParts, cores));
     auto catalogue = std::make_shared<MenuCatalogue>();
     catalogue->products.resize(count);
     catalogue->facts.resize(size_t(count));
     rows.detach();
     Product *products = catalogue->products.data();
     menu_filters::ProductFacts *facts = catalogue->facts.data();
-    std::vector<std::future<void>> others;
-    const qsizetype step = (count + parts - 1) / parts;
-    for (qsizetype part = 1; part < parts; ++part) {
-        const qsizetype begin = part * step;
-        const qsizetype end = std::min(count, begin + step);
-        others.push_back(std::async(std::launch::async, [&rows, products, facts, begin, end] {
-            convertRows(rows, products, facts, begin, end);
-        }));
-    }
-    convertRows(rows, products, facts, 0, std::min(count, step));
-    for (std::future<void> &other : others)
-        other.get();
+    platform::inParts(size_t(count), platform::partsFor(size_t(count), 2500, 4),
+        [&rows, products, facts](size_t, size_t begin, size_t end) {
+            convertRows(rows, products, facts, qsizetype(begin), qsizetype(end));
+        });
     return catalogue;
 }
 
