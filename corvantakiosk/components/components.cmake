@@ -35,6 +35,7 @@ list(APPEND CORVANTA_SHELL_FILES
     components/CustomRadioOption.qml
     components/StatusView.qml
     components/Emblem.qml
-    components/ProductPicture.qml)
+    components/ProductPicture.qml
+    components/PressWave.qml)
 set_source_files_properties(core/theme/icon_set.cpp PROPERTIES
     INCLUDE_DIRECTORIES ${CMAKE_CURRENT_BINARY_DIR}/generated)

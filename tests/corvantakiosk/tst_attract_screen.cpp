@@ -258,17 +258,35 @@ private slots:
         auto *selection = m_fx.registry().find<corvanta::ServiceSelectionController>();
         QCOMPARE(selection->serviceType().value_or(QString()), service);
 
-        // Beneath, it lets its full-screen picture and the bar's touch ripple go; back on top
-        // it has both again.
-        QObject *ripple = m_fx.item(QStringLiteral("tapRipple"));
-        QVERIFY(ripple);
+        // Beneath, it lets its full-screen picture go; back on top it has it again.
         QTRY_VERIFY(!screen->isVisible());
         QCOMPARE(mediaShown(), QString());
-        QCOMPARE(ripple->property("item").value<QObject *>(), nullptr);
         platform::Navigator::instance().pop();
         QTRY_VERIFY(screen->isVisible());
         QCOMPARE(mediaShown(), QStringLiteral("builtInBanner"));
-        QVERIFY(ripple->property("item").value<QObject *>() != nullptr);
+    }
+
+    // A press on the bar sends a wave out from the finger across the whole bar; it fades when
+    // the finger lifts.
+    void thePressOnTheBarSpreadsFromTheFinger()
+    {
+        showHome();
+        QQuickItem *bar = m_fx.item(QStringLiteral("tapToOrderBar"));
+        QQuickItem *band = m_fx.item(QStringLiteral("pressWaveBand"));
+        QVERIFY(bar);
+        QVERIFY(band);
+        QCOMPARE(band->opacity(), 0.0);
+        const QPoint inScene
+            = bar->mapToScene(QPointF(bar->width() * 0.2, bar->height() / 2)).toPoint();
+        const QPointF at = bar->mapFromScene(inScene);
+        QTest::mousePress(m_fx.window(), Qt::LeftButton, {}, inScene);
+        QCOMPARE(band->opacity(), 1.0);
+        QTRY_VERIFY(band->width() >= 2 * (bar->width() - at.x()));
+        const QRectF covered = band->mapRectToItem(bar, band->boundingRect());
+        QVERIFY(covered.contains(bar->boundingRect()));
+        QCOMPARE(covered.center(), at);
+        QTest::mouseRelease(m_fx.window(), Qt::LeftButton, {}, inScene);
+        QTRY_COMPARE(band->opacity(), 0.0);
     }
 
     void threeQuickTapsOpenThePinDialogUndimmed()

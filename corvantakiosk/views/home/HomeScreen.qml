@@ -1,7 +1,4 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import Corvanta
 
 // The attract screen shown between orders: the outlet's banner media above the full-width
@@ -121,22 +118,10 @@ Rectangle {
         color: AppTheme.tapToOrderBackground
         clip: true
 
-        // Made while the page shows: the software renderer paints a press's wave into a
-        // picture as wide as the bar, which would stay while the page waits under the menu.
-        Loader {
+        PressWave {
             objectName: "tapRipple"
             anchors.fill: parent
-            active: root.visible
-            sourceComponent: Ripple {
-                clipRadius: 0
-                color: AppTheme.tapToOrderRipple
-            }
-            onLoaded: {
-                const ripple = item as Ripple
-                ripple.anchor = orderArea
-                ripple.pressed = Qt.binding(() => orderArea.pressed)
-                ripple.active = Qt.binding(() => orderArea.pressed)
-            }
+            area: orderArea
         }
 
         Text {
