@@ -86,6 +86,24 @@ MyApp::~MyApp()
     delete m_root.data();
 }
 
+std::vector<std::unique_ptr<QQmlComponent>> MyApp::preload(
+    platform::Engine *engine, const QStringList &routes)
+{
+    std::vector<std::unique_ptr<QQmlComponent>> reading;
+    if (!engine || !engine->qmlEngine())
+        return reading;
+    QList<QUrl> urls {AppRoutes::screenUrl(QStringLiteral("core/MyApp.qml"))};
+    for (const platform::RouteSpec &spec : AppRoutes::allPages()) {
+        if (routes.contains(spec.name))
+            urls.append(spec.page);
+    }
+    for (const QUrl &url : urls) {
+        reading.push_back(std::make_unique<QQmlComponent>(
+            engine->qmlEngine(), url, QQmlComponent::Asynchronous));
+    }
+    return reading;
+}
+
 void MyApp::show()
 {
     if (m_shown)

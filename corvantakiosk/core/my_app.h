@@ -3,11 +3,13 @@
 #include "corvantakiosk/common/idle_time_manager.h"
 
 #include <QObject>
+#include <QQmlComponent>
 #include <QPointer>
 #include <QQuickItem>
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 namespace platform {
 class Engine;
@@ -56,6 +58,13 @@ public:
     // frame is drawn, starts the idle timer and reports the printer. Throws when the QML
     // root cannot be built.
     void show();
+
+    // Starts reading the QML root and the screens of `routes` (their imports and compiled
+    // code) on the QML engine's loader thread, so that the set-up that runs before `show` on
+    // this thread runs beside it; `show` then builds them from what was read. Keep the result
+    // until then.
+    static std::vector<std::unique_ptr<QQmlComponent>> preload(
+        platform::Engine *engine, const QStringList &routes);
 
     QString title() const { return QString::fromLatin1(kTitle); }
     IdleTimeManager *idleTimeManager() const { return m_idle.get(); }

@@ -65,6 +65,7 @@ struct MainState
     QString lastLogSignature;
     std::vector<std::unique_ptr<QTimer>> timers; // live for the process
     std::unique_ptr<MyApp> app;
+    std::vector<std::unique_ptr<QQmlComponent>> preloads; // until the app is shown
 };
 
 MainState &state()
@@ -133,6 +134,7 @@ void AppMain::reset()
 {
     state().timers.clear();
     state().app.reset();
+    state().preloads.clear();
     if (state().lockHandle >= 0)
         ::close(state().lockHandle);
     state().lockHandle = -1;
@@ -213,6 +215,10 @@ QCoro::Task<> AppMain::_appMainSteps()
         engine && engine->qmlEngine() && !engine->qmlEngine()->networkAccessManagerFactory()) {
         engine->qmlEngine()->setNetworkAccessManagerFactory(&ApiHttpOverrides::current());
     }
+    // The QML root, the first screen and the attract screen are read on the QML engine's
+    // loader thread while the start-up below runs here.
+    state().preloads = MyApp::preload(
+        state().options.engine, {QString::fromLatin1(kInitialRoute), QStringLiteral("/home")});
     // 4.
     AppVersion version;
     try {
@@ -272,10 +278,11 @@ QCoro::Task<> AppMain::_appMainSteps()
     loadBundledFonts(_assetsPath());
     AppTheme::applyFonts();
     SourcePlurals::install();
-    auto app = std::make_unique<MyApp>(
-        state().options.engine, MyApp::Options {state().options.idle, QStringLiteral("/splash")});
+    auto app = std::make_unique<MyApp>(state().options.engine,
+        MyApp::Options {state().options.idle, QString::fromLatin1(kInitialRoute)});
     app->show();
     state().app = std::move(app);
+    state().preloads.clear();
 }
 
 void AppMain::limitImageCache()

@@ -53,6 +53,7 @@ public:
     static QString environmentFileFor(const QString &flavor);
     static constexpr const char *kStartupContext = "_appMain startup";
     static constexpr const char *kLockFileName = "kiosk.instance.lock";
+    static constexpr const char *kInitialRoute = "/splash";
 
     AppMain() = delete;
 
