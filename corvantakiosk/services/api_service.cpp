@@ -206,6 +206,7 @@ namespace {
 struct MenuPage
 {
     BackendReply reply;
+    QByteArray digest; // of the page's number, length, content type and bytes
     std::optional<MenuReplyReader::ProductPage> read;
     Json tree;
     std::exception_ptr decodeError;
@@ -213,12 +214,17 @@ struct MenuPage
 
 // Reads a page that came back; any thread. A page that failed is left to the caller, which
 // reports it in page order.
-MenuPage readMenuPage(BackendReply reply)
+MenuPage readMenuPage(int number, BackendReply reply)
 {
     MenuPage page;
     page.reply = std::move(reply);
     if (page.reply.status != 200)
         return page;
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    hash.addData("page " + QByteArray::number(number) + ' '
+        + QByteArray::number(page.reply.body.size()) + ' ' + page.reply.contentType + '\n');
+    hash.addData(page.reply.body);
+    page.digest = hash.result();
     page.read = MenuReplyReader().readProductPage(page.reply.utf8());
     if (!page.read) {
         try {
@@ -247,7 +253,7 @@ public:
             reportFailure(QStringLiteral("products"), message);
             throw ApiError(message);
         }
-        notePage(page, reply);
+        m_hash.addData(taken.digest);
         if (std::optional<MenuReplyReader::ProductPage> &read = taken.read) {
             requireMenuPage(page, read->success, read->items.size(), read->lastPage);
             m_lastPage = read->lastPage;
@@ -300,7 +306,7 @@ public:
         return int(std::clamp<qint64>(*m_lastPage, 1, kMaxPages));
     }
 
-    // The signature of the pages' bytes as they came, page by page in page order.
+    // The signature of the pages' bytes as they came: of each page's digest, in page order.
     QByteArray signature() const { return m_hash.result().toHex(); }
 
     QList<Product> products()
@@ -336,14 +342,6 @@ private:
             m_collected.reserve(items * std::size_t(std::clamp<qint64>(*m_lastPage, 1, kMaxPages)));
     }
 
-    void notePage(int page, const BackendReply &reply)
-    {
-        const QByteArray mark = "page " + QByteArray::number(page) + ' '
-            + QByteArray::number(reply.body.size()) + ' ' + reply.contentType + '\n';
-        m_hash.addData(mark);
-        m_hash.addData(reply.body);
-    }
-
     bool wantsMore(int page, std::size_t kept, std::size_t items) const
     {
         if (kept == 0 || items < std::size_t(kPageSize))
@@ -375,7 +373,9 @@ QCoro::Task<std::shared_ptr<MenuPage>> fetchMenuPage(
     auto pending = getMenuPage(baseQuery, headers, page);
     BackendReply reply = co_await std::move(pending);
     QFuture<std::shared_ptr<MenuPage>> read
-        = platform::runOnPool([reply] { return std::make_shared<MenuPage>(readMenuPage(reply)); });
+        = platform::runOnPool([page, reply] {
+              return std::make_shared<MenuPage>(readMenuPage(page, reply));
+          });
     std::shared_ptr<MenuPage> made = co_await read;
     co_return made;
 }
