@@ -760,24 +760,32 @@ QCoro::Task<void> DatabaseService::saveMenu(MenuSave save)
     } else if (save.productsSource)
         qInfo().noquote() << "LocalStore: the stored products are made from the same replies;"
                              " not made or written again";
+    // Branch settings and special groups the boxes already hold as they are, and nothing else
+    // beside them, are not written again: an unchanged menu writes nothing.
     if (save.branchSettings) {
         platform::Box *box = &_box(kBranchSettings);
         const auto settings = std::make_shared<BranchSettings>(std::move(*save.branchSettings));
-        plan.push_back({box, false,
-            [box, settings] { box->put(QString::number(settings->branchId), settings->settings); },
-            {}});
+        const QString key = QString::number(settings->branchId);
+        if (box->get(key) != std::optional<Json>(settings->settings)) {
+            plan.push_back(
+                {box, false, [box, settings, key] { box->put(key, settings->settings); }, {}});
+        }
     }
     if (save.specialGroups != SpecialGroupsChange::keep) {
         platform::Box *box = &_box(kSpecialGroups);
         std::function<void()> write;
+        bool same = box->size() == 0;
         if (save.specialGroups == SpecialGroupsChange::replace && save.specialGroupsSnapshot) {
             const auto text = std::make_shared<Json>(
                 core::json::toJson(core::json::dump(save.specialGroupsSnapshot->toJson())));
+            same = box->size() == 1
+                && box->get(QString::fromLatin1(kSnapshotKey)) == std::optional<Json>(*text);
             write = [box, text] {
                 box->put(QString::fromLatin1(kSnapshotKey), *text);
             };
         }
-        plan.push_back({box, true, std::move(write), {}});
+        if (!same)
+            plan.push_back({box, true, std::move(write), {}});
     }
     if (plan.empty())
         co_return;

@@ -694,6 +694,34 @@ private slots:
         QCOMPARE(kiosktest::waitFor(again->getCategories()).size(), 1);
     }
 
+    // The whole menu saved again as it is writes nothing; a change to the branch's settings or
+    // to the special groups alone is written.
+    void theSameWholeMenuWritesNothing()
+    {
+        auto service = makeService();
+        kiosktest::waitFor(service->saveMenu(wholeMenu(u'A', 3)));
+        const auto generation = box("products").meta("menu_generation");
+        QVERIFY(generation.has_value());
+        kiosktest::waitFor(service->saveMenu(wholeMenu(u'A', 3)));
+        QCOMPARE(box("products").meta("menu_generation"), generation);
+
+        MenuSave settings = wholeMenu(u'A', 3);
+        settings.branchSettings->settings = Json {{"menu", "changed"}};
+        kiosktest::waitFor(service->saveMenu(std::move(settings)));
+        QCOMPARE(dumped(box("branch_settings").get(QStringLiteral("4"))),
+            dumped(Json {{"menu", "changed"}}));
+        MenuSave groups = wholeMenu(u'A', 3);
+        groups.specialGroupsSnapshot->utcOffsetMinutes = 90;
+        kiosktest::waitFor(service->saveMenu(std::move(groups)));
+        QCOMPARE(kiosktest::waitFor(service->getSpecialGroupsSnapshot(4)).value().utcOffsetMinutes,
+            90);
+        MenuSave cleared = wholeMenu(u'A', 3);
+        cleared.specialGroupsSnapshot.reset();
+        kiosktest::waitFor(service->saveMenu(std::move(cleared)));
+        QCOMPARE(box("special_groups").size(), 0);
+        QCOMPARE(kiosktest::waitFor(service->getProducts()).size(), 3);
+    }
+
     // A menu whose every name says which of two menus it belongs to.
     static QList<core::Product> lettered(QChar letter, int count)
     {
