@@ -98,8 +98,8 @@ std::vector<std::unique_ptr<QQmlComponent>> MyApp::preload(
             urls.append(spec.page);
     }
     for (const QUrl &url : urls) {
-        reading.push_back(std::make_unique<QQmlComponent>(
-            engine->qmlEngine(), url, QQmlComponent::Asynchronous));
+        reading.push_back(
+            std::make_unique<QQmlComponent>(engine->qmlEngine(), url, QQmlComponent::Asynchronous));
     }
     return reading;
 }

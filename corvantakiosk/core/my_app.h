@@ -3,8 +3,8 @@
 #include "corvantakiosk/common/idle_time_manager.h"
 
 #include <QObject>
-#include <QQmlComponent>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QTimer>
 

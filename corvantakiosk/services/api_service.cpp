@@ -372,10 +372,8 @@ QCoro::Task<std::shared_ptr<MenuPage>> fetchMenuPage(
 {
     auto pending = getMenuPage(baseQuery, headers, page);
     BackendReply reply = co_await std::move(pending);
-    QFuture<std::shared_ptr<MenuPage>> read
-        = platform::runOnPool([page, reply] {
-              return std::make_shared<MenuPage>(readMenuPage(page, reply));
-          });
+    QFuture<std::shared_ptr<MenuPage>> read = platform::runOnPool(
+        [page, reply] { return std::make_shared<MenuPage>(readMenuPage(page, reply)); });
     std::shared_ptr<MenuPage> made = co_await read;
     co_return made;
 }

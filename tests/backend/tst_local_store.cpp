@@ -713,8 +713,8 @@ private slots:
         MenuSave groups = wholeMenu(u'A', 3);
         groups.specialGroupsSnapshot->utcOffsetMinutes = 90;
         kiosktest::waitFor(service->saveMenu(std::move(groups)));
-        QCOMPARE(kiosktest::waitFor(service->getSpecialGroupsSnapshot(4)).value().utcOffsetMinutes,
-            90);
+        QCOMPARE(
+            kiosktest::waitFor(service->getSpecialGroupsSnapshot(4)).value().utcOffsetMinutes, 90);
         MenuSave cleared = wholeMenu(u'A', 3);
         cleared.specialGroupsSnapshot.reset();
         kiosktest::waitFor(service->saveMenu(std::move(cleared)));
