@@ -32,6 +32,16 @@
 
 namespace corvanta {
 
+namespace {
+
+// The QML root of the user interface.
+QUrl rootUrl()
+{
+    return AppRoutes::screenUrl(QStringLiteral("core/MyApp.qml"));
+}
+
+} // namespace
+
 PointerActivityFilter::PointerActivityFilter(IdleTimeManager *idle, QObject *parent)
     : QObject(parent)
     , m_idle(idle)
@@ -92,7 +102,7 @@ std::vector<std::unique_ptr<QQmlComponent>> MyApp::preload(
     std::vector<std::unique_ptr<QQmlComponent>> reading;
     if (!engine || !engine->qmlEngine())
         return reading;
-    QList<QUrl> urls {AppRoutes::screenUrl(QStringLiteral("core/MyApp.qml"))};
+    QList<QUrl> urls {rootUrl()};
     for (const platform::RouteSpec &spec : AppRoutes::allPages()) {
         if (routes.contains(spec.name))
             urls.append(spec.page);
@@ -134,8 +144,7 @@ void MyApp::show()
     m_pointerFilter = std::make_unique<PointerActivityFilter>(m_idle.get(), nullptr);
     window->installEventFilter(m_pointerFilter.get());
 
-    QQmlComponent component(
-        m_engine->qmlEngine(), AppRoutes::screenUrl(QStringLiteral("core/MyApp.qml")));
+    QQmlComponent component(m_engine->qmlEngine(), rootUrl());
     QObject *object = component.createWithInitialProperties(
         {{QStringLiteral("initialRoute"), m_options.initialRoute},
             {QStringLiteral("title"), title()}});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/async/first_failure.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <exception>
@@ -35,22 +37,20 @@ void inParts(std::size_t count, std::size_t parts, Work &&work)
         others.push_back(
             std::async(std::launch::async, [&work, part, begin, end] { work(part, begin, end); }));
     }
-    std::exception_ptr failure;
+    FirstFailure failure;
     try {
         work(std::size_t(0), std::size_t(0), std::min(count, step));
     } catch (...) {
-        failure = std::current_exception();
+        failure.note(std::current_exception());
     }
     for (std::future<void> &other : others) {
         try {
             other.get();
         } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
+            failure.note(std::current_exception());
         }
     }
-    if (failure)
-        std::rethrow_exception(failure);
+    failure.raise();
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/async/first_failure.h"
+
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QFuture>
@@ -46,36 +48,32 @@ QCoro::Task<std::vector<Result>> resultsInOrder(std::vector<QFuture<Result>> fut
 {
     std::vector<Result> results;
     results.reserve(futures.size());
-    std::exception_ptr failure;
+    FirstFailure failure;
     for (QFuture<Result> &future : futures) {
         try {
             Result result = co_await future;
-            if (!failure)
+            if (!failure.any())
                 results.push_back(std::move(result));
         } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
+            failure.note(std::current_exception());
         }
     }
-    if (failure)
-        std::rethrow_exception(failure);
+    failure.raise();
     co_return results;
 }
 
 // The same for work that gives nothing back.
 inline QCoro::Task<void> allInOrder(std::vector<QFuture<void>> futures)
 {
-    std::exception_ptr failure;
+    FirstFailure failure;
     for (QFuture<void> &future : futures) {
         try {
             co_await future;
         } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
+            failure.note(std::current_exception());
         }
     }
-    if (failure)
-        std::rethrow_exception(failure);
+    failure.raise();
 }
 
 } // namespace platform
