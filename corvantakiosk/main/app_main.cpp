@@ -209,16 +209,17 @@ QCoro::Task<> AppMain::_appMainSteps()
     // 1. The user-interface binding is the engine the host started.
     // 2.
     limitImageCache();
+    // The QML root, the first screen and the attract screen are read on the QML engine's
+    // loader thread while the start-up below runs here. Reading them makes no HTTP client: the
+    // engine's own is made on first use, after the rules below are in force.
+    state().preloads = MyApp::preload(
+        state().options.engine, {QString::fromLatin1(kInitialRoute), QStringLiteral("/home")});
     // 3. Before any HTTP client is made; the screens' own loads follow the same rules.
     ApiHttpOverrides::install();
     if (platform::Engine *engine = state().options.engine;
         engine && engine->qmlEngine() && !engine->qmlEngine()->networkAccessManagerFactory()) {
         engine->qmlEngine()->setNetworkAccessManagerFactory(&ApiHttpOverrides::current());
     }
-    // The QML root, the first screen and the attract screen are read on the QML engine's
-    // loader thread while the start-up below runs here.
-    state().preloads = MyApp::preload(
-        state().options.engine, {QString::fromLatin1(kInitialRoute), QStringLiteral("/home")});
     // 4.
     AppVersion version;
     try {

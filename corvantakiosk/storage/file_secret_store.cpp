@@ -2,14 +2,20 @@
 
 #include "corvantakiosk/storage/records_diag.h"
 
+#include "platform/async/pool_work.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QHash>
+#include <QPromise>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,15 +46,13 @@ public:
         QStringLiteral("secure storage file %1 is damaged").arg(path).toStdString());
 }
 
-} // namespace
+void store(const QString &filePath, const Json &entries);
 
-FileSecretStore::FileSecretStore(QString filePath)
-    : m_filePath(std::move(filePath))
-{ }
-
-Json FileSecretStore::load() const
+// The entries on disk; an empty map when there is no file. Raises SecureStorageError when the
+// file cannot be read or is damaged.
+Json load(const QString &filePath)
 {
-    const QByteArray path = QFile::encodeName(m_filePath);
+    const QByteArray path = QFile::encodeName(filePath);
     struct stat info
     {
     };
@@ -56,36 +60,36 @@ Json FileSecretStore::load() const
         if (errno == ENOENT)
             return Json::object();
         fail(QStringLiteral("secure storage file %1 cannot be read: %2")
-                 .arg(m_filePath, systemError()));
+                 .arg(filePath, systemError()));
     }
-    QFile file(m_filePath);
+    QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("secure storage file %1 cannot be read: %2")
-                 .arg(m_filePath, file.errorString()));
+                 .arg(filePath, file.errorString()));
     const auto entries = tryParse(file.readAll());
     if (!entries || !entries->is_object())
-        failDamaged(m_filePath);
+        failDamaged(filePath);
     for (auto it = entries->begin(); it != entries->end(); ++it) {
         if (!it.value().is_string())
-            failDamaged(m_filePath);
+            failDamaged(filePath);
     }
     if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
         recordsDiag(
             QStringLiteral("[SecureStorage] %1 was readable by others - rewriting it owner-only")
-                .arg(m_filePath));
-        store(*entries);
+                .arg(filePath));
+        store(filePath, *entries);
     }
     return *entries;
 }
 
-void FileSecretStore::store(const Json &entries) const
+void store(const QString &filePath, const Json &entries)
 {
-    const QFileInfo target(m_filePath);
+    const QFileInfo target(filePath);
     if (!QDir().mkpath(target.absolutePath()))
         fail(QStringLiteral("secure storage folder %1 cannot be created")
                  .arg(target.absolutePath()));
 
-    const QString temporary = m_filePath
+    const QString temporary = filePath
         + QStringLiteral(".%1.tmp").arg(
             QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     const QByteArray temporaryPath = QFile::encodeName(temporary);
@@ -114,27 +118,77 @@ void FileSecretStore::store(const Json &entries) const
     if (ok && ::fsync(fd) != 0)
         ok = false;
     ::close(fd);
-    if (!ok
-        || ::rename(temporaryPath.constData(), QFile::encodeName(m_filePath).constData()) != 0) {
+    if (!ok || ::rename(temporaryPath.constData(), QFile::encodeName(filePath).constData()) != 0) {
         const QString error = writeError.isEmpty() ? systemError() : writeError;
         ::unlink(temporaryPath.constData());
-        fail(QStringLiteral("secure storage file %1 cannot be written: %2").arg(m_filePath, error));
+        fail(QStringLiteral("secure storage file %1 cannot be written: %2").arg(filePath, error));
     }
 }
 
-void FileSecretStore::setAsideDamagedFile() const
+void setAsideDamagedFile(const QString &filePath)
 {
-    const QString aside = m_filePath + QStringLiteral(".damaged");
+    const QString aside = filePath + QStringLiteral(".damaged");
     QFile::remove(aside);
-    if (!QFile::rename(m_filePath, aside))
-        fail(QStringLiteral("damaged secure storage file %1 cannot be set aside").arg(m_filePath));
-    recordsDiag(
-        QStringLiteral("[SecureStorage] Damaged %1 set aside as %2").arg(m_filePath, aside));
+    if (!QFile::rename(filePath, aside))
+        fail(QStringLiteral("damaged secure storage file %1 cannot be set aside").arg(filePath));
+    recordsDiag(QStringLiteral("[SecureStorage] Damaged %1 set aside as %2").arg(filePath, aside));
 }
 
+// A call's turn on its file; the next call's turn begins when this one is let go.
+class Turn
+{
+public:
+    Turn() { m_done.start(); }
+    ~Turn() { m_done.finish(); }
+    Turn(const Turn &) = delete;
+    Turn &operator=(const Turn &) = delete;
+
+    QFuture<void> done() { return m_done.future(); }
+
+private:
+    QPromise<void> m_done;
+};
+
+// The end of the last turn asked for on each file, by the file's path.
+QHash<QString, QFuture<void>> &lastTurns()
+{
+    static QHash<QString, QFuture<void>> turns;
+    return turns;
+}
+
+QCoro::Task<std::shared_ptr<Turn>> takeTurn(QString filePath)
+{
+    auto turn = std::make_shared<Turn>();
+    QFuture<void> before = lastTurns().value(filePath);
+    lastTurns().insert(filePath, turn->done());
+    if (before.isValid() && !before.isFinished())
+        co_await before;
+    co_return turn;
+}
+
+// Writes the entries on a pool thread and waits for it, without holding up the event loop.
+QCoro::Task<void> storeAside(QString filePath, Json entries)
+{
+    QFuture<void> writing
+        = platform::runOnPool([filePath = std::move(filePath), entries = std::move(entries)] {
+              store(filePath, entries);
+          });
+    co_await writing;
+}
+
+} // namespace
+
+FileSecretStore::FileSecretStore(QString filePath)
+    : m_filePath(std::move(filePath))
+{ }
+
+// Each call keeps its own copy of the path: the store may be let go while a call waits.
 QCoro::Task<std::optional<QString>> FileSecretStore::read(QString key)
 {
-    const Json entries = load();
+    const QString path = m_filePath;
+    auto taking = takeTurn(path);
+    const std::shared_ptr<Turn> turn = co_await std::move(taking);
+    const Json entries = load(path);
     const auto it = entries.find(toUtf8(key));
     if (it == entries.end())
         co_return std::nullopt;
@@ -143,30 +197,43 @@ QCoro::Task<std::optional<QString>> FileSecretStore::read(QString key)
 
 QCoro::Task<void> FileSecretStore::write(QString key, QString value)
 {
+    const QString path = m_filePath;
+    auto taking = takeTurn(path);
+    const std::shared_ptr<Turn> turn = co_await std::move(taking);
     Json entries;
     try {
-        entries = load();
+        entries = load(path);
     } catch (const DamagedFileError &) {
-        setAsideDamagedFile();
+        setAsideDamagedFile(path);
         entries = Json::object();
     }
-    entries[toUtf8(key)] = toJson(value);
-    store(entries);
-    co_return;
+    Json stored = toJson(value);
+    if (const auto held = entries.find(toUtf8(key)); held != entries.end() && *held == stored)
+        co_return;
+    entries[toUtf8(key)] = std::move(stored);
+    auto writing = storeAside(path, std::move(entries));
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> FileSecretStore::remove(QString key)
 {
-    Json entries = load();
-    if (entries.erase(toUtf8(key)) > 0)
-        store(entries);
-    co_return;
+    const QString path = m_filePath;
+    auto taking = takeTurn(path);
+    const std::shared_ptr<Turn> turn = co_await std::move(taking);
+    Json entries = load(path);
+    if (entries.erase(toUtf8(key)) == 0)
+        co_return;
+    auto writing = storeAside(path, std::move(entries));
+    co_await std::move(writing);
 }
 
 QCoro::Task<QStringList> FileSecretStore::keys()
 {
+    const QString path = m_filePath;
+    auto taking = takeTurn(path);
+    const std::shared_ptr<Turn> turn = co_await std::move(taking);
     QStringList names;
-    const Json entries = load();
+    const Json entries = load(path);
     for (auto it = entries.begin(); it != entries.end(); ++it)
         names.append(toQString(it.key()));
     co_return names;

@@ -12,6 +12,11 @@
 // not even for a moment, and a crash leaves the old file or the new one. A file found with
 // wider permissions is rewritten owner-only at once. A damaged file is set aside as
 // "<file>.damaged" before the next write, never overwritten.
+//
+// The calls on one file take turns in the order they were made, across every store open on
+// it, so that each sees the changes asked for before it; the write itself (which waits for the
+// disk) runs on a pool thread while the event loop goes on. A value the file already holds is
+// not written again.
 class FileSecretStore : public SecretStore
 {
 public:
@@ -26,11 +31,5 @@ public:
     QCoro::Task<QStringList> keys() override;
 
 private:
-    // The entries on disk; an empty map when there is no file. Raises SecureStorageError when
-    // the file cannot be read or is damaged.
-    core::json::Json load() const;
-    void store(const core::json::Json &entries) const;
-    void setAsideDamagedFile() const;
-
     QString m_filePath;
 };

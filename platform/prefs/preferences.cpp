@@ -165,6 +165,11 @@ bool Preferences::setStringList(const QString &key, const QStringList &value)
 
 bool Preferences::set(const QString &key, const Json &value)
 {
+    // The same value again changes nothing: the file is not written (each write waits for the
+    // disk) unless it has gone from under us.
+    if (const auto held = m_values.find(key.toStdString());
+        held != m_values.end() && *held == value && QFileInfo::exists(m_filePath))
+        return true;
     Json next = m_values;
     next[key.toStdString()] = value;
     if (!write(next))

@@ -1,7 +1,9 @@
 #include "platform/prefs/preferences.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,6 +97,33 @@ private slots:
             QDir(m_dir.path()).entryList(QDir::Files), QStringList({"shared_preferences.json"}));
         QVERIFY(prefs.clear());
         QCOMPARE(readAll(path()), QByteArray("{}"));
+    }
+
+    void theSameValueIsNotWrittenAgain()
+    {
+        Preferences prefs(path());
+        QVERIFY(prefs.setString("printer", "counter"));
+        QVERIFY(prefs.setInt("copies", 2));
+        const QDateTime written = QFileInfo(path()).lastModified();
+        // Touched into the past: a write would move the time on.
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(written.addSecs(-60), QFileDevice::FileModificationTime));
+        file.close();
+        const QDateTime before = QFileInfo(path()).lastModified();
+        QSignalSpy changed(&prefs, &Preferences::changed);
+        QVERIFY(prefs.setString("printer", "counter"));
+        QVERIFY(prefs.setInt("copies", 2));
+        QCOMPARE(QFileInfo(path()).lastModified(), before);
+        QCOMPARE(changed.count(), 0);
+        // A file gone from under the store is written again, with every value.
+        QVERIFY(QFile::remove(path()));
+        QVERIFY(prefs.setInt("copies", 2));
+        Preferences reopened(path());
+        QCOMPARE(reopened.getString("printer"), std::optional<QString>("counter"));
+        QCOMPARE(reopened.getInt("copies"), std::optional<qint64>(2));
+        QVERIFY(prefs.setInt("copies", 3));
+        QCOMPARE(changed.count(), 2);
     }
 
     void unwritableFolderFailsAndKeepsMemory()

@@ -69,6 +69,7 @@ private slots:
     void fileStoreTightensAFileOthersCouldRead();
     void fileStoreSetsADamagedFileAsideBeforeWriting();
     void fileStoreRoundTripsRemovesAndLists();
+    void fileStoreCallsTakeTurnsAndTheSameValueIsNotWrittenAgain();
 
     void firstStartMigratesStoreInfoUnchangedAndScrubsThePreferencesCopy();
     void secondStartMigratesNothing();
@@ -189,6 +190,45 @@ void SecureAppStorageTest::fileStoreRoundTripsRemovesAndLists()
     kiosktest::waitFor(store.remove(QStringLiteral("k1")));
     kiosktest::waitFor(store.remove(QStringLiteral("never-there")));
     QCOMPARE(kiosktest::waitFor(store.keys()), QStringList({"k2"}));
+}
+
+void SecureAppStorageTest::fileStoreCallsTakeTurnsAndTheSameValueIsNotWrittenAgain()
+{
+    // Calls started together, on two stores open on the same file (as at start-up), and one
+    // store let go while its call waits for its turn: each call sees the ones asked before it,
+    // and no change is lost.
+    FileSecretStore first(secretFile());
+    auto second = std::make_unique<FileSecretStore>(secretFile());
+    auto a1 = first.write(QStringLiteral("a"), QStringLiteral("1"));
+    auto b2 = second->write(QStringLiteral("b"), QStringLiteral("2"));
+    auto readA = first.read(QStringLiteral("a"));
+    auto a3 = second->write(QStringLiteral("a"), QStringLiteral("3"));
+    auto c4 = second->write(QStringLiteral("c"), QStringLiteral("4"));
+    second.reset();
+    auto listed = first.keys();
+    kiosktest::waitFor(std::move(a1));
+    kiosktest::waitFor(std::move(b2));
+    QCOMPARE(kiosktest::waitFor(std::move(readA)).value_or(QString()), QStringLiteral("1"));
+    kiosktest::waitFor(std::move(a3));
+    kiosktest::waitFor(std::move(c4));
+    QCOMPARE(kiosktest::waitFor(std::move(listed)), QStringList({"a", "b", "c"}));
+    QCOMPARE(secretValue("a"), QStringLiteral("3"));
+    QCOMPARE(secretValue("b"), QStringLiteral("2"));
+
+    // The value the file holds is not written again (the file stays the same file); a new
+    // value replaces it.
+    const auto fileId = [this] {
+        struct stat info = {};
+        return ::stat(QFile::encodeName(secretFile()).constData(), &info) == 0 ? info.st_ino
+                                                                               : ino_t(0);
+    };
+    const ino_t before = fileId();
+    QVERIFY(before != 0);
+    kiosktest::waitFor(first.write(QStringLiteral("b"), QStringLiteral("2")));
+    QCOMPARE(fileId(), before);
+    kiosktest::waitFor(first.write(QStringLiteral("b"), QStringLiteral("5")));
+    QVERIFY(fileId() != before);
+    QCOMPARE(secretValue("b"), QStringLiteral("5"));
 }
 
 void SecureAppStorageTest::firstStartMigratesStoreInfoUnchangedAndScrubsThePreferencesCopy()

@@ -1,5 +1,6 @@
 #include "thermal_printing/receipt/logo_cache_manager.h"
 
+#include "platform/async/pool_work.h"
 #include "platform/folders/app_folders.h"
 #include "thermal_printing/receipt/receipt_images.h"
 
@@ -64,7 +65,13 @@ QCoro::Task<bool> LogoCacheManager::cacheLogo(QString url)
     }
     m_logoImage = *picture;
     m_logoUrl = url;
-    if (!saveToDisk(*picture, url))
+    // Encoded and written (which waits for the disk) on a pool thread; the call still ends
+    // with the logo on disk.
+    QFuture<bool> saving = platform::runOnPool([picture = *picture, url, path = cacheFilePath()] {
+        return saveToDisk(picture, url, path);
+    });
+    const bool saved = co_await saving;
+    if (!saved)
         qDebug() << "Logo cache: the logo could not be stored";
     co_return true;
 }
@@ -121,12 +128,12 @@ std::optional<LogoCacheManager::Stored> LogoCacheManager::loadFromDisk() const
     }
 }
 
-bool LogoCacheManager::saveToDisk(const QImage &picture, const QString &url) const
+bool LogoCacheManager::saveToDisk(const QImage &picture, const QString &url, const QString &path)
 {
     try {
         QImage tagged = picture;
         tagged.setText(kSourceKey, url);
-        QSaveFile file(cacheFilePath());
+        QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return false;
         if (!tagged.save(&file, "PNG"))

@@ -60,7 +60,7 @@ private:
         std::optional<QString> url;
     };
     std::optional<Stored> loadFromDisk() const;
-    bool saveToDisk(const QImage &picture, const QString &url) const;
+    static bool saveToDisk(const QImage &picture, const QString &url, const QString &path);
 
     LogoCacheDurations m_durations;
     std::optional<QImage> m_logoImage;
