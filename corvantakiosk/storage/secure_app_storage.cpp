@@ -7,8 +7,11 @@
 #include "core_package/json/json_cast.h"
 #include "platform/prefs/preferences.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
+#include <QFuture>
 #include <QPointer>
+#include <QPromise>
 
 using namespace core::json;
 
@@ -80,14 +83,15 @@ QCoro::Task<void> SecureAppStorage::initialize()
     if (m_initialized)
         co_return;
     if (m_initializing) {
-        // A second caller waits for the first run instead of binding the storage again.
-        QPointer<SecureAppStorage> self(this);
-        co_await qCoro(this, &SecureAppStorage::initializeFinished);
-        if (!self)
-            co_return;
+        // A second caller waits for the first run instead of binding the storage again; the
+        // run's end is also reached when the storage is let go before it finished.
+        QFuture<void> opened = m_opening->future();
+        co_await opened;
         co_return;
     }
     m_initializing = true;
+    m_opening = std::make_unique<QPromise<void>>();
+    m_opening->start();
     QPointer<SecureAppStorage> self(this);
     try {
         auto store = co_await m_opener();
@@ -112,11 +116,15 @@ QCoro::Task<void> SecureAppStorage::initialize()
             + errorText(error));
     }
     m_initializing = false;
+    m_opening->finish();
+    m_opening.reset();
     emit initializeFinished();
 }
 
 QCoro::Task<void> SecureAppStorage::_migrateFromPreferences()
 {
+    // The storage may be let go (replaced) while a step waits; the steps after it are skipped.
+    QPointer<SecureAppStorage> self(this);
     try {
         const QStringList keys = co_await _secureStorage->keys();
         recordsDiag(QStringLiteral("[SecureAppStorage] Existing keys (%1): %2")
@@ -127,8 +135,12 @@ QCoro::Task<void> SecureAppStorage::_migrateFromPreferences()
             QStringLiteral("[SecureAppStorage] Could not list existing keys: ") + errorText(error));
     }
 
+    if (!self)
+        co_return;
     try {
         const auto done = co_await _secureStorage->read(QString::fromLatin1(kMigrationKey));
+        if (!self)
+            co_return;
         if (done == QLatin1String("true")) {
             recordsDiag(
                 QStringLiteral("[SecureAppStorage] Migration already completed - skipping"));
@@ -140,6 +152,8 @@ QCoro::Task<void> SecureAppStorage::_migrateFromPreferences()
             recordsDiag(QStringLiteral("[SecureAppStorage] Migrating store info (%1 chars)...")
                             .arg(storeInfo.size()));
             co_await _secureStorage->write(QString::fromLatin1(kStoreInfoKey), storeInfo);
+            if (!self)
+                co_return;
         } else {
             recordsDiag(
                 QStringLiteral("[SecureAppStorage] No store info in the preferences to migrate"));
@@ -152,6 +166,7 @@ QCoro::Task<void> SecureAppStorage::_migrateFromPreferences()
 
 QCoro::Task<void> SecureAppStorage::_scrubSecretsFromPreferences()
 {
+    QPointer<SecureAppStorage> self(this);
     try {
         platform::Preferences &prefs = preferences();
         const QString storeKey = QString::fromLatin1(kPrefsStoreInfoKey);
@@ -180,8 +195,13 @@ QCoro::Task<void> SecureAppStorage::_scrubSecretsFromPreferences()
             const QString token = prefs.getString(tokenKey).value_or(QString());
             const auto secureToken
                 = co_await _secureStorage->read(QString::fromLatin1(kAuthTokenKey));
-            if ((!secureToken || secureToken->isEmpty()) && !token.isEmpty())
+            if (!self)
+                co_return;
+            if ((!secureToken || secureToken->isEmpty()) && !token.isEmpty()) {
                 co_await _secureStorage->write(QString::fromLatin1(kAuthTokenKey), token);
+                if (!self)
+                    co_return;
+            }
             if (!prefs.remove(tokenKey))
                 throw SecureStorageError("the preferences could not be written");
             recordsDiag(QStringLiteral("[SecureAppStorage] Auth token moved to secure storage"));
@@ -259,7 +279,11 @@ QCoro::Task<void> SecureAppStorage::saveAppSettings(Json map)
 
 QCoro::Task<std::optional<QString>> SecureAppStorage::getAuthToken()
 {
+    QPointer<SecureAppStorage> self(this);
     co_await initialize();
+    // Let go (replaced) while it was being opened: nothing to read any more.
+    if (!self)
+        co_return std::nullopt;
     try {
         if (!_secureStorage)
             throw SecureStorageError("secure storage is not initialised");
@@ -276,7 +300,10 @@ QCoro::Task<std::optional<QString>> SecureAppStorage::getAuthToken()
 
 QCoro::Task<void> SecureAppStorage::clearAuthToken()
 {
+    QPointer<SecureAppStorage> self(this);
     co_await initialize();
+    if (!self)
+        throw SecureStorageError("secure storage was closed while it was being opened");
     if (!_secureStorage)
         throw SecureStorageError("secure storage is not initialised");
     co_await _secureStorage->remove(QString::fromLatin1(kAuthTokenKey));
@@ -284,7 +311,10 @@ QCoro::Task<void> SecureAppStorage::clearAuthToken()
 
 QCoro::Task<std::optional<QString>> SecureAppStorage::readSavedPrinter()
 {
+    QPointer<SecureAppStorage> self(this);
     co_await initialize();
+    if (!self)
+        throw SecureStorageError("secure storage was closed while it was being opened");
     if (!_secureStorage)
         throw SecureStorageError("secure storage is not initialised");
     co_return co_await _secureStorage->read(QString::fromLatin1(kSavedPrinterKey));
@@ -292,7 +322,10 @@ QCoro::Task<std::optional<QString>> SecureAppStorage::readSavedPrinter()
 
 QCoro::Task<void> SecureAppStorage::removeSavedPrinter()
 {
+    QPointer<SecureAppStorage> self(this);
     co_await initialize();
+    if (!self)
+        throw SecureStorageError("secure storage was closed while it was being opened");
     if (!_secureStorage)
         throw SecureStorageError("secure storage is not initialised");
     co_await _secureStorage->remove(QString::fromLatin1(kSavedPrinterKey));

@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QString>
 
@@ -97,4 +98,6 @@ private:
     std::unique_ptr<SecretStore> _secureStorage;
     bool m_initialized = false;
     bool m_initializing = false;
+    // Ends when the running initialize ends, or when the storage is let go during it.
+    std::unique_ptr<QPromise<void>> m_opening;
 };

@@ -85,6 +85,7 @@ private slots:
     void appSettingsRoundTrip();
     void emptyTokenReadsAsNone();
     void secondInitializeWaitsForTheFirst();
+    void callsOnAStorageLetGoWhileItOpensEndQuietly();
     void failingStorageNeverStopsInitializeAndWritersRaise();
     void noSecretReachesTheDiagnosticOutput();
 
@@ -229,6 +230,19 @@ void SecureAppStorageTest::fileStoreCallsTakeTurnsAndTheSameValueIsNotWrittenAga
     kiosktest::waitFor(first.write(QStringLiteral("b"), QStringLiteral("5")));
     QVERIFY(fileId() != before);
     QCOMPARE(secretValue("b"), QStringLiteral("5"));
+}
+
+void SecureAppStorageTest::callsOnAStorageLetGoWhileItOpensEndQuietly()
+{
+    // Opening a new file writes the migration mark, which waits for the disk; the storage is
+    // replaced meanwhile (as a test or a demo reset does). Its calls end without touching it.
+    auto storage = makeStorage();
+    auto token = storage->getAuthToken();
+    auto clearing = storage->clearAuthToken();
+    storage.reset();
+    QVERIFY(!kiosktest::waitFor(std::move(token)));
+    QVERIFY_THROWS_EXCEPTION(SecureStorageError, kiosktest::waitFor(std::move(clearing)));
+    QCOMPARE(secretValue("migration_completed"), QStringLiteral("true"));
 }
 
 void SecureAppStorageTest::firstStartMigratesStoreInfoUnchangedAndScrubsThePreferencesCopy()
