@@ -3,19 +3,17 @@
 #include "corvantakiosk/storage/records_diag.h"
 
 #include "platform/async/pool_work.h"
+#include "platform/async/turns.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
-#include <QHash>
-#include <QPromise>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,38 +132,6 @@ void setAsideDamagedFile(const QString &filePath)
     recordsDiag(QStringLiteral("[SecureStorage] Damaged %1 set aside as %2").arg(filePath, aside));
 }
 
-// A call's turn on its file; the next call's turn begins when this one is let go.
-class Turn
-{
-public:
-    Turn() { m_done.start(); }
-    ~Turn() { m_done.finish(); }
-    Turn(const Turn &) = delete;
-    Turn &operator=(const Turn &) = delete;
-
-    QFuture<void> done() { return m_done.future(); }
-
-private:
-    QPromise<void> m_done;
-};
-
-// The end of the last turn asked for on each file, by the file's path.
-QHash<QString, QFuture<void>> &lastTurns()
-{
-    static QHash<QString, QFuture<void>> turns;
-    return turns;
-}
-
-QCoro::Task<std::shared_ptr<Turn>> takeTurn(QString filePath)
-{
-    auto turn = std::make_shared<Turn>();
-    QFuture<void> before = lastTurns().value(filePath);
-    lastTurns().insert(filePath, turn->done());
-    if (before.isValid() && !before.isFinished())
-        co_await before;
-    co_return turn;
-}
-
 // Writes the entries on a pool thread and waits for it, without holding up the event loop.
 QCoro::Task<void> storeAside(QString filePath, Json entries)
 {
@@ -186,8 +152,8 @@ FileSecretStore::FileSecretStore(QString filePath)
 QCoro::Task<std::optional<QString>> FileSecretStore::read(QString key)
 {
     const QString path = m_filePath;
-    auto taking = takeTurn(path);
-    const std::shared_ptr<Turn> turn = co_await std::move(taking);
+    auto taking = platform::takeTurn(path);
+    const std::shared_ptr<platform::Turn> turn = co_await std::move(taking);
     const Json entries = load(path);
     const auto it = entries.find(toUtf8(key));
     if (it == entries.end())
@@ -198,8 +164,8 @@ QCoro::Task<std::optional<QString>> FileSecretStore::read(QString key)
 QCoro::Task<void> FileSecretStore::write(QString key, QString value)
 {
     const QString path = m_filePath;
-    auto taking = takeTurn(path);
-    const std::shared_ptr<Turn> turn = co_await std::move(taking);
+    auto taking = platform::takeTurn(path);
+    const std::shared_ptr<platform::Turn> turn = co_await std::move(taking);
     Json entries;
     try {
         entries = load(path);
@@ -218,8 +184,8 @@ QCoro::Task<void> FileSecretStore::write(QString key, QString value)
 QCoro::Task<void> FileSecretStore::remove(QString key)
 {
     const QString path = m_filePath;
-    auto taking = takeTurn(path);
-    const std::shared_ptr<Turn> turn = co_await std::move(taking);
+    auto taking = platform::takeTurn(path);
+    const std::shared_ptr<platform::Turn> turn = co_await std::move(taking);
     Json entries = load(path);
     if (entries.erase(toUtf8(key)) == 0)
         co_return;
@@ -230,8 +196,8 @@ QCoro::Task<void> FileSecretStore::remove(QString key)
 QCoro::Task<QStringList> FileSecretStore::keys()
 {
     const QString path = m_filePath;
-    auto taking = takeTurn(path);
-    const std::shared_ptr<Turn> turn = co_await std::move(taking);
+    auto taking = platform::takeTurn(path);
+    const std::shared_ptr<platform::Turn> turn = co_await std::move(taking);
     QStringList names;
     const Json entries = load(path);
     for (auto it = entries.begin(); it != entries.end(); ++it)

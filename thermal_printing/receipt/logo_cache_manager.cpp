@@ -1,6 +1,7 @@
 #include "thermal_printing/receipt/logo_cache_manager.h"
 
 #include "platform/async/pool_work.h"
+#include "platform/async/turns.h"
 #include "platform/folders/app_folders.h"
 #include "thermal_printing/receipt/receipt_images.h"
 
@@ -65,11 +66,13 @@ QCoro::Task<bool> LogoCacheManager::cacheLogo(QString url)
     }
     m_logoImage = *picture;
     m_logoUrl = url;
-    // Encoded and written (which waits for the disk) on a pool thread; the call still ends
-    // with the logo on disk.
-    QFuture<bool> saving = platform::runOnPool([picture = *picture, url, path = cacheFilePath()] {
-        return saveToDisk(picture, url, path);
-    });
+    // Encoded and written (which waits for the disk) on a pool thread, one save after the
+    // other in the order asked; the call still ends with its logo on disk.
+    const QString path = cacheFilePath();
+    auto taking = platform::takeTurn(path);
+    const std::shared_ptr<platform::Turn> turn = co_await std::move(taking);
+    QFuture<bool> saving = platform::runOnPool(
+        [picture = *picture, url, path] { return saveToDisk(picture, url, path); });
     const bool saved = co_await saving;
     if (!saved)
         qDebug() << "Logo cache: the logo could not be stored";
