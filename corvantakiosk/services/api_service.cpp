@@ -23,9 +23,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <variant>
@@ -378,6 +378,86 @@ QCoro::Task<std::shared_ptr<MenuPage>> fetchMenuPage(
     co_return made;
 }
 
+// The pages after the first, once the first page has named the last one. A few are asked for at
+// a time, and each reply that comes back lets the next page be asked for while the page it
+// brought is read on the pool; the caller takes them in page order. Asking runs at most a few
+// rounds ahead of the page being taken.
+class PageRequests : public std::enable_shared_from_this<PageRequests>
+{
+public:
+    PageRequests(
+        BackendHttp::Query baseQuery, AppConfig::Headers headers, int last, int concurrency)
+        : m_baseQuery(std::move(baseQuery))
+        , m_headers(std::move(headers))
+        , m_last(last)
+        , m_concurrency(concurrency)
+    { }
+
+    // The page, asked for now if it was not yet; pages are taken in order, each once.
+    QCoro::Task<std::shared_ptr<MenuPage>> take(int page)
+    {
+        m_taking = page;
+        askMore();
+        auto found = m_pages.find(page);
+        Q_ASSERT(found != m_pages.end());
+        QCoro::Task<std::shared_ptr<MenuPage>> task = std::move(found->second);
+        m_pages.erase(found);
+        return task;
+    }
+
+    // No more asking; requests still running finish on their own and are not read.
+    void stop()
+    {
+        m_stopped = true;
+        m_pages.clear();
+    }
+
+private:
+    static constexpr int kRoundsAhead = 2;
+
+    void askMore()
+    {
+        while (!m_stopped && m_next <= m_last && m_asking < m_concurrency
+            && m_next < m_taking + kRoundsAhead * m_concurrency) {
+            const int page = m_next++;
+            ++m_asking;
+            auto task = fetch(shared_from_this(), page);
+            m_pages.emplace(page, std::move(task));
+        }
+    }
+
+    static QCoro::Task<std::shared_ptr<MenuPage>> fetch(
+        std::shared_ptr<PageRequests> self, int page)
+    {
+        BackendReply reply;
+        std::exception_ptr failed;
+        try {
+            auto pending = getMenuPage(self->m_baseQuery, self->m_headers, page);
+            reply = co_await std::move(pending);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        --self->m_asking;
+        self->askMore();
+        if (failed)
+            std::rethrow_exception(failed);
+        QFuture<std::shared_ptr<MenuPage>> read = platform::runOnPool(
+            [page, reply] { return std::make_shared<MenuPage>(readMenuPage(page, reply)); });
+        std::shared_ptr<MenuPage> made = co_await read;
+        co_return made;
+    }
+
+    const BackendHttp::Query m_baseQuery;
+    const AppConfig::Headers m_headers;
+    const int m_last;
+    const int m_concurrency;
+    int m_next = 2;
+    int m_taking = 2;
+    int m_asking = 0;
+    bool m_stopped = false;
+    std::map<int, QCoro::Task<std::shared_ptr<MenuPage>>> m_pages;
+};
+
 // Every page of the menu. Once the first page names the last one, the pages after it are asked
 // for a few at a time and read in page order; without that name they come one after another.
 QCoro::Task<ApiService::ProductList> downloadMenu(
@@ -396,17 +476,16 @@ QCoro::Task<ApiService::ProductList> downloadMenu(
         co_return done();
 
     if (const std::optional<int> last = pages.lastPage(); last && concurrency > 1) {
-        // Requests still running when a page ends the menu early finish on their own and are
-        // not read.
-        std::deque<std::pair<int, QCoro::Task<std::shared_ptr<MenuPage>>>> running;
-        int next = 2;
-        while (next <= *last || !running.empty()) {
-            while (next <= *last && int(running.size()) < concurrency) {
-                running.emplace_back(next, fetchMenuPage(baseQuery, headers, next));
-                ++next;
-            }
-            auto [page, pending] = std::move(running.front());
-            running.pop_front();
+        auto requests = std::make_shared<PageRequests>(baseQuery, headers, *last, concurrency);
+        // However this ends (the last page, a page that ends the menu early, a failure), the
+        // requests still running are let go.
+        struct StopAsking
+        {
+            PageRequests &requests;
+            ~StopAsking() { requests.stop(); }
+        } stopAsking {*requests};
+        for (int page = 2; page <= *last; ++page) {
+            auto pending = requests->take(page);
             taken = co_await std::move(pending);
             if (!pages.take(page, std::move(*taken)))
                 co_return done();

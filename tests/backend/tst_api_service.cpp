@@ -29,7 +29,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 using namespace std::chrono_literals;
 using corvanta::ApiService;
@@ -291,6 +293,62 @@ private slots:
             QCOMPARE(sent[std::size_t(i)].param("per_page"), std::optional<std::string>("100"));
             QCOMPARE(sent[std::size_t(i)].param("paginate"), std::optional<std::string>("1"));
         }
+    }
+
+    // Pages after the first are asked for as earlier ones come back, whichever page is still
+    // awaited: a slow page holds up neither the requests behind it (at most four at once) nor,
+    // up to two rounds ahead, the pages after it. The list keeps page order.
+    void pagesAreAskedForAsEarlierOnesComeBack()
+    {
+        static constexpr int kPages = 12;
+        struct Seen
+        {
+            std::mutex lock;
+            std::condition_variable changed;
+            int running = 0;
+            int mostRunning = 0;
+            int highestAsked = 0;
+            bool secondAnswered = false;
+            int askedAfterTheSecond = kPages + 1; // the first page asked once page 2 was answered
+        };
+        auto seen = std::make_shared<Seen>();
+        m_office->setHandler("GET", "/frontend/item", [seen](const kiosktest::RecordedRequest &r) {
+            const int page = std::stoi(r.param("page").value_or("1"));
+            std::unique_lock lock(seen->lock);
+            ++seen->running;
+            seen->mostRunning = std::max(seen->mostRunning, seen->running);
+            seen->highestAsked = std::max(seen->highestAsked, page);
+            if (seen->secondAnswered)
+                seen->askedAfterTheSecond = std::min(seen->askedAfterTheSecond, page);
+            seen->changed.notify_all();
+            if (page == 2) // held until the pages two rounds ahead are asked for (or a while)
+                seen->changed.wait_for(lock, 300ms, [&] { return seen->highestAsked >= 9; });
+            const int highest = seen->highestAsked;
+            if (page == 2)
+                seen->secondAnswered = true;
+            --seen->running;
+            lock.unlock();
+            Json body {{"success", true}, {"data", items((page - 1) * 100 + 1, page * 100)},
+                {"meta", {{"last_page", kPages}}}};
+            if (page == 2)
+                body["data"][0]["name"] = "highest " + std::to_string(highest);
+            return FakeBackoffice::json(200, body);
+        });
+
+        const QList<Product> products = kiosktest::waitFor(m_api.fetchProducts());
+        QCOMPARE(products.size(), kPages * 100);
+        QSet<QString> ids;
+        for (const Product &product : products)
+            ids.insert(product.id);
+        QCOMPARE(ids.size(), kPages * 100);
+        const auto held = std::find_if(products.begin(), products.end(),
+            [](const Product &p) { return p.id == QStringLiteral("101"); });
+        QVERIFY(held != products.end());
+        // While page 2 was held, pages 3 to 9 were asked for, and none after them.
+        QCOMPARE(held->name, QStringLiteral("highest 9"));
+        QCOMPARE(seen->askedAfterTheSecond, 10);
+        QVERIFY2(seen->mostRunning <= 4, qPrintable(QString::number(seen->mostRunning)));
+        QCOMPARE(int(m_office->requestsTo("/frontend/item").size()), kPages);
     }
 
     void productsSortByCodeUnits()
