@@ -24,6 +24,7 @@
 #include "corvantakiosk/utils/with_timeout.h"
 #include "corvantakiosk/view_models/navigation_controller.h"
 #include "corvantakiosk/view_models/offers_controller.h"
+#include "corvantakiosk/views/splash/splash_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/env/dotenv.h"
 #include "platform/folders/app_folders.h"
@@ -269,6 +270,9 @@ QCoro::Task<> AppMain::_appMainSteps()
     co_await _startUpdates();
     // 17.
     co_await setupDependencies();
+    // The menu is the longest wait of the start: on a kiosk that started before, its download
+    // runs while the screens below are read.
+    SplashController::downloadMenuEarly();
     // 18. The registry keeps the permanent navigation controller of the set-up.
     platform::ServiceRegistry::instance().put(std::make_unique<NavigationController>(), false);
     platform::ServiceRegistry::instance().put(std::make_unique<OffersController>(), false);

@@ -2,6 +2,7 @@
 #include "corvantakiosk/config/app_config.h"
 #include "corvantakiosk/core/my_app.h"
 #include "corvantakiosk/core/routes/app_routes.h"
+#include "corvantakiosk/services/api_service.h"
 #include "corvantakiosk/services/backend_http.h"
 #include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/qml_module.h"
@@ -173,6 +174,65 @@ private slots:
         QCOMPARE(office().requestsTo("/table/item-category").size(), std::size_t(1));
         auto *database = platform::ServiceRegistry::instance().find<DatabaseService>();
         QVERIFY(!kiosktest::waitFor(database->getProducts()).isEmpty());
+    }
+
+    // Before the screen is made, the menu is asked for only when the record in force already
+    // speaks for the provisioned tenant, branch and device; its requests then name them, and the
+    // screen's own download takes it.
+    void theMenuIsAskedForEarlyOnlyForTheProvisionedRecord_data()
+    {
+        QTest::addColumn<QString>("inForce"); // how the record in force differs
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("the provisioned record") << QString() << true;
+        QTest::newRow("another tenant") << QStringLiteral("tenantId") << false;
+        QTest::newRow("another branch") << QStringLiteral("branchId") << false;
+        QTest::newRow("another device") << QStringLiteral("device") << false;
+        QTest::newRow("no record yet") << QStringLiteral("none") << false;
+        QTest::newRow("a demo build") << QStringLiteral("demo") << false;
+    }
+
+    void theMenuIsAskedForEarlyOnlyForTheProvisionedRecord()
+    {
+        QFETCH(QString, inForce);
+        QFETCH(bool, asked);
+        office().serveOutlet(outletFixtureFolder());
+        if (inForce == QStringLiteral("demo")) {
+            platform::DotEnv::instance().loadFromString(
+                QStringLiteral("DEMO_MODE=TRUE\nAPI_BASE_URL=") + office().baseUrl());
+        }
+        registerSync();
+        Json record = provisionedRecord();
+        if (inForce == QStringLiteral("device"))
+            record["device"]["id"] = 99;
+        else if (inForce == QStringLiteral("tenantId") || inForce == QStringLiteral("branchId"))
+            record[inForce.toStdString()] = 99;
+        if (inForce != QStringLiteral("none"))
+            StoreInfoManager::setCachedStoreInfo(record);
+
+        SplashController::downloadMenuEarly();
+        // A list of the download's own, asked for after it: a download started above has
+        // sent its requests by the time this one is answered.
+        corvanta::ApiService api;
+        kiosktest::waitFor(api.fetchCategoryList());
+        if (!asked) {
+            QVERIFY(office().requestsTo("/frontend/item").empty());
+            return;
+        }
+        QTRY_COMPARE(office().requestsTo("/frontend/item").size(), std::size_t(1));
+        const kiosktest::RecordedRequest page = office().requestsTo("/frontend/item").front();
+        QCOMPARE(page.param("branch_id"), std::optional<std::string>("1"));
+        QCOMPARE(page.param("device_id"), std::optional<std::string>("1"));
+        QCOMPARE(page.header("X-Tenant"), std::optional<std::string>("1"));
+        QCOMPARE(office().requestsTo("/table/item-category").size(), std::size_t(1));
+
+        // The screen's sequence takes the download: no page or list is asked for again.
+        StoreInfoManager::setCachedStoreInfo(std::nullopt);
+        QStringList statuses;
+        auto controller = startController(&statuses);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            platform::Navigator::instance().currentRoute(), QStringLiteral("/home"), 10000);
+        QCOMPARE(office().requestsTo("/frontend/item").size(), std::size_t(1));
+        QCOMPARE(office().requestsTo("/table/item-category").size(), std::size_t(1));
     }
 
     void branchReplyIsMergedIntoTheProvisionedRecord_data()

@@ -81,6 +81,27 @@ SplashController::SplashController(QObject *parent)
     , m_sync(platform::ServiceRegistry::instance().tryFind<SyncService>())
 { }
 
+void SplashController::downloadMenuEarly()
+{
+    if (DemoModeService::isDemoBuild() || InstallationSettings::current().menuFreshnessMs <= 0
+        || !platform::ServiceRegistry::instance().tryFind<SyncService>())
+        return;
+    std::optional<StoreInfo> provisioned;
+    try {
+        provisioned = ProvisionedStoreConfig::load();
+    } catch (const std::exception &) {
+        return; // the sequence reports it
+    }
+    if (!provisioned)
+        return;
+    const qint64 device = provisioned->device ? provisioned->device->id : 0;
+    if (StoreInfoManager::tenantId() != provisioned->tenantId
+        || StoreInfoManager::branchId() != provisioned->branchId
+        || StoreInfoManager::deviceId() != device)
+        return;
+    downloadMenuAhead(restClient());
+}
+
 void SplashController::setDurations(Durations durations)
 {
     g_durations = durations;
