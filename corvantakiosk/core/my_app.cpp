@@ -15,6 +15,7 @@
 #include "platform/navigation/navigator.h"
 #include "platform/registry/service_registry.h"
 
+#include <QCoro/QCoroSignal>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QMouseEvent>
@@ -112,6 +113,25 @@ std::vector<std::unique_ptr<QQmlComponent>> MyApp::preload(
             std::make_unique<QQmlComponent>(engine->qmlEngine(), url, QQmlComponent::Asynchronous));
     }
     return reading;
+}
+
+QCoro::Task<void> MyApp::untilRead(
+    const std::vector<std::unique_ptr<QQmlComponent>> &reading, const QString &route)
+{
+    QList<QUrl> awaited {rootUrl()};
+    for (const platform::RouteSpec &spec : AppRoutes::allPages()) {
+        if (spec.name == route)
+            awaited.append(spec.page);
+    }
+    for (const std::unique_ptr<QQmlComponent> &component : reading) {
+        if (!awaited.contains(component->url()))
+            continue;
+        QPointer<QQmlComponent> watched(component.get());
+        while (watched && watched->status() == QQmlComponent::Loading) {
+            auto changed = qCoro(watched.data(), &QQmlComponent::statusChanged);
+            co_await std::move(changed);
+        }
+    }
 }
 
 void MyApp::show()

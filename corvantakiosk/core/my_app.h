@@ -8,6 +8,8 @@
 #include <QQuickItem>
 #include <QTimer>
 
+#include <QCoro/QCoroTask>
+
 #include <memory>
 #include <vector>
 
@@ -65,6 +67,11 @@ public:
     // until then.
     static std::vector<std::unique_ptr<QQmlComponent>> preload(
         platform::Engine *engine, const QStringList &routes);
+    // Resumes once the QML root and the screen of `route` among `reading` are read, or could
+    // not be, without holding this thread while the loader thread reads them: building them
+    // before then would wait here, and the replies that come in meanwhile would wait too.
+    static QCoro::Task<void> untilRead(
+        const std::vector<std::unique_ptr<QQmlComponent>> &reading, const QString &route);
 
     QString title() const { return QString::fromLatin1(kTitle); }
     IdleTimeManager *idleTimeManager() const { return m_idle.get(); }

@@ -283,6 +283,10 @@ QCoro::Task<> AppMain::_appMainSteps()
     loadBundledFonts(_assetsPath());
     AppTheme::applyFonts();
     SourcePlurals::install();
+    // The root and the first screen are built once the loader thread has read them; the
+    // replies that come in until then (the menu's pages) are taken meanwhile.
+    auto reading = MyApp::untilRead(state().preloads, QString::fromLatin1(kInitialRoute));
+    co_await std::move(reading);
     auto app = std::make_unique<MyApp>(state().options.engine,
         MyApp::Options {state().options.idle, QString::fromLatin1(kInitialRoute)});
     app->show();
