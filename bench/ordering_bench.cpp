@@ -13,6 +13,7 @@
 #include "corvantakiosk/view_models/contact_controller.h"
 #include "corvantakiosk/view_models/payment_controller.h"
 #include "corvantakiosk/view_models/service_selection_controller.h"
+#include "platform/boxstore/box_store.h"
 #include "platform/registry/service_registry.h"
 #include "thermal_printing/receipt/receipt_data_helper.h"
 
@@ -134,6 +135,9 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     const int code = kioskbench::runSpecified();
+    // The printer box the printer provider opened stays open in the process's box store: it is
+    // closed (its lock file released) while its folder in the scratch home is still there.
+    platform::BoxStore::instance().closeAll();
     benchmark::Shutdown();
     return code;
 }

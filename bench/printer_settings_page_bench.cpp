@@ -9,6 +9,7 @@
 #include "bench_main.h"
 #include "corvantakiosk/providers/printer_provider.h"
 #include "corvantakiosk/views/settings/settings_screen_controller.h"
+#include "platform/boxstore/box_store.h"
 #include "platform/env/dotenv.h"
 #include "platform/navigation/navigator.h"
 #include "support/screen_fixture.h"
@@ -56,6 +57,12 @@ QList<ThermalPrinter> fiftyPrinters()
 struct Page
 {
     QTemporaryDir dir;
+    // The printer box stays open in the process's box store: it is closed (its lock file
+    // released) after the page and the manager, while `dir` is still there.
+    struct BoxCloser
+    {
+        ~BoxCloser() { platform::BoxStore::instance().closeAll(); }
+    } boxCloser;
     ScreenFixture fx;
     std::unique_ptr<thermal_printing::PrinterManager> manager;
     bool ready = false;

@@ -3,12 +3,16 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "support/loopback_http_server.h"
 
+#include <algorithm>
+#include <csignal>
 #include <memory>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -78,6 +82,65 @@ private slots:
         QVERIFY(process.waitForFinished(5000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
+    }
+
+    // The screenshot runs freeze a back-office (SIGSTOP) once it listens, so that the kiosk's
+    // start-up waits on it; at the end it gets SIGTERM or SIGINT and is let go on (SIGCONT)
+    // with the kiosk's requests still waiting. It then exits with 0, however far it got with
+    // them.
+    void stopsCleanlyWithRequestsWaiting_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    void stopsCleanlyWithRequestsWaiting()
+    {
+        QFETCH(int, signal);
+        const int port = freePort();
+        QProcess process;
+        process.start(program(), {QStringLiteral("--port"), QString::number(port)});
+        const auto stop = qScopeGuard([&process] {
+            if (process.state() != QProcess::NotRunning) {
+                ::kill(pid_t(process.processId()), SIGCONT);
+                process.kill();
+                process.waitForFinished(5000);
+            }
+        });
+        QVERIFY2(process.waitForStarted(5000), qPrintable(process.errorString()));
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += process.readAllStandardOutput()).contains("serving"), 5000);
+        const auto pid = pid_t(process.processId());
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+
+        // Pictures, a menu page and the outlet's records, as many as the server's queue of
+        // new connections holds while it does not take them.
+        const char *paths[] = {"/api/pictures/burgers.png",
+            "/api/frontend/item?page=1&per_page=100", "/api/table/item-category",
+            "/api/pictures/pizzas.png", "/api/frontend/setting", "/api/pictures/logo.png"};
+        std::vector<std::unique_ptr<QTcpSocket>> clients;
+        for (const char *path : paths) {
+            auto client = std::make_unique<QTcpSocket>();
+            client->connectToHost(QHostAddress::LocalHost, quint16(port));
+            client->write(QByteArray("GET ") + path + " HTTP/1.1\r\nHost: 127.0.0.1:"
+                + QByteArray::number(port) + "\r\nConnection: close\r\n\r\n");
+            clients.push_back(std::move(client));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(clients.begin(), clients.end(),
+                                     [](const auto &client) {
+                                         return client->state() == QAbstractSocket::ConnectedState
+                                             && client->bytesToWrite() == 0;
+                                     }),
+            5000);
+
+        QCOMPARE(::kill(pid, signal), 0);
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        QVERIFY(process.waitForFinished(5000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(process.readAllStandardOutput().contains("stopped after"));
     }
 
     void refusesABadPortOrATakenOne()

@@ -36,6 +36,13 @@ FakeBackoffice::FakeBackoffice(int port)
     : m_server(port)
 { }
 
+FakeBackoffice::~FakeBackoffice()
+{
+    // The server's threads answer from the members declared after it, which are destroyed
+    // before it.
+    m_server.stop();
+}
+
 QString FakeBackoffice::baseUrl() const
 {
     return m_server.baseUrl() + QString::fromStdString(kPrefix);

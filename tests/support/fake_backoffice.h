@@ -29,6 +29,10 @@ public:
 
     // port 0: a free port.
     explicit FakeBackoffice(int port = 0);
+    // Stops the server before the outlet goes: a request still being answered finishes first.
+    ~FakeBackoffice();
+    FakeBackoffice(const FakeBackoffice &) = delete;
+    FakeBackoffice &operator=(const FakeBackoffice &) = delete;
 
     int port() const { return m_server.port(); }
     // "http://127.0.0.1:<port>/api"

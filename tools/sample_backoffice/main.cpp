@@ -107,6 +107,18 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    // Ctrl+C and SIGTERM end the event loop through a pipe, so the server stops cleanly. They
+    // are watched for before the port is taken: whoever waits for the port to listen may stop
+    // the server at once.
+    if (::pipe(g_signalPipe) != 0) {
+        std::fprintf(stderr, "sample-backoffice: cannot watch for signals\n");
+        return 1;
+    }
+    QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
     std::unique_ptr<kiosktest::FakeBackoffice> office;
     try {
         office = std::make_unique<kiosktest::FakeBackoffice>(port);
@@ -225,16 +237,6 @@ int main(int argc, char **argv)
                 Qt::QueuedConnection);
         });
     }
-
-    // Ctrl+C and SIGTERM end the event loop through a pipe, so the server stops cleanly.
-    if (::pipe(g_signalPipe) != 0) {
-        std::fprintf(stderr, "sample-backoffice: cannot watch for signals\n");
-        return 1;
-    }
-    QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
 
     std::printf("sample-backoffice: serving %s on %s\n", qPrintable(parser.value(dataOption)),
         qPrintable(office->baseUrl()));
