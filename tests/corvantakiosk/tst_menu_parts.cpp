@@ -460,6 +460,11 @@ private slots:
         QVERIFY2(other, qPrintable(error));
         other->setProperty("product", QVariant::fromValue(productFrom(unavailable)));
         QVERIFY(kiosktest::waitUntilStill(m_fx.window()));
+        const qreal plain = m_fx.item(shown.get(), QStringLiteral("cardPicture"))->height();
+        const qreal dimmed = m_fx.item(other.get(), QStringLiteral("cardPicture"))->height();
+        QVERIFY2(plain > 0.4 * 240, qPrintable(QString::number(plain)));
+        QVERIFY2(dimmed >= plain - 1,
+            qPrintable(QStringLiteral("%1 against %2").arg(dimmed).arg(plain)));
 
         QQuickItem *price = m_fx.item(other.get(), QStringLiteral("cardPrice"));
         QCOMPARE(price->property("text").toString(), QStringLiteral("Currently unavailable"));
@@ -468,12 +473,6 @@ private slots:
         QVERIFY(!m_fx.item(other.get(), QStringLiteral("cardCustomizable"))->isVisible());
         QQuickItem *spice = m_fx.item(other.get(), QStringLiteral("spiceLevelIndicator"));
         QCOMPARE(spice->y(), price->y()); // beside the price, not below it
-
-        const qreal plain = m_fx.item(shown.get(), QStringLiteral("cardPicture"))->height();
-        const qreal dimmed = m_fx.item(other.get(), QStringLiteral("cardPicture"))->height();
-        QVERIFY2(plain > 0.4 * 240, qPrintable(QString::number(plain)));
-        QVERIFY2(dimmed >= plain - 1,
-            qPrintable(QStringLiteral("%1 against %2").arg(dimmed).arg(plain)));
     }
 
     // The plus button of a product with a customised line asks first; "Repeat Same" adds a
