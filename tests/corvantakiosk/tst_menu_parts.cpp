@@ -438,6 +438,43 @@ private slots:
         QCOMPARE(platform::Notices::instance().openDialogs(), 0);
     }
 
+    // A card whose choice is unavailable, with a spice level, keeps the picture of its row's
+    // fullest card (customisable, with a spice level) in a grid cell of the same size: its
+    // two-line price takes the room of the line "Customizable" keeps, the spice level sits
+    // beside it.
+    void unavailableCardKeepsItsPicture()
+    {
+        const Json unavailable = {{"name", "Chef's Thali"}, {"flat_price", "0"},
+            {"price_by_choice", 1}, {"spice_level", 1},
+            {"modifierGroups",
+                {{{"name", "Base"}, {"is_required", 1},
+                    {"modifiers", {{{"name", "Thin"}, {"status", 10}}}}}}}};
+        auto shown
+            = showCard(productFrom({{"extras", {{{"name", "Cheese"}}}}, {"spice_level", 2}}));
+        QVERIFY(shown);
+        shown->setHeight(320);
+        QString error;
+        auto other = m_fx.overlay("import Corvanta\nProductCard { objectName: \"other\"; "
+                                  "width: 240; height: 320; x: 280; y: 20 }",
+            &error);
+        QVERIFY2(other, qPrintable(error));
+        other->setProperty("product", QVariant::fromValue(productFrom(unavailable)));
+        QVERIFY(kiosktest::waitUntilStill(m_fx.window()));
+        const qreal plain = m_fx.item(shown.get(), QStringLiteral("cardPicture"))->height();
+        const qreal dimmed = m_fx.item(other.get(), QStringLiteral("cardPicture"))->height();
+        QVERIFY2(plain > 0.4 * 240, qPrintable(QString::number(plain)));
+        QVERIFY2(dimmed >= plain - 1,
+            qPrintable(QStringLiteral("%1 against %2").arg(dimmed).arg(plain)));
+
+        QQuickItem *price = m_fx.item(other.get(), QStringLiteral("cardPrice"));
+        QCOMPARE(price->property("text").toString(), QStringLiteral("Currently unavailable"));
+        QVERIFY(price->property("lineCount").toInt() <= 2);
+        QVERIFY(m_fx.item(other.get(), QStringLiteral("cardUnavailable"))->isVisible());
+        QVERIFY(!m_fx.item(other.get(), QStringLiteral("cardCustomizable"))->isVisible());
+        QQuickItem *spice = m_fx.item(other.get(), QStringLiteral("spiceLevelIndicator"));
+        QCOMPARE(spice->y(), price->y()); // beside the price, not below it
+    }
+
     // The plus button of a product with a customised line asks first; "Repeat Same" adds a
     // copy of that line, a tap outside does nothing.
     void plusOfACustomisedProductAsksFirst()

@@ -94,24 +94,33 @@ Rectangle {
             spacing: AppTheme.spaceXs
             AppText {
                 objectName: "cardPrice"
-                width: Math.min(implicitWidth, parent.width)
+                // "Currently unavailable" may take two lines: it wraps beside the spice level
+                // rather than pushing it to a third line, and fills the room of the line
+                // "Customizable" keeps on other cards, so that its picture is not squeezed.
+                width: card.choiceUnavailable
+                       ? parent.width - (spice.visible ? spice.width + parent.spacing : 0)
+                       : Math.min(implicitWidth, parent.width)
                 text: card.priceText
                 textStyle: "bodyStrong"
                 font.pixelSize: Math.max(AppTheme.textCaption, Math.min(AppTheme.textBody, root.w * 0.1))
                 font.weight: Font.ExtraBold
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
+                elide: Text.ElideRight
                 color: card.choiceUnavailable ? AppTheme.mutedText : AppTheme.accentText
             }
             SpiceLevelIndicator {
+                id: spice
                 level: card.spiceLevel
                 size: AppTheme.textCaption
             }
         }
         AppText {
             objectName: "cardCustomizable"
-            // Its line is kept when it is not shown, so that the cards of a row line up.
-            opacity: card.customizable && !card.choiceUnavailable ? 1 : 0
+            // Its line is kept when it is not shown, so that the cards of a row line up; a
+            // card whose choice is unavailable gives it to its two-line price.
+            visible: !card.choiceUnavailable
+            opacity: card.customizable ? 1 : 0
             text: qsTr("Customizable")
             textStyle: "caption"
             color: AppTheme.mutedText
