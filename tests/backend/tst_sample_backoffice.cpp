@@ -24,6 +24,27 @@ class TestSampleBackoffice : public QObject
     Q_OBJECT
 
 private:
+    // Starts the program on `port`; true once it says it is serving.
+    static bool startServing(QProcess &process, int port)
+    {
+        process.start(program(), {QStringLiteral("--port"), QString::number(port)});
+        if (!process.waitForStarted(5000))
+            return false;
+        QByteArray output;
+        return QTest::qWaitFor(
+            [&] { return (output += process.readAllStandardOutput()).contains("serving"); }, 5000);
+    }
+
+    // Ends the program by its id if it still runs, stopped or not.
+    static void endIfRunning(QProcess &process)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(process.processId()), SIGCONT);
+        process.kill();
+        process.waitForFinished(5000);
+    }
+
     static int freePort()
     {
         QTcpServer probe;
@@ -52,18 +73,9 @@ private slots:
     {
         const int port = freePort();
         QProcess process;
-        process.start(program(), {QStringLiteral("--port"), QString::number(port)});
         // Whatever happens below, the server does not outlive the test.
-        const auto stop = qScopeGuard([&process] {
-            if (process.state() != QProcess::NotRunning) {
-                process.kill();
-                process.waitForFinished(5000);
-            }
-        });
-        QVERIFY2(process.waitForStarted(5000), qPrintable(process.errorString()));
-        QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (output += process.readAllStandardOutput()).contains("serving"), 5000);
+        const auto stop = qScopeGuard([&process] { endIfRunning(process); });
+        QVERIFY2(startServing(process, port), qPrintable(process.errorString()));
 
         int status = 0;
         const QByteArray body
@@ -100,18 +112,9 @@ private slots:
         QFETCH(int, signal);
         const int port = freePort();
         QProcess process;
-        process.start(program(), {QStringLiteral("--port"), QString::number(port)});
-        const auto stop = qScopeGuard([&process] {
-            if (process.state() != QProcess::NotRunning) {
-                ::kill(pid_t(process.processId()), SIGCONT);
-                process.kill();
-                process.waitForFinished(5000);
-            }
-        });
-        QVERIFY2(process.waitForStarted(5000), qPrintable(process.errorString()));
-        QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (output += process.readAllStandardOutput()).contains("serving"), 5000);
+        // Whatever happens below, the server does not outlive the test.
+        const auto stop = qScopeGuard([&process] { endIfRunning(process); });
+        QVERIFY2(startServing(process, port), qPrintable(process.errorString()));
         const auto pid = pid_t(process.processId());
         QCOMPARE(::kill(pid, SIGSTOP), 0);
 
