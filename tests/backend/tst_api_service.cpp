@@ -22,6 +22,7 @@
 #include "support/task_wait.h"
 
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -32,6 +33,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
 
 using namespace std::chrono_literals;
 using corvanta::ApiService;
@@ -301,15 +303,19 @@ private slots:
     void pagesAreAskedForAsEarlierOnesComeBack()
     {
         static constexpr int kPages = 12;
+        // Page 2 is held for longer than this case's short deadline allows.
+        BackendHttp::setDurations({.requestDeadline = 10s, .specialGroupsDeadline = 300ms});
+        const auto shortDeadlines = qScopeGuard([] {
+            BackendHttp::setDurations({.requestDeadline = 400ms, .specialGroupsDeadline = 300ms});
+        });
         struct Seen
         {
             std::mutex lock;
             std::condition_variable changed;
             int running = 0;
             int mostRunning = 0;
-            int highestAsked = 0;
-            bool secondAnswered = false;
-            int askedAfterTheSecond = kPages + 1; // the first page asked once page 2 was answered
+            std::set<int> asked;
+            std::set<int> askedWhileHeld; // the pages asked for before page 2 was answered
         };
         auto seen = std::make_shared<Seen>();
         m_office->setHandler("GET", "/frontend/item", [seen](const kiosktest::RecordedRequest &r) {
@@ -317,22 +323,19 @@ private slots:
             std::unique_lock lock(seen->lock);
             ++seen->running;
             seen->mostRunning = std::max(seen->mostRunning, seen->running);
-            seen->highestAsked = std::max(seen->highestAsked, page);
-            if (seen->secondAnswered)
-                seen->askedAfterTheSecond = std::min(seen->askedAfterTheSecond, page);
+            seen->asked.insert(page);
             seen->changed.notify_all();
-            if (page == 2) // held until the pages two rounds ahead are asked for (or a while)
-                seen->changed.wait_for(lock, 300ms, [&] { return seen->highestAsked >= 9; });
-            const int highest = seen->highestAsked;
-            if (page == 2)
-                seen->secondAnswered = true;
+            if (page == 2) {
+                // Held until the pages up to two rounds ahead have all been asked for (or a
+                // while); page 10 is asked for only once this page has been taken.
+                seen->changed.wait_for(lock, 5s, [&] { return seen->asked.size() >= 9; });
+                seen->askedWhileHeld = seen->asked;
+            }
             --seen->running;
             lock.unlock();
-            Json body {{"success", true}, {"data", items((page - 1) * 100 + 1, page * 100)},
-                {"meta", {{"last_page", kPages}}}};
-            if (page == 2)
-                body["data"][0]["name"] = "highest " + std::to_string(highest);
-            return FakeBackoffice::json(200, body);
+            return FakeBackoffice::json(200,
+                {{"success", true}, {"data", items((page - 1) * 100 + 1, page * 100)},
+                    {"meta", {{"last_page", kPages}}}});
         });
 
         const QList<Product> products = kiosktest::waitFor(m_api.fetchProducts());
@@ -341,12 +344,8 @@ private slots:
         for (const Product &product : products)
             ids.insert(product.id);
         QCOMPARE(ids.size(), kPages * 100);
-        const auto held = std::find_if(products.begin(), products.end(),
-            [](const Product &p) { return p.id == QStringLiteral("101"); });
-        QVERIFY(held != products.end());
         // While page 2 was held, pages 3 to 9 were asked for, and none after them.
-        QCOMPARE(held->name, QStringLiteral("highest 9"));
-        QCOMPARE(seen->askedAfterTheSecond, 10);
+        QCOMPARE(seen->askedWhileHeld, (std::set<int> {1, 2, 3, 4, 5, 6, 7, 8, 9}));
         QVERIFY2(seen->mostRunning <= 4, qPrintable(QString::number(seen->mostRunning)));
         QCOMPARE(int(m_office->requestsTo("/frontend/item").size()), kPages);
     }
