@@ -236,16 +236,58 @@ MenuPage readMenuPage(int number, BackendReply reply)
     return page;
 }
 
-// The items of the menu's pages in reply order, each item once: records read straight from the
-// text, or items of a page that the reader left to the tree (made records once every page is
-// in). Pages are read on pool threads as they come; they are taken here in page order.
+// The pages of the menu as they were taken, and which of their items the list keeps (each item
+// once, in reply order): records the reader made, or items of a page that the reader left to the
+// tree. Made into the list on a pool thread, once every page is in.
+struct TakenPages
+{
+    std::vector<std::shared_ptr<MenuPage>> pages;
+    std::vector<std::variant<Product *, Json *>> kept;
+};
+
+// The list of the pages' kept items; any thread (the pages are no one else's by then). Items of
+// the tree become records; the list is sorted by name; every page is let go before it returns.
+QList<Product> productsOf(TakenPages &taken)
+{
+    std::size_t fromTree = 0;
+    for (const auto &entry : taken.kept)
+        fromTree += std::holds_alternative<Json *>(entry) ? 1 : 0;
+    std::vector<Product> made;
+    made.reserve(fromTree);
+    // Sorted by reference (the same comparisons give the same order as sorting the records),
+    // then each record moved once into its place: a record is large.
+    std::vector<Product *> order;
+    order.reserve(taken.kept.size());
+    for (auto &entry : taken.kept) {
+        if (Json **item = std::get_if<Json *>(&entry)) {
+            cj::requireMap(**item, "item");
+            made.push_back(Product::fromJson(std::move(**item)));
+            order.push_back(&made.back());
+        } else {
+            order.push_back(std::get<Product *>(entry));
+        }
+    }
+    std::sort(order.begin(), order.end(),
+        [](const Product *a, const Product *b) { return cj::codeUnitLess(a->name, b->name); });
+    QList<Product> products;
+    products.reserve(qsizetype(order.size()));
+    for (Product *product : order)
+        products.append(std::move(*product));
+    taken.kept.clear();
+    taken.pages.clear();
+    return products;
+}
+
+// Takes the menu's pages in page order, as pool threads read them: checks each, notes which of its
+// items are new, and keeps the page. The event loop only looks at the items' keys; the records
+// stay where the reader made them until the list is made.
 class MenuPages
 {
 public:
     // Takes one page; false when no page after it is wanted. Raises what a failed page raises.
-    bool take(int page, MenuPage &&taken)
+    bool take(int page, std::shared_ptr<MenuPage> taken)
     {
-        const BackendReply &reply = taken.reply;
+        const BackendReply &reply = taken->reply;
         if (reply.status != 200) {
             const QString message = QStringLiteral("Failed to load products (page %1, HTTP %2)")
                                         .arg(page)
@@ -253,8 +295,8 @@ public:
             reportFailure(QStringLiteral("products"), message);
             throw ApiError(message);
         }
-        m_hash.addData(taken.digest);
-        if (std::optional<MenuReplyReader::ProductPage> &read = taken.read) {
+        m_hash.addData(taken->digest);
+        if (std::optional<MenuReplyReader::ProductPage> &read = taken->read) {
             requireMenuPage(page, read->success, read->items.size(), read->lastPage);
             m_lastPage = read->lastPage;
             reserveFor(page, read->items.size());
@@ -262,40 +304,45 @@ public:
             for (MenuReplyReader::ProductItem &item : read->items) {
                 if (!m_seen.insert(item.key).second)
                     continue;
-                m_collected.emplace_back(std::move(item.product));
+                m_taken.kept.emplace_back(&item.product);
                 ++kept;
             }
+            m_taken.pages.push_back(std::move(taken));
             return wantsMore(page, kept, read->items.size());
         }
-        if (taken.decodeError)
-            std::rethrow_exception(taken.decodeError);
-        Json &body = taken.tree;
-        Json items = Json::array();
+        if (taken->decodeError)
+            std::rethrow_exception(taken->decodeError);
+        Json &body = taken->tree;
+        Json *items = nullptr;
         if (Json *data = body.is_object() && body.contains("data") ? &body["data"] : nullptr;
             data && !data->is_null()) {
             if (!data->is_array())
                 throw cj::JsonTypeError(
                     QStringLiteral("data"), QStringLiteral("list"), cj::kindName(*data));
-            items = std::move(*data);
+            items = data;
         }
+        const std::size_t count = items ? items->size() : 0;
         std::optional<qint64> lastPage;
         if (const Json *meta = cj::find(body, "meta"); meta && meta->is_object()) {
             if (const Json *last = cj::find(*meta, "last_page"))
                 lastPage = cj::parseInteger(cj::textForm(*last));
         }
-        requireMenuPage(page, succeeded(body), items.size(), lastPage);
+        requireMenuPage(page, succeeded(body), count, lastPage);
         m_lastPage = lastPage;
-        reserveFor(page, items.size());
+        reserveFor(page, count);
         std::size_t kept = 0;
-        for (Json &item : items) {
-            const Json *id = cj::find(item, "id");
-            const QString key = id ? cj::textForm(*id) : QStringLiteral("null");
-            if (!m_seen.insert(key).second)
-                continue;
-            m_collected.push_back(std::move(item));
-            ++kept;
+        if (items) {
+            for (Json &item : *items) {
+                const Json *id = cj::find(item, "id");
+                const QString key = id ? cj::textForm(*id) : QStringLiteral("null");
+                if (!m_seen.insert(key).second)
+                    continue;
+                m_taken.kept.emplace_back(&item);
+                ++kept;
+            }
         }
-        return wantsMore(page, kept, items.size());
+        m_taken.pages.push_back(std::move(taken));
+        return wantsMore(page, kept, count);
     }
 
     // The last page the first page named, within the pages the kiosk reads at most.
@@ -309,37 +356,19 @@ public:
     // The signature of the pages' bytes as they came: of each page's digest, in page order.
     QByteArray signature() const { return m_hash.result().toHex(); }
 
-    QList<Product> products()
+    // The pages taken, handed over to be made into the list; none are kept here.
+    std::shared_ptr<TakenPages> handOver()
     {
-        for (auto &entry : m_collected) {
-            if (Json *item = std::get_if<Json>(&entry)) {
-                cj::requireMap(*item, "item");
-                entry = Product::fromJson(std::move(*item));
-            }
-        }
-        // Sorted by reference (the same comparisons give the same order as sorting the records),
-        // then each record moved once into its place: a record is large.
-        std::vector<Product *> order;
-        order.reserve(m_collected.size());
-        for (auto &entry : m_collected)
-            order.push_back(&std::get<Product>(entry));
-        std::sort(order.begin(), order.end(),
-            [](const Product *a, const Product *b) { return cj::codeUnitLess(a->name, b->name); });
-        QList<Product> products;
-        products.reserve(qsizetype(order.size()));
-        for (Product *product : order)
-            products.append(std::move(*product));
-        m_collected.clear();
-        return products;
+        return std::make_shared<TakenPages>(std::exchange(m_taken, TakenPages {}));
     }
 
 private:
-    // Room for every item of the pages the first page announces, so that the collected records
-    // are not moved again as the list grows.
+    // Room for every item of the pages the first page announces.
     void reserveFor(int page, std::size_t items)
     {
         if (page == 1 && m_lastPage && *m_lastPage > 1)
-            m_collected.reserve(items * std::size_t(std::clamp<qint64>(*m_lastPage, 1, kMaxPages)));
+            m_taken.kept.reserve(
+                items * std::size_t(std::clamp<qint64>(*m_lastPage, 1, kMaxPages)));
     }
 
     bool wantsMore(int page, std::size_t kept, std::size_t items) const
@@ -349,11 +378,24 @@ private:
         return !(m_lastPage && page >= *m_lastPage);
     }
 
-    std::vector<std::variant<Product, Json>> m_collected;
+    TakenPages m_taken;
     std::set<QString> m_seen;
     std::optional<qint64> m_lastPage;
     QCryptographicHash m_hash {QCryptographicHash::Blake2b_256};
 };
+
+// The list and signature of the pages taken. The list is made on a pool thread, where the pages
+// are also let go: the event loop touches none of the records.
+QCoro::Task<ApiService::ProductList> menuOf(MenuPages &pages)
+{
+    QByteArray signature = pages.signature();
+    QFuture<std::shared_ptr<QList<Product>>> making
+        = platform::runOnPool([taken = pages.handOver()] {
+              return std::make_shared<QList<Product>>(productsOf(*taken));
+          });
+    std::shared_ptr<QList<Product>> made = co_await making;
+    co_return ApiService::ProductList {std::move(*made), std::move(signature)};
+}
 
 QCoro::Task<BackendReply> getMenuPage(
     const BackendHttp::Query &baseQuery, const AppConfig::Headers &headers, int page)
@@ -464,42 +506,37 @@ QCoro::Task<ApiService::ProductList> downloadMenu(
     BackendHttp::Query baseQuery, AppConfig::Headers headers, int concurrency)
 {
     MenuPages pages;
-    const auto done = [&pages] {
-        QByteArray signature = pages.signature();
-        return ApiService::ProductList {pages.products(), std::move(signature)};
-    };
-    // Each awaited page is held in a local: a temporary with a destructor inside a co_await
+    // Each awaited task is held in a local: a temporary with a destructor inside a co_await
     // expression is destroyed twice by this compiler.
     auto first = fetchMenuPage(baseQuery, headers, 1);
     std::shared_ptr<MenuPage> taken = co_await std::move(first);
-    if (!pages.take(1, std::move(*taken)))
-        co_return done();
+    bool more = pages.take(1, std::move(taken));
 
-    if (const std::optional<int> last = pages.lastPage(); last && concurrency > 1) {
+    if (const std::optional<int> last = pages.lastPage(); more && last && concurrency > 1) {
         auto requests = std::make_shared<PageRequests>(baseQuery, headers, *last, concurrency);
         // However this ends (the last page, a page that ends the menu early, a failure), the
-        // requests still running are let go.
+        // requests still running are let go before the list is made.
         struct StopAsking
         {
             PageRequests &requests;
             ~StopAsking() { requests.stop(); }
         } stopAsking {*requests};
-        for (int page = 2; page <= *last; ++page) {
+        for (int page = 2; page <= *last && more; ++page) {
             auto pending = requests->take(page);
             taken = co_await std::move(pending);
-            if (!pages.take(page, std::move(*taken)))
-                co_return done();
+            more = pages.take(page, std::move(taken));
         }
-        co_return done();
+        more = false;
+        requests->stop();
     }
 
-    for (int page = 2; page <= kMaxPages; ++page) {
+    for (int page = 2; page <= kMaxPages && more; ++page) {
         auto pending = fetchMenuPage(baseQuery, headers, page);
         taken = co_await std::move(pending);
-        if (!pages.take(page, std::move(*taken)))
-            break;
+        more = pages.take(page, std::move(taken));
     }
-    co_return done();
+    auto menu = menuOf(pages);
+    co_return co_await std::move(menu);
 }
 
 // Downloads that further callers share: while one runs, and after a success while it is fresh
