@@ -86,9 +86,16 @@ std::shared_ptr<const MenuCatalogue> MenuCatalogue::of(QList<Product> products)
     if (products.isEmpty())
         return none();
     auto catalogue = std::make_shared<MenuCatalogue>();
-    catalogue->facts.reserve(size_t(products.size()));
-    for (const Product &product : std::as_const(products))
-        catalogue->facts.push_back(menu_filters::factsOf(product));
+    const size_t count = size_t(products.size());
+    catalogue->facts.resize(count);
+    // A large list is worked through in up to four parts at once, each on its own products.
+    const Product *source = std::as_const(products).constData();
+    menu_filters::ProductFacts *facts = catalogue->facts.data();
+    platform::inParts(count, platform::partsFor(count, 2500, 4),
+        [source, facts](size_t, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                facts[i] = menu_filters::factsOf(source[i]);
+        });
     catalogue->products = std::move(products);
     return catalogue;
 }
