@@ -136,12 +136,37 @@ QCoro::Task<void> DatabaseService::initializeOnce()
     m_store->init(folder);
 
     // Start-up reads the branch settings before its first frame; the other boxes open on
-    // first use.
+    // first use, most of them while the menu downloads. Opening a box (its lock file, its
+    // write-ahead files, its schema) waits on the disk, so they are opened ahead on the pool,
+    // in the order the start uses them; the credentials box waits for its key.
     _openBoxSafe(QString::fromLatin1(kBranchSettings), BoxValueType::map);
+    _openBoxesAhead();
 
     openState().initialized = true;
     qInfo().noquote() << "LocalStore: initialized in" << QDir::toNativeSeparators(folder);
     co_return;
+}
+
+void DatabaseService::_openBoxesAhead()
+{
+    // What the menu's sync reads first (whether the stored menu is the server's), then what
+    // its save and its notes write.
+    static constexpr std::array firstUsed {kProducts, kVariations, kAddons, kBarcodeIndex,
+        kPluIndex, kCategories, kSyncMetadata, kSpecialGroups};
+    const auto openAhead = [this](const BoxSpec &spec) {
+        m_store->openAhead(QString::fromLatin1(spec.name), spec.valueType, nullptr,
+            platform::Box::Check::whenUnclean);
+    };
+    for (const char *name : firstUsed) {
+        for (const BoxSpec &spec : kBoxes) {
+            if (qstrcmp(spec.name, name) == 0)
+                openAhead(spec);
+        }
+    }
+    for (const BoxSpec &spec : kBoxes) {
+        if (qstrcmp(spec.name, kCredentials) != 0 && qstrcmp(spec.name, kBranchSettings) != 0)
+            openAhead(spec);
+    }
 }
 
 void DatabaseService::_clearStaleLockFiles(const QString &folder, const platform::BoxStore &store)

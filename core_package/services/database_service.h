@@ -29,8 +29,9 @@ class BoxStore;
 // POS settings and the special-groups snapshot, over the process's box store.
 //
 // Every operation first makes sure `initialize` has completed. `initialize` opens only the
-// box that start-up reads before its first frame (the branch settings); every other box opens
-// on first use, and checkBoxesInBackground opens and checks the rest after the first frame.
+// box that start-up reads before its first frame (the branch settings) and starts opening the
+// others but the credentials on the pool; each joins the open ones on first use, and
+// checkBoxesInBackground opens and checks the rest after the first frame.
 // Writes raise the box store's errors unchanged; a box that failed to open makes every
 // operation touching it fail with platform::BoxNotOpenError. Results are the caller's own
 // copies.
@@ -127,6 +128,8 @@ private:
     QCoro::Task<void> initializeOnce();
     void _openBoxSafe(
         const QString &name, platform::BoxValueType valueType, const QByteArray *key = nullptr);
+    // Starts opening every box but the branch settings and the credentials on the pool.
+    void _openBoxesAhead();
     QCoro::Task<QByteArray> _getOrCreateEncryptionKey();
     platform::Box &_box(const char *name);
     struct MenuBoxes;

@@ -182,13 +182,14 @@ std::optional<Box::Json> libraryReader(std::string_view text)
     return core::json::readJsonText(text);
 }
 
-Box::ValueReader g_valueReader = &libraryReader;
+// Read by boxes being opened on pool threads (a box rewritten from JSON text).
+std::atomic<Box::ValueReader> g_valueReader {&libraryReader};
 
 } // namespace
 
 void Box::setValueReader(ValueReader reader)
 {
-    g_valueReader = reader ? reader : &libraryReader;
+    g_valueReader.store(reader ? reader : &libraryReader);
 }
 
 bool Box::isValidName(const QString &name)
@@ -484,7 +485,8 @@ void Box::migrateFromJsonText()
             try {
                 const QByteArray text
                     = m_cipher ? m_cipher->open(row.stored, sealContext(row.key)) : row.stored;
-                value = g_valueReader(std::string_view(text.constData(), size_t(text.size())));
+                value
+                    = g_valueReader.load()(std::string_view(text.constData(), size_t(text.size())));
             } catch (const BoxStoreError &) { }
             // A value that cannot be read stays as it was: reading it fails as it did.
             if (!value)

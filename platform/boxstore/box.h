@@ -27,7 +27,8 @@ class BoxCipher;
 // first, then sealed). The stored form is named in the box's meta table ("encoding"): a box
 // still in the older JSON-text form is rewritten in one transaction when it is opened, so a
 // crash leaves it wholly in one form or the other. Every call is synchronous and raises
-// BoxStoreError on failure.
+// BoxStoreError on failure. A box may be opened on one thread and used on another, by one
+// thread at a time.
 class Box
 {
 public:

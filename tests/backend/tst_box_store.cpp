@@ -10,9 +10,11 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QtEndian>
 
 #include <memory>
@@ -44,6 +46,44 @@ using platform::BoxKey;
 using platform::BoxStore;
 using platform::BoxValueType;
 using Json = Box::Json;
+
+// Every thread of the global pool busy until released: work queued meanwhile waits.
+class PoolHold
+{
+public:
+    PoolHold()
+        : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_threads; ++i) {
+            QThreadPool::globalInstance()->start([this] {
+                m_started.release();
+                m_released.acquire();
+            });
+        }
+    }
+    ~PoolHold() { release(); }
+    PoolHold(const PoolHold &) = delete;
+    PoolHold &operator=(const PoolHold &) = delete;
+
+    bool allBusy() { return m_started.tryAcquire(m_threads, 10000); }
+    void release()
+    {
+        if (!m_done)
+            m_released.release(m_threads);
+        m_done = true;
+    }
+
+private:
+    int m_threads;
+    QSemaphore m_started;
+    QSemaphore m_released;
+    bool m_done = false;
+};
+
+static bool poolDone()
+{
+    return QThreadPool::globalInstance()->waitForDone(10000);
+}
 
 class TestBoxStore : public QObject
 {
@@ -647,6 +687,168 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(platform::BoxStoreError, box.get(QStringLiteral("other")));
         QCOMPARE(
             dumped(box.get(QStringLiteral("user"))), dumped((Json {{"pin", "plain-pin-4711"}})));
+    }
+
+    // ---- Opening ahead on the pool --------------------------------------------------------
+
+    // When the box is asked for: after the pool opened it, before any pool thread got to it
+    // (the call opens it without waiting), or first asked whether it is open.
+    void openBoxGivesTheBoxOpenedAhead_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("opened on the pool") << QStringLiteral("done");
+        QTest::newRow("not started, openBox") << QStringLiteral("open");
+        QTest::newRow("not started, isBoxOpen") << QStringLiteral("ask");
+    }
+
+    void openBoxGivesTheBoxOpenedAhead()
+    {
+        QFETCH(QString, when);
+        const QString name = QStringLiteral("products");
+        const QString lock = Box::lockPath(m_dir->path(), name);
+        makeBoxWithRows(name);
+        {
+            PoolHold hold;
+            if (when != QLatin1String("done"))
+                QVERIFY(hold.allBusy());
+            m_store->openAhead(name, BoxValueType::map, nullptr, Box::Check::whenUnclean);
+            if (when == QLatin1String("done")) {
+                hold.release();
+                QVERIFY(poolDone());
+                // Opened with no call asking for it.
+                QVERIFY(QFile::exists(lock));
+            }
+            if (when == QLatin1String("ask"))
+                QVERIFY(m_store->isBoxOpen(name));
+            Box &box = m_store->openBox(name, BoxValueType::map);
+            QCOMPARE(&m_store->box(name), &box);
+            QCOMPARE(box.size(), 200);
+            QVERIFY(box.get(qint64(7)).value()["id"] == 7);
+            box.put(qint64(201), Json {{"id", 201}});
+            QVERIFY(m_store->holdsLock(lock));
+        }
+        // A job taken back does nothing when its thread gets to it.
+        QVERIFY(poolDone());
+        m_store->closeBox(name);
+        QVERIFY(!QFile::exists(lock));
+        QCOMPARE(m_store->openBox(name, BoxValueType::map).size(), 201);
+    }
+
+    // A failed opening ahead raises at the next openBox what it raised on the pool, from the
+    // files as they were: a box damaged in a crash (its lock left behind) is checked, and
+    // found damaged, although the failed opening removed that lock.
+    void aFailedOpeningAheadRaisesAtOpenBox_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("not a database") << QStringLiteral("text");
+        QTest::newRow("pages damaged in a crash") << QStringLiteral("crash");
+        QTest::newRow("held by a live process") << QStringLiteral("held");
+    }
+
+    void aFailedOpeningAheadRaisesAtOpenBox()
+    {
+        QFETCH(QString, cause);
+        const QString name = QStringLiteral("products");
+        const QString file = Box::filePath(m_dir->path(), name);
+        {
+            Box &box = m_store->openBox(name, BoxValueType::map);
+            box.inTransaction([&] {
+                for (qint64 i = 1; i <= 2000; ++i)
+                    box.put(i, Json {{"id", i}, {"name", std::string(100, 'x')}});
+            });
+            m_store->closeBox(name);
+        }
+        QLockFile foreign(Box::lockPath(m_dir->path(), name));
+        QFile f(file);
+        if (cause == QLatin1String("text")) {
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("this is not a database, just some words\n");
+        } else if (cause == QLatin1String("crash")) {
+            // Rows' pages only: opening reads none of them.
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.size() >= 12 * Box::kPageSize);
+            f.seek(8 * Box::kPageSize);
+            f.write(QByteArray(Box::kPageSize, '\x5a'));
+            QFile left(Box::lockPath(m_dir->path(), name));
+            QVERIFY(left.open(QIODevice::WriteOnly));
+            left.write("not a lock at all");
+        } else {
+            QVERIFY(foreign.tryLock(0));
+        }
+        f.close();
+
+        m_store->openAhead(name, BoxValueType::map, nullptr, Box::Check::whenUnclean);
+        QVERIFY(poolDone());
+        QVERIFY(!m_store->isBoxOpen(name));
+        QVERIFY_THROWS_EXCEPTION(platform::BoxNotOpenError, m_store->box(name));
+        QVERIFY(!m_store->holdsLock(Box::lockPath(m_dir->path(), name)));
+        if (cause == QLatin1String("held")) {
+            QVERIFY_THROWS_EXCEPTION(platform::BoxLockedError,
+                m_store->openBox(name, BoxValueType::map, nullptr, Box::Check::whenUnclean));
+            QVERIFY(QFile::exists(file));
+            foreign.unlock();
+            QCOMPARE(m_store->openBox(name, BoxValueType::map).size(), 2000);
+            return;
+        }
+        QVERIFY_THROWS_EXCEPTION(platform::BoxStoreError,
+            m_store->openBox(name, BoxValueType::map, nullptr, Box::Check::whenUnclean));
+        m_store->deleteBoxFromDisk(name);
+        QCOMPARE(m_store->openBox(name, BoxValueType::map).size(), 0);
+    }
+
+    // Closed or deleted while no pool thread has started opening it, or once one has (it may
+    // be running still): nothing of it stays open, and a deleted box is not made again.
+    void aBoxClosedWhileBeingOpenedAheadLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<QString>("how");
+        for (const bool started : {false, true}) {
+            for (const char *how : {"closeBox", "deleteBoxFromDisk", "closeAll", "store ends"}) {
+                QTest::addRow("%s, %s", started ? "started" : "not started", how)
+                    << started << QString::fromLatin1(how);
+            }
+        }
+    }
+
+    void aBoxClosedWhileBeingOpenedAheadLeavesNothing()
+    {
+        QFETCH(bool, started);
+        QFETCH(QString, how);
+        const QString name = QStringLiteral("legacy");
+        const QString file = Box::filePath(m_dir->path(), name);
+        const QString lock = Box::lockPath(m_dir->path(), name);
+        // Rewritten from JSON text as it opens: long enough to be closed while it runs.
+        writeJsonTextBox(name, 3000);
+        {
+            PoolHold hold;
+            if (!started)
+                QVERIFY(hold.allBusy());
+            else
+                hold.release();
+            m_store->openAhead(name, BoxValueType::map);
+            if (started)
+                QTRY_VERIFY(QFile::exists(lock));
+            if (how == QLatin1String("closeBox"))
+                m_store->closeBox(name);
+            else if (how == QLatin1String("deleteBoxFromDisk"))
+                m_store->deleteBoxFromDisk(name);
+            else if (how == QLatin1String("closeAll"))
+                m_store->closeAll();
+            else
+                m_store.reset();
+            QVERIFY(!QFile::exists(lock));
+        }
+        QVERIFY(poolDone());
+        QVERIFY(!QFile::exists(lock));
+        const bool deleted = how == QLatin1String("deleteBoxFromDisk");
+        QCOMPARE(QFile::exists(file), !deleted);
+        if (!m_store) {
+            m_store = std::make_unique<BoxStore>();
+            m_store->init(m_dir->path());
+        }
+        QVERIFY(!m_store->isBoxOpen(name));
+        // Its lock was let go: the box opens again, whole (or empty once deleted).
+        QCOMPARE(m_store->openBox(name, BoxValueType::map).size(), deleted ? 0 : 3000);
     }
 
     void aCipherNeedsA32ByteKey_data()

@@ -523,17 +523,18 @@ private slots:
         QCOMPARE(box("offline_orders").size(), 0);
     }
 
-    void opensOnlyWhatStartUpNeedsAndTheRestAfterTheFirstFrame()
+    void opensTheCredentialsBoxOnlyAfterTheFirstFrame()
     {
         auto service = makeService();
         kiosktest::waitFor(service->initialize());
         auto &store = platform::BoxStore::instance();
         QVERIFY(store.isBoxOpen(QStringLiteral("branch_settings")));
-        QVERIFY(!store.isBoxOpen(QStringLiteral("products")));
+        // The others but the credentials are opened ahead on the pool.
+        QVERIFY(store.isBoxOpen(QStringLiteral("products")));
+        QVERIFY(store.isBoxOpen(QStringLiteral("tax_groups")));
+        QVERIFY(!store.isBoxOpen(QStringLiteral("cached_employee_credentials")));
         QVERIFY(m_secrets.entries.empty());
-        // First use opens a box.
         QCOMPARE(kiosktest::waitFor(service->getCategories()).size(), 0);
-        QVERIFY(store.isBoxOpen(QStringLiteral("categories")));
         kiosktest::waitFor(service->checkBoxesInBackground());
         QCOMPARE(
             QDir(dataFolder()).entryList({QStringLiteral("*.sqlite")}, QDir::Files).size(), 27);
@@ -566,6 +567,38 @@ private slots:
         kiosktest::waitFor(again->saveProducts({product(2, QStringLiteral("Coffee"))}));
         QCOMPARE(ids(kiosktest::waitFor(again->getProducts())),
             QStringList {QStringLiteral("2:Coffee")});
+    }
+
+    // Damage that only the integrity check finds, in a box whose lock a crash left behind: the
+    // box opened ahead is checked as the crash asks, and replaced at its first use. A new start
+    // finds every lock let go, whatever was still being opened ahead.
+    void aBoxOpenedAheadAfterACrashIsCheckedAndReplacedAtFirstUse()
+    {
+        auto service = makeService();
+        kiosktest::waitFor(service->saveCategories({category(1, QStringLiteral("Drinks"), 1)}));
+        QList<core::Product> many;
+        for (int i = 1; i <= 300; ++i)
+            many.append(product(i, QStringLiteral("Product %1").arg(i)));
+        kiosktest::waitFor(service->saveProducts(many));
+        restart();
+        QFile file(dataFolder() + QStringLiteral("/products.sqlite"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.size() >= 8 * 4096);
+        file.seek(3 * 4096);
+        file.write(QByteArray(3 * 4096, '\x5a'));
+        file.close();
+        QFile lock(dataFolder() + QStringLiteral("/products.lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write("not a lock at all");
+        lock.close();
+
+        auto again = makeService();
+        kiosktest::waitFor(again->initialize());
+        QCOMPARE(kiosktest::waitFor(again->getProducts()).size(), 0);
+        QCOMPARE(kiosktest::waitFor(again->getCategories()).size(), 1);
+        restart();
+        QCOMPARE(
+            QDir(dataFolder()).entryList({QStringLiteral("*.lock")}, QDir::Files), QStringList());
     }
 
     void aBoxInAFormOfALaterVersionIsKeptClosed()
