@@ -157,15 +157,12 @@ void DatabaseService::_openBoxesAhead()
         m_store->openAhead(QString::fromLatin1(spec.name), spec.valueType, nullptr,
             platform::Box::Check::whenUnclean);
     };
+    // The others open after the first frame, with their checks (checkBoxesInBackground).
     for (const char *name : firstUsed) {
         for (const BoxSpec &spec : kBoxes) {
             if (qstrcmp(spec.name, name) == 0)
                 openAhead(spec);
         }
-    }
-    for (const BoxSpec &spec : kBoxes) {
-        if (qstrcmp(spec.name, kCredentials) != 0 && qstrcmp(spec.name, kBranchSettings) != 0)
-            openAhead(spec);
     }
 }
 

@@ -179,10 +179,14 @@ void BoxStore::openAhead(const QString &name, BoxValueType valueType,
     m_aheadFailures.erase(name);
     auto ahead = std::make_shared<Ahead>(m_folder, name, valueType, std::move(cipher), check);
     m_ahead.emplace(name, ahead);
-    QThreadPool::globalInstance()->start([ahead] {
-        if (!ahead->claimed.exchange(true))
-            ahead->open();
-    });
+    // Below the pool's other work: a job that waits on the disk comes after what is queued to
+    // be worked out (the menu's pages read as they come back).
+    QThreadPool::globalInstance()->start(
+        [ahead] {
+            if (!ahead->claimed.exchange(true))
+                ahead->open();
+        },
+        -1);
 }
 
 void BoxStore::settle(const QString &name, Unstarted unstarted, bool keep) const

@@ -523,15 +523,16 @@ private slots:
         QCOMPARE(box("offline_orders").size(), 0);
     }
 
-    void opensTheCredentialsBoxOnlyAfterTheFirstFrame()
+    void opensTheMenuBoxesAheadAndTheRestAfterTheFirstFrame()
     {
         auto service = makeService();
         kiosktest::waitFor(service->initialize());
         auto &store = platform::BoxStore::instance();
         QVERIFY(store.isBoxOpen(QStringLiteral("branch_settings")));
-        // The others but the credentials are opened ahead on the pool.
+        // What the menu's sync uses is opened ahead on the pool; the rest after the first frame.
         QVERIFY(store.isBoxOpen(QStringLiteral("products")));
-        QVERIFY(store.isBoxOpen(QStringLiteral("tax_groups")));
+        QVERIFY(store.isBoxOpen(QStringLiteral("special_groups")));
+        QVERIFY(!store.isBoxOpen(QStringLiteral("tax_groups")));
         QVERIFY(!store.isBoxOpen(QStringLiteral("cached_employee_credentials")));
         QVERIFY(m_secrets.entries.empty());
         QCOMPARE(kiosktest::waitFor(service->getCategories()).size(), 0);
