@@ -123,6 +123,25 @@ private:
     }
     // A new start of the process: the boxes close and the store forgets it was initialised.
     void restart() { DatabaseService::resetForTests(); }
+
+    // A closed store with one category and 300 products, whose products file has pages in the
+    // middle overwritten.
+    void damageStoredProducts()
+    {
+        auto service = makeService();
+        kiosktest::waitFor(service->saveCategories({category(1, QStringLiteral("Drinks"), 1)}));
+        QList<core::Product> many;
+        for (int i = 1; i <= 300; ++i)
+            many.append(product(i, QStringLiteral("Product %1").arg(i)));
+        kiosktest::waitFor(service->saveProducts(many));
+        restart();
+        QFile file(dataFolder() + QStringLiteral("/products.sqlite"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.size() >= 8 * 4096);
+        file.seek(3 * 4096);
+        file.write(QByteArray(3 * 4096, '\x5a'));
+        file.close();
+    }
     static void waitForInit(DatabaseService &service) { kiosktest::waitFor(service.initialize()); }
 
 private slots:
@@ -545,20 +564,10 @@ private slots:
 
     void aDamagedBoxIsFoundAfterTheFirstFrameAndReplaced()
     {
-        auto service = makeService();
-        kiosktest::waitFor(service->saveCategories({category(1, QStringLiteral("Drinks"), 1)}));
-        QList<core::Product> many;
-        for (int i = 1; i <= 300; ++i)
-            many.append(product(i, QStringLiteral("Product %1").arg(i)));
-        kiosktest::waitFor(service->saveProducts(many));
-        restart();
         // Pages in the middle of the file overwritten: opening does not see it.
-        QFile file(dataFolder() + QStringLiteral("/products.sqlite"));
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.size() >= 8 * 4096);
-        file.seek(3 * 4096);
-        file.write(QByteArray(3 * 4096, '\x5a'));
-        file.close();
+        damageStoredProducts();
+        if (QTest::currentTestFailed())
+            return;
 
         auto again = makeService();
         kiosktest::waitFor(again->initialize());
@@ -575,19 +584,9 @@ private slots:
     // finds every lock let go, whatever was still being opened ahead.
     void aBoxOpenedAheadAfterACrashIsCheckedAndReplacedAtFirstUse()
     {
-        auto service = makeService();
-        kiosktest::waitFor(service->saveCategories({category(1, QStringLiteral("Drinks"), 1)}));
-        QList<core::Product> many;
-        for (int i = 1; i <= 300; ++i)
-            many.append(product(i, QStringLiteral("Product %1").arg(i)));
-        kiosktest::waitFor(service->saveProducts(many));
-        restart();
-        QFile file(dataFolder() + QStringLiteral("/products.sqlite"));
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.size() >= 8 * 4096);
-        file.seek(3 * 4096);
-        file.write(QByteArray(3 * 4096, '\x5a'));
-        file.close();
+        damageStoredProducts();
+        if (QTest::currentTestFailed())
+            return;
         QFile lock(dataFolder() + QStringLiteral("/products.lock"));
         QVERIFY(lock.open(QIODevice::WriteOnly));
         lock.write("not a lock at all");
