@@ -33,6 +33,8 @@ else()
         ${CMAKE_CURRENT_LIST_DIR}/platform/spooler/spooler_api.cpp
         ${CMAKE_CURRENT_LIST_DIR}/platform/spooler/cups_spooler_backend.h
         ${CMAKE_CURRENT_LIST_DIR}/platform/spooler/cups_spooler_backend.cpp)
-    find_library(CUPS_LIBRARY NAMES cups REQUIRED)
-    list(APPEND THERMAL_PRINTING_LIBS ${CUPS_LIBRARY})
+    # The CUPS library is loaded on first use (cups_spooler_backend.cpp); only its header is
+    # needed here.
+    find_path(CUPS_INCLUDE_DIR NAMES cups/cups.h REQUIRED)
+    list(APPEND THERMAL_PRINTING_LIBS ${CMAKE_DL_LIBS})
 endif()

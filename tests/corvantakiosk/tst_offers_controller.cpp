@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -270,6 +271,11 @@ private slots:
         kiosktest::ScriptedReply reply;
         reply.body = huge;
         m_office->setReply("POST", "/cart/analyze", reply);
+        // Three megabytes take their time on a busy machine: this reply gets a deadline of its own.
+        BackendHttp::setDurations({.requestDeadline = 10s, .specialGroupsDeadline = 300ms});
+        const auto shortDeadlines = qScopeGuard([] {
+            BackendHttp::setDurations({.requestDeadline = 400ms, .specialGroupsDeadline = 300ms});
+        });
         kiosktest::LogCapture console;
         OffersService service;
         kiosktest::waitFor(service.analyzeCart(7,
