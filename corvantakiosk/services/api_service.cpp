@@ -515,7 +515,7 @@ QCoro::Task<ApiService::ProductList> downloadMenu(
     if (const std::optional<int> last = pages.lastPage(); more && last && concurrency > 1) {
         auto requests = std::make_shared<PageRequests>(baseQuery, headers, *last, concurrency);
         // However this ends (the last page, a page that ends the menu early, a failure), the
-        // requests still running are let go before the list is made.
+        // requests still running are let go when this block ends, before the list is made.
         struct StopAsking
         {
             PageRequests &requests;
@@ -526,8 +526,7 @@ QCoro::Task<ApiService::ProductList> downloadMenu(
             taken = co_await std::move(pending);
             more = pages.take(page, std::move(taken));
         }
-        more = false;
-        requests->stop();
+        more = false; // the pages after the last one are not asked for one by one
     }
 
     for (int page = 2; page <= kMaxPages && more; ++page) {
