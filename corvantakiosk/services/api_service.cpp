@@ -233,6 +233,9 @@ MenuPage readMenuPage(int number, BackendReply reply)
             page.decodeError = std::current_exception();
         }
     }
+    // Read, the bytes are let go here and now rather than with the pages: the memory goes back
+    // to be used for the next replies instead of new memory being touched for each one.
+    page.reply.body = QByteArray();
     return page;
 }
 
@@ -246,7 +249,7 @@ struct TakenPages
 };
 
 // The list of the pages' kept items; any thread (the pages are no one else's by then). Items of
-// the tree become records; the list is sorted by name; every page is let go before it returns.
+// the tree become records; the list is sorted by name. The pages are left to the caller.
 QList<Product> productsOf(TakenPages &taken)
 {
     std::size_t fromTree = 0;
@@ -273,8 +276,6 @@ QList<Product> productsOf(TakenPages &taken)
     products.reserve(qsizetype(order.size()));
     for (Product *product : order)
         products.append(std::move(*product));
-    taken.kept.clear();
-    taken.pages.clear();
     return products;
 }
 
@@ -385,7 +386,8 @@ private:
 };
 
 // The list and signature of the pages taken. The list is made on a pool thread, where the pages
-// are also let go: the event loop touches none of the records.
+// are also let go, after the list is handed back (with the job that held them): the event loop
+// touches none of the records and waits for none of the freeing.
 QCoro::Task<ApiService::ProductList> menuOf(MenuPages &pages)
 {
     QByteArray signature = pages.signature();
@@ -415,7 +417,9 @@ QCoro::Task<std::shared_ptr<MenuPage>> fetchMenuPage(
     auto pending = getMenuPage(baseQuery, headers, page);
     BackendReply reply = co_await std::move(pending);
     QFuture<std::shared_ptr<MenuPage>> read = platform::runOnPool(
-        [page, reply] { return std::make_shared<MenuPage>(readMenuPage(page, reply)); });
+        [page, reply = std::move(reply)]() mutable {
+            return std::make_shared<MenuPage>(readMenuPage(page, std::move(reply)));
+        });
     std::shared_ptr<MenuPage> made = co_await read;
     co_return made;
 }
@@ -484,7 +488,9 @@ private:
         if (failed)
             std::rethrow_exception(failed);
         QFuture<std::shared_ptr<MenuPage>> read = platform::runOnPool(
-            [page, reply] { return std::make_shared<MenuPage>(readMenuPage(page, reply)); });
+            [page, reply = std::move(reply)]() mutable {
+                return std::make_shared<MenuPage>(readMenuPage(page, std::move(reply)));
+            });
         std::shared_ptr<MenuPage> made = co_await read;
         co_return made;
     }

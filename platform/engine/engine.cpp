@@ -21,7 +21,32 @@
 namespace platform {
 
 namespace {
+
 Engine *currentEngine = nullptr;
+
+bool drawsInSoftware()
+{
+    if (QQuickWindow::graphicsApi() == QSGRendererInterface::Software)
+        return true;
+    for (const char *name : {"QT_QUICK_BACKEND", "QMLSCENE_DEVICE"}) {
+        if (qgetenv(name) == "software")
+            return true;
+    }
+    return false;
+}
+
+// The software renderer has no display to wait for: Qt asks for the next frame a fixed 5 ms
+// after the last one was drawn, so a running animation is drawn up to 200 times a second, each
+// frame on the event loop. A frame per refresh of the screen is all anyone sees. Qt reads the
+// setting once, at the first frame asked for; one set for the process is kept.
+void paceSoftwareFrames(const QScreen *screen)
+{
+    if (!drawsInSoftware() || qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+        return;
+    const qreal rate = screen && screen->refreshRate() >= 24 ? screen->refreshRate() : 60;
+    qputenv("QT_QPA_UPDATE_IDLE_TIME", QByteArray::number(int(1000 / rate)));
+}
+
 } // namespace
 
 Messenger &PluginRegistrar::messenger() const
@@ -96,6 +121,7 @@ bool Engine::createView(QSize size)
         m_qmlEngine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     }
     QScreen *screen = QGuiApplication::primaryScreen();
+    paceSoftwareFrames(screen);
     const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
     const QSize logical(qMax(1, int(std::lround(size.width() / ratio))),
         qMax(1, int(std::lround(size.height() / ratio))));

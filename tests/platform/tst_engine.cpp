@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -150,6 +153,42 @@ private slots:
         QCOMPARE(first.count(), 1);
     }
 
+    // The software renderer has no display to wait for; a running animator (as in a busy
+    // indicator, which asks for the next frame as each is drawn) is still drawn no more often
+    // than the screen (60 Hz here) shows frames, not as often as the loop allows.
+    void softwareFramesComeAtTheScreensPace()
+    {
+        DataFolder data;
+        QVERIFY(data.install(KIOSK_TEST_APP_MODULE));
+        Engine engine(projectFor(data.module()));
+        QVERIFY(engine.createView(QSize(640, 480)));
+        QVERIFY(engine.run());
+        QQmlComponent component(engine.qmlEngine());
+        component.setData("import QtQuick\n"
+                          "Rectangle { width: 200; height: 200; color: \"teal\"\n"
+                          "  RotationAnimator on rotation {\n"
+                          "    from: 0; to: 360; duration: 1000; loops: Animation.Infinite } }",
+            QUrl());
+        std::unique_ptr<QObject> spinner(component.create());
+        QVERIFY2(spinner, qPrintable(component.errorString()));
+        qobject_cast<QQuickItem *>(spinner.get())->setParentItem(engine.view()->contentItem());
+        engine.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(engine.view()));
+
+        QSignalSpy frames(engine.view(), &QQuickWindow::frameSwapped);
+        QElapsedTimer clock;
+        clock.start();
+        constexpr int kFrames = 30;
+        QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= kFrames, 10000);
+        const qint64 elapsed = clock.elapsed();
+        // At most a frame per refresh (16.7 ms), with room for the timer's rounding; drawn
+        // without a pause of that length they come every 5 ms or so.
+        QVERIFY2(elapsed >= (kFrames - 1) * 15,
+            qPrintable(QStringLiteral("%1 frames in %2 ms").arg(frames.count()).arg(elapsed)));
+        engine.view()->hide();
+        spinner.reset();
+    }
+
     void noFrameBeforeTheApplicationHasContent()
     {
         DataFolder data;
@@ -280,6 +319,9 @@ int main(int argc, char **argv)
                "\"logicalDpi\":144,\"logicalBaseDpi\":96,\"dpr\":1}]}");
     file.close();
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).toUtf8());
+    // Drawn as the kiosk is without a graphics card, and paced by the engine alone.
+    qputenv("QT_QUICK_BACKEND", "software");
+    qunsetenv("QT_QPA_UPDATE_IDLE_TIME");
     QGuiApplication app(argc, argv);
     TestEngine test;
     return QTest::qExec(&test, argc, argv);
