@@ -167,8 +167,11 @@ public:
         return kiosktest::findItem(from, name, visibleOnly);
     }
 
+    // Taps where the target stands once the window is laid out: a change just made (a line
+    // shown above the button) moves it only when the next frame is polished.
     void click(QQuickItem *target, QPointF at = {}) const
     {
+        QQuickTest::qWaitForPolish(window());
         const QPointF local = at.isNull() ? QPointF(target->width() / 2, target->height() / 2) : at;
         QTest::mouseClick(window(), Qt::LeftButton, {}, target->mapToScene(local).toPoint());
     }
