@@ -416,10 +416,10 @@ QCoro::Task<std::shared_ptr<MenuPage>> fetchMenuPage(
 {
     auto pending = getMenuPage(baseQuery, headers, page);
     BackendReply reply = co_await std::move(pending);
-    QFuture<std::shared_ptr<MenuPage>> read = platform::runOnPool(
-        [page, reply = std::move(reply)]() mutable {
-            return std::make_shared<MenuPage>(readMenuPage(page, std::move(reply)));
-        });
+    QFuture<std::shared_ptr<MenuPage>> read
+        = platform::runOnPool([page, reply = std::move(reply)]() mutable {
+              return std::make_shared<MenuPage>(readMenuPage(page, std::move(reply)));
+          });
     std::shared_ptr<MenuPage> made = co_await read;
     co_return made;
 }
@@ -487,10 +487,10 @@ private:
         self->askMore();
         if (failed)
             std::rethrow_exception(failed);
-        QFuture<std::shared_ptr<MenuPage>> read = platform::runOnPool(
-            [page, reply = std::move(reply)]() mutable {
-                return std::make_shared<MenuPage>(readMenuPage(page, std::move(reply)));
-            });
+        QFuture<std::shared_ptr<MenuPage>> read
+            = platform::runOnPool([page, reply = std::move(reply)]() mutable {
+                  return std::make_shared<MenuPage>(readMenuPage(page, std::move(reply)));
+              });
         std::shared_ptr<MenuPage> made = co_await read;
         co_return made;
     }
