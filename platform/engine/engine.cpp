@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibrary>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -35,16 +37,59 @@ bool drawsInSoftware()
     return false;
 }
 
-// The software renderer has no display to wait for: Qt asks for the next frame a fixed 5 ms
-// after the last one was drawn, so a running animation is drawn up to 200 times a second, each
-// frame on the event loop. A frame per refresh of the screen is all anyone sees. Qt reads the
-// setting once, at the first frame asked for; one set for the process is kept.
-void paceSoftwareFrames(const QScreen *screen)
+// The software renderer has no display to wait for: Qt draws the next frame a fixed pause
+// (5 ms) after it is asked for, so a running animation (the start-up screen's busy indicator)
+// is drawn up to 200 times a second, every frame on the event loop. The pacer lets a frame be
+// drawn no sooner than one refresh of the screen after the one before, by holding back the
+// request that comes too early and asking again in time; a change after a quiet spell is
+// drawn as soon as before.
+class FramePacer : public QObject
 {
-    if (!drawsInSoftware() || qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+public:
+    FramePacer(QQuickWindow *view, qint64 intervalNs)
+        : QObject(view)
+        , m_view(view)
+        , m_intervalNs(intervalNs)
+    {
+        bool set = false;
+        const int pause = qEnvironmentVariableIntValue("QT_QPA_UPDATE_IDLE_TIME", &set);
+        m_pauseNs = qint64(set ? std::max(0, pause) : 5) * 1000000;
+        m_later.setSingleShot(true);
+        m_later.setTimerType(Qt::PreciseTimer);
+        connect(&m_later, &QTimer::timeout, view, &QWindow::requestUpdate);
+        connect(view, &QQuickWindow::frameSwapped, this, [this] { m_sinceFrame.start(); });
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_view || event->type() != QEvent::UpdateRequest || !m_sinceFrame.isValid())
+            return false;
+        constexpr qint64 kCloseEnoughNs = 1000000;
+        const qint64 leftNs = m_intervalNs - m_sinceFrame.nsecsElapsed();
+        if (leftNs <= kCloseEnoughNs)
+            return false;
+        // Asked again so that, after Qt's own pause, the frame comes when the interval ends.
+        m_later.start(int(std::max<qint64>(0, leftNs - m_pauseNs) / 1000000));
+        return true;
+    }
+
+private:
+    QQuickWindow *m_view;
+    const qint64 m_intervalNs;
+    qint64 m_pauseNs = 0;
+    QElapsedTimer m_sinceFrame;
+    QTimer m_later;
+};
+
+void paceSoftwareFrames(QQuickWindow *view)
+{
+    if (!drawsInSoftware())
         return;
+    const QScreen *screen = view->screen();
     const qreal rate = screen && screen->refreshRate() >= 24 ? screen->refreshRate() : 60;
-    qputenv("QT_QPA_UPDATE_IDLE_TIME", QByteArray::number(int(1000 / rate)));
+    new FramePacer(view, qint64(1e9 / rate));
 }
 
 } // namespace
@@ -121,7 +166,6 @@ bool Engine::createView(QSize size)
         m_qmlEngine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     }
     QScreen *screen = QGuiApplication::primaryScreen();
-    paceSoftwareFrames(screen);
     const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
     const QSize logical(qMax(1, int(std::lround(size.width() / ratio))),
         qMax(1, int(std::lround(size.height() / ratio))));
@@ -134,6 +178,7 @@ bool Engine::createView(QSize size)
     view->resize(logical);
     view->setTitle(QStringLiteral("corvantakiosk"));
     m_view = std::move(view);
+    paceSoftwareFrames(m_view.get());
     connect(
         m_view.get(), &QQuickWindow::frameSwapped, this,
         [this] {

@@ -181,9 +181,9 @@ private slots:
         constexpr int kFrames = 30;
         QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= kFrames, 10000);
         const qint64 elapsed = clock.elapsed();
-        // At most a frame per refresh (16.7 ms), with room for the timer's rounding; drawn
-        // without a pause of that length they come every 5 ms or so.
-        QVERIFY2(elapsed >= (kFrames - 1) * 15,
+        // At most a frame per refresh (16.7 ms), with room for the timers' rounding; drawn
+        // without the pacing they come every 5 to 10 ms.
+        QVERIFY2(elapsed >= (kFrames - 1) * 14,
             qPrintable(QStringLiteral("%1 frames in %2 ms").arg(frames.count()).arg(elapsed)));
         engine.view()->hide();
         spinner.reset();
@@ -319,9 +319,8 @@ int main(int argc, char **argv)
                "\"logicalDpi\":144,\"logicalBaseDpi\":96,\"dpr\":1}]}");
     file.close();
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).toUtf8());
-    // Drawn as the kiosk is without a graphics card, and paced by the engine alone.
+    // Drawn as the kiosk is without a graphics card.
     qputenv("QT_QUICK_BACKEND", "software");
-    qunsetenv("QT_QPA_UPDATE_IDLE_TIME");
     QGuiApplication app(argc, argv);
     TestEngine test;
     return QTest::qExec(&test, argc, argv);
