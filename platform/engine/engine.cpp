@@ -48,7 +48,6 @@ class FramePacer : public QObject
 public:
     FramePacer(QQuickWindow *view, qint64 intervalNs)
         : QObject(view)
-        , m_view(view)
         , m_intervalNs(intervalNs)
     {
         bool set = false;
@@ -62,9 +61,10 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    // Installed on the view alone.
+    bool eventFilter(QObject *, QEvent *event) override
     {
-        if (watched != m_view || event->type() != QEvent::UpdateRequest || !m_sinceFrame.isValid())
+        if (event->type() != QEvent::UpdateRequest || !m_sinceFrame.isValid())
             return false;
         constexpr qint64 kCloseEnoughNs = 1000000;
         const qint64 leftNs = m_intervalNs - m_sinceFrame.nsecsElapsed();
@@ -76,7 +76,6 @@ protected:
     }
 
 private:
-    QQuickWindow *m_view;
     const qint64 m_intervalNs;
     qint64 m_pauseNs = 0;
     QElapsedTimer m_sinceFrame;
