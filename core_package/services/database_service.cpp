@@ -837,10 +837,13 @@ QCoro::Task<void> DatabaseService::saveMenu(MenuSave save)
         part.box->commitStaged(part.onCommit ? part.onCommit : [] {});
         platform::crashPoint(("committed " + part.box->name().toStdString()).c_str());
     }
+    // The boxes' files take the new rows side by side, off this thread; the boxes can be read
+    // meanwhile.
+    std::vector<QFuture<void>> flushing;
+    flushing.reserve(plan.size());
     for (const StagedBox &part : plan)
-        part.box->flush();
-    qInfo().noquote() << "LocalStore: saved the menu's generation" << generation << "in"
-                      << plan.size() << "boxes";
+        flushing.push_back(part.box->flushOffThread());
+    const size_t boxes = plan.size();
     if (save.products) {
         // The rows made for the save and the records they came from are let go now, and the
         // heap they took is given back rather than kept for the life of the process.
@@ -848,6 +851,10 @@ QCoro::Task<void> DatabaseService::saveMenu(MenuSave save)
         save = MenuSave();
         releaseFreedHeap();
     }
+    auto flushed = platform::allInOrder(std::move(flushing));
+    co_await std::move(flushed);
+    qInfo().noquote() << "LocalStore: saved the menu's generation" << generation << "in" << boxes
+                      << "boxes";
 }
 
 QCoro::Task<QList<core::Category>> DatabaseService::getCategories()

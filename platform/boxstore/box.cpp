@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QPromise>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QtEndian>
 
 #include <sqlite3.h>
@@ -577,6 +579,13 @@ void Box::checkCipher()
 
 Box::~Box()
 {
+    for (QFuture<void> &flushing : m_flushing) {
+        try {
+            flushing.waitForFinished();
+        } catch (...) {
+            // Its caller hears of it.
+        }
+    }
     finalizeStatements();
     if (m_db)
         sqlite3_close_v2(m_db);
@@ -884,6 +893,49 @@ void Box::flush()
     if (sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr)
         != SQLITE_OK)
         fail(QStringLiteral("cannot be flushed"));
+}
+
+QFuture<void> Box::flushOffThread()
+{
+    m_flushing.removeIf([](const QFuture<void> &flushing) { return flushing.isFinished(); });
+    if (m_transactionDepth > 0)
+        return QtFuture::makeReadyFuture();
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> flushing = promise->future();
+    promise->start();
+    const auto checkpoint = [path = QFile::encodeName(filePath()), name = m_name] {
+        sqlite3 *db = nullptr;
+        // No creation: the box's own connection keeps the file.
+        const int opened = sqlite3_open_v2(
+            path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        struct Close
+        {
+            sqlite3 *&db;
+            ~Close() { sqlite3_close_v2(db); }
+        } close {db};
+        // A connection that has read nothing has not opened the log yet, and its checkpoint
+        // would do nothing.
+        const int read = opened == SQLITE_OK
+            ? sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr)
+            : opened;
+        const int checkpoint = read == SQLITE_OK
+            ? sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr)
+            : read;
+        if (checkpoint == SQLITE_OK || checkpoint == SQLITE_BUSY)
+            return;
+        throw BoxStoreError("Box \"" + name.toStdString()
+            + "\" cannot be flushed: " + (db ? sqlite3_errmsg(db) : "out of memory"));
+    };
+    QThreadPool::globalInstance()->start([promise, checkpoint] {
+        try {
+            checkpoint();
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    m_flushing.append(flushing);
+    return flushing;
 }
 
 } // namespace platform

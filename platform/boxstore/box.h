@@ -2,6 +2,7 @@
 
 #include "platform/boxstore/box_key.h"
 
+#include <QFuture>
 #include <QList>
 #include <QString>
 
@@ -118,6 +119,11 @@ public:
     void inTransaction(const std::function<void()> &work);
     // Moves committed writes from the write-ahead log into the box file.
     void flush();
+    // The same on a pool thread, through a connection of its own, so that the box may be read
+    // and written meanwhile; the box waits for it before it closes. The future raises what
+    // flush would raise. A checkpoint already running (another flush, one that SQLite starts
+    // itself) does the work, and is no failure.
+    QFuture<void> flushOffThread();
 
     // Changes whenever the box's rows may have changed (a write, a removal, a clear, a staged
     // copy put in place), and no two opened boxes of the process share one: a reader that
@@ -173,6 +179,8 @@ private:
     int m_transactionDepth = 0;
     bool m_checkedAtOpen = false;
     std::atomic<quint64> m_changeStamp;
+    // Flushes running on pool threads; each is waited for before the file closes.
+    QList<QFuture<void>> m_flushing;
 };
 
 } // namespace platform

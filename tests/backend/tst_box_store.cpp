@@ -539,6 +539,52 @@ private slots:
                      .checkedAtOpen());
     }
 
+    // What the box file itself holds, without its write-ahead log: a copy of the file alone.
+    qint64 rowsInTheFileAlone(const QString &name)
+    {
+        const QString copy = path(QStringLiteral("copy-") + name + QStringLiteral(".sqlite"));
+        QFile::remove(copy);
+        if (!QFile::copy(Box::filePath(m_dir->path(), name), copy))
+            return -1;
+        sqlite3 *db = nullptr;
+        qint64 rows = 0;
+        if (sqlite3_open(QFile::encodeName(copy).constData(), &db) == SQLITE_OK) {
+            sqlite3_stmt *count = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT count(*) FROM kv", -1, &count, nullptr) == SQLITE_OK
+                && sqlite3_step(count) == SQLITE_ROW)
+                rows = sqlite3_column_int64(count, 0);
+            sqlite3_finalize(count);
+        }
+        sqlite3_close(db);
+        return rows;
+    }
+
+    void aFlushOffThreadPutsTheRowsInTheFile()
+    {
+        const QString name = QStringLiteral("flushed");
+        Box &box = m_store->openBox(name, BoxValueType::map);
+        box.inTransaction([&] {
+            for (qint64 i = 1; i <= 300; ++i)
+                box.put(i, Json {{"id", i}, {"name", std::string(200, 'x')}});
+        });
+        QCOMPARE(rowsInTheFileAlone(name), 0); // committed, still in the log
+        QFuture<void> flushing = box.flushOffThread();
+        box.put(qint64(301), Json {{"id", 301}}); // the box stays in use meanwhile
+        flushing.waitForFinished();
+        QVERIFY(rowsInTheFileAlone(name) >= 300);
+        QCOMPARE(box.size(), 301);
+
+        // A file gone from under the box cannot take the rows: the future says so.
+        QVERIFY(QFile::remove(Box::filePath(m_dir->path(), name)));
+        flushing = box.flushOffThread();
+        try {
+            flushing.waitForFinished();
+            QFAIL("the flush of a missing file succeeded");
+        } catch (const platform::BoxStoreError &error) {
+            QVERIFY2(QByteArray(error.what()).contains("cannot be flushed"), error.what());
+        }
+    }
+
     void aStagedReplacementShowsOnlyWhenCommitted()
     {
         Box &box = m_store->openBox(QStringLiteral("staged"), BoxValueType::map);
