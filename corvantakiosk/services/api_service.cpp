@@ -45,13 +45,27 @@ QString base()
     return EnvironmentConfig::apiBaseUrl();
 }
 
-// "branch_id" and "device_id" of the store record, each only when it is set (above 0).
+// "branch_id" and "device_id" of the store, each only when it is set (above 0).
+void addStoreIds(BackendHttp::Query &query, const StoreInfoManager::StoreIdentity &store)
+{
+    if (const qint64 branch = std::get<1>(store); branch > 0)
+        query.append({QStringLiteral("branch_id"), QString::number(branch)});
+    if (const qint64 device = std::get<2>(store); device > 0)
+        query.append({QStringLiteral("device_id"), QString::number(device)});
+}
+
+// The same for the store record in force.
 void addStoreIds(BackendHttp::Query &query)
 {
-    if (const qint64 branch = StoreInfoManager::branchId(); branch > 0)
-        query.append({QStringLiteral("branch_id"), QString::number(branch)});
-    if (const qint64 device = StoreInfoManager::deviceId(); device > 0)
-        query.append({QStringLiteral("device_id"), QString::number(device)});
+    addStoreIds(query, StoreInfoManager::storeIdentity());
+}
+
+// The headers of a call for the store: its tenant's.
+AppConfig::Headers headersFor(const StoreInfoManager::StoreIdentity &store)
+{
+    AppConfig::Headers headers = AppConfig::API_HEADERS();
+    AppConfig::setHeader(headers, QStringLiteral("X-Tenant"), QString::number(std::get<0>(store)));
+    return headers;
 }
 
 QCoro::Task<BackendReply> get(QString path, BackendHttp::Query query = {},
@@ -628,14 +642,18 @@ QCoro::Task<T> sharedDownload(QString key, std::function<QCoro::Task<T>()> start
     }
 }
 
-QString sharedKey(const QString &path, const BackendHttp::Query &query = {})
+// The request's address and the tenant it is asked for (a header, not in the address).
+QString sharedKey(const QString &path, const BackendHttp::Query &query = {},
+    qint64 tenant = StoreInfoManager::tenantId())
 {
-    return BackendHttp::address(base(), path, query).toString();
+    return BackendHttp::address(base(), path, query).toString() + QStringLiteral(" tenant ")
+        + QString::number(tenant);
 }
 
-QCoro::Task<ApiService::CategoryList> downloadCategories(BackendHttp::Query query)
+QCoro::Task<ApiService::CategoryList> downloadCategories(
+    BackendHttp::Query query, AppConfig::Headers headers)
 {
-    auto pending = get(QStringLiteral("/table/item-category"), query);
+    auto pending = get(QStringLiteral("/table/item-category"), query, std::move(headers));
     const BackendReply reply = co_await std::move(pending);
     if (reply.status != 200) {
         reportFailure(QStringLiteral("categories"), statusDetail(reply));
@@ -684,12 +702,18 @@ void ApiService::forgetSharedDownloads()
 
 QCoro::Task<ApiService::ProductList> ApiService::fetchProductList()
 {
+    return fetchProductList(StoreInfoManager::storeIdentity());
+}
+
+QCoro::Task<ApiService::ProductList> ApiService::fetchProductList(
+    StoreInfoManager::StoreIdentity store)
+{
     BackendHttp::Query baseQuery {{QStringLiteral("all_menus"), QStringLiteral("1")}};
-    addStoreIds(baseQuery);
-    const AppConfig::Headers headers = AppConfig::API_HEADERS();
+    addStoreIds(baseQuery, store);
+    const AppConfig::Headers headers = headersFor(store);
     const int concurrency
         = int(std::clamp<qint64>(InstallationSettings::current().menuPageConcurrency, 1, 16));
-    const QString key = sharedKey(QStringLiteral("/frontend/item"), baseQuery);
+    const QString key = sharedKey(QStringLiteral("/frontend/item"), baseQuery, std::get<0>(store));
     // Made apart from the await: a temporary with a destructor inside a co_await expression is
     // destroyed twice by this compiler.
     std::function<QCoro::Task<ProductList>()> start = [baseQuery, headers, concurrency] {
@@ -707,11 +731,18 @@ QCoro::Task<QList<Product>> ApiService::fetchProducts()
 
 QCoro::Task<ApiService::CategoryList> ApiService::fetchCategoryList()
 {
+    return fetchCategoryList(StoreInfoManager::storeIdentity());
+}
+
+QCoro::Task<ApiService::CategoryList> ApiService::fetchCategoryList(
+    StoreInfoManager::StoreIdentity store)
+{
     BackendHttp::Query query {{QStringLiteral("all_menus"), QStringLiteral("1")}};
-    addStoreIds(query);
-    const QString key = sharedKey(QStringLiteral("/table/item-category"), query);
-    std::function<QCoro::Task<CategoryList>()> start = [query] {
-        return downloadCategories(query);
+    addStoreIds(query, store);
+    const QString key
+        = sharedKey(QStringLiteral("/table/item-category"), query, std::get<0>(store));
+    std::function<QCoro::Task<CategoryList>()> start = [query, headers = headersFor(store)] {
+        return downloadCategories(query, headers);
     };
     auto fetching = sharedDownload<CategoryList>(key, std::move(start));
     co_return co_await std::move(fetching);

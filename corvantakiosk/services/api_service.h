@@ -8,6 +8,7 @@
 #include "corvantakiosk/models/product.h"
 #include "corvantakiosk/models/settings.h"
 #include "corvantakiosk/services/api_response.h"
+#include "corvantakiosk/storage/store_info_manager.h"
 
 #include "core_package/json/json_value.h"
 
@@ -77,9 +78,14 @@ public:
     QCoro::Task<QList<Product>> fetchProducts();
     // The same list with the signature of its pages' bytes, page by page in page order.
     QCoro::Task<ProductList> fetchProductList();
+    // The same for the store named (tenant, branch, device) rather than the record in force:
+    // asked for ahead of the record, it is the download that calls for the store share once
+    // its record is in force.
+    QCoro::Task<ProductList> fetchProductList(StoreInfoManager::StoreIdentity store);
     // Raises ApiError "Failed to load categories" on a status other than 200.
     QCoro::Task<QList<Category>> fetchCategories();
     QCoro::Task<CategoryList> fetchCategoryList();
+    QCoro::Task<CategoryList> fetchCategoryList(StoreInfoManager::StoreIdentity store);
     // Hands the settings to AppConfig::initializeSettings without waiting for it. Raises
     // ApiError "Failed to load settings" on a status other than 200.
     QCoro::Task<Settings> fetchSettings();

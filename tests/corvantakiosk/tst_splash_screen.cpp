@@ -176,22 +176,22 @@ private slots:
         QVERIFY(!kiosktest::waitFor(database->getProducts()).isEmpty());
     }
 
-    // Before the screen is made, the menu is asked for only when the record in force already
-    // speaks for the provisioned tenant, branch and device; its requests then name them, and the
-    // screen's own download takes it.
-    void theMenuIsAskedForEarlyOnlyForTheProvisionedRecord_data()
+    // Before the screen is made, the menu is asked for the provisioned tenant, branch and device,
+    // whatever record is in force; the screen's own download, once it has put the provisioned
+    // record in force, takes it.
+    void theMenuIsAskedForEarlyForTheProvisionedStore_data()
     {
         QTest::addColumn<QString>("inForce"); // how the record in force differs
         QTest::addColumn<bool>("asked");
         QTest::newRow("the provisioned record") << QString() << true;
-        QTest::newRow("another tenant") << QStringLiteral("tenantId") << false;
-        QTest::newRow("another branch") << QStringLiteral("branchId") << false;
-        QTest::newRow("another device") << QStringLiteral("device") << false;
-        QTest::newRow("no record yet") << QStringLiteral("none") << false;
+        QTest::newRow("another tenant") << QStringLiteral("tenantId") << true;
+        QTest::newRow("another branch") << QStringLiteral("branchId") << true;
+        QTest::newRow("another device") << QStringLiteral("device") << true;
+        QTest::newRow("no record yet") << QStringLiteral("none") << true;
         QTest::newRow("a demo build") << QStringLiteral("demo") << false;
     }
 
-    void theMenuIsAskedForEarlyOnlyForTheProvisionedRecord()
+    void theMenuIsAskedForEarlyForTheProvisionedStore()
     {
         QFETCH(QString, inForce);
         QFETCH(bool, asked);
@@ -210,10 +210,10 @@ private slots:
             StoreInfoManager::setCachedStoreInfo(record);
 
         SplashController::downloadMenuEarly();
-        // A list of the download's own, asked for after it: a download started above has
-        // sent its requests by the time this one is answered.
+        // The provisioned store's categories, asked for after the download: one started above
+        // has sent its requests by the time they come (they are its own).
         corvanta::ApiService api;
-        kiosktest::waitFor(api.fetchCategoryList());
+        kiosktest::waitFor(api.fetchCategoryList({1, 1, 1}));
         if (!asked) {
             QVERIFY(office().requestsTo("/frontend/item").empty());
             return;

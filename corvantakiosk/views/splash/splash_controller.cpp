@@ -59,10 +59,11 @@ QCoro::Task<void> cacheLogoInBackground(QString url)
 // Starts the downloads of the menu's categories and items and lets them run. The menu prefetch
 // asks for the same lists later in the start and takes these downloads, running or just done,
 // instead of new ones; what went wrong is its to report, when it asks.
-QCoro::Task<void> downloadMenuAhead(std::shared_ptr<ApiService> api)
+QCoro::Task<void> downloadMenuAhead(
+    std::shared_ptr<ApiService> api, StoreInfoManager::StoreIdentity store)
 {
-    auto categories = api->fetchCategoryList();
-    auto products = api->fetchProductList();
+    auto categories = api->fetchCategoryList(store);
+    auto products = api->fetchProductList(store);
     try {
         co_await std::move(categories);
     } catch (const std::exception &) { }
@@ -95,11 +96,7 @@ void SplashController::downloadMenuEarly()
     if (!provisioned)
         return;
     const qint64 device = provisioned->device ? provisioned->device->id : 0;
-    if (StoreInfoManager::tenantId() != provisioned->tenantId
-        || StoreInfoManager::branchId() != provisioned->branchId
-        || StoreInfoManager::deviceId() != device)
-        return;
-    downloadMenuAhead(restClient());
+    downloadMenuAhead(restClient(), {provisioned->tenantId, provisioned->branchId, device});
 }
 
 void SplashController::setDurations(Durations durations)
@@ -177,7 +174,7 @@ QCoro::Task<void> SplashController::_initializeApp()
         // settings refresh. Only while a finished download is handed on (a freshness window) can
         // the prefetch be sure to take it rather than download the menu again.
         if (m_sync && InstallationSettings::current().menuFreshnessMs > 0)
-            downloadMenuAhead(m_api);
+            downloadMenuAhead(m_api, StoreInfoManager::storeIdentity());
 
         try {
             if (store.branchId > 0) {

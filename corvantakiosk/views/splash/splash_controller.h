@@ -54,11 +54,11 @@ public:
     // Starts the sequence without waiting for it; later calls do nothing.
     Q_INVOKABLE void start();
 
-    // Starts the menu's download before the screen is made, when the store record in force
-    // already speaks for the provisioned tenant, branch and device (a kiosk that started
-    // before): the requests are then the ones the sequence makes once it has put the record in
-    // force, and its prefetch takes the download, running or just done. Nothing in a demo
-    // build, without the sync service, or when a finished download is not handed on.
+    // Starts the menu's download before the screen is made, for the provisioned tenant, branch
+    // and device, whatever record is in force (none on a first start): the requests are the
+    // ones the sequence makes once it has put the provisioned record in force, and its
+    // prefetch takes the download, running or just done. Nothing in a demo build, without the
+    // sync service, or when a finished download is not handed on.
     static void downloadMenuEarly();
 
 signals:
