@@ -369,22 +369,36 @@ void Box::enlargePages()
                              << "keeps its smaller pages:" << sqlite3_errmsg(m_db);
 }
 
+namespace {
+
+// A connection of its own to a box file, for work beside the box's connection on another
+// thread; closed when it goes. No creation: a file that went away meanwhile is left gone.
+struct OwnConnection
+{
+    explicit OwnConnection(const QString &filePath)
+    {
+        configureSqliteOnce();
+        opened = sqlite3_open_v2(QFile::encodeName(filePath).constData(), &db,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    }
+    ~OwnConnection() { sqlite3_close_v2(db); }
+    OwnConnection(const OwnConnection &) = delete;
+    OwnConnection &operator=(const OwnConnection &) = delete;
+
+    const char *error() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+    sqlite3 *db = nullptr;
+    int opened = SQLITE_ERROR;
+};
+
+} // namespace
+
 QString Box::checkFileIntegrity(const QString &filePath)
 {
-    const QByteArray path = QFile::encodeName(filePath);
-    sqlite3 *db = nullptr;
-    configureSqliteOnce();
-    // No creation: a file that went away meanwhile is nothing to check.
-    const int opened = sqlite3_open_v2(
-        path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    struct Close
-    {
-        sqlite3 *&db;
-        ~Close() { sqlite3_close_v2(db); }
-    } close {db};
-    if (opened != SQLITE_OK)
-        return QStringLiteral("cannot be opened: ")
-            + QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+    OwnConnection connection(filePath);
+    sqlite3 *db = connection.db;
+    if (connection.opened != SQLITE_OK)
+        return QStringLiteral("cannot be opened: ") + QString::fromUtf8(connection.error());
     sqlite3_busy_timeout(db, 2000);
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr) != SQLITE_OK)
@@ -903,28 +917,20 @@ QFuture<void> Box::flushOffThread()
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> flushing = promise->future();
     promise->start();
-    const auto checkpoint = [path = QFile::encodeName(filePath()), name = m_name] {
-        sqlite3 *db = nullptr;
-        // No creation: the box's own connection keeps the file.
-        const int opened = sqlite3_open_v2(
-            path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        struct Close
-        {
-            sqlite3 *&db;
-            ~Close() { sqlite3_close_v2(db); }
-        } close {db};
+    const auto checkpoint = [path = filePath(), name = m_name] {
+        OwnConnection connection(path);
         // A connection that has read nothing has not opened the log yet, and its checkpoint
         // would do nothing.
-        const int read = opened == SQLITE_OK
-            ? sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr)
-            : opened;
-        const int checkpoint = read == SQLITE_OK
-            ? sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr)
-            : read;
+        const int read = connection.opened == SQLITE_OK
+            ? sqlite3_exec(connection.db, "PRAGMA schema_version", nullptr, nullptr, nullptr)
+            : connection.opened;
+        const int checkpoint = read == SQLITE_OK ? sqlite3_wal_checkpoint_v2(connection.db, nullptr,
+                                   SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr)
+                                                 : read;
         if (checkpoint == SQLITE_OK || checkpoint == SQLITE_BUSY)
             return;
-        throw BoxStoreError("Box \"" + name.toStdString()
-            + "\" cannot be flushed: " + (db ? sqlite3_errmsg(db) : "out of memory"));
+        throw BoxStoreError(
+            "Box \"" + name.toStdString() + "\" cannot be flushed: " + connection.error());
     };
     QThreadPool::globalInstance()->start([promise, checkpoint] {
         try {
