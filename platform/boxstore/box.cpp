@@ -4,14 +4,13 @@
 #include "platform/boxstore/box_errors.h"
 
 #include "kioskjson/json_text.h"
+#include "platform/async/run_on_pool.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QPromise>
 #include <QRegularExpression>
-#include <QThreadPool>
 #include <QtEndian>
 
 #include <sqlite3.h>
@@ -914,31 +913,20 @@ QFuture<void> Box::flushOffThread()
     m_flushing.removeIf([](const QFuture<void> &flushing) { return flushing.isFinished(); });
     if (m_transactionDepth > 0)
         return QtFuture::makeReadyFuture();
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> flushing = promise->future();
-    promise->start();
-    const auto checkpoint = [path = filePath(), name = m_name] {
+    QFuture<void> flushing = runOnPool([path = filePath(), name = m_name] {
         OwnConnection connection(path);
+        int result = connection.opened;
         // A connection that has read nothing has not opened the log yet, and its checkpoint
         // would do nothing.
-        const int read = connection.opened == SQLITE_OK
-            ? sqlite3_exec(connection.db, "PRAGMA schema_version", nullptr, nullptr, nullptr)
-            : connection.opened;
-        const int checkpoint = read == SQLITE_OK ? sqlite3_wal_checkpoint_v2(connection.db, nullptr,
-                                   SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr)
-                                                 : read;
-        if (checkpoint == SQLITE_OK || checkpoint == SQLITE_BUSY)
-            return;
-        throw BoxStoreError(
-            "Box \"" + name.toStdString() + "\" cannot be flushed: " + connection.error());
-    };
-    QThreadPool::globalInstance()->start([promise, checkpoint] {
-        try {
-            checkpoint();
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
+        if (result == SQLITE_OK)
+            result
+                = sqlite3_exec(connection.db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+        if (result == SQLITE_OK)
+            result = sqlite3_wal_checkpoint_v2(
+                connection.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (result != SQLITE_OK && result != SQLITE_BUSY)
+            throw BoxStoreError(
+                "Box \"" + name.toStdString() + "\" cannot be flushed: " + connection.error());
     });
     m_flushing.append(flushing);
     return flushing;

@@ -358,19 +358,25 @@ private slots:
         return {encoding, texts};
     }
 
-    int pageSize(const QString &name)
+    // The first column of the first row `sql` gives on the file, read only; 0 when it gives
+    // none (a table that is not there, say).
+    static qint64 firstInteger(const QString &file, const char *sql)
     {
         sqlite3 *db = nullptr;
-        sqlite3_open_v2(QFile::encodeName(Box::filePath(m_dir->path(), name)), &db,
-            SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(QFile::encodeName(file), &db, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_stmt *s = nullptr;
-        int size = 0;
-        if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &s, nullptr) == SQLITE_OK
+        qint64 value = 0;
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK
             && sqlite3_step(s) == SQLITE_ROW)
-            size = sqlite3_column_int(s, 0);
+            value = sqlite3_column_int64(s, 0);
         sqlite3_finalize(s);
         sqlite3_close(db);
-        return size;
+        return value;
+    }
+
+    int pageSize(const QString &name)
+    {
+        return int(firstInteger(Box::filePath(m_dir->path(), name), "PRAGMA page_size"));
     }
 
     void aJsonTextBoxIsRewrittenWhenOpened_data()
@@ -546,17 +552,7 @@ private slots:
         QFile::remove(copy);
         if (!QFile::copy(Box::filePath(m_dir->path(), name), copy))
             return -1;
-        sqlite3 *db = nullptr;
-        qint64 rows = 0;
-        if (sqlite3_open(QFile::encodeName(copy).constData(), &db) == SQLITE_OK) {
-            sqlite3_stmt *count = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT count(*) FROM kv", -1, &count, nullptr) == SQLITE_OK
-                && sqlite3_step(count) == SQLITE_ROW)
-                rows = sqlite3_column_int64(count, 0);
-            sqlite3_finalize(count);
-        }
-        sqlite3_close(db);
-        return rows;
+        return firstInteger(copy, "SELECT count(*) FROM kv");
     }
 
     void aFlushOffThreadPutsTheRowsInTheFile()
