@@ -118,11 +118,19 @@ void FakeBackoffice::serveOutlet(const QString &folder)
         pointPicturesAt(data, baseUrl().toStdString());
     auto products = std::make_shared<const Json>(std::move(outlet["products"]));
     outlet.erase("products");
+    std::vector<std::string> productTexts;
+    if (products->is_array()) {
+        productTexts.reserve(products->size());
+        for (const Json &product : *products)
+            productTexts.push_back(product.dump());
+    }
+    auto texts = std::make_shared<const std::vector<std::string>>(std::move(productTexts));
     {
         std::lock_guard lock(m_mutex);
         m_folder = folder.toStdString();
         m_outlet = std::move(outlet);
         m_products = std::move(products);
+        m_productTexts = std::move(texts);
         m_orders.clear();
         m_orderStates.clear();
         m_paymentUpdates.clear();
@@ -156,20 +164,33 @@ ScriptedReply FakeBackoffice::answerOutlet(const RecordedRequest &request)
     }
     if (method == "GET" && path == "/frontend/item") {
         // The products never change once served; a page is made outside the lock.
-        const std::shared_ptr<const Json> kept = m_products;
+        const std::shared_ptr<const std::vector<std::string>> kept = m_productTexts;
         lock.unlock();
-        const Json &products = *kept;
+        const std::vector<std::string> &products = *kept;
         const int perPage = std::max(1, intParam(request, "per_page", 100));
         const int total = int(products.size());
         const int lastPage = std::max(1, (total + perPage - 1) / perPage);
         const int page = std::max(1, intParam(request, "page", 1));
-        Json data = Json::array();
-        for (int i = (page - 1) * perPage; i < std::min(total, page * perPage); ++i)
-            data.push_back(products[std::size_t(i)]);
-        return ok({{"success", true}, {"data", data},
-            {"meta",
-                {{"current_page", page}, {"last_page", lastPage}, {"per_page", perPage},
-                    {"total", total}}}});
+        const Json meta = {{"current_page", page}, {"last_page", lastPage}, {"per_page", perPage},
+            {"total", total}};
+        // The same text as the encoding of {"success": true, "data": [...], "meta": {...}}.
+        const std::size_t first = std::size_t(std::min(total, (page - 1) * perPage));
+        const std::size_t end = std::size_t(std::min(total, page * perPage));
+        std::size_t size = 64;
+        for (std::size_t i = first; i < end; ++i)
+            size += products[i].size() + 1;
+        ScriptedReply reply;
+        reply.body.reserve(size);
+        reply.body = R"({"success":true,"data":[)";
+        for (std::size_t i = first; i < end; ++i) {
+            if (i > first)
+                reply.body += ',';
+            reply.body += products[i];
+        }
+        reply.body += R"(],"meta":)";
+        reply.body += meta.dump();
+        reply.body += '}';
+        return reply;
     }
     if (method == "GET" && path == "/demo/session") {
         // Every outlet type shows this outlet's tenant: a demo of any kind runs on its menu.

@@ -124,9 +124,13 @@ private:
     LoopbackHttpServer m_server;
     mutable std::mutex m_mutex;
     std::map<std::string, Json> m_outlet; // file name without ".json" -> content
-    // The outlet's products, kept apart: pages of the menu are made from them without the lock,
-    // so that pages asked for at once are answered at once.
+    // The outlet's products, kept apart and never changed once served: orders and carts are
+    // checked against them, and pages of the menu are put together from their texts without
+    // the lock, so that pages asked for at once are answered at once, and a page costs the
+    // copying of its text rather than a new encoding of every product on it.
     std::shared_ptr<const Json> m_products = std::make_shared<const Json>(Json::array());
+    std::shared_ptr<const std::vector<std::string>> m_productTexts
+        = std::make_shared<const std::vector<std::string>>();
     std::vector<Json> m_orders;
     std::map<int, OrderState> m_orderStates;
     std::vector<OrderScript> m_nextScripts;
