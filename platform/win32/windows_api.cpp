@@ -32,6 +32,29 @@ WindowClass *findClass(LPCWSTR name)
     return it == classes.end() ? nullptr : &it->second;
 }
 
+// Windows draws a child window only while every window above it is shown. Qt maps the child of
+// a hidden window all the same and has it draw frames nobody sees, so a child's Qt window is
+// shown only while its parent's is, and follows it.
+bool parentShown(const WindowRecord &record)
+{
+    const WindowRecord *parent = LayerState::instance().find(record.parent);
+    return !parent || (parent->window && parent->window->isVisible());
+}
+
+void childrenFollow(const WindowRecord &record)
+{
+    const bool shown = record.window && record.window->isVisible();
+    for (HWND handle : record.children) {
+        WindowRecord *child = LayerState::instance().find(handle);
+        if (!child || !child->window)
+            continue;
+        const bool visible = shown && (child->style & WS_VISIBLE);
+        if (child->window->isVisible() != visible)
+            child->window->setVisible(visible);
+        childrenFollow(*child);
+    }
+}
+
 nlohmann::ordered_json rectJson(const RECT &r)
 {
     return {{"x", r.left}, {"y", r.top}, {"width", r.right - r.left}, {"height", r.bottom - r.top}};
@@ -288,39 +311,43 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
         SendMessageW(hWnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
     if (!LayerState::instance().find(hWnd))
         return wasVisible;
-    switch (nCmdShow) {
-    case SW_HIDE:
-        window->hide();
-        break;
-    case SW_SHOWMINIMIZED:
-    case SW_MINIMIZE:
-    case SW_SHOWMINNOACTIVE:
-        window->showMinimized();
-        break;
-    case SW_SHOWMAXIMIZED:
-        window->showMaximized();
-        window->requestActivate();
-        break;
-    case SW_SHOWNORMAL:
-    case SW_RESTORE:
-        window->showNormal();
-        window->requestActivate();
-        break;
-    case SW_SHOWNOACTIVATE:
-        window->showNormal();
-        break;
-    case SW_SHOWNA:
-        window->setVisible(true);
-        break;
-    default: // SW_SHOW, SW_SHOWDEFAULT
-        window->setVisible(true);
-        window->requestActivate();
-        break;
+    // A child of a hidden window is only marked visible: it shows when its parent does.
+    if (!show || parentShown(*record)) {
+        switch (nCmdShow) {
+        case SW_HIDE:
+            window->hide();
+            break;
+        case SW_SHOWMINIMIZED:
+        case SW_MINIMIZE:
+        case SW_SHOWMINNOACTIVE:
+            window->showMinimized();
+            break;
+        case SW_SHOWMAXIMIZED:
+            window->showMaximized();
+            window->requestActivate();
+            break;
+        case SW_SHOWNORMAL:
+        case SW_RESTORE:
+            window->showNormal();
+            window->requestActivate();
+            break;
+        case SW_SHOWNOACTIVATE:
+            window->showNormal();
+            break;
+        case SW_SHOWNA:
+            window->setVisible(true);
+            break;
+        default: // SW_SHOW, SW_SHOWDEFAULT
+            window->setVisible(true);
+            window->requestActivate();
+            break;
+        }
     }
     if (show)
         record->style |= WS_VISIBLE;
     else
         record->style &= ~static_cast<DWORD>(WS_VISIBLE);
+    childrenFollow(*record);
     trace({{"call", "ShowWindow"}, {"class", toUtf8(record->className.c_str())}, {"cmd", nCmdShow},
         {"visible", IsWindowVisible(hWnd) != FALSE}});
     return wasVisible;
@@ -391,7 +418,8 @@ HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent)
     if (child->window) {
         child->window->setParent(parent ? parent->window.data() : nullptr);
         if (child->style & WS_VISIBLE)
-            child->window->setVisible(true);
+            child->window->setVisible(parentShown(*child));
+        childrenFollow(*child);
     }
     trace({{"call", "SetParent"}, {"child", toUtf8(child->className.c_str())},
         {"parent", parent ? toUtf8(parent->className.c_str()) : std::string()}});

@@ -355,7 +355,17 @@ private slots:
         QVERIFY(SetParent(child, parent));
         QCOMPARE(content->parent(), win32qt::windowFromHandle(parent));
         QCOMPARE(GetParent(child), parent);
-        QVERIFY(content->isVisible()); // a wrapped window is a visible child
+        // A wrapped window is a visible child, on screen only while its parent is.
+        QVERIFY(GetWindowLongPtrW(child, GWL_STYLE) & WS_VISIBLE);
+        QVERIFY(!content->isVisible());
+        ShowWindow(parent, SW_SHOWNORMAL);
+        QVERIFY(content->isVisible());
+        QCOMPARE(IsWindowVisible(child), TRUE);
+        ShowWindow(parent, SW_HIDE);
+        QVERIFY(!content->isVisible());
+        QCOMPARE(IsWindowVisible(child), FALSE);
+        ShowWindow(parent, SW_SHOWNORMAL);
+        QVERIFY(content->isVisible());
         QVERIFY(MoveWindow(child, 0, 0, 960, 540, TRUE));
         QCOMPARE(content->geometry(), QRect(0, 0, 640, 360));
         RECT client {};
