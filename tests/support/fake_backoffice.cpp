@@ -176,11 +176,7 @@ ScriptedReply FakeBackoffice::answerOutlet(const RecordedRequest &request)
         // The same text as the encoding of {"success": true, "data": [...], "meta": {...}}.
         const std::size_t first = std::size_t(std::min(total, (page - 1) * perPage));
         const std::size_t end = std::size_t(std::min(total, page * perPage));
-        std::size_t size = 64;
-        for (std::size_t i = first; i < end; ++i)
-            size += products[i].size() + 1;
         ScriptedReply reply;
-        reply.body.reserve(size);
         reply.body = R"({"success":true,"data":[)";
         for (std::size_t i = first; i < end; ++i) {
             if (i > first)
