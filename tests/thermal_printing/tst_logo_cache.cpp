@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,6 +44,7 @@ private slots:
     void givesUpAtItsDeadline();
     void refusesASecondDownloadWhileOneRuns();
     void restoresTheStoredLogoAfterARestart();
+    void writesTheStoredCopyOnlyWhenTheLogoChanged();
     void handsOutALogoOnlyForItsOwnAddress();
     void downloadsLogosForTheParser();
 
@@ -162,6 +164,56 @@ void TestLogoCache::restoresTheStoredLogoAfterARestart()
     damaged.close();
     QVERIFY(!kiosktest::waitFor(empty.initializeFromDisk()));
     QVERIFY(!empty.logoImage());
+}
+
+void TestLogoCache::writesTheStoredCopyOnlyWhenTheLogoChanged()
+{
+    const QString path = LogoCacheManager::cacheFilePath();
+    const QString url = m_server.url("/changing.png");
+    const QDateTime marked(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+    // Marks the stored copy, so that a write (a new file in its place) shows.
+    const auto mark = [&] {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(marked, QFileDevice::FileModificationTime));
+    };
+    const auto rewritten = [&] {
+        return QFileInfo(path).lastModified() != marked;
+    };
+
+    m_server.route("/changing.png", {200, png(120, 60)});
+    {
+        LogoCacheManager first;
+        QVERIFY(kiosktest::waitFor(first.cacheLogo(url)));
+    }
+    mark();
+
+    // A restart that downloads the same bytes keeps the stored copy and still holds the logo.
+    LogoCacheManager restarted;
+    QVERIFY(kiosktest::waitFor(restarted.cacheLogo(url)));
+    QCOMPARE(restarted.logoImage()->size(), QSize(120, 60));
+    QVERIFY(!rewritten());
+
+    // New bytes at the same address replace it.
+    m_server.route("/changing.png", {200, png(80, 20, Qt::red)});
+    LogoCacheManager changed;
+    QVERIFY(kiosktest::waitFor(changed.cacheLogo(url)));
+    QVERIFY(rewritten());
+    QCOMPARE(QImage(path).size(), QSize(80, 20));
+    QCOMPARE(QImage(path).pixelColor(0, 0), QColor(Qt::red));
+
+    // So does a copy stored without the digest of its bytes.
+    QImage untagged(path);
+    untagged.setText("Source-Digest", QString());
+    QVERIFY(untagged.save(path, "PNG"));
+    mark();
+    LogoCacheManager upgraded;
+    QVERIFY(kiosktest::waitFor(upgraded.cacheLogo(url)));
+    QVERIFY(rewritten());
+    mark();
+    LogoCacheManager again;
+    QVERIFY(kiosktest::waitFor(again.cacheLogo(url)));
+    QVERIFY(!rewritten());
 }
 
 void TestLogoCache::handsOutALogoOnlyForItsOwnAddress()

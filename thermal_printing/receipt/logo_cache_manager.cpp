@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
 #include <QImageReader>
@@ -18,8 +19,11 @@ namespace thermal_printing {
 namespace {
 
 const QString kFileName = QStringLiteral("restaurant_logo.png");
-// PNG text chunk that records where the stored picture came from.
+// PNG text chunks that record where the stored picture came from, and a digest of the bytes
+// downloaded there and of how they were made into the stored picture: a download of the same
+// bytes from the same address leaves the stored copy as it is.
 const QString kSourceKey = QStringLiteral("Source");
+const QString kSourceDigestKey = QStringLiteral("Source-Digest");
 
 } // namespace
 
@@ -55,24 +59,35 @@ QCoro::Task<bool> LogoCacheManager::cacheLogo(QString url)
 
     m_isDownloading = true;
     QPointer<LogoCacheManager> self(this);
-    auto downloading = receipt_images::downloadLogoImage(url, m_durations.download);
-    const std::optional<QImage> picture = co_await downloading;
+    auto downloading = receipt_images::downloadLogoBytes(url, m_durations.download);
+    std::optional<QByteArray> bytes = co_await std::move(downloading);
     if (!self)
         co_return false;
     m_isDownloading = false;
+    std::optional<QImage> picture;
+    if (bytes) {
+        picture = receipt_images::decodeLogo(*bytes);
+        if (!picture)
+            qDebug().noquote() << "Logo from" << url << "is not a picture";
+    }
     if (!picture) {
         qDebug().noquote() << "Logo cache: no logo from" << url;
         co_return false;
     }
     m_logoImage = *picture;
     m_logoUrl = url;
-    // Encoded and written (which waits for the disk) on a pool thread, one save after the
-    // other in the order asked; the call still ends with its logo on disk.
+    // Compared with the stored copy and, when it differs, encoded and written (which waits for
+    // the disk) on a pool thread, one save after the other in the order asked; the call still
+    // ends with its logo on disk.
     const QString path = cacheFilePath();
     auto taking = platform::takeTurn(path);
     const std::shared_ptr<platform::Turn> turn = co_await std::move(taking);
-    QFuture<bool> saving = platform::runOnPool(
-        [picture = *picture, url, path] { return saveToDisk(picture, url, path); });
+    QFuture<bool> saving
+        = platform::runOnPool([picture = *picture, url, digest = digestOf(*bytes), path] {
+              if (storedIsCurrent(url, digest, path))
+                  return true;
+              return saveToDisk(picture, url, digest, path);
+          });
     const bool saved = co_await saving;
     if (!saved)
         qDebug() << "Logo cache: the logo could not be stored";
@@ -131,11 +146,35 @@ std::optional<LogoCacheManager::Stored> LogoCacheManager::loadFromDisk() const
     }
 }
 
-bool LogoCacheManager::saveToDisk(const QImage &picture, const QString &url, const QString &path)
+QString LogoCacheManager::digestOf(const QByteArray &bytes)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // The leading text changes whenever the picture is made differently from the same bytes.
+    hash.addData("stored logo 1, at most " + QByteArray::number(receipt_images::kLogoMaxWidth)
+        + " pixels wide\n");
+    hash.addData(bytes);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+bool LogoCacheManager::storedIsCurrent(
+    const QString &url, const QString &digest, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // Both are read with the header, before the pixels.
+    QImageReader reader(&file);
+    return reader.canRead() && reader.text(kSourceKey) == url
+        && reader.text(kSourceDigestKey) == digest;
+}
+
+bool LogoCacheManager::saveToDisk(
+    const QImage &picture, const QString &url, const QString &digest, const QString &path)
 {
     try {
         QImage tagged = picture;
         tagged.setText(kSourceKey, url);
+        tagged.setText(kSourceDigestKey, digest);
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return false;

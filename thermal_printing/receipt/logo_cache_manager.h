@@ -21,7 +21,8 @@ struct LogoCacheDurations
 // copy, "restaurant_logo.png", in the documents folder, so the first receipt after a
 // restart prints the logo before the network answers. The stored copy records the address
 // it was downloaded from, and a logo is only handed out for that same address: a changed
-// logo address never prints the old outlet's picture.
+// logo address never prints the old outlet's picture. It also records a digest of the bytes
+// downloaded, so that a download that brings the same bytes again leaves it unwritten.
 class LogoCacheManager : public QObject
 {
     Q_OBJECT
@@ -60,7 +61,11 @@ private:
         std::optional<QString> url;
     };
     std::optional<Stored> loadFromDisk() const;
-    static bool saveToDisk(const QImage &picture, const QString &url, const QString &path);
+    static QString digestOf(const QByteArray &bytes);
+    // Whether the stored copy is the picture of these very bytes from this address.
+    static bool storedIsCurrent(const QString &url, const QString &digest, const QString &path);
+    static bool saveToDisk(
+        const QImage &picture, const QString &url, const QString &digest, const QString &path);
 
     LogoCacheDurations m_durations;
     std::optional<QImage> m_logoImage;

@@ -33,7 +33,7 @@ std::optional<QImage> decodeLogo(const QByteArray &bytes)
     return limitLogoWidth(picture);
 }
 
-QCoro::Task<std::optional<QImage>> downloadLogoImage(
+QCoro::Task<std::optional<QByteArray>> downloadLogoBytes(
     QString url, std::chrono::milliseconds deadline)
 {
     QNetworkAccessManager network;
@@ -53,7 +53,17 @@ QCoro::Task<std::optional<QImage>> downloadLogoImage(
                            << reply->errorString();
         co_return std::nullopt;
     }
-    auto picture = decodeLogo(reply->readAll());
+    co_return reply->readAll();
+}
+
+QCoro::Task<std::optional<QImage>> downloadLogoImage(
+    QString url, std::chrono::milliseconds deadline)
+{
+    auto downloading = downloadLogoBytes(url, deadline);
+    const std::optional<QByteArray> bytes = co_await std::move(downloading);
+    if (!bytes)
+        co_return std::nullopt;
+    auto picture = decodeLogo(*bytes);
     if (!picture)
         qDebug().noquote() << "Logo from" << url << "is not a picture";
     co_return picture;

@@ -30,6 +30,10 @@ std::optional<QImage> decodeLogo(const QByteArray &bytes);
 // request is then aborted). Does not touch the logo cache.
 QCoro::Task<std::optional<QImage>> downloadLogoImage(
     QString url, std::chrono::milliseconds deadline = std::chrono::seconds(5));
+// The same download, ending with the picture's bytes as they came, not yet decoded; none in
+// the same cases, except bytes that are not a picture, which only decoding tells.
+QCoro::Task<std::optional<QByteArray>> downloadLogoBytes(
+    QString url, std::chrono::milliseconds deadline);
 
 // The QR code of `text` (automatic version, error correction L, square black modules on
 // white) drawn in memory on a kQrSide square. None with a diagnostic line when the text
