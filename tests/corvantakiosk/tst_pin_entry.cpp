@@ -238,6 +238,10 @@ private slots:
                 console.clear();
                 press(QString(digit));
                 for (const QString &line : console.lines()) {
+                    // The attract screen's heap trim may come due during a press: its line
+                    // carries a duration of its own, never a key.
+                    if (line.contains(QLatin1String("Heap trimmed in ")))
+                        continue;
                     QVERIFY2(!line.contains(digit), qPrintable(line));
                 }
                 printed << console.lines();
