@@ -55,6 +55,40 @@ void childrenFollow(const WindowRecord &record)
     }
 }
 
+// What ShowWindow's command does to the Qt window itself.
+void applyShowCommand(QWindow &window, int nCmdShow)
+{
+    switch (nCmdShow) {
+    case SW_HIDE:
+        window.hide();
+        break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+        window.showMinimized();
+        break;
+    case SW_SHOWMAXIMIZED:
+        window.showMaximized();
+        window.requestActivate();
+        break;
+    case SW_SHOWNORMAL:
+    case SW_RESTORE:
+        window.showNormal();
+        window.requestActivate();
+        break;
+    case SW_SHOWNOACTIVATE:
+        window.showNormal();
+        break;
+    case SW_SHOWNA:
+        window.setVisible(true);
+        break;
+    default: // SW_SHOW, SW_SHOWDEFAULT
+        window.setVisible(true);
+        window.requestActivate();
+        break;
+    }
+}
+
 nlohmann::ordered_json rectJson(const RECT &r)
 {
     return {{"x", r.left}, {"y", r.top}, {"width", r.right - r.left}, {"height", r.bottom - r.top}};
@@ -312,37 +346,8 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
     if (!LayerState::instance().find(hWnd))
         return wasVisible;
     // A child of a hidden window is only marked visible: it shows when its parent does.
-    if (!show || parentShown(*record)) {
-        switch (nCmdShow) {
-        case SW_HIDE:
-            window->hide();
-            break;
-        case SW_SHOWMINIMIZED:
-        case SW_MINIMIZE:
-        case SW_SHOWMINNOACTIVE:
-            window->showMinimized();
-            break;
-        case SW_SHOWMAXIMIZED:
-            window->showMaximized();
-            window->requestActivate();
-            break;
-        case SW_SHOWNORMAL:
-        case SW_RESTORE:
-            window->showNormal();
-            window->requestActivate();
-            break;
-        case SW_SHOWNOACTIVATE:
-            window->showNormal();
-            break;
-        case SW_SHOWNA:
-            window->setVisible(true);
-            break;
-        default: // SW_SHOW, SW_SHOWDEFAULT
-            window->setVisible(true);
-            window->requestActivate();
-            break;
-        }
-    }
+    if (!show || parentShown(*record))
+        applyShowCommand(*window, nCmdShow);
     if (show)
         record->style |= WS_VISIBLE;
     else

@@ -64,26 +64,23 @@ QCoro::Task<bool> LogoCacheManager::cacheLogo(QString url)
     if (!self)
         co_return false;
     m_isDownloading = false;
-    std::optional<QImage> picture;
-    if (bytes) {
-        picture = receipt_images::decodeLogo(*bytes);
-        if (!picture)
-            qDebug().noquote() << "Logo from" << url << "is not a picture";
-    }
+    const std::optional<QImage> picture
+        = bytes ? receipt_images::decodeDownloadedLogo(url, *bytes) : std::nullopt;
     if (!picture) {
         qDebug().noquote() << "Logo cache: no logo from" << url;
         co_return false;
     }
     m_logoImage = *picture;
     m_logoUrl = url;
-    // Compared with the stored copy and, when it differs, encoded and written (which waits for
-    // the disk) on a pool thread, one save after the other in the order asked; the call still
-    // ends with its logo on disk.
+    // Digested, compared with the stored copy and, when it differs, encoded and written (which
+    // waits for the disk) on a pool thread, one save after the other in the order asked; the
+    // call still ends with its logo on disk.
     const QString path = cacheFilePath();
     auto taking = platform::takeTurn(path);
     const std::shared_ptr<platform::Turn> turn = co_await std::move(taking);
     QFuture<bool> saving
-        = platform::runOnPool([picture = *picture, url, digest = digestOf(*bytes), path] {
+        = platform::runOnPool([picture = *picture, url, bytes = std::move(*bytes), path] {
+              const QString digest = digestOf(bytes);
               if (storedIsCurrent(url, digest, path))
                   return true;
               return saveToDisk(picture, url, digest, path);

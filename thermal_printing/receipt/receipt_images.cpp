@@ -33,6 +33,14 @@ std::optional<QImage> decodeLogo(const QByteArray &bytes)
     return limitLogoWidth(picture);
 }
 
+std::optional<QImage> decodeDownloadedLogo(const QString &url, const QByteArray &bytes)
+{
+    auto picture = decodeLogo(bytes);
+    if (!picture)
+        qDebug().noquote() << "Logo from" << url << "is not a picture";
+    return picture;
+}
+
 QCoro::Task<std::optional<QByteArray>> downloadLogoBytes(
     QString url, std::chrono::milliseconds deadline)
 {
@@ -63,10 +71,7 @@ QCoro::Task<std::optional<QImage>> downloadLogoImage(
     const std::optional<QByteArray> bytes = co_await std::move(downloading);
     if (!bytes)
         co_return std::nullopt;
-    auto picture = decodeLogo(*bytes);
-    if (!picture)
-        qDebug().noquote() << "Logo from" << url << "is not a picture";
-    co_return picture;
+    co_return decodeDownloadedLogo(url, *bytes);
 }
 
 std::optional<QImage> drawQrCode(const QString &text)

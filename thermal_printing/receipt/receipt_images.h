@@ -23,6 +23,9 @@ QImage limitLogoWidth(const QImage &picture);
 // Decodes image bytes of any format the image library knows and limits the width; none
 // when they cannot be decoded.
 std::optional<QImage> decodeLogo(const QByteArray &bytes);
+// decodeLogo of bytes downloaded from `url`, with a diagnostic line naming the address when
+// they are not a picture.
+std::optional<QImage> decodeDownloadedLogo(const QString &url, const QByteArray &bytes);
 
 // HTTP GET of `url` without extra headers: the one logo download, of the receipt parser and
 // of the logo cache alike. None for a status other than 200, bytes that are not a picture,
