@@ -78,9 +78,9 @@ QString KioskReceiptFields::lineAmount(const Json &orderItem)
 }
 
 KioskReceiptFields::Json KioskReceiptFields::completeFromPayload(
-    const Json &orderData, const std::optional<Json> &orderBody)
+    Json orderData, const std::optional<Json> &orderBody)
 {
-    Json order = orderData;
+    Json order = std::move(orderData);
     if (!orderBody || !order.is_object())
         return order;
     const Json &body = *orderBody;

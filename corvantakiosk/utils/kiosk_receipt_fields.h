@@ -32,9 +32,10 @@ public:
     // An order item's amount: the amount without tax for a tax-exclusive item that has one,
     // else its total.
     static QString lineAmount(const Json &orderItem);
-    // A copy of the order data completed from the order body that placed it: cooking
-    // instruction, packaging charge and rounding where the record has none. No body: the copy.
-    static Json completeFromPayload(const Json &orderData, const std::optional<Json> &orderBody);
+    // The order data completed from the order body that placed it: cooking instruction,
+    // packaging charge and rounding where the record has none. No body: the data as given.
+    // A caller that owns the data moves it in, and nothing is copied.
+    static Json completeFromPayload(Json orderData, const std::optional<Json> &orderBody);
     // A copy of the order data whose payment status is paid (5).
     static Json markPaid(const Json &orderData);
 };

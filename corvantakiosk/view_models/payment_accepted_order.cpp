@@ -57,7 +57,7 @@ QString savedCartFingerprint()
 // posted body, with the cart's offer discounts where the order names no applied offer.
 cj::Json printableOrder(cj::Json order, const AcceptedOrderRecord &record)
 {
-    order = KioskReceiptFields::completeFromPayload(order, record.body);
+    order = KioskReceiptFields::completeFromPayload(std::move(order), record.body);
     const cj::Json *offers = cj::find(order, "applied_offers");
     const bool noOffers = !offers || offers->is_null() || (offers->is_array() && offers->empty());
     if (!noOffers || !order.is_object())

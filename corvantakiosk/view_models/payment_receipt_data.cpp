@@ -745,7 +745,8 @@ QCoro::Task<> PaymentController::_printOrderReceipt(Json orderData)
 {
     QPointer<PaymentController> self(this);
     try {
-        Json order = KioskReceiptFields::completeFromPayload(orderData, m_lastOrderPayload);
+        Json order
+            = KioskReceiptFields::completeFromPayload(std::move(orderData), m_lastOrderPayload);
 
         if (m_printerProvider->connectedPrinters().isEmpty()) {
             const std::shared_ptr<thermal_printing::PrinterStorage> storage
