@@ -837,34 +837,22 @@ QCoro::Task<void> DatabaseService::saveMenu(MenuSave save)
         part.box->commitStaged(part.onCommit ? part.onCommit : [] {});
         platform::crashPoint(("committed " + part.box->name().toStdString()).c_str());
     }
-    // The new rows are made safe on the disk where they are, in the boxes' logs, side by side
-    // and off this thread; the boxes can be read meanwhile. Then the boxes' files take them
-    // from the logs, in the background: nothing waits for that but the boxes' closing.
-    const size_t boxes = plan.size();
-    std::vector<QFuture<void>> syncing;
-    syncing.reserve(boxes);
+    // The boxes' files take the new rows side by side, off this thread; the boxes can be read
+    // meanwhile.
+    std::vector<QFuture<void>> flushing;
+    flushing.reserve(plan.size());
     for (const StagedBox &part : plan)
-        syncing.push_back(part.box->syncLogOffThread());
-    for (const StagedBox &part : plan) {
-        part.box->flushOffThread().onFailed([](const std::exception &error) {
-            qWarning().noquote() << "LocalStore: the saved menu stays in the box's log for now:"
-                                 << error.what();
-        });
-    }
+        flushing.push_back(part.box->flushOffThread());
+    const size_t boxes = plan.size();
     if (save.products) {
-        // The rows made for the save and the records they came from are let go on the pool,
-        // and the heap they took is given back rather than kept for the life of the process;
-        // the save does not wait for it. They are this save's own: what they share with
-        // records kept elsewhere is counted atomically.
-        auto made = std::make_shared<std::pair<MenuSave, std::vector<StagedBox>>>(
-            std::move(save), std::move(plan));
-        platform::runOnPool([made = std::move(made)]() mutable {
-            made.reset();
-            releaseFreedHeap();
-        });
+        // The rows made for the save and the records they came from are let go now, and the
+        // heap they took is given back rather than kept for the life of the process.
+        plan.clear();
+        save = MenuSave();
+        releaseFreedHeap();
     }
-    auto synced = platform::allInOrder(std::move(syncing));
-    co_await std::move(synced);
+    auto flushed = platform::allInOrder(std::move(flushing));
+    co_await std::move(flushed);
     qInfo().noquote() << "LocalStore: saved the menu's generation" << generation << "in" << boxes
                       << "boxes";
 }

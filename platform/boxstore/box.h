@@ -124,11 +124,6 @@ public:
     // flush would raise. A checkpoint already running (another flush, one that SQLite starts
     // itself) does the work, and is no failure.
     QFuture<void> flushOffThread();
-    // Makes the committed writes durable where they are: the write-ahead log that holds them is
-    // synced to the disk on a pool thread, without moving them into the box file (a flush does
-    // that later; until then they are read from the log). The box waits for it before it
-    // closes; the future raises BoxStoreError when the log cannot be synced.
-    QFuture<void> syncLogOffThread();
 
     // Changes whenever the box's rows may have changed (a write, a removal, a clear, a staged
     // copy put in place), and no two opened boxes of the process share one: a reader that

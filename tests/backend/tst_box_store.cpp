@@ -581,32 +581,6 @@ private slots:
         }
     }
 
-    void aLogSyncKeepsTheRowsWhereTheyAre()
-    {
-        const QString name = QStringLiteral("synced");
-        Box &box = m_store->openBox(name, BoxValueType::map);
-        box.inTransaction([&] {
-            for (qint64 i = 1; i <= 300; ++i)
-                box.put(i, Json {{"id", i}, {"name", std::string(200, 'x')}});
-        });
-        QFuture<void> syncing = box.syncLogOffThread();
-        box.put(qint64(301), Json {{"id", 301}}); // the box stays in use meanwhile
-        syncing.waitForFinished();
-        QCOMPARE(rowsInTheFileAlone(name), 0); // not moved into the file
-
-        // The file with its log, as the next start after a power cut finds them: every row.
-        const QString file = Box::filePath(m_dir->path(), name);
-        const QString copy = path(QStringLiteral("copy-with-log.sqlite"));
-        QVERIFY(QFile::copy(file, copy));
-        QVERIFY(QFile::copy(file + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
-        QCOMPARE(firstInteger(copy, "SELECT count(*) FROM kv"), 301);
-
-        // A flush left running is waited for when the box closes: then the file holds them.
-        box.flushOffThread();
-        m_store->closeBox(name);
-        QCOMPARE(rowsInTheFileAlone(name), 301);
-    }
-
     void aStagedReplacementShowsOnlyWhenCommitted()
     {
         Box &box = m_store->openBox(QStringLiteral("staged"), BoxValueType::map);
