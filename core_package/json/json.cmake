@@ -3,6 +3,8 @@ list(APPEND CORE_PACKAGE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/json.h
     ${CMAKE_CURRENT_LIST_DIR}/json_value.h
     ${CMAKE_CURRENT_LIST_DIR}/json_value.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/json_writer.h
+    ${CMAKE_CURRENT_LIST_DIR}/json_writer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/json_errors.h
     ${CMAKE_CURRENT_LIST_DIR}/json_errors.cpp
     ${CMAKE_CURRENT_LIST_DIR}/json_cast.h

@@ -17,8 +17,13 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 struct CartItem;
+
+namespace core::json {
+class JsonWriter;
+}
 
 namespace corvanta {
 
@@ -211,9 +216,11 @@ private:
         QList<int> ids, QString transactionNo, QString method, double amount);
     QCoro::Task<> _retryOnlinePaymentUpdate(
         QList<int> ids, QString transactionId, double amount, UpdateRetry retry);
-    Json _orderItems() const;
-    // One line of the order at the branch of the order.
-    Json _orderItem(const ::CartItem &line, qint64 branch) const;
+    // The order's lines as the body's "items" text: compact JSON, written without building
+    // the list first.
+    std::string _orderItems() const;
+    // Writes one line of the order at the branch of the order.
+    void _orderItem(core::json::JsonWriter &out, const ::CartItem &line, qint64 branch) const;
     Json _offerOrderData() const;
     Json _cartOfferDiscounts() const;
     ServiceSelectionController *_serviceSelection() const;

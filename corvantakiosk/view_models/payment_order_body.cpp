@@ -45,35 +45,44 @@ double priceOf(const CartItem &line)
     return *price;
 }
 
-void addVariation(Json &list, qint64 itemId, const char *group, const Json &name)
+void writeVariation(cj::JsonWriter &out, qint64 itemId, std::string_view group, const Json &name)
 {
-    Json entry = cj::objectWithRoom(3);
-    entry["item_id"] = itemId;
-    entry["variation_name"] = group;
-    entry["name"] = name;
-    list.push_back(std::move(entry));
+    out.beginObject();
+    out.key("item_id");
+    out.value(itemId);
+    out.key("variation_name");
+    out.value(group);
+    out.key("name");
+    out.value(name);
+    out.endObject();
 }
 
-// Every choice the customer made: the size, weight, crust, half-and-half and toppings first,
-// then the box weight and every further attribute of the line's product (a spice level, a
-// milk), by the attribute's own type name, in the order of the product's attributes.
-Json variationsOf(const Json &custom, const Json &attributes, qint64 itemId)
+// Writes every choice the customer made as the elements of a list and gives their number:
+// the size, weight, crust, half-and-half and toppings first, then the box weight and every
+// further attribute of the line's product (a spice level, a milk), by the attribute's own type
+// name, in the order of the product's attributes.
+std::size_t writeVariations(
+    cj::JsonWriter &out, const Json &custom, const Json &attributes, qint64 itemId)
 {
-    Json list = Json::array();
+    std::size_t count = 0;
+    const auto add = [&](std::string_view group, const Json &name) {
+        writeVariation(out, itemId, group, name);
+        ++count;
+    };
     for (const auto &[key, group] : {std::pair {"size", "Size"}, std::pair {"weight", "Weight"},
              std::pair {"crust", "Crust"}}) {
         if (const Json *value = cj::find(custom, key); present(value))
-            addVariation(list, itemId, group, *value);
+            add(group, *value);
     }
     if (const Json *half = cj::find(custom, "halfAndHalf"); present(half)) {
         if (const QString text = cj::textForm(*half); !text.isEmpty())
-            addVariation(list, itemId, "Half & Half", cj::toJson(text));
+            add("Half & Half", cj::toJson(text));
     }
     for (const auto &[key, group] : {std::pair {"vegToppings", "Veg Topping"},
              std::pair {"nonVegToppings", "Non-Veg Topping"}}) {
         if (const Json *toppings = cj::find(custom, key); present(toppings)) {
             for (const Json &topping : cj::asList(*toppings, key))
-                addVariation(list, itemId, group, topping);
+                add(group, topping);
         }
     }
 
@@ -88,9 +97,9 @@ Json variationsOf(const Json &custom, const Json &attributes, qint64 itemId)
         QStringLiteral("unit"), QStringLiteral("unitType"), QStringLiteral("variant_quantity"),
         QStringLiteral("offerName"), QStringLiteral("isRewardItem")};
     if (const Json *box = cj::find(custom, "boxWeight"); present(box))
-        addVariation(list, itemId, "Box Weight", *box);
+        add("Box Weight", *box);
     if (!attributes.is_object())
-        return list;
+        return count;
     QSet<QString> seen = written;
     for (const auto &[group, options] : attributes.items()) {
         if (!options.is_array() || options.empty())
@@ -107,17 +116,17 @@ Json variationsOf(const Json &custom, const Json &attributes, qint64 itemId)
         const std::string name = cj::toUtf8(type.trimmed());
         if (chosen->is_array()) {
             for (const Json &element : *chosen)
-                addVariation(list, itemId, name.c_str(), element);
+                add(name, element);
         } else {
-            addVariation(list, itemId, name.c_str(), *chosen);
+            add(name, *chosen);
         }
     }
-    return list;
+    return count;
 }
 
 } // namespace
 
-Json PaymentController::_orderItem(const CartItem &line, qint64 branch) const
+void PaymentController::_orderItem(cj::JsonWriter &out, const CartItem &line, qint64 branch) const
 {
     const qint64 itemId = itemIdOf(line);
     const double price = priceOf(line);
@@ -125,10 +134,17 @@ Json PaymentController::_orderItem(const CartItem &line, qint64 branch) const
     const Json &custom = line.customizations.is_object() ? line.customizations : noChoices;
     const Json *variantQuantity = cj::find(custom, "variant_quantity");
 
-    Json variations = Json::array();
-    Json extras = Json::array();
+    // The two lists are written first, for the item gives their lengths before them.
+    std::string variationsText;
+    std::string extrasText;
+    cj::JsonWriter variations(variationsText);
+    cj::JsonWriter extras(extrasText);
+    std::size_t variationCount = 0;
+    std::size_t extraCount = 0;
+    variations.beginArray();
+    extras.beginArray();
     if (!custom.empty()) {
-        variations = variationsOf(custom, line.variations, itemId);
+        variationCount = writeVariations(variations, custom, line.variations, itemId);
         const bool byChoice = [&] {
             const Json *flag = cj::find(custom, "price_by_choice");
             return flag && flag->is_boolean() && flag->get<bool>();
@@ -136,25 +152,34 @@ Json PaymentController::_orderItem(const CartItem &line, qint64 branch) const
         if (const Json *chosen = cj::find(custom, "extras"); present(chosen)) {
             const Json modifierGroups = m_cart->modifierGroupsForItem(line.id);
             for (const Json &element : cj::asList(*chosen, "extras")) {
-                Json entry = cj::objectWithRoom(6);
-                entry["item_id"] = itemId;
-                entry["name"] = element;
+                extras.beginObject();
+                extras.key("item_id");
+                extras.value(itemId);
+                extras.key("name");
+                extras.value(element);
                 if (byChoice) {
                     const std::optional<Json> option = PriceByChoice::resolveSelectedOption(
                         cj::textForm(element), line.extras, modifierGroups);
                     if (option) {
-                        if (const Json *id = cj::find(*option, "id"); present(id))
-                            entry["id"] = *id;
+                        if (const Json *id = cj::find(*option, "id"); present(id)) {
+                            extras.key("id");
+                            extras.value(*id);
+                        }
                         const Json *optionPrice = cj::find(*option, "price");
-                        entry["price"] = optionPrice ? *optionPrice : Json();
+                        extras.key("price");
+                        extras.value(optionPrice ? *optionPrice : Json());
                         const Json *extraPrice = cj::find(*option, "extra_price");
-                        entry["extra_price"] = extraPrice ? *extraPrice : Json();
+                        extras.key("extra_price");
+                        extras.value(extraPrice ? *extraPrice : Json());
                         if (const Json *group = cj::find(*option, "modifier_group_id");
-                            present(group))
-                            entry["modifier_group_id"] = *group;
+                            present(group)) {
+                            extras.key("modifier_group_id");
+                            extras.value(*group);
+                        }
                     }
                 }
-                extras.push_back(std::move(entry));
+                extras.endObject();
+                ++extraCount;
             }
         }
         if (const Json *addons = cj::find(custom, "addons"); present(addons)) {
@@ -170,46 +195,73 @@ Json PaymentController::_orderItem(const CartItem &line, qint64 branch) const
                 }
                 if (name.isEmpty())
                     continue;
-                Json entry = cj::objectWithRoom(2);
-                entry["item_id"] = itemId;
-                entry["name"] = cj::toUtf8(name);
-                extras.push_back(std::move(entry));
+                extras.beginObject();
+                extras.key("item_id");
+                extras.value(itemId);
+                extras.key("name");
+                extras.value(cj::toUtf8(name));
+                extras.endObject();
+                ++extraCount;
             }
         }
     }
+    variations.endArray();
+    extras.endArray();
 
-    Json item = cj::objectWithRoom(16);
-    item["item_id"] = itemId;
-    item["item_price"] = price;
-    item["branch_id"] = branch;
+    out.beginObject();
+    out.key("item_id");
+    out.value(itemId);
+    out.key("item_price");
+    out.value(price);
+    out.key("branch_id");
+    out.value(branch);
     const Json *instruction = cj::find(custom, "instruction");
-    item["instruction"] = cj::toUtf8(present(instruction) ? cj::textForm(*instruction) : QString());
+    out.key("instruction");
+    out.value(cj::toUtf8(present(instruction) ? cj::textForm(*instruction) : QString()));
+    out.key("quantity");
     if (variantQuantity)
-        item["quantity"] = *variantQuantity;
+        out.value(*variantQuantity);
     else
-        item["quantity"] = line.quantity;
-    item["discount"] = 0;
-    item["total_price"] = double(line.quantity) * price;
-    item["item_variation_total"] = qint64(variations.size());
-    item["item_extra_total"] = qint64(extras.size());
-    item["item_variations"] = std::move(variations);
-    item["item_extras"] = std::move(extras);
+        out.value(line.quantity);
+    out.key("discount");
+    out.value(0);
+    out.key("total_price");
+    out.value(double(line.quantity) * price);
+    out.key("item_variation_total");
+    out.value(variationCount);
+    out.key("item_extra_total");
+    out.value(extraCount);
+    out.key("item_variations");
+    out.rawValue(variationsText);
+    out.key("item_extras");
+    out.rawValue(extrasText);
     const Json *combos = cj::find(custom, "combo_groups");
-    item["combo_groups"] = present(combos) ? *combos : Json::array();
-    if (const Json *variationId = cj::find(custom, "variation_id"); present(variationId))
-        item["item_variation_id"] = *variationId;
-    if (variantQuantity)
-        item["weight"] = *variantQuantity;
-    return item;
+    out.key("combo_groups");
+    if (present(combos))
+        out.value(*combos);
+    else
+        out.rawValue("[]");
+    if (const Json *variationId = cj::find(custom, "variation_id"); present(variationId)) {
+        out.key("item_variation_id");
+        out.value(*variationId);
+    }
+    if (variantQuantity) {
+        out.key("weight");
+        out.value(*variantQuantity);
+    }
+    out.endObject();
 }
 
-Json PaymentController::_orderItems() const
+std::string PaymentController::_orderItems() const
 {
-    Json items = Json::array();
+    std::string text;
+    cj::JsonWriter out(text);
     const qint64 branch = StoreInfoManager::branchId();
+    out.beginArray();
     for (const CartItem &line : m_cart->items())
-        items.push_back(_orderItem(line, branch));
-    return items;
+        _orderItem(out, line, branch);
+    out.endArray();
+    return text;
 }
 
 Json PaymentController::_createOrderPayload()
@@ -220,7 +272,7 @@ Json PaymentController::_createOrderPayload()
         if (!selection)
             throw platform::RegistryError("ServiceSelectionController is not registered");
         const bool dineIn = selection->selectedService() == QStringLiteral("DINEIN");
-        const Json items = _orderItems();
+        std::string items = _orderItems();
         Json offerData = _offerOrderData();
         m_cart->recalculatePackagingCharge(selection->orderTypeLabel());
         const CartMoney totals = _cartTotals();
@@ -236,8 +288,7 @@ Json PaymentController::_createOrderPayload()
         body["payment_method"] = 4;
         body["payment_status"] = 5;
         body["country_code"] = "+91";
-        // The UTF-8 text of cj::dump, without its round trip through a QString.
-        body["items"] = items.dump(-1, ' ', false, Json::error_handler_t::replace);
+        body["items"] = std::move(items);
         body["order_type"] = dineIn ? 20 : 10;
         body["source"] = 20;
         body["subtotal"] = totals.subtotal;

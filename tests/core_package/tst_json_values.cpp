@@ -42,6 +42,8 @@ private slots:
     void ordersTextsByUtf16CodeUnits();
     void jsonTextKeepsKindsAndKeyOrder();
     void malformedJsonTextGivesFormatErrorWithoutEchoingInput();
+    void writerWritesWhatDumpWrites_data();
+    void writerWritesWhatDumpWrites();
 };
 
 void JsonValuesTest::textFormOfValues_data()
@@ -499,6 +501,100 @@ void JsonValuesTest::malformedJsonTextGivesFormatErrorWithoutEchoingInput()
     QVERIFY(!tryParse(QStringLiteral("{")));
     QVERIFY(!tryParse(QByteArray("")));
     QVERIFY(tryParse(QByteArray("[]")));
+}
+
+namespace {
+
+// Writes a value through the writer's calls, node by node, as code that builds no tree would.
+// Below maxDepth, maps and lists are handed over whole instead.
+void writeNodeByNode(JsonWriter &out, const Json &value, int maxDepth)
+{
+    if (maxDepth == 0) {
+        out.value(value);
+        return;
+    }
+    switch (value.type()) {
+    case Json::value_t::object:
+        out.beginObject();
+        for (const auto &[key, element] : value.items()) {
+            out.key(key);
+            writeNodeByNode(out, element, maxDepth - 1);
+        }
+        out.endObject();
+        break;
+    case Json::value_t::array:
+        out.beginArray();
+        for (const Json &element : value)
+            writeNodeByNode(out, element, maxDepth - 1);
+        out.endArray();
+        break;
+    case Json::value_t::string:
+        out.value(value.get_ref<const std::string &>());
+        break;
+    case Json::value_t::number_integer:
+        out.value(value.get<std::int64_t>());
+        break;
+    case Json::value_t::number_unsigned:
+        out.value(value.get<std::uint64_t>());
+        break;
+    case Json::value_t::number_float:
+        out.value(value.get<double>());
+        break;
+    case Json::value_t::boolean:
+        out.value(value.get<bool>());
+        break;
+    default:
+        out.null();
+        break;
+    }
+}
+
+} // namespace
+
+void JsonValuesTest::writerWritesWhatDumpWrites_data()
+{
+    QTest::addColumn<Json>("value");
+    QTest::newRow("map in key order") << Json::parse(R"({"z": 250.0, "a": 3, "m": {}, "l": []})");
+    QTest::newRow("numbers") << Json::array({std::numeric_limits<std::int64_t>::min(),
+        std::numeric_limits<std::uint64_t>::max(), -0.0, 0.1 + 0.2, 1e21, 1e-7, 120.0,
+        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()});
+    QTest::newRow("plain texts, flags, null") << Json {{"name", "Menu item 7"}, {"on", true},
+        {"off", false}, {"none", nullptr}, {"empty", ""},
+        {"del",
+            "a\x7f"
+            "b"}};
+    QTest::newRow("texts to escape") << Json::array({"say \"hi\"", "back\\slash",
+        "line\nbreak\ttab\r\b\f", std::string("nul\0byte", 8), "\x01\x1f"});
+    QTest::newRow("UTF-8 as it is") << Json::array({"₹ 1,299.00", "Crème brûlée", "🍕"});
+    QTest::newRow("invalid UTF-8 replaced")
+        << Json::array({"\xff", "a\xe2\x82", "\xed\xa0\x80", "\xc0\xaf", "ok\xf4\x90\x80\x80"});
+    QTest::newRow("keys to escape and replace")
+        << Json {{"quote\"key", 1}, {"caf\xc3\xa9", 2}, {"bad\xff", 3}};
+    QTest::newRow("nested lists and maps") << Json::parse(
+        R"([{"combo_groups": [{"selections": [{"item_name": "Cola"}]}]}, [[]], [{}]])");
+}
+
+void JsonValuesTest::writerWritesWhatDumpWrites()
+{
+    QFETCH(Json, value);
+    const QByteArray expected = dumpUtf8(value);
+    for (int maxDepth : {-1, 1, 2}) {
+        std::string text;
+        JsonWriter out(text);
+        writeNodeByNode(out, value, maxDepth);
+        QCOMPARE(QByteArray::fromStdString(text), expected);
+    }
+    // A text written by another writer goes in as it is.
+    std::string inner;
+    JsonWriter innerOut(inner);
+    writeNodeByNode(innerOut, value, -1);
+    std::string outer;
+    JsonWriter out(outer);
+    out.beginArray();
+    out.rawValue(inner);
+    out.value("after");
+    out.endArray();
+    QCOMPARE(QByteArray::fromStdString(outer), "[" + expected + ",\"after\"]");
 }
 
 QTEST_GUILESS_MAIN(JsonValuesTest)
