@@ -537,8 +537,8 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
             part.records.push_back(reader.blank());
         }
     };
-    // A large menu in up to four parts of 2,500 rows or more.
-    std::vector<Part> parts(platform::partsFor(raws.size(), 2500, 4));
+    // A large menu in up to eight parts of 2,500 rows or more (no more than the cores).
+    std::vector<Part> parts(platform::partsFor(raws.size(), 2500, 8));
     platform::inParts(
         raws.size(), parts.size(), [&readPart, &parts](size_t part, size_t begin, size_t end) {
             readPart(begin, end, parts[part]);

@@ -58,7 +58,7 @@ void convertRows(QList<core::Product> &rows, Product *products, menu_filters::Pr
     }
 }
 
-// The stored rows as the menu shows them. A large menu is converted in up to four parts of
+// The stored rows as the menu shows them. A large menu is converted in up to eight parts of
 // 2,500 rows or more at once: each part touches only its own rows, products and facts (the
 // texts and maps they share are counted atomically).
 std::shared_ptr<const MenuCatalogue> menuOfRows(QList<core::Product> rows)
@@ -72,7 +72,7 @@ std::shared_ptr<const MenuCatalogue> menuOfRows(QList<core::Product> rows)
     rows.detach();
     Product *products = catalogue->products.data();
     menu_filters::ProductFacts *facts = catalogue->facts.data();
-    platform::inParts(size_t(count), platform::partsFor(size_t(count), 2500, 4),
+    platform::inParts(size_t(count), platform::partsFor(size_t(count), 2500, 8),
         [&rows, products, facts](size_t, size_t begin, size_t end) {
             convertRows(rows, products, facts, qsizetype(begin), qsizetype(end));
         });
@@ -88,10 +88,10 @@ std::shared_ptr<const MenuCatalogue> MenuCatalogue::of(QList<Product> products)
     auto catalogue = std::make_shared<MenuCatalogue>();
     const size_t count = size_t(products.size());
     catalogue->facts.resize(count);
-    // A large list is worked through in up to four parts at once, each on its own products.
+    // A large list is worked through in up to eight parts at once, each on its own products.
     const Product *source = std::as_const(products).constData();
     menu_filters::ProductFacts *facts = catalogue->facts.data();
-    platform::inParts(count, platform::partsFor(count, 2500, 4),
+    platform::inParts(count, platform::partsFor(count, 2500, 8),
         [source, facts](size_t, size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i)
                 facts[i] = menu_filters::factsOf(source[i]);
