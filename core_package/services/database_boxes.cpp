@@ -233,10 +233,15 @@ void DatabaseService::_openBoxSafe(
 
 QCoro::Task<QByteArray> DatabaseService::_getOrCreateEncryptionKey()
 {
+    const std::shared_ptr<bool> alive = m_alive;
     try {
         std::optional<QString> stored;
         if (m_keyStorage.read)
             stored = co_await m_keyStorage.read();
+        // A service gone meanwhile (at the end of the process) has nothing left to write with;
+        // its caller sees that it is gone.
+        if (!*alive)
+            co_return QByteArray();
         if (stored) {
             const auto decoded = QByteArray::fromBase64Encoding(
                 stored->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
@@ -245,6 +250,8 @@ QCoro::Task<QByteArray> DatabaseService::_getOrCreateEncryptionKey()
             co_return *decoded;
         }
     } catch (const std::exception &error) {
+        if (!*alive)
+            co_return QByteArray();
         qWarning().noquote() << "LocalStore: cannot read the encryption key:" << describe(error)
                              << "- making a new one";
     }
@@ -318,19 +325,29 @@ void DatabaseService::_settleMenuBox(platform::Box &box)
 
 QCoro::Task<void> DatabaseService::_openCredentialsBox()
 {
+    // The service may go while the key is read or written (the end of the process): nothing of
+    // it is touched after that, and the opening is left to the next service's own.
+    const std::shared_ptr<bool> alive = m_alive;
     const QString name = QString::fromLatin1(kCredentials);
     // A second caller waits for the first rather than making a second key beside its own.
-    while (openState().credentialsOpening)
+    while (openState().credentialsOpening) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (!*alive)
+            co_return;
+    }
     if (m_store->isBoxOpen(name))
         co_return;
     openState().credentialsOpening = true;
     QByteArray key;
     try {
         key = co_await _getOrCreateEncryptionKey();
+        if (!*alive)
+            co_return;
         // A key that is not 32 bytes cannot make a cipher: check before the box is tried.
         platform::BoxCipher check(key);
     } catch (const std::exception &error) {
+        if (!*alive)
+            co_return;
         openState().credentialsOpening = false;
         qWarning().noquote() << "LocalStore: encryption key unavailable:" << describe(error)
                              << "- the employee credentials cache is unavailable until the"

@@ -100,6 +100,21 @@ QStringList ids(const QList<core::Product> &products)
 
 } // namespace
 
+// A key read that is under way until the test answers it: none is stored.
+static QCoro::Task<std::optional<QString>> readWhenAnswered(bool *reading, const bool *answered)
+{
+    *reading = true;
+    while (!*answered)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    co_return std::nullopt;
+}
+
+static QCoro::Task<void> countWrite(int *writes)
+{
+    ++*writes;
+    co_return;
+}
+
 class TestLocalStore : public QObject
 {
     Q_OBJECT
@@ -211,6 +226,32 @@ private slots:
         kiosktest::waitFor(std::move(two));
         QCOMPARE(writes, 1);
         QVERIFY(box("cached_employee_credentials").isEncrypted());
+    }
+
+    // The service goes (the end of the process) while the key of the encrypted box is read:
+    // the pass that was opening the box touches nothing of it afterwards.
+    void aServiceGoneWhileItsKeyIsReadIsNotTouched()
+    {
+        bool reading = false;
+        bool answered = false;
+        int writes = 0;
+        // The storage's calls hand their coroutines what they use: the calls themselves go
+        // with the service.
+        DatabaseService::KeyStorage slow {
+            [&reading, &answered] { return readWhenAnswered(&reading, &answered); },
+            [&writes](QString) {
+                return countWrite(&writes);
+            }};
+        auto service = std::make_unique<DatabaseService>(slow, m_dir->path());
+        kiosktest::waitFor(service->initialize());
+        auto pass = service->checkBoxesInBackground();
+        QTRY_VERIFY(reading);
+        service.reset();
+        answered = true;
+        kiosktest::waitFor(std::move(pass));
+        QCOMPARE(writes, 0);
+        QVERIFY(!platform::BoxStore::instance().isBoxOpen(
+            QStringLiteral("cached_employee_credentials")));
     }
 
     void removesOnlyStaleLockFilesDirectlyInItsFolder()
