@@ -430,9 +430,13 @@ QCoro::Task<void> DatabaseService::checkBoxesInBackground()
 QCoro::Task<void> DatabaseService::clearBoxes(const QStringList &names)
 {
     co_await _ensureInitialized();
+    const std::shared_ptr<bool> alive = m_alive;
     for (const QString &name : names) {
-        if (name == QLatin1String(kCredentials))
+        if (name == QLatin1String(kCredentials)) {
             co_await _openCredentialsBox();
+            if (!*alive)
+                co_return;
+        }
         platform::Box &box = _box(name.toLatin1().constData());
         box.inTransaction([&] {
             box.clear();
