@@ -29,10 +29,10 @@ void JsonWriter::separate()
         m_afterKey = false;
         return;
     }
-    if (!m_hasElement.empty()) {
-        if (m_hasElement.back())
+    if (!m_elements.empty()) {
+        if (m_elements.back() > 0)
             m_out.push_back(',');
-        m_hasElement.back() = true;
+        ++m_elements.back();
     }
 }
 
@@ -40,12 +40,12 @@ void JsonWriter::beginObject()
 {
     separate();
     m_out.push_back('{');
-    m_hasElement.push_back(false);
+    m_elements.push_back(0);
 }
 
 void JsonWriter::endObject()
 {
-    m_hasElement.pop_back();
+    m_elements.pop_back();
     m_out.push_back('}');
 }
 
@@ -53,12 +53,12 @@ void JsonWriter::beginArray()
 {
     separate();
     m_out.push_back('[');
-    m_hasElement.push_back(false);
+    m_elements.push_back(0);
 }
 
 void JsonWriter::endArray()
 {
-    m_hasElement.pop_back();
+    m_elements.pop_back();
     m_out.push_back(']');
 }
 

@@ -37,6 +37,9 @@ public:
     void beginArray();
     void endArray();
     void key(std::string_view name);
+    // How many elements (a list's values, a map's keys) the innermost open list or map has
+    // had written so far.
+    std::size_t elementCount() const { return m_elements.back(); }
 
     void value(const Json &value);
     void value(std::string_view text);
@@ -69,8 +72,8 @@ private:
     std::string &m_out;
     struct Serializer;
     std::unique_ptr<Serializer> m_serializer; // made when first needed
-    // One entry per open map or list: whether an element has been written in it.
-    std::vector<bool> m_hasElement;
+    // One entry per open map or list: how many elements have been written in it.
+    std::vector<std::size_t> m_elements;
     bool m_afterKey = false;
 };
 

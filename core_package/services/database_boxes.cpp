@@ -346,8 +346,6 @@ QCoro::Task<void> DatabaseService::_openCredentialsBox()
         // A key that is not 32 bytes cannot make a cipher: check before the box is tried.
         platform::BoxCipher check(key);
     } catch (const std::exception &error) {
-        if (!*alive)
-            co_return;
         openState().credentialsOpening = false;
         qWarning().noquote() << "LocalStore: encryption key unavailable:" << describe(error)
                              << "- the employee credentials cache is unavailable until the"

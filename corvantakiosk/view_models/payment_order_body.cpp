@@ -57,17 +57,14 @@ void writeVariation(cj::JsonWriter &out, qint64 itemId, std::string_view group, 
     out.endObject();
 }
 
-// Writes every choice the customer made as the elements of a list and gives their number:
-// the size, weight, crust, half-and-half and toppings first, then the box weight and every
-// further attribute of the line's product (a spice level, a milk), by the attribute's own type
-// name, in the order of the product's attributes.
-std::size_t writeVariations(
-    cj::JsonWriter &out, const Json &custom, const Json &attributes, qint64 itemId)
+// Writes every choice the customer made as the elements of a list: the size, weight, crust,
+// half-and-half and toppings first, then the box weight and every further attribute of the
+// line's product (a spice level, a milk), by the attribute's own type name, in the order of
+// the product's attributes.
+void writeVariations(cj::JsonWriter &out, const Json &custom, const Json &attributes, qint64 itemId)
 {
-    std::size_t count = 0;
     const auto add = [&](std::string_view group, const Json &name) {
         writeVariation(out, itemId, group, name);
-        ++count;
     };
     for (const auto &[key, group] : {std::pair {"size", "Size"}, std::pair {"weight", "Weight"},
              std::pair {"crust", "Crust"}}) {
@@ -99,7 +96,7 @@ std::size_t writeVariations(
     if (const Json *box = cj::find(custom, "boxWeight"); present(box))
         add("Box Weight", *box);
     if (!attributes.is_object())
-        return count;
+        return;
     QSet<QString> seen = written;
     for (const auto &[group, options] : attributes.items()) {
         if (!options.is_array() || options.empty())
@@ -121,7 +118,6 @@ std::size_t writeVariations(
             add(name, *chosen);
         }
     }
-    return count;
 }
 
 } // namespace
@@ -139,12 +135,10 @@ void PaymentController::_orderItem(cj::JsonWriter &out, const CartItem &line, qi
     std::string extrasText;
     cj::JsonWriter variations(variationsText);
     cj::JsonWriter extras(extrasText);
-    std::size_t variationCount = 0;
-    std::size_t extraCount = 0;
     variations.beginArray();
     extras.beginArray();
     if (!custom.empty()) {
-        variationCount = writeVariations(variations, custom, line.variations, itemId);
+        writeVariations(variations, custom, line.variations, itemId);
         const bool byChoice = [&] {
             const Json *flag = cj::find(custom, "price_by_choice");
             return flag && flag->is_boolean() && flag->get<bool>();
@@ -179,7 +173,6 @@ void PaymentController::_orderItem(cj::JsonWriter &out, const CartItem &line, qi
                     }
                 }
                 extras.endObject();
-                ++extraCount;
             }
         }
         if (const Json *addons = cj::find(custom, "addons"); present(addons)) {
@@ -201,10 +194,11 @@ void PaymentController::_orderItem(cj::JsonWriter &out, const CartItem &line, qi
                 extras.key("name");
                 extras.value(cj::toUtf8(name));
                 extras.endObject();
-                ++extraCount;
             }
         }
     }
+    const std::size_t variationCount = variations.elementCount();
+    const std::size_t extraCount = extras.elementCount();
     variations.endArray();
     extras.endArray();
 
