@@ -837,13 +837,16 @@ QCoro::Task<void> DatabaseService::saveMenu(MenuSave save)
         part.box->commitStaged(part.onCommit ? part.onCommit : [] {});
         platform::crashPoint(("committed " + part.box->name().toStdString()).c_str());
     }
-    // The boxes' files take the new rows side by side, off this thread; the boxes can be read
-    // meanwhile.
-    std::vector<QFuture<void>> flushing;
-    flushing.reserve(plan.size());
-    for (const StagedBox &part : plan)
-        flushing.push_back(part.box->flushOffThread());
+    // The new rows are made safe on the disk where they are, in the boxes' logs, side by side
+    // and off this thread; the boxes can be read meanwhile. The boxes' files take them from the
+    // logs at the same time, in the background: nothing waits for that but the boxes' closing.
     const size_t boxes = plan.size();
+    std::vector<QFuture<void>> syncing;
+    syncing.reserve(boxes);
+    for (const StagedBox &part : plan) {
+        syncing.push_back(part.box->syncLogOffThread());
+        part.box->flushInBackground();
+    }
     if (save.products) {
         // The rows made for the save and the records they came from are let go now, and the
         // heap they took is given back rather than kept for the life of the process.
@@ -851,8 +854,8 @@ QCoro::Task<void> DatabaseService::saveMenu(MenuSave save)
         save = MenuSave();
         releaseFreedHeap();
     }
-    auto flushed = platform::allInOrder(std::move(flushing));
-    co_await std::move(flushed);
+    auto synced = platform::allInOrder(std::move(syncing));
+    co_await std::move(synced);
     qInfo().noquote() << "LocalStore: saved the menu's generation" << generation << "in" << boxes
                       << "boxes";
 }

@@ -8,12 +8,21 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QtEndian>
 
 #include <sqlite3.h>
+
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
 
 #include <mutex>
 
@@ -389,6 +398,51 @@ struct OwnConnection
     sqlite3 *db = nullptr;
     int opened = SQLITE_ERROR;
 };
+
+// Moves a box file's committed writes from its log into the file, through a connection of its
+// own. A checkpoint already running does the work, and is no failure.
+void checkpointThroughOwnConnection(const QString &path, const QString &name)
+{
+    OwnConnection connection(path);
+    int result = connection.opened;
+    // A connection that has read nothing has not opened the log yet, and its checkpoint would
+    // do nothing.
+    if (result == SQLITE_OK)
+        result = sqlite3_exec(connection.db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    if (result == SQLITE_OK)
+        result = sqlite3_wal_checkpoint_v2(
+            connection.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (result != SQLITE_OK && result != SQLITE_BUSY)
+        throw BoxStoreError(
+            "Box \"" + name.toStdString() + "\" cannot be flushed: " + connection.error());
+}
+
+// Syncs a box file's write-ahead log, and with it the commits it holds, to the disk.
+void syncLogFile(const QString &path, const QString &name)
+{
+    const auto failed = [&name](const std::string &why) {
+        return BoxStoreError("Box \"" + name.toStdString() + "\" cannot be synced: " + why);
+    };
+#if defined(Q_OS_UNIX)
+    const QByteArray log = QFile::encodeName(path + QStringLiteral("-wal"));
+    const int file = ::open(log.constData(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        // An open box always has its log; with none, nothing waits in one.
+        if (errno == ENOENT)
+            return;
+        throw failed(std::strerror(errno));
+    }
+    const int synced = ::fdatasync(file);
+    const int error = errno;
+    ::close(file);
+    if (synced != 0)
+        throw failed(std::strerror(error));
+#else
+    // No syncing of one file here: the writes move into the box file, which is synced.
+    Q_UNUSED(failed);
+    checkpointThroughOwnConnection(path, name);
+#endif
+}
 
 } // namespace
 
@@ -903,8 +957,15 @@ void Box::flush()
 {
     if (m_transactionDepth > 0)
         return;
-    if (sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr)
-        != SQLITE_OK)
+    const int result
+        = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (result == SQLITE_BUSY) {
+        // Another checkpoint of the file is under way (a save's, in the background), begun
+        // perhaps before the last commit: the log that holds the commits is synced instead.
+        syncLogFile(filePath(), m_name);
+        return;
+    }
+    if (result != SQLITE_OK)
         fail(QStringLiteral("cannot be flushed"));
 }
 
@@ -913,23 +974,34 @@ QFuture<void> Box::flushOffThread()
     m_flushing.removeIf([](const QFuture<void> &flushing) { return flushing.isFinished(); });
     if (m_transactionDepth > 0)
         return QtFuture::makeReadyFuture();
-    QFuture<void> flushing = runOnPool([path = filePath(), name = m_name] {
-        OwnConnection connection(path);
-        int result = connection.opened;
-        // A connection that has read nothing has not opened the log yet, and its checkpoint
-        // would do nothing.
-        if (result == SQLITE_OK)
-            result
-                = sqlite3_exec(connection.db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
-        if (result == SQLITE_OK)
-            result = sqlite3_wal_checkpoint_v2(
-                connection.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        if (result != SQLITE_OK && result != SQLITE_BUSY)
-            throw BoxStoreError(
-                "Box \"" + name.toStdString() + "\" cannot be flushed: " + connection.error());
-    });
+    QFuture<void> flushing = runOnPool(
+        [path = filePath(), name = m_name] { checkpointThroughOwnConnection(path, name); });
     m_flushing.append(flushing);
     return flushing;
+}
+
+void Box::flushInBackground()
+{
+    m_flushing.removeIf([](const QFuture<void> &flushing) { return flushing.isFinished(); });
+    if (m_transactionDepth > 0)
+        return;
+    m_flushing.append(runOnPool([path = filePath(), name = m_name] {
+        try {
+            checkpointThroughOwnConnection(path, name);
+        } catch (const std::exception &error) {
+            qWarning().noquote() << "Box" << name
+                                 << "keeps its latest writes in its log for now:" << error.what();
+        }
+    }));
+}
+
+QFuture<void> Box::syncLogOffThread()
+{
+    m_flushing.removeIf([](const QFuture<void> &flushing) { return flushing.isFinished(); });
+    QFuture<void> syncing
+        = runOnPool([path = filePath(), name = m_name] { syncLogFile(path, name); });
+    m_flushing.append(syncing);
+    return syncing;
 }
 
 } // namespace platform

@@ -117,13 +117,23 @@ public:
     // Runs `work` in one transaction: all of its writes land, or (when it raises) none.
     // Nested calls join the outer transaction.
     void inTransaction(const std::function<void()> &work);
-    // Moves committed writes from the write-ahead log into the box file.
+    // Moves committed writes from the write-ahead log into the box file; when another
+    // checkpoint of the file is running, syncs the log to the disk instead, so that the writes
+    // are on the disk either way. Raises BoxStoreError when neither can be done.
     void flush();
     // The same on a pool thread, through a connection of its own, so that the box may be read
     // and written meanwhile; the box waits for it before it closes. The future raises what
     // flush would raise. A checkpoint already running (another flush, one that SQLite starts
     // itself) does the work, and is no failure.
     QFuture<void> flushOffThread();
+    // The same, with nobody to await it: a failure is logged (the writes stay in the log,
+    // read from there, until a later flush), and the box waits for it before it closes.
+    void flushInBackground();
+    // Makes the committed writes durable where they are: the write-ahead log that holds them is
+    // synced to the disk on a pool thread, without moving them into the box file (a flush does
+    // that later; until then they are read from the log). The box waits for it before it
+    // closes; the future raises BoxStoreError when the log cannot be synced.
+    QFuture<void> syncLogOffThread();
 
     // Changes whenever the box's rows may have changed (a write, a removal, a clear, a staged
     // copy put in place), and no two opened boxes of the process share one: a reader that

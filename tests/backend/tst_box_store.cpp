@@ -2,6 +2,7 @@
 #include "platform/boxstore/box_cipher.h"
 #include "platform/boxstore/box_errors.h"
 #include "platform/boxstore/box_store.h"
+#include "support/fork_child.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include <QtEndian>
 
 #include <memory>
+#include <thread>
 
 #include <csignal>
 #include <sqlite3.h>
@@ -430,7 +432,7 @@ private slots:
             writeJsonTextBox(name, rows);
             int ready[2];
             QCOMPARE(::pipe(ready), 0);
-            const pid_t child = fork();
+            const pid_t child = kiosktest::forkChild();
             QVERIFY(child >= 0);
             if (child == 0) {
                 ::close(ready[0]);
@@ -511,7 +513,7 @@ private slots:
     void aBoxLeftOpenByACrashIsCheckedAndKeepsWhatWasCommitted()
     {
         const QString name = QStringLiteral("crashed");
-        const pid_t child = fork();
+        const pid_t child = kiosktest::forkChild();
         QVERIFY(child >= 0);
         if (child == 0) {
             BoxStore store;
@@ -579,6 +581,83 @@ private slots:
         } catch (const platform::BoxStoreError &error) {
             QVERIFY2(QByteArray(error.what()).contains("cannot be flushed"), error.what());
         }
+    }
+
+    void aLogSyncKeepsTheRowsWhereTheyAre()
+    {
+        const QString name = QStringLiteral("synced");
+        Box &box = m_store->openBox(name, BoxValueType::map);
+        box.inTransaction([&] {
+            for (qint64 i = 1; i <= 300; ++i)
+                box.put(i, Json {{"id", i}, {"name", std::string(200, 'x')}});
+        });
+        QFuture<void> syncing = box.syncLogOffThread();
+        box.put(qint64(301), Json {{"id", 301}}); // the box stays in use meanwhile
+        syncing.waitForFinished();
+        QCOMPARE(rowsInTheFileAlone(name), 0); // not moved into the file
+
+        // The file with its log, as the next start after a power cut finds them: every row.
+        const QString file = Box::filePath(m_dir->path(), name);
+        const QString copy = path(QStringLiteral("copy-with-log.sqlite"));
+        QVERIFY(QFile::copy(file, copy));
+        QVERIFY(QFile::copy(file + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
+        QCOMPARE(firstInteger(copy, "SELECT count(*) FROM kv"), 301);
+
+        // A flush left running is waited for when the box closes: then the file holds them.
+        box.flushOffThread();
+        m_store->closeBox(name);
+        QCOMPARE(rowsInTheFileAlone(name), 301);
+    }
+
+    // A flush while another checkpoint of the file holds it (a save's, left running in the
+    // background) does not fail: the log that holds the rows is synced instead.
+    void aFlushDuringAnotherCheckpointSyncsTheLog()
+    {
+        const QString name = QStringLiteral("busy");
+        Box &box = m_store->openBox(name, BoxValueType::map);
+        box.put(qint64(1), Json {{"id", 1}});
+        const QByteArray file = QFile::encodeName(Box::filePath(m_dir->path(), name));
+        sqlite3 *writer = nullptr;
+        sqlite3 *checkpointer = nullptr;
+        QCOMPARE(sqlite3_open(file, &writer), SQLITE_OK);
+        QCOMPARE(sqlite3_open(file, &checkpointer), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(checkpointer, "PRAGMA schema_version", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        // The other checkpoint takes the file's checkpoint lock, then waits in its busy handler
+        // for the writer below to end.
+        struct Hold
+        {
+            QSemaphore waiting;
+            QSemaphore released;
+        } hold;
+        sqlite3_busy_handler(
+            checkpointer,
+            [](void *data, int) {
+                auto *held = static_cast<Hold *>(data);
+                held->waiting.release();
+                held->released.acquire();
+                return 0;
+            },
+            &hold);
+        QCOMPARE(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        std::thread other([checkpointer] {
+            sqlite3_wal_checkpoint_v2(
+                checkpointer, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
+        });
+        QVERIFY(hold.waiting.tryAcquire(1, 10000));
+        try {
+            box.flush();
+        } catch (const std::exception &error) {
+            hold.released.release();
+            other.join();
+            QFAIL(error.what());
+        }
+        hold.released.release();
+        other.join();
+        sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
+        sqlite3_close(checkpointer);
+        QCOMPARE(box.get(qint64(1)), std::optional<Json>(Json {{"id", 1}}));
     }
 
     void aStagedReplacementShowsOnlyWhenCommitted()

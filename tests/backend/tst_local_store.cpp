@@ -6,6 +6,7 @@
 #include "platform/boxstore/box_errors.h"
 #include "platform/boxstore/box_store.h"
 #include "platform/clock/clock.h"
+#include "support/fork_child.h"
 #include "support/task_wait.h"
 
 #include <QCoro/QCoroTimer>
@@ -985,7 +986,7 @@ private slots:
         restart();
         QCOMPARE(storedMenu(), QChar(u'A'));
         restart();
-        const pid_t child = fork();
+        const pid_t child = kiosktest::forkChild();
         QVERIFY(child >= 0);
         if (child == 0) {
             qputenv("KIOSK_DEV_CRASH_AFTER", step.toUtf8());
@@ -1032,7 +1033,7 @@ private slots:
         for (int round = 0; round < rounds; ++round) {
             int ready[2];
             QCOMPARE(::pipe(ready), 0);
-            const pid_t child = fork();
+            const pid_t child = kiosktest::forkChild();
             QVERIFY(child >= 0);
             if (child == 0) {
                 // Saves the two menus in turn until it is killed.

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QThreadPool>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace kiosktest {
+
+// fork() for a child that goes on with the store alone. The pool's threads end first: a
+// fork copies a lock that another thread holds as held for good, and the child would wait on
+// it for ever (the pool's own lock, SQLite's).
+inline pid_t forkChild()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    return ::fork();
+}
+
+} // namespace kiosktest
