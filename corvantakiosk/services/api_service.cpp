@@ -19,6 +19,7 @@
 #include <QDeadlineTimer>
 #include <QFuture>
 #include <QHash>
+#include <QMutex>
 #include <QPromise>
 
 #include <algorithm>
@@ -413,14 +414,21 @@ QCoro::Task<ApiService::ProductList> menuOf(MenuPages &pages)
     co_return ApiService::ProductList {std::move(*made), std::move(signature)};
 }
 
-QCoro::Task<BackendReply> getMenuPage(
-    const BackendHttp::Query &baseQuery, const AppConfig::Headers &headers, int page)
+const QString kMenuPath = QStringLiteral("/frontend/item");
+
+// The query of one page of the menu.
+BackendHttp::Query pageQuery(BackendHttp::Query query, int page)
 {
-    BackendHttp::Query query = baseQuery;
     query.append({QStringLiteral("paginate"), QStringLiteral("1")});
     query.append({QStringLiteral("per_page"), QString::number(kPageSize)});
     query.append({QStringLiteral("page"), QString::number(page)});
-    return get(QStringLiteral("/frontend/item"), query, headers);
+    return query;
+}
+
+QCoro::Task<BackendReply> getMenuPage(
+    const BackendHttp::Query &baseQuery, const AppConfig::Headers &headers, int page)
+{
+    return get(kMenuPath, pageQuery(baseQuery, page), headers);
 }
 
 // A page of the menu, read on a pool thread as soon as it comes back, so that the event loop
@@ -438,86 +446,125 @@ QCoro::Task<std::shared_ptr<MenuPage>> fetchMenuPage(
     co_return made;
 }
 
-// The pages after the first, once the first page has named the last one. A few are asked for at
-// a time, and each reply that comes back lets the next page be asked for while the page it
-// brought is read on the pool; the caller takes them in page order. Asking runs at most a few
-// rounds ahead of the page being taken.
+// The pages after the first, once the first page has named the last one. They are asked for
+// on the back-office request thread (BackendHttp::requestThread), a few at a time, each reply
+// that comes back letting the next page be asked for while the page it brought is read on the
+// pool: the pages keep coming while the event loop is busy (building the first screens). The
+// caller takes them in page order. Asking runs at most a few rounds ahead of the first page
+// still awaited.
 class PageRequests : public std::enable_shared_from_this<PageRequests>
 {
 public:
+    using Future = QFuture<std::shared_ptr<MenuPage>>;
+
     PageRequests(
         BackendHttp::Query baseQuery, AppConfig::Headers headers, int last, int concurrency)
         : m_baseQuery(std::move(baseQuery))
         , m_headers(std::move(headers))
+        , m_base(base())
+        , m_deadline(BackendHttp::durations().requestDeadline)
+        , m_thread(BackendHttp::requestThread())
         , m_last(last)
         , m_concurrency(concurrency)
     { }
 
-    // The page, asked for now if it was not yet; pages are taken in order, each once.
-    QCoro::Task<std::shared_ptr<MenuPage>> take(int page)
+    // The page, asked for now if it was not yet; pages are taken in order, each once. The
+    // future raises what asking for or reading the page raised.
+    Future take(int page)
     {
-        m_taking = page;
+        QMutexLocker lock(&m_lock);
         askMore();
         auto found = m_pages.find(page);
         Q_ASSERT(found != m_pages.end());
-        QCoro::Task<std::shared_ptr<MenuPage>> task = std::move(found->second);
+        Future future = std::move(found->second);
         m_pages.erase(found);
-        return task;
+        return future;
     }
 
     // No more asking; requests still running finish on their own and are not read.
     void stop()
     {
+        QMutexLocker lock(&m_lock);
         m_stopped = true;
         m_pages.clear();
     }
 
 private:
     static constexpr int kRoundsAhead = 2;
+    using Promise = std::shared_ptr<QPromise<std::shared_ptr<MenuPage>>>;
 
+    // Under m_lock, on either thread.
     void askMore()
     {
         while (!m_stopped && m_next <= m_last && m_asking < m_concurrency
-            && m_next < m_taking + kRoundsAhead * m_concurrency) {
+            && m_next < m_firstAwaited + kRoundsAhead * m_concurrency) {
             const int page = m_next++;
             ++m_asking;
-            auto task = fetch(shared_from_this(), page);
-            m_pages.emplace(page, std::move(task));
+            auto promise = std::make_shared<QPromise<std::shared_ptr<MenuPage>>>();
+            promise->start();
+            m_pages.emplace(page, promise->future());
+            QMetaObject::invokeMethod(
+                m_thread,
+                [self = shared_from_this(), page, promise] { fetch(self, page, promise); },
+                Qt::QueuedConnection);
         }
     }
 
-    static QCoro::Task<std::shared_ptr<MenuPage>> fetch(
-        std::shared_ptr<PageRequests> self, int page)
+    // Under m_lock: the page's reply is in (or its request failed).
+    void answered(int page)
+    {
+        --m_asking;
+        m_answered.insert(page);
+        while (m_answered.erase(m_firstAwaited) > 0)
+            ++m_firstAwaited;
+        askMore();
+    }
+
+    // On the request thread.
+    static QCoro::Task<> fetch(std::shared_ptr<PageRequests> self, int page, Promise promise)
     {
         BackendReply reply;
         std::exception_ptr failed;
         try {
-            auto pending = getMenuPage(self->m_baseQuery, self->m_headers, page);
+            auto pending = BackendHttp::send("GET",
+                BackendHttp::address(self->m_base, kMenuPath, pageQuery(self->m_baseQuery, page)),
+                self->m_headers, std::nullopt, self->m_deadline);
             reply = co_await std::move(pending);
         } catch (...) {
             failed = std::current_exception();
         }
-        --self->m_asking;
-        self->askMore();
-        if (failed)
-            std::rethrow_exception(failed);
-        QFuture<std::shared_ptr<MenuPage>> read
-            = platform::runOnPool([page, reply = std::move(reply)]() mutable {
-                  return std::make_shared<MenuPage>(readMenuPage(page, std::move(reply)));
-              });
-        std::shared_ptr<MenuPage> made = co_await read;
-        co_return made;
+        {
+            QMutexLocker lock(&self->m_lock);
+            self->answered(page);
+        }
+        try {
+            if (failed)
+                std::rethrow_exception(failed);
+            Future read = platform::runOnPool([page, reply = std::move(reply)]() mutable {
+                return std::make_shared<MenuPage>(readMenuPage(page, std::move(reply)));
+            });
+            std::shared_ptr<MenuPage> made = co_await read;
+            promise->addResult(std::move(made));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
     }
 
     const BackendHttp::Query m_baseQuery;
     const AppConfig::Headers m_headers;
+    const QString m_base;
+    const std::chrono::milliseconds m_deadline;
+    QObject *const m_thread;
     const int m_last;
     const int m_concurrency;
+    QMutex m_lock;
     int m_next = 2;
-    int m_taking = 2;
+    int m_firstAwaited = 2;
     int m_asking = 0;
     bool m_stopped = false;
-    std::map<int, QCoro::Task<std::shared_ptr<MenuPage>>> m_pages;
+    std::set<int> m_answered;
+    std::map<int, Future> m_pages;
 };
 
 // Every page of the menu. Once the first page names the last one, the pages after it are asked
@@ -543,7 +590,7 @@ QCoro::Task<ApiService::ProductList> downloadMenu(
         } stopAsking {*requests};
         for (int page = 2; page <= *last && more; ++page) {
             auto pending = requests->take(page);
-            taken = co_await std::move(pending);
+            taken = co_await pending;
             more = pages.take(page, std::move(taken));
         }
         more = false; // the pages after the last one are not asked for one by one
@@ -713,7 +760,7 @@ QCoro::Task<ApiService::ProductList> ApiService::fetchProductList(
     const AppConfig::Headers headers = headersFor(store);
     const int concurrency
         = int(std::clamp<qint64>(InstallationSettings::current().menuPageConcurrency, 1, 16));
-    const QString key = sharedKey(QStringLiteral("/frontend/item"), baseQuery, std::get<0>(store));
+    const QString key = sharedKey(kMenuPath, baseQuery, std::get<0>(store));
     // Made apart from the await: a temporary with a destructor inside a co_await expression is
     // destroyed twice by this compiler.
     std::function<QCoro::Task<ProductList>()> start = [baseQuery, headers, concurrency] {

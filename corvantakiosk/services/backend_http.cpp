@@ -4,15 +4,18 @@
 #include "corvantakiosk/storage/secret_redaction.h"
 #include "platform/async/reply_wait.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QThread>
 #include <QTimer>
 #include <QUtf8StringView>
 
+#include <atomic>
 #include <memory>
 
 namespace corvanta {
@@ -25,7 +28,32 @@ BackendHttp::Durations &currentDurations()
     return durations;
 }
 
-quint64 g_missedDeadlines = 0;
+std::atomic<quint64> g_missedDeadlines {0};
+
+// The back-office request thread and the object that stands for it there.
+struct RequestThread
+{
+    QThread *thread = nullptr;
+    QObject *context = nullptr;
+};
+
+RequestThread &requestThreadState()
+{
+    static RequestThread state;
+    return state;
+}
+
+// The client of the calling thread: the shared one on the event loop's thread; elsewhere one of
+// that thread's own, made as the shared one is, that ends with its thread.
+QNetworkAccessManager *clientOfThisThread()
+{
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        return ApiHttpOverrides::sharedClient();
+    thread_local std::unique_ptr<QNetworkAccessManager> own;
+    if (!own)
+        own = ApiHttpOverrides::createClient(nullptr);
+    return own.get();
+}
 
 QString formEncode(const QString &text)
 {
@@ -122,7 +150,31 @@ QCoro::Task<BackendReply> BackendHttp::send(
 
 quint64 BackendHttp::missedDeadlines()
 {
-    return g_missedDeadlines;
+    return g_missedDeadlines.load();
+}
+
+QObject *BackendHttp::requestThread()
+{
+    RequestThread &state = requestThreadState();
+    if (state.context)
+        return state.context;
+    // The rules for every client are in force before the thread makes its own.
+    ApiHttpOverrides::current();
+    state.thread = new QThread;
+    state.thread->setObjectName(QStringLiteral("Back-office requests"));
+    state.context = new QObject;
+    state.context->moveToThread(state.thread);
+    state.thread->start();
+    // Ended with the application: requests still running there are dropped with its client.
+    qAddPostRoutine([] {
+        RequestThread &ending = requestThreadState();
+        ending.thread->quit();
+        ending.thread->wait();
+        delete ending.context;
+        delete ending.thread;
+        ending = RequestThread();
+    });
+    return state.context;
 }
 
 QCoro::Task<BackendReply> BackendHttp::send(QByteArray method, QUrl url, AppConfig::Headers headers,
@@ -138,7 +190,7 @@ QCoro::Task<BackendReply> BackendHttp::send(QByteArray method, QUrl url, AppConf
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 
-    QNetworkAccessManager *client = ApiHttpOverrides::sharedClient();
+    QNetworkAccessManager *client = clientOfThisThread();
     QNetworkReply *reply = body ? client->sendCustomRequest(request, method, *body)
                                 : client->sendCustomRequest(request, method);
     // Deleted once the loop is back: the reply may still be inside its own signal.

@@ -46,7 +46,8 @@ struct BackendReply
 };
 
 // The one way the back-office clients send a request: through the process's one back-office
-// client (ApiHttpOverrides::sharedClient, whose connections are reused), the caller's headers as
+// client (ApiHttpOverrides::sharedClient, whose connections are reused; on the request thread,
+// that thread's own), the caller's headers as
 // given, a deadline after which the request is cut off and fails like a dropped connection, so
 // that a silent server can never hold a caller for the life of the process, and the byte limit
 // of the installation (platform::maxInputBytes), past which a reply is refused before anything
@@ -76,6 +77,12 @@ public:
         std::optional<QByteArray> body, std::chrono::milliseconds deadline);
     static QCoro::Task<BackendReply> send(
         QByteArray method, QUrl url, AppConfig::Headers headers, std::optional<QByteArray> body);
+
+    // A thread of its own for requests whose answers are to be taken while the event loop is
+    // busy, as the object that stands for it there (for QMetaObject::invokeMethod); made on
+    // first use, from the event loop's thread, and ended with the application. send() called
+    // on it goes through a client of that thread's own.
+    static QObject *requestThread();
 
     // How many requests have been cut off at their deadline in this process. A sequence that
     // notes the count when it starts learns whether the back-office went silent meanwhile.

@@ -297,6 +297,46 @@ private slots:
         }
     }
 
+    // Once the first page has named the last one, the pages keep being asked for and read
+    // while the event loop is held up (as when the first screens are built): the loop then
+    // finds them all in.
+    void pagesKeepComingWhileTheEventLoopIsBusy()
+    {
+        static constexpr int kPages = 12;
+        struct Hold
+        {
+            std::mutex lock;
+            std::condition_variable changed;
+            bool loopHeld = false;
+        };
+        auto hold = std::make_shared<Hold>();
+        m_office->setHandler("GET", "/frontend/item", [hold](const kiosktest::RecordedRequest &r) {
+            const int page = std::stoi(r.param("page").value_or("1"));
+            if (page > 1) { // answered only once the loop is held (or after a while)
+                std::unique_lock lock(hold->lock);
+                hold->changed.wait_for(lock, 5s, [&] { return hold->loopHeld; });
+            }
+            return FakeBackoffice::json(200,
+                Json {{"success", true}, {"data", items((page - 1) * 100 + 1, page * 100)},
+                    {"meta", {{"last_page", kPages}}}});
+        });
+        auto fetching = m_api.fetchProducts();
+        QTRY_VERIFY(m_office->requestsTo("/frontend/item").size() >= 2);
+        {
+            std::lock_guard lock(hold->lock);
+            hold->loopHeld = true;
+        }
+        hold->changed.notify_all();
+        // The loop takes no events until every page has been asked for, or for long.
+        QDeadlineTimer held(10s);
+        while (m_office->requestsTo("/frontend/item").size() < std::size_t(kPages)
+            && !held.hasExpired())
+            QThread::yieldCurrentThread();
+        QCOMPARE(int(m_office->requestsTo("/frontend/item").size()), kPages);
+        const QList<Product> products = kiosktest::waitFor(std::move(fetching));
+        QCOMPARE(products.size(), kPages * 100);
+    }
+
     // Pages after the first are asked for as earlier ones come back, whichever page is still
     // awaited: a slow page holds up neither the requests behind it (at most four at once) nor,
     // up to two rounds ahead, the pages after it. The list keeps page order.
