@@ -496,10 +496,10 @@ private:
     // Under m_lock, on either thread.
     void askMore()
     {
-        while (!m_stopped && m_next <= m_last && m_asking < m_concurrency
-            && m_next < m_firstAwaited + kRoundsAhead * m_concurrency) {
+        while (!m_stopped && m_next <= m_last && int(m_inFlight.size()) < m_concurrency
+            && m_next < firstAwaited() + kRoundsAhead * m_concurrency) {
             const int page = m_next++;
-            ++m_asking;
+            m_inFlight.insert(page);
             auto promise = std::make_shared<QPromise<std::shared_ptr<MenuPage>>>();
             promise->start();
             m_pages.emplace(page, promise->future());
@@ -510,13 +510,13 @@ private:
         }
     }
 
+    // Under m_lock: the first page whose reply is still awaited.
+    int firstAwaited() const { return m_inFlight.empty() ? m_next : *m_inFlight.begin(); }
+
     // Under m_lock: the page's reply is in (or its request failed).
     void answered(int page)
     {
-        --m_asking;
-        m_answered.insert(page);
-        while (m_answered.erase(m_firstAwaited) > 0)
-            ++m_firstAwaited;
+        m_inFlight.erase(page);
         askMore();
     }
 
@@ -560,10 +560,8 @@ private:
     const int m_concurrency;
     QMutex m_lock;
     int m_next = 2;
-    int m_firstAwaited = 2;
-    int m_asking = 0;
     bool m_stopped = false;
-    std::set<int> m_answered;
+    std::set<int> m_inFlight; // asked for, reply not yet in
     std::map<int, Future> m_pages;
 };
 

@@ -16,13 +16,11 @@
 
 #include <sqlite3.h>
 
-#if defined(Q_OS_UNIX)
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#endif
 
 #include <mutex>
 
@@ -423,7 +421,6 @@ void syncLogFile(const QString &path, const QString &name)
     const auto failed = [&name](const std::string &why) {
         return BoxStoreError("Box \"" + name.toStdString() + "\" cannot be synced: " + why);
     };
-#if defined(Q_OS_UNIX)
     const QByteArray log = QFile::encodeName(path + QStringLiteral("-wal"));
     const int file = ::open(log.constData(), O_RDONLY | O_CLOEXEC);
     if (file < 0) {
@@ -437,11 +434,6 @@ void syncLogFile(const QString &path, const QString &name)
     ::close(file);
     if (synced != 0)
         throw failed(std::strerror(error));
-#else
-    // No syncing of one file here: the writes move into the box file, which is synced.
-    Q_UNUSED(failed);
-    checkpointThroughOwnConnection(path, name);
-#endif
 }
 
 } // namespace
@@ -969,23 +961,26 @@ void Box::flush()
         fail(QStringLiteral("cannot be flushed"));
 }
 
-QFuture<void> Box::flushOffThread()
+QFuture<void> Box::keepUntilClosed(QFuture<void> work)
 {
     m_flushing.removeIf([](const QFuture<void> &flushing) { return flushing.isFinished(); });
+    m_flushing.append(work);
+    return work;
+}
+
+QFuture<void> Box::flushOffThread()
+{
     if (m_transactionDepth > 0)
         return QtFuture::makeReadyFuture();
-    QFuture<void> flushing = runOnPool(
-        [path = filePath(), name = m_name] { checkpointThroughOwnConnection(path, name); });
-    m_flushing.append(flushing);
-    return flushing;
+    return keepUntilClosed(runOnPool(
+        [path = filePath(), name = m_name] { checkpointThroughOwnConnection(path, name); }));
 }
 
 void Box::flushInBackground()
 {
-    m_flushing.removeIf([](const QFuture<void> &flushing) { return flushing.isFinished(); });
     if (m_transactionDepth > 0)
         return;
-    m_flushing.append(runOnPool([path = filePath(), name = m_name] {
+    keepUntilClosed(runOnPool([path = filePath(), name = m_name] {
         try {
             checkpointThroughOwnConnection(path, name);
         } catch (const std::exception &error) {
@@ -997,11 +992,8 @@ void Box::flushInBackground()
 
 QFuture<void> Box::syncLogOffThread()
 {
-    m_flushing.removeIf([](const QFuture<void> &flushing) { return flushing.isFinished(); });
-    QFuture<void> syncing
-        = runOnPool([path = filePath(), name = m_name] { syncLogFile(path, name); });
-    m_flushing.append(syncing);
-    return syncing;
+    return keepUntilClosed(
+        runOnPool([path = filePath(), name = m_name] { syncLogFile(path, name); }));
 }
 
 } // namespace platform

@@ -166,6 +166,8 @@ private:
     void prepareStatements();
     void finalizeStatements();
     void exec(const char *sql);
+    // Keeps pool work on the file for the closing to wait for, and gives it back.
+    QFuture<void> keepUntilClosed(QFuture<void> work);
     QByteArray encode(const BoxKey &key, const Json &value) const;
     QByteArray seal(const BoxKey &key, QByteArray bytes) const;
     Json decode(const BoxKey &key, const void *data, int size) const;
@@ -189,7 +191,7 @@ private:
     int m_transactionDepth = 0;
     bool m_checkedAtOpen = false;
     std::atomic<quint64> m_changeStamp;
-    // Flushes running on pool threads; each is waited for before the file closes.
+    // Flushes and syncs running on pool threads; each is waited for before the file closes.
     QList<QFuture<void>> m_flushing;
 };
 

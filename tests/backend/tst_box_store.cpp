@@ -547,6 +547,15 @@ private slots:
                      .checkedAtOpen());
     }
 
+    // Rows 1..count of some 200 bytes each, committed in one transaction.
+    static void commitRows(Box &box, qint64 count)
+    {
+        box.inTransaction([&] {
+            for (qint64 i = 1; i <= count; ++i)
+                box.put(i, Json {{"id", i}, {"name", std::string(200, 'x')}});
+        });
+    }
+
     // What the box file itself holds, without its write-ahead log: a copy of the file alone.
     qint64 rowsInTheFileAlone(const QString &name)
     {
@@ -561,10 +570,7 @@ private slots:
     {
         const QString name = QStringLiteral("flushed");
         Box &box = m_store->openBox(name, BoxValueType::map);
-        box.inTransaction([&] {
-            for (qint64 i = 1; i <= 300; ++i)
-                box.put(i, Json {{"id", i}, {"name", std::string(200, 'x')}});
-        });
+        commitRows(box, 300);
         QCOMPARE(rowsInTheFileAlone(name), 0); // committed, still in the log
         QFuture<void> flushing = box.flushOffThread();
         box.put(qint64(301), Json {{"id", 301}}); // the box stays in use meanwhile
@@ -587,10 +593,7 @@ private slots:
     {
         const QString name = QStringLiteral("synced");
         Box &box = m_store->openBox(name, BoxValueType::map);
-        box.inTransaction([&] {
-            for (qint64 i = 1; i <= 300; ++i)
-                box.put(i, Json {{"id", i}, {"name", std::string(200, 'x')}});
-        });
+        commitRows(box, 300);
         QFuture<void> syncing = box.syncLogOffThread();
         box.put(qint64(301), Json {{"id", 301}}); // the box stays in use meanwhile
         syncing.waitForFinished();
