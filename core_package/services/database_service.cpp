@@ -839,13 +839,16 @@ QCoro::Task<void> DatabaseService::saveMenu(MenuSave save)
     }
     // The new rows are made safe on the disk where they are, in the boxes' logs, side by side
     // and off this thread; the boxes can be read meanwhile. The boxes' files take them from the
-    // logs at the same time, in the background: nothing waits for that but the boxes' closing.
+    // logs once the logs are synced, in the background: nothing waits for that but the boxes'
+    // closing. A checkpoint running beside the syncs would slow them: its writes to the box
+    // files go to the disk with the first sync that commits the file system's journal.
     const size_t boxes = plan.size();
     std::vector<QFuture<void>> syncing;
     syncing.reserve(boxes);
+    QStringList written;
     for (const StagedBox &part : plan) {
         syncing.push_back(part.box->syncLogOffThread());
-        part.box->flushInBackground();
+        written.append(part.box->name());
     }
     if (save.products) {
         // The rows made for the save and the records they came from are let go now, and the
@@ -854,8 +857,21 @@ QCoro::Task<void> DatabaseService::saveMenu(MenuSave save)
         save = MenuSave();
         releaseFreedHeap();
     }
-    auto synced = platform::allInOrder(std::move(syncing));
-    co_await std::move(synced);
+    const std::shared_ptr<bool> alive = m_alive;
+    std::exception_ptr failure;
+    try {
+        auto synced = platform::allInOrder(std::move(syncing));
+        co_await std::move(synced);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The boxes as they are now: one may have been cleared and opened anew meanwhile.
+    for (const QString &name : std::as_const(written)) {
+        if (*alive && m_store->isBoxOpen(name))
+            m_store->box(name).flushInBackground();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     qInfo().noquote() << "LocalStore: saved the menu's generation" << generation << "in" << boxes
                       << "boxes";
 }

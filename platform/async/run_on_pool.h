@@ -11,18 +11,18 @@
 
 namespace platform {
 
-// Runs `work` on the global thread pool; the future carries what it returns, or what it raised.
-// The work must read only what it was given (its captures) and hand back a new value; a large
-// list is best handed back in a std::shared_ptr, so that the loop can move it out rather than
-// share it with the future (and copy it on its first write).
+// Runs `work` on `pool` (the global thread pool unless named); the future carries what it
+// returns, or what it raised. The work must read only what it was given (its captures) and hand
+// back a new value; a large list is best handed back in a std::shared_ptr, so that the loop can
+// move it out rather than share it with the future (and copy it on its first write).
 template<class Work>
-QFuture<std::invoke_result_t<Work &>> runOnPool(Work work)
+QFuture<std::invoke_result_t<Work &>> runOnPool(QThreadPool &pool, Work work)
 {
     using Result = std::invoke_result_t<Work &>;
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+    pool.start([promise, work = std::move(work)]() mutable {
         try {
             if constexpr (std::is_void_v<Result>)
                 work();
@@ -34,6 +34,12 @@ QFuture<std::invoke_result_t<Work &>> runOnPool(Work work)
         promise->finish();
     });
     return future;
+}
+
+template<class Work>
+QFuture<std::invoke_result_t<Work &>> runOnPool(Work work)
+{
+    return runOnPool(*QThreadPool::globalInstance(), std::move(work));
 }
 
 } // namespace platform

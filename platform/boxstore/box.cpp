@@ -399,6 +399,20 @@ struct OwnConnection
 
 // Moves a box file's committed writes from its log into the file, through a connection of its
 // own. A checkpoint already running does the work, and is no failure.
+// Checkpoints that nobody awaits run in a pool of their own, one at a time. In the global pool
+// they would hold up the work the loop awaits meanwhile: on a machine of two cores, both of
+// its threads could be busy copying a new menu into its file. Never deleted: boxes closing at
+// exit still wait for their checkpoints through it.
+QThreadPool &backgroundPool()
+{
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
+}
+
 void checkpointThroughOwnConnection(const QString &path, const QString &name)
 {
     OwnConnection connection(path);
@@ -980,7 +994,7 @@ void Box::flushInBackground()
 {
     if (m_transactionDepth > 0)
         return;
-    keepUntilClosed(runOnPool([path = filePath(), name = m_name] {
+    keepUntilClosed(runOnPool(backgroundPool(), [path = filePath(), name = m_name] {
         try {
             checkpointThroughOwnConnection(path, name);
         } catch (const std::exception &error) {
@@ -994,6 +1008,11 @@ QFuture<void> Box::syncLogOffThread()
 {
     return keepUntilClosed(
         runOnPool([path = filePath(), name = m_name] { syncLogFile(path, name); }));
+}
+
+void Box::waitForBackgroundWork()
+{
+    backgroundPool().waitForDone();
 }
 
 } // namespace platform

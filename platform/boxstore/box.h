@@ -127,8 +127,11 @@ public:
     // itself) does the work, and is no failure.
     QFuture<void> flushOffThread();
     // The same, with nobody to await it: a failure is logged (the writes stay in the log,
-    // read from there, until a later flush), and the box waits for it before it closes.
+    // read from there, until a later flush), and the box waits for it before it closes. Such
+    // flushes of all boxes run one at a time, on a thread apart from the global pool.
     void flushInBackground();
+    // Waits until no box flushes in the background (before a process forks, say).
+    static void waitForBackgroundWork();
     // Makes the committed writes durable where they are: the write-ahead log that holds them is
     // synced to the disk on a pool thread, without moving them into the box file (a flush does
     // that later; until then they are read from the log). The box waits for it before it

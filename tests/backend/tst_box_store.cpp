@@ -612,6 +612,32 @@ private slots:
         QCOMPARE(rowsInTheFileAlone(name), 301);
     }
 
+    // A flush that nobody awaits takes no thread of the global pool: with every one of them
+    // held by work the loop awaits, it still moves the rows into the file.
+    void aBackgroundFlushLeavesTheGlobalPoolFree()
+    {
+        const QString name = QStringLiteral("background");
+        Box &box = m_store->openBox(name, BoxValueType::map);
+        commitRows(box, 50);
+        QThreadPool &global = *QThreadPool::globalInstance();
+        const int threads = global.maxThreadCount();
+        QSemaphore release;
+        QSemaphore started;
+        for (int i = 0; i < threads; ++i) {
+            global.start([&] {
+                started.release();
+                release.acquire();
+            });
+        }
+        started.acquire(threads);
+        box.flushInBackground();
+        Box::waitForBackgroundWork();
+        const int inFile = rowsInTheFileAlone(name);
+        release.release(threads);
+        global.waitForDone();
+        QCOMPARE(inFile, 50);
+    }
+
     // A flush while another checkpoint of the file holds it (a save's, left running in the
     // background) does not fail: the log that holds the rows is synced instead.
     void aFlushDuringAnotherCheckpointSyncsTheLog()

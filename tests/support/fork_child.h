@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/boxstore/box.h"
+
 #include <QThreadPool>
 
 #include <sys/types.h>
@@ -7,12 +9,13 @@
 
 namespace kiosktest {
 
-// fork() for a child that goes on with the store alone. The pool's threads end first: a
+// fork() for a child that goes on with the store alone. The pools' threads end first: a
 // fork copies a lock that another thread holds as held for good, and the child would wait on
 // it for ever (the pool's own lock, SQLite's).
 inline pid_t forkChild()
 {
     QThreadPool::globalInstance()->waitForDone();
+    platform::Box::waitForBackgroundWork();
     return ::fork();
 }
 
