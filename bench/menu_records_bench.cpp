@@ -1,6 +1,9 @@
 // The menu's records at the size of a large outlet: a 5,000-product menu reply parsed into
 // Product records, and the same products turned into the local store's rows and back.
 //
+// recordsToStoredRows makes the local store's rows of the records read from the reply, as a
+// menu save does.
+//
 // Reported per benchmark: products per second (items_per_second), the peak heap held while
 // one pass runs (peak_heap_MiB, counted by the allocation hooks below) and the process's
 // peak resident memory (max_rss_MiB).
@@ -19,6 +22,7 @@
 
 #include "core_package/json/json.h"
 #include "core_package/models/product.h"
+#include "core_package/services/product_rows.h"
 
 #include "generated_menu.h"
 
@@ -316,6 +320,29 @@ void productsToStoredRowsAndBack(benchmark::State &state)
     reportMemory(state, before);
 }
 
+// The records read from the reply made into the local store's rows, as a menu save makes them
+// on one thread: each product converted to its stored record, then written as its row.
+void recordsToStoredRows(benchmark::State &state)
+{
+    const QHash<QString, Category> categories;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<Product> products = readReply(menuReply());
+        product_rows::Writer writer;
+        std::string row;
+        state.ResumeTiming();
+        for (const Product &product : products) {
+            writer.product(CatalogueRowConversion::toStoredProduct(product, categories), row);
+            bytes += row.size();
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * menuSize);
+    state.counters["row_bytes_per_product"]
+        = double(bytes) / double(std::max<long long>(1, state.iterations() * menuSize));
+}
+
 } // namespace
 
 BENCHMARK(replyBytesToRecords)
@@ -329,6 +356,7 @@ BENCHMARK(parseMenuReply)
 BENCHMARK(openEveryProduct)->Unit(benchmark::kMillisecond)->Apply(kioskbench::minTime<1000>);
 BENCHMARK(decodeMenuReply)->Unit(benchmark::kMillisecond)->Apply(kioskbench::minTime<2000>);
 BENCHMARK(buildProductRecords)->Unit(benchmark::kMillisecond)->Apply(kioskbench::minTime<2000>);
+BENCHMARK(recordsToStoredRows)->Unit(benchmark::kMillisecond)->Apply(kioskbench::minTime<2000>);
 BENCHMARK(productsToStoredRowsAndBack)
     ->Unit(benchmark::kMillisecond)
     ->Apply(kioskbench::minTime<2000>);

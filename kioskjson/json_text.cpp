@@ -2,9 +2,14 @@
 
 #include "kioskjson/simd_parse.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace core::json {
 
@@ -274,18 +279,15 @@ std::optional<std::string_view> rawToken(ondemand::document &document)
     return token;
 }
 
-// Builds the value of an on-demand document, depth first.
-class TreeBuilder
+// A walk over one on-demand document: where it starts and whether the text ends after it.
+class DocumentWalk
 {
 public:
-    explicit TreeBuilder(const SimdText &text)
+    explicit DocumentWalk(const SimdText &text)
         : m_text(text)
     { }
 
-    // The depth fault's byte, when the walk stopped for depth.
-    std::optional<std::size_t> depthFault;
-
-    // After read: whether nothing but white space follows the document's value. A scalar
+    // After the walk: whether nothing but white space follows the document's value. A scalar
     // document is looked at through its token, which reaches to the next token or the end (the
     // iterator does not move past an integer that simdjson itself would not read).
     bool atEnd(ondemand::document &document)
@@ -297,8 +299,9 @@ public:
             && wholeScalar(*m_scalarToken);
     }
 
-    // V is a document or a value: both answer the same questions.
-    bool read(ondemand::document &document, Json &out, std::size_t depth)
+protected:
+    // Before the walk: notes the token of a scalar document.
+    bool begin(ondemand::document &document)
     {
         bool scalar = false;
         if (document.is_scalar().get(scalar))
@@ -308,7 +311,81 @@ public:
             if (!m_scalarToken)
                 return false;
         }
-        return readValue(document, out, depth);
+        return true;
+    }
+
+    const SimdText &m_text;
+
+private:
+    std::optional<std::string_view> m_scalarToken;
+};
+
+// A number as the JSON library reads it: an integer that fits 64 bits stays an integer
+// (unsigned unless written with a minus sign, "-0" included), every other number is a decimal.
+struct NumberRead
+{
+    enum class Kind { unsignedInteger, signedInteger, decimal } kind = Kind::decimal;
+    std::uint64_t unsignedValue = 0;
+    std::int64_t signedValue = 0;
+    double decimal = 0;
+};
+
+template<class V>
+std::optional<NumberRead> readNumber(V &source)
+{
+    const std::optional<std::string_view> token = rawToken(source);
+    if (!token)
+        return std::nullopt;
+    NumberRead read;
+    ondemand::number number;
+    if (source.get_number().get(number)) {
+        // simdjson refuses integers beyond 64 bits; the library reads them as decimals.
+        const std::optional<double> wide = wideInteger(*token);
+        if (!wide)
+            return std::nullopt;
+        read.decimal = *wide;
+        return read;
+    }
+    switch (number.get_number_type()) {
+    case ondemand::number_type::signed_integer: {
+        const std::int64_t value = number.get_int64();
+        if (value > 0 || (value == 0 && token->front() != '-')) {
+            read.kind = NumberRead::Kind::unsignedInteger;
+            read.unsignedValue = std::uint64_t(value);
+        } else {
+            read.kind = NumberRead::Kind::signedInteger;
+            read.signedValue = value;
+        }
+        return read;
+    }
+    case ondemand::number_type::unsigned_integer:
+        read.kind = NumberRead::Kind::unsignedInteger;
+        read.unsignedValue = number.get_uint64();
+        return read;
+    case ondemand::number_type::floating_point_number: {
+        const std::optional<double> decimal = decimalOf(*token);
+        if (!decimal)
+            return std::nullopt;
+        read.decimal = *decimal;
+        return read;
+    }
+    }
+    return std::nullopt;
+}
+
+// Builds the value of an on-demand document, depth first.
+class TreeBuilder : public DocumentWalk
+{
+public:
+    using DocumentWalk::DocumentWalk;
+
+    // The depth fault's byte, when the walk stopped for depth.
+    std::optional<std::size_t> depthFault;
+
+    // V is a document or a value: both answer the same questions.
+    bool read(ondemand::document &document, Json &out, std::size_t depth)
+    {
+        return begin(document) && readValue(document, out, depth);
     }
 
 private:
@@ -408,47 +485,219 @@ private:
     template<class V>
     bool number(V &source, Json &out)
     {
-        const std::optional<std::string_view> token = rawToken(source);
-        if (!token)
+        const std::optional<NumberRead> read = readNumber(source);
+        if (!read)
             return false;
-        ondemand::number number;
-        if (source.get_number().get(number)) {
-            // simdjson refuses integers beyond 64 bits; the library reads them as decimals.
-            const std::optional<double> wide = wideInteger(*token);
-            if (!wide)
+        switch (read->kind) {
+        case NumberRead::Kind::unsignedInteger:
+            out = Json(Json::number_unsigned_t(read->unsignedValue));
+            break;
+        case NumberRead::Kind::signedInteger:
+            out = Json(Json::number_integer_t(read->signedValue));
+            break;
+        case NumberRead::Kind::decimal:
+            out = Json(read->decimal);
+            break;
+        }
+        return true;
+    }
+};
+
+void cborText(std::string &out, std::string_view text)
+{
+    appendCborHead(out, 3, text.size());
+    out.append(text);
+}
+
+// A decimal as the JSON library writes it: as a single-precision number when that holds it
+// exactly, else as a double.
+void cborDecimal(std::string &out, double value)
+{
+    const auto single = static_cast<float>(value);
+    const bool fits = value >= double(std::numeric_limits<float>::lowest())
+        && value <= double(std::numeric_limits<float>::max());
+    std::uint64_t bits = 0;
+    int bytes = 8;
+    if (fits && double(single) == value) {
+        std::uint32_t singleBits = 0;
+        std::memcpy(&singleBits, &single, sizeof singleBits);
+        bits = singleBits;
+        bytes = 4;
+        out.push_back(static_cast<char>(0xfa));
+    } else {
+        std::memcpy(&bits, &value, sizeof bits);
+        out.push_back(static_cast<char>(0xfb));
+    }
+    for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((bits >> shift) & 0xff));
+}
+
+// Writes the CBOR of an on-demand document's value as it is walked, depth first; a container's
+// head goes in front of its items once they are counted. The same reading as TreeBuilder's.
+class CborWriter : public DocumentWalk
+{
+public:
+    CborWriter(const SimdText &text, std::string &out)
+        : DocumentWalk(text)
+        , m_out(out)
+    { }
+
+    bool read(ondemand::document &document, bool &empty)
+    {
+        return begin(document) && readValue(document, 1, &empty);
+    }
+
+private:
+    template<class V>
+    bool readValue(V &source, std::size_t depth, bool *empty = nullptr)
+    {
+        ondemand::json_type type;
+        if (source.type().get(type))
+            return false;
+        if (empty)
+            *empty = false;
+        switch (type) {
+        case ondemand::json_type::array:
+            return list(source, depth, empty);
+        case ondemand::json_type::object:
+            return map(source, depth, empty);
+        case ondemand::json_type::string: {
+            std::string_view text;
+            if (source.get_string().get(text))
                 return false;
-            out = Json(*wide);
+            cborText(m_out, text);
             return true;
         }
-        switch (number.get_number_type()) {
-        case ondemand::number_type::signed_integer: {
-            const std::int64_t value = number.get_int64();
-            // "-0" is an integer written with a minus sign, as the JSON library keeps it.
-            if (value > 0 || (value == 0 && token->front() != '-'))
-                out = Json(Json::number_unsigned_t(value));
-            else
-                out = Json(Json::number_integer_t(value));
+        case ondemand::json_type::number:
+            return number(source);
+        case ondemand::json_type::boolean: {
+            bool flag = false;
+            if (source.get_bool().get(flag))
+                return false;
+            m_out.push_back(static_cast<char>(flag ? 0xf5 : 0xf4));
             return true;
         }
-        case ondemand::number_type::unsigned_integer:
-            out = Json(Json::number_unsigned_t(number.get_uint64()));
-            return true;
-        case ondemand::number_type::floating_point_number: {
-            const std::optional<double> decimal = decimalOf(*token);
-            if (!decimal)
+        case ondemand::json_type::null: {
+            bool isNull = false;
+            if (source.is_null().get(isNull) || !isNull)
                 return false;
-            out = Json(*decimal);
+            m_out.push_back(static_cast<char>(0xf6));
+            if (empty)
+                *empty = true;
             return true;
         }
         }
         return false;
     }
 
-    const SimdText &m_text;
-    std::optional<std::string_view> m_scalarToken;
+    void head(std::size_t at, unsigned char major, std::uint64_t count)
+    {
+        std::string made;
+        appendCborHead(made, major, count);
+        m_out.insert(at, made);
+    }
+
+    template<class V>
+    bool list(V &source, std::size_t depth, bool *empty)
+    {
+        if (depth > jsonMaxDepth)
+            return false;
+        ondemand::array items;
+        if (source.get_array().get(items))
+            return false;
+        const std::size_t at = m_out.size();
+        std::uint64_t count = 0;
+        for (auto item : items) {
+            ondemand::value element;
+            if (std::move(item).get(element) || !readValue(element, depth + 1))
+                return false;
+            ++count;
+        }
+        head(at, 4, count);
+        if (empty)
+            *empty = count == 0;
+        return true;
+    }
+
+    template<class V>
+    bool map(V &source, std::size_t depth, bool *empty)
+    {
+        if (depth > jsonMaxDepth)
+            return false;
+        ondemand::object fields;
+        if (source.get_object().get(fields))
+            return false;
+        const std::size_t at = m_out.size();
+        // Views into the parser's unescaped texts, which last as long as the document.
+        std::vector<std::string_view> keys;
+        for (auto result : fields) {
+            ondemand::field field;
+            std::string_view key;
+            if (std::move(result).get(field) || field.unescaped_key().get(key))
+                return false;
+            keys.emplace_back(key);
+            cborText(m_out, key);
+            if (!readValue(field.value(), depth + 1))
+                return false;
+        }
+        // A key given twice: the library keeps its first place with its last value, which
+        // the walk cannot write in one pass.
+        if (keys.size() > 1) {
+            std::sort(keys.begin(), keys.end());
+            if (std::adjacent_find(keys.begin(), keys.end()) != keys.end())
+                return false;
+        }
+        head(at, 5, keys.size());
+        if (empty)
+            *empty = keys.empty();
+        return true;
+    }
+
+    template<class V>
+    bool number(V &source)
+    {
+        const std::optional<NumberRead> read = readNumber(source);
+        if (!read)
+            return false;
+        switch (read->kind) {
+        case NumberRead::Kind::unsignedInteger:
+            appendCborHead(m_out, 0, read->unsignedValue);
+            break;
+        case NumberRead::Kind::signedInteger:
+            if (read->signedValue >= 0)
+                appendCborHead(m_out, 0, std::uint64_t(read->signedValue));
+            else
+                appendCborHead(m_out, 1, std::uint64_t(-1 - read->signedValue));
+            break;
+        case NumberRead::Kind::decimal:
+            cborDecimal(m_out, read->decimal);
+            break;
+        }
+        return true;
+    }
+
+    std::string &m_out;
 };
 
 } // namespace
+
+bool appendJsonTextAsCbor(std::string_view utf8, std::string &out, bool *empty)
+{
+    const std::size_t before = out.size();
+    SimdText text(utf8);
+    ondemand::document document;
+    if (!text.iterate().get(document)) {
+        CborWriter writer(text, out);
+        bool isEmpty = false;
+        if (writer.read(document, isEmpty) && writer.atEnd(document)) {
+            if (empty)
+                *empty = isEmpty;
+            return true;
+        }
+    }
+    out.resize(before);
+    return false;
+}
 
 std::optional<Json> readJsonText(std::string_view utf8, std::size_t *faultByte)
 {
@@ -467,6 +716,30 @@ std::optional<Json> readJsonText(std::string_view utf8, std::size_t *faultByte)
     if (faultByte)
         *faultByte = fault ? *fault : faultByteOf(utf8);
     return std::nullopt;
+}
+
+void appendCborHead(std::string &out, unsigned major, std::uint64_t argument)
+{
+    const auto type = static_cast<unsigned char>(major << 5);
+    if (argument <= 0x17) {
+        out.push_back(static_cast<char>(type | argument));
+        return;
+    }
+    int bytes = 8;
+    unsigned char size = 0x1b;
+    if (argument <= 0xff) {
+        bytes = 1;
+        size = 0x18;
+    } else if (argument <= 0xffff) {
+        bytes = 2;
+        size = 0x19;
+    } else if (argument <= 0xffffffffULL) {
+        bytes = 4;
+        size = 0x1a;
+    }
+    out.push_back(static_cast<char>(type | size));
+    for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((argument >> shift) & 0xff));
 }
 
 } // namespace core::json

@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace core::json {
@@ -25,5 +27,16 @@ using Json = nlohmann::ordered_json;
 // position of the fault, counted as the JSON library counts it (the byte count up to and
 // including the byte at fault; the end of the number for a number out of range).
 std::optional<Json> readJsonText(std::string_view utf8, std::size_t *faultByte = nullptr);
+
+// The value readJsonText gives for the text, written straight into its CBOR form, without
+// building the value: appended to `out`, byte for byte what the JSON library writes for that
+// value (Json::to_cbor). False, with `out` as it was, when readJsonText would refuse the text
+// and when a map in it holds a key twice: the library then writes the value read. `empty`, when
+// given, receives whether the value is null, an empty list or an empty map.
+bool appendJsonTextAsCbor(std::string_view utf8, std::string &out, bool *empty = nullptr);
+
+// The head of a CBOR item of major type `major` (0 to 7) with its argument (a number, a length,
+// a count), in the fewest bytes, as the JSON library writes it.
+void appendCborHead(std::string &out, unsigned major, std::uint64_t argument);
 
 } // namespace core::json

@@ -287,6 +287,46 @@ QByteArray LazyJson::text() const
     return m_ref.text();
 }
 
+void LazyJson::appendCbor(std::string &out, bool &empty) const
+{
+    const detail::LazyNode *node = m_ref.node();
+    if (node && !m_ref.isDecoded() && !node->cbor) {
+        const std::string_view text(node->text.constData(), std::size_t(node->text.size()));
+        switch (node->shape) {
+        case LazyShape::AsWritten:
+            if (appendJsonTextAsCbor(text, out, &empty))
+                return;
+            break;
+        case LazyShape::InDefaultGroup: {
+            // {"default": list}
+            const std::size_t before = out.size();
+            out.append("\xa1\x67"
+                       "default");
+            bool listEmpty = false;
+            if (appendJsonTextAsCbor(text, out, &listEmpty)) {
+                empty = false;
+                return;
+            }
+            out.resize(before);
+            break;
+        }
+        case LazyShape::DataList:
+        case LazyShape::DataGroups:
+            break;
+        }
+    }
+    // Decoded already, kept as CBOR or in a shape made by rewriting: the value as it reads (a
+    // decoding made here is not kept).
+    const auto write = [&](const Json &value) {
+        empty = value.is_null() || (value.is_structured() && value.empty());
+        Json::to_cbor(value, out);
+    };
+    if (isDecoded())
+        write(get());
+    else
+        write(decodedCopy());
+}
+
 std::optional<QByteArray> LazyJson::keptCbor() const
 {
     return m_ref.node() ? m_ref.keptCbor() : std::nullopt;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <optional>
+#include <string>
 
 namespace core::json {
 
@@ -98,6 +99,11 @@ public:
     // The CBOR kept as it was given (before the shape is applied), when the value came as
     // CBOR: so that it can be kept in another shape without being decoded.
     std::optional<QByteArray> keptCbor() const;
+    // The CBOR of the value (in its shape), appended to `out`: written straight from the kept
+    // JSON text while the value is undecoded, without decoding it; byte for byte what
+    // Json::to_cbor writes for the value. `empty` receives whether the value is null, an empty
+    // list or an empty map.
+    void appendCbor(std::string &out, bool &empty) const;
     // Whether two values share one node (then they are equal without decoding).
     bool sharesWith(const LazyJson &other) const { return m_ref.node() == other.m_ref.node(); }
 

@@ -3,6 +3,7 @@
 #include "core_package/json/json_value.h"
 #include "core_package/json/text_table.h"
 #include "core_package/services/cbor_cursor.h"
+#include "kioskjson/json_text.h"
 #include "platform/clock/clock.h"
 
 #include <QHashFunctions>
@@ -25,26 +26,7 @@ namespace {
 
 void head(std::string &out, int major, quint64 value)
 {
-    const auto m = char(major << 5);
-    if (value < 24) {
-        out.push_back(char(m | char(value)));
-        return;
-    }
-    int bytes = 8;
-    char info = 27;
-    if (value <= 0xff) {
-        bytes = 1;
-        info = 24;
-    } else if (value <= 0xffff) {
-        bytes = 2;
-        info = 25;
-    } else if (value <= 0xffffffffULL) {
-        bytes = 4;
-        info = 26;
-    }
-    out.push_back(char(m | info));
-    for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
-        out.push_back(char((value >> shift) & 0xff));
+    core::json::appendCborHead(out, unsigned(major), value);
 }
 
 void integer(std::string &out, qint64 value)

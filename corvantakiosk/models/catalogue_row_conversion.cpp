@@ -54,6 +54,34 @@ std::optional<Json> dataUnlessEmpty(Json value)
     return Json::object({{"data", std::move(value)}});
 }
 
+// The parts of the menu that a row keeps as maps are made in CBOR, the row's own form, straight
+// from the parts' texts in the reply: the row is written without decoding them (the bytes are
+// those the row's writer would make from the decoded maps).
+
+// A map key of fewer than 24 bytes, as CBOR writes it.
+void cborKey(std::string &out, std::string_view key)
+{
+    out.push_back(char(0x60 + key.size()));
+    out.append(key);
+}
+
+core::json::OptionalLazyJson keptCbor(const std::string &cbor)
+{
+    return core::json::LazyJson::fromCbor(QByteArray(cbor.data(), qsizetype(cbor.size())));
+}
+
+// A part as the row keeps it, the map {"data": part}; none when the part is empty.
+core::json::OptionalLazyJson dataUnlessEmpty(const core::json::LazyJson &part)
+{
+    std::string cbor(1, char(0xa1));
+    cborKey(cbor, "data");
+    bool empty = false;
+    part.appendCbor(cbor, empty);
+    if (empty)
+        return std::nullopt;
+    return keptCbor(cbor);
+}
+
 qint64 integerOrZero(const QString &text)
 {
     return core::json::parseInteger(text).value_or(0);
@@ -64,20 +92,52 @@ qint64 integerOrZero(const QString &text)
 constexpr const char *kWeightConfigKey = "weight_config";
 constexpr const char *kUnitTypeNameKey = "unit_type_name";
 
-std::optional<Json> extrasWithWeight(const Product &product)
+// The product's extras map (Product::cacheExtrasJson) with the weight configuration and the unit
+// name after its own keys.
+core::json::OptionalLazyJson extrasWithWeight(const Product &product)
 {
-    std::optional<Json> cache = product.cacheExtrasJson();
+    const bool choicePriced = product.priceByChoice.value_or(false);
     const bool keepsUnitName
         = !product.unitTypeName.isEmpty() && product.unitTypeName != QLatin1String("Pcs");
-    if (!product.weightConfig && !keepsUnitName)
-        return cache;
-    if (!cache)
-        cache = Json::object();
-    if (product.weightConfig)
-        (*cache)[kWeightConfigKey] = *product.weightConfig.decodedCopy();
-    if (keepsUnitName)
-        (*cache)[kUnitTypeNameKey] = core::json::toJson(product.unitTypeName);
-    return cache;
+    std::string extras;
+    bool noExtras = false;
+    product.extras.appendCbor(extras, noExtras);
+    const bool cached
+        = !noExtras || product.spiceLevel != 0 || choicePriced || product.allowHalfHalf;
+    const std::optional<core::json::LazyJson> weight = product.weightConfig.lazy();
+    if (!cached && !weight && !keepsUnitName)
+        return std::nullopt;
+    const bool spiced = cached && product.spiceLevel > 0;
+    const int entries
+        = (cached ? 1 + int(spiced) + int(choicePriced) + int(product.allowHalfHalf) : 0)
+        + int(weight.has_value()) + int(keepsUnitName);
+    std::string cbor(1, char(0xa0 + entries));
+    if (cached) {
+        cborKey(cbor, "data");
+        cbor += extras;
+        if (spiced) {
+            cborKey(cbor, "spice_level");
+            Json::to_cbor(Json(product.spiceLevel), cbor);
+        }
+        if (choicePriced) {
+            cborKey(cbor, "price_by_choice");
+            Json::to_cbor(Json(1), cbor);
+        }
+        if (product.allowHalfHalf) {
+            cborKey(cbor, "allow_half_half");
+            Json::to_cbor(Json(1), cbor);
+        }
+    }
+    if (weight) {
+        cborKey(cbor, kWeightConfigKey);
+        bool empty = false;
+        weight->appendCbor(cbor, empty);
+    }
+    if (keepsUnitName) {
+        cborKey(cbor, kUnitTypeNameKey);
+        Json::to_cbor(core::json::toJson(product.unitTypeName), cbor);
+    }
+    return keptCbor(cbor);
 }
 
 bool weightBased(const Product &product)
@@ -214,9 +274,9 @@ core::Product CatalogueRowConversion::toStoredProduct(
     }
     if (product.itemSubCategoryId)
         row.itemSubCategoryId = core::json::parseInteger(*product.itemSubCategoryId);
-    // The menu's JSON parts are decoded for the row only: the product, which the menu keeps,
+    // The menu's JSON parts are made into the row's CBOR: the product, which the menu keeps,
     // keeps them as text.
-    row.modifierGroupsJson = dataUnlessEmpty(product.modifierGroups.decodedCopy());
+    row.modifierGroupsJson = dataUnlessEmpty(product.modifierGroups);
     Json attributes = Json::array();
     for (const ItemAttribute &attribute : product.itemAttributes) {
         attributes.push_back(Json::object(
@@ -224,9 +284,9 @@ core::Product CatalogueRowConversion::toStoredProduct(
                 {"status", core::json::toJson(attribute.status)}}));
     }
     row.itemAttributesJson = dataUnlessEmpty(std::move(attributes));
-    row.variationsJson = dataUnlessEmpty(product.variations.decodedCopy());
-    row.addonsJson = dataUnlessEmpty(product.addons.decodedCopy());
-    row.comboGroupsJson = dataUnlessEmpty(product.comboGroups.decodedCopy());
+    row.variationsJson = dataUnlessEmpty(product.variations);
+    row.addonsJson = dataUnlessEmpty(product.addons);
+    row.comboGroupsJson = dataUnlessEmpty(product.comboGroups);
     row.isCombo = product.isCombo;
     row.taxType = product.taxType ? product.taxType
         : owner && owner->taxType ? owner->taxType

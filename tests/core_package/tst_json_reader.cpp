@@ -10,12 +10,14 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
 #include <tuple>
+#include <vector>
 
 using core::json::Json;
 using core::json::JsonFormatError;
@@ -93,6 +95,75 @@ QString parseMessage(const QByteArray &text)
     return {};
 }
 
+// Whether a map of the text holds a key twice (the library's SAX walk, which keeps both).
+bool repeatsAKey(const QByteArray &text)
+{
+    struct Keys : nlohmann::json_sax<Json>
+    {
+        std::vector<std::vector<std::string>> open;
+        bool repeated = false;
+        bool null() override { return true; }
+        bool boolean(bool) override { return true; }
+        bool number_integer(number_integer_t) override { return true; }
+        bool number_unsigned(number_unsigned_t) override { return true; }
+        bool number_float(number_float_t, const string_t &) override { return true; }
+        bool string(string_t &) override { return true; }
+        bool binary(binary_t &) override { return true; }
+        bool start_object(std::size_t) override
+        {
+            open.emplace_back();
+            return true;
+        }
+        bool key(string_t &key) override
+        {
+            std::vector<std::string> &seen = open.back();
+            repeated = repeated || std::find(seen.begin(), seen.end(), key) != seen.end();
+            seen.push_back(key);
+            return true;
+        }
+        bool end_object() override
+        {
+            open.pop_back();
+            return true;
+        }
+        bool start_array(std::size_t) override { return true; }
+        bool end_array() override { return true; }
+        bool parse_error(
+            std::size_t, const std::string &, const nlohmann::detail::exception &) override
+        {
+            return false;
+        }
+    } keys;
+    Json::sax_parse(text.constBegin(), text.constEnd(), &keys);
+    return keys.repeated;
+}
+
+// The text written straight into CBOR against the library's writing of the value read: the
+// same bytes, or a refusal (out untouched) where the reading refuses or a key repeats.
+QString cborDifference(const QByteArray &text, const std::optional<Json> &read)
+{
+    const std::string before = "kept";
+    std::string out = before;
+    bool empty = false;
+    const bool written = core::json::appendJsonTextAsCbor(viewOf(text), out, &empty);
+    if (!written) {
+        if (out != before)
+            return QStringLiteral("a refused text left bytes behind");
+        if (read && !repeatsAKey(text))
+            return QStringLiteral("the CBOR writing refuses a text that is read");
+        return {};
+    }
+    if (!read)
+        return QStringLiteral("the CBOR writing takes a text that is refused");
+    const std::vector<std::uint8_t> expected = Json::to_cbor(*read);
+    if (out.substr(before.size()) != std::string(expected.begin(), expected.end()))
+        return QStringLiteral("the CBOR differs from the library's for %1")
+            .arg(QString::fromStdString(read->dump()));
+    if (empty != (read->is_null() || (read->is_structured() && read->empty())))
+        return QStringLiteral("the CBOR writing misjudges emptiness");
+    return {};
+}
+
 // Checks one text against every promise; returns the first broken one (empty when none).
 // Texts the layer refuses on purpose (too deep, a NUL after the value) are for the tables.
 QString differences(const QByteArray &text)
@@ -107,6 +178,9 @@ QString differences(const QByteArray &text)
         return QStringLiteral("the readers differ: %1 / %2")
             .arg(
                 QString::fromStdString(own->dump()), QString::fromStdString(general.value->dump()));
+
+    if (const QString cbor = cborDifference(text, own); !cbor.isEmpty())
+        return cbor;
 
     const std::optional<Json> tried = core::json::tryParse(text);
     if (tried.has_value() != own.has_value())
@@ -449,6 +523,8 @@ void JsonReaderTest::agreesWithGeneralReader()
     }
     if (!ownError.isEmpty()) {
         QCOMPARE(parseMessage(text), ownError);
+        std::string cbor;
+        QVERIFY(!core::json::appendJsonTextAsCbor(viewOf(text), cbor));
         return;
     }
     const QString broken = differences(text);
@@ -578,6 +654,9 @@ void JsonReaderTest::hostileTextsAreFormatErrors()
     QFETCH(QString, error);
     QCOMPARE(parseMessage(text), error);
     QVERIFY(!core::json::tryParse(text));
+    std::string cbor;
+    QVERIFY(!core::json::appendJsonTextAsCbor(viewOf(text), cbor));
+    QVERIFY(cbor.empty());
 }
 
 // A walk over simdjson's on-demand values with the shared set-up: the depth it may follow, a

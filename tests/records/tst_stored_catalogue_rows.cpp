@@ -1,4 +1,5 @@
 #include "corvantakiosk/models/catalogue_row_conversion.h"
+#include "corvantakiosk/models/menu_reply_reader.h"
 
 #include "core_package/json/json.h"
 #include "core_package/models/category.h"
@@ -444,6 +445,55 @@ private slots:
         QCOMPARE(back.modifierGroups, product.modifierGroups);
         QCOMPARE(back.status, QStringLiteral("5"));
         QCOMPARE(back.itemSubCategoryId, QStringLiteral("99"));
+    }
+
+    // Products read from a reply's text make the same row bytes as the same products made from
+    // the decoded reply: the parts the row keeps as maps are written from the text straight
+    // into the row's CBOR, and give what the writer makes of the decoded maps.
+    void rowsFromTheReplyTextAreTheRowsOfItsValues()
+    {
+        const QByteArray page = R"({"success": true, "meta": {"last_page": 1}, "data": [
+            {"id": 1, "name": "Pizza \u00e9\ud83d\ude00", "flat_price": "250.00", "status": "5",
+             "category_id": 3, "spice_level": 2, "price_by_choice": "1", "allow_half_half": 1,
+             "extras": [{"name": "Cheese", "price": 20.5, "tiny": 1e-5, "big": 1e300}],
+             "variations": {"Size": [{"id": 10, "name": "Large", "price": "90",
+                 "item_attribute": {"id": 1, "name": "Size"}}], "Crust": []},
+             "addons": [{"addon_item_name": "Side", "total_convert_price": -31,
+                 "variation_names": ["Regular"], "wide": 18446744073709551615}],
+             "modifierGroups": [{"id": 4, "modifiers": [{"id": 40, "price": 0.1}],
+                 "max_selections": "3", "is_required": true, "note": null}],
+             "combo_groups": [{"id": 9, "items": [{"id": 2, "qty": 65536}]}],
+             "unit_type_name": "Weight", "unit": "kg",
+             "weight_config": {"is_weight_based": true, "variant_weights": [250, 4294967296]}},
+            {"id": "2", "name": "Tea", "flat_price": "20", "status": "5", "category_id": "3",
+             "extras": [], "variations": [{"id": 1, "name": "Cup"}], "addons": [],
+             "modifierGroups": [], "combo_groups": []},
+            {"id": 3, "name": "Water", "flat_price": "10", "status": "5",
+             "extras": [{"a": 1, "b": 2, "a": 3}], "variations": {}}
+        ]})";
+        MenuReplyReader reader;
+        const std::optional<MenuReplyReader::ProductPage> read = reader.readProductPage(page);
+        QVERIFY(read);
+        const Json decoded = parsed(QString::fromUtf8(page));
+        QCOMPARE(read->items.size(), decoded["data"].size());
+        QHash<QString, Category> categories;
+        product_rows::Writer writer;
+        for (std::size_t i = 0; i < read->items.size(); ++i) {
+            const Product fromText = read->items[i].product;
+            std::string textRow;
+            writer.product(CatalogueRowConversion::toStoredProduct(fromText, categories), textRow);
+            // Made without decoding: the product keeps its parts as text.
+            if (i == 0)
+                QVERIFY(!fromText.variations.isDecoded() && !fromText.extras.isDecoded()
+                    && !fromText.addons.isDecoded() && !fromText.modifierGroups.isDecoded());
+
+            const Product fromValue = Product::fromJson(decoded["data"][i]);
+            QCOMPARE(fromText, fromValue);
+            std::string valueRow;
+            writer.product(
+                CatalogueRowConversion::toStoredProduct(fromValue, categories), valueRow);
+            QVERIFY2(textRow == valueRow, qPrintable(QStringLiteral("product %1").arg(i)));
+        }
     }
 
     // A weighed product sold by the kilogram keeps its weight configuration, unit, unit name,
