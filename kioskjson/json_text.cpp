@@ -3,9 +3,9 @@
 #include "kioskjson/simd_parse.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <unordered_set>
@@ -516,16 +516,13 @@ void cborDecimal(std::string &out, double value)
     const auto single = static_cast<float>(value);
     const bool fits = value >= double(std::numeric_limits<float>::lowest())
         && value <= double(std::numeric_limits<float>::max());
-    std::uint64_t bits = 0;
+    std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     int bytes = 8;
     if (fits && double(single) == value) {
-        std::uint32_t singleBits = 0;
-        std::memcpy(&singleBits, &single, sizeof singleBits);
-        bits = singleBits;
+        bits = std::bit_cast<std::uint32_t>(single);
         bytes = 4;
         out.push_back(static_cast<char>(0xfa));
     } else {
-        std::memcpy(&bits, &value, sizeof bits);
         out.push_back(static_cast<char>(0xfb));
     }
     for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)

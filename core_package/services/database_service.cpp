@@ -866,9 +866,11 @@ QCoro::Task<void> DatabaseService::saveMenu(MenuSave save)
         failure = std::current_exception();
     }
     // The boxes as they are now: one may have been cleared and opened anew meanwhile.
-    for (const QString &name : std::as_const(written)) {
-        if (*alive && m_store->isBoxOpen(name))
-            m_store->box(name).flushInBackground();
+    if (*alive) {
+        for (const QString &name : std::as_const(written)) {
+            if (m_store->isBoxOpen(name))
+                m_store->box(name).flushInBackground();
+        }
     }
     if (failure)
         std::rethrow_exception(failure);

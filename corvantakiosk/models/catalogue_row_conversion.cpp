@@ -3,6 +3,7 @@
 #include "core_package/json/json_cast.h"
 #include "core_package/json/number_parse.h"
 #include "core_package/json/text_form.h"
+#include "kioskjson/json_text.h"
 
 using core::json::Json;
 
@@ -58,10 +59,9 @@ std::optional<Json> dataUnlessEmpty(Json value)
 // from the parts' texts in the reply: the row is written without decoding them (the bytes are
 // those the row's writer would make from the decoded maps).
 
-// A map key of fewer than 24 bytes, as CBOR writes it.
 void cborKey(std::string &out, std::string_view key)
 {
-    out.push_back(char(0x60 + key.size()));
+    core::json::appendCborHead(out, 3, key.size());
     out.append(key);
 }
 
@@ -93,49 +93,41 @@ constexpr const char *kWeightConfigKey = "weight_config";
 constexpr const char *kUnitTypeNameKey = "unit_type_name";
 
 // The product's extras map (Product::cacheExtrasJson) with the weight configuration and the unit
-// name after its own keys.
+// name after its own keys. The map is made by the product's rules around stand-ins for its two
+// kept parts, then written with the parts' own CBOR in their places.
 core::json::OptionalLazyJson extrasWithWeight(const Product &product)
 {
-    const bool choicePriced = product.priceByChoice.value_or(false);
-    const bool keepsUnitName
-        = !product.unitTypeName.isEmpty() && product.unitTypeName != QLatin1String("Pcs");
     std::string extras;
     bool noExtras = false;
     product.extras.appendCbor(extras, noExtras);
-    const bool cached
-        = !noExtras || product.spiceLevel != 0 || choicePriced || product.allowHalfHalf;
+    // A stand-in as empty as the extras.
+    std::optional<Json> cache = product.cacheExtrasJson(noExtras ? Json() : Json(true));
+    const bool keepsUnitName
+        = !product.unitTypeName.isEmpty() && product.unitTypeName != QLatin1String("Pcs");
     const std::optional<core::json::LazyJson> weight = product.weightConfig.lazy();
-    if (!cached && !weight && !keepsUnitName)
-        return std::nullopt;
-    const bool spiced = cached && product.spiceLevel > 0;
-    const int entries
-        = (cached ? 1 + int(spiced) + int(choicePriced) + int(product.allowHalfHalf) : 0)
-        + int(weight.has_value()) + int(keepsUnitName);
-    std::string cbor(1, char(0xa0 + entries));
-    if (cached) {
-        cborKey(cbor, "data");
-        cbor += extras;
-        if (spiced) {
-            cborKey(cbor, "spice_level");
-            Json::to_cbor(Json(product.spiceLevel), cbor);
-        }
-        if (choicePriced) {
-            cborKey(cbor, "price_by_choice");
-            Json::to_cbor(Json(1), cbor);
-        }
-        if (product.allowHalfHalf) {
-            cborKey(cbor, "allow_half_half");
-            Json::to_cbor(Json(1), cbor);
-        }
+    if (!weight && !keepsUnitName) {
+        if (!cache)
+            return std::nullopt;
+    } else if (!cache) {
+        cache = Json::object();
     }
-    if (weight) {
-        cborKey(cbor, kWeightConfigKey);
-        bool empty = false;
-        weight->appendCbor(cbor, empty);
-    }
-    if (keepsUnitName) {
-        cborKey(cbor, kUnitTypeNameKey);
-        Json::to_cbor(core::json::toJson(product.unitTypeName), cbor);
+    if (weight)
+        (*cache)[kWeightConfigKey] = nullptr;
+    if (keepsUnitName)
+        (*cache)[kUnitTypeNameKey] = core::json::toJson(product.unitTypeName);
+
+    std::string cbor;
+    core::json::appendCborHead(cbor, 5, cache->size());
+    for (const auto &[key, value] : cache->items()) {
+        cborKey(cbor, key);
+        if (key == "data") {
+            cbor += extras;
+        } else if (key == kWeightConfigKey) {
+            bool empty = false;
+            weight->appendCbor(cbor, empty);
+        } else {
+            Json::to_cbor(value, cbor);
+        }
     }
     return keptCbor(cbor);
 }

@@ -297,9 +297,13 @@ bool Product::requiresScale() const
 
 std::optional<Product::Json> Product::cacheExtrasJson() const
 {
-    const bool choicePriced = priceByChoice.value_or(false);
     // A decoded copy: the product keeps its extras as they are (as text until read).
-    Json data = extras.decodedCopy();
+    return cacheExtrasJson(extras.decodedCopy());
+}
+
+std::optional<Product::Json> Product::cacheExtrasJson(Json data) const
+{
+    const bool choicePriced = priceByChoice.value_or(false);
     if (data.empty() && spiceLevel == 0 && !choicePriced && !allowHalfHalf)
         return std::nullopt;
     Json cache = Json::object({{"data", std::move(data)}});

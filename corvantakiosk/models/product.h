@@ -101,6 +101,9 @@ struct Product
     // "spice_level", "price_by_choice": 1, "allow_half_half": 1}, the last three only when
     // set. None when there is nothing to keep.
     std::optional<Json> cacheExtrasJson() const;
+    // The same map around the given value under "data" (whose emptiness stands for the
+    // extras'), by the same rules.
+    std::optional<Json> cacheExtrasJson(Json data) const;
     static bool halfHalfFromCache(const std::optional<Json> &cache);
     static std::optional<bool> priceByChoiceFromCache(const std::optional<Json> &cache);
     static int spiceFromCache(const std::optional<Json> &cache);

@@ -47,11 +47,11 @@ struct BackendReply
 
 // The one way the back-office clients send a request: through the process's one back-office
 // client (ApiHttpOverrides::sharedClient, whose connections are reused; on the request thread,
-// that thread's own), the caller's headers as
-// given, a deadline after which the request is cut off and fails like a dropped connection, so
-// that a silent server can never hold a caller for the life of the process, and the byte limit
-// of the installation (platform::maxInputBytes), past which a reply is refused before anything
-// reads it. A redirect is followed only within the same scheme, host and port.
+// that thread's own), the caller's headers as given, a deadline after which the request is cut
+// off and fails like a dropped connection, so that a silent server can never hold a caller for
+// the life of the process, and the byte limit of the installation (platform::maxInputBytes),
+// past which a reply is refused before anything reads it. A redirect is followed only within the
+// same scheme, host and port.
 class BackendHttp
 {
 public:

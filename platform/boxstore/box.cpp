@@ -397,8 +397,6 @@ struct OwnConnection
     int opened = SQLITE_ERROR;
 };
 
-// Moves a box file's committed writes from its log into the file, through a connection of its
-// own. A checkpoint already running does the work, and is no failure.
 // Checkpoints that nobody awaits run in a pool of their own, one at a time. In the global pool
 // they would hold up the work the loop awaits meanwhile: on a machine of two cores, both of
 // its threads could be busy copying a new menu into its file. Never deleted: boxes closing at
@@ -413,6 +411,8 @@ QThreadPool &backgroundPool()
     return *pool;
 }
 
+// Moves a box file's committed writes from its log into the file, through a connection of its
+// own. A checkpoint already running does the work, and is no failure.
 void checkpointThroughOwnConnection(const QString &path, const QString &name)
 {
     OwnConnection connection(path);
