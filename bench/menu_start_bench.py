@@ -15,6 +15,9 @@ Figures, each beside a bare Qt Quick window started the same way in the same run
 program with the tests' small module, to its first frame, as startup_bench does):
   1. start of the kiosk program -> first frame of "/home", first start (empty store);
   2. restart on the same home (the menu stored) -> first frame of "/home";
+     beside each, the kiosk's processor time until that frame (all threads, and the drawing
+     thread), from the "cpu" line the trace writes after the frame: the work done, which the
+     other programs on the machine do not blur as they blur the time;
   3. back-office requests per start (before "/home", and until the kiosk goes quiet);
   4. take-away card on the service selection -> first frame of "/menu", and the menu requests
      of a visit to "/menu" (pages and categories, from "Tap to Order" until the menu page goes
@@ -320,6 +323,23 @@ class Trace:
                 on = what == "route " + route
             elif what == "frame" and on:
                 return ms
+        return None
+
+    def cpu_at_first_frame_on(self, route, start=0):
+        """The processor time (process, drawing thread; ms) used by the first frame drawn on
+        the route after line `start`: the "cpu" line that follows that frame."""
+        on = False
+        framed = False
+        for _ms, what in self.lines()[start:]:
+            if framed:
+                fields = what.split()
+                if len(fields) == 3 and fields[0] == "cpu":
+                    return float(fields[1]), float(fields[2])
+                return None
+            if what.startswith("route "):
+                on = what == "route " + route
+            elif what == "frame" and on:
+                framed = True
         return None
 
 
@@ -662,6 +682,8 @@ class Bench:
         before_home = office.read()
         elapsed = frame - kiosk.started
         rss_home = resident_mib(kiosk.process.pid)
+        cpu = wait_until('the processor time at the first frame of "/home"',
+                         lambda: kiosk.trace.cpu_at_first_frame_on("/home"), 5)
         went_quiet = office.wait_quiet(self.quiet_ms, self.quiet_limit)
         products = kiosk.loaded_products()
         if products != self.args.products:
@@ -676,11 +698,12 @@ class Bench:
             name = Backoffice.name(path)
             counts_before[name] = counts_before.get(name, 0) + 1
         whole = office.since(mark)
-        self.note("  %s: \"/home\" after %.0f ms, %.1f MiB; requests before \"/home\": %s; "
-                  "whole start%s: %s"
-                  % ("start" if first else "restart", elapsed, rss_home, describe(counts_before),
-                     "" if went_quiet else " (never quiet)", describe(whole)))
-        return elapsed, rss_home, counts_before, whole
+        self.note("  %s: \"/home\" after %.0f ms (processor time %.0f ms, drawing thread %.0f ms), "
+                  "%.1f MiB; requests before \"/home\": %s; whole start%s: %s"
+                  % ("start" if first else "restart", elapsed, cpu[0], cpu[1], rss_home,
+                     describe(counts_before), "" if went_quiet else " (never quiet)",
+                     describe(whole)))
+        return elapsed, rss_home, counts_before, whole, cpu
 
     def starts(self, runs):
         results = {"start": [], "restart": []}
@@ -697,6 +720,8 @@ class Bench:
             self.figures[case + "_rss_mib"] = [r[1] for r in rows]
             self.figures[case + "_requests_before_home"] = [r[2] for r in rows]
             self.figures[case + "_requests"] = [r[3] for r in rows]
+            self.figures[case + "_cpu_ms"] = [r[4][0] for r in rows]
+            self.figures[case + "_thread_cpu_ms"] = [r[4][1] for r in rows]
 
     # ---- visits to the menu --------------------------------------------------------------
 
@@ -806,6 +831,16 @@ class Bench:
                          "%.1fx" % (m / bare), "< %.0f ms" % aim if aim else "",
                          "" if not aim else ("met" if m < aim else "MISSED")))
 
+        def processor(case):
+            # The kiosk's processor time until that frame, all threads and the drawing thread:
+            # the work it did, whatever else the machine ran meanwhile.
+            for key, label in ((case + "_cpu_ms", "   processor time until then, all threads"),
+                               (case + "_thread_cpu_ms", "   processor time until then, drawing thread")):
+                values = f.get(key)
+                if values:
+                    rows.append((label, "%.0f ms" % median(values),
+                                 "%.0f-%.0f" % (min(values), max(values)), "", "", ""))
+
         def memory(label, value, aim, spread=""):
             rows.append((label, "%.1f MiB" % value, spread, "%.1fx" % (value / bare_rss),
                          "< %.0f MiB" % aim if aim else "",
@@ -837,7 +872,9 @@ class Bench:
         rows.append(("bare Qt Quick window: start -> first frame", "%.0f ms" % bare,
                      "%.0f-%.0f" % (min(f["bare_ms"]), max(f["bare_ms"])), "1.0x", "", ""))
         timing('1. start -> "/home" (first start, empty store)', "start_ms", AIMS["start"])
+        processor("start")
         timing('2. restart -> "/home" (menu stored)', "restart_ms", AIMS["restart"])
+        processor("restart")
         requests("3. requests per first start, before \"/home\"", "start_requests_before_home",
                  one_set, one_set_text)
         requests("   requests per first start, until quiet", "start_requests", one_set,

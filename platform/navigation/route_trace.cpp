@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <ctime>
 
 namespace platform {
 
@@ -85,6 +86,13 @@ void RouteTrace::onFrameSwapped()
         return;
     m_frameDue = false;
     append(QStringLiteral("frame"));
+    const auto used = [](clockid_t clock) {
+        timespec time {};
+        clock_gettime(clock, &time);
+        return QString::number(double(time.tv_sec) * 1e3 + double(time.tv_nsec) / 1e6, 'f', 1);
+    };
+    append(QStringLiteral("cpu ") + used(CLOCK_PROCESS_CPUTIME_ID) + QLatin1Char(' ')
+        + used(CLOCK_THREAD_CPUTIME_ID));
 }
 
 void RouteTrace::append(const QString &text)

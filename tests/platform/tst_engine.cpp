@@ -246,24 +246,37 @@ private slots:
         // for, so each route's frame line is awaited in the trace itself.
         navigator.offAllNamed("/splash");
         engine.forceRedraw();
-        QTRY_COMPARE(lines().size(), 2);
+        QTRY_COMPARE(lines().size(), 3);
         navigator.offAllNamed("/home");
         navigator.pushNamed("/menu");
         engine.forceRedraw();
-        QTRY_COMPARE(lines().size(), 5);
+        QTRY_COMPARE(lines().size(), 7);
         QVERIFY(drawFrame());
         QVERIFY(drawFrame());
 
+        // Each frame line is followed by the processor time used so far: the process's, then
+        // the drawing thread's, neither going back.
         const QStringList written = lines();
         const QStringList expected
-            = {"route /splash", "frame", "route /home", "route /menu", "frame"};
+            = {"route /splash", "frame", "cpu", "route /home", "route /menu", "frame", "cpu"};
         QCOMPARE(written.size(), expected.size());
         const QRegularExpression line("^(\\d+) (.+)$");
+        const QRegularExpression cpu("^cpu (\\d+\\.\\d) (\\d+\\.\\d)$");
         qint64 previous = 0;
+        double processBefore = 0;
         for (int i = 0; i < written.size(); ++i) {
             const auto match = line.match(written[i]);
             QVERIFY2(match.hasMatch(), qPrintable(written[i]));
-            QCOMPARE(match.captured(2), expected[i]);
+            if (expected[i] == QStringLiteral("cpu")) {
+                const auto used = cpu.match(match.captured(2));
+                QVERIFY2(used.hasMatch(), qPrintable(written[i]));
+                const double process = used.captured(1).toDouble();
+                QVERIFY(process > 0 && process >= processBefore);
+                QVERIFY(used.captured(2).toDouble() <= process);
+                processBefore = process;
+            } else {
+                QCOMPARE(match.captured(2), expected[i]);
+            }
             const qint64 at = match.captured(1).toLongLong();
             QVERIFY(at >= previous);
             previous = at;
