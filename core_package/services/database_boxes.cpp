@@ -98,8 +98,14 @@ QString DatabaseService::dataFolder() const
 
 QCoro::Task<void> DatabaseService::_ensureInitialized()
 {
-    if (!openState().initialized)
-        co_await initialize();
+    if (openState().initialized)
+        co_return;
+    // Another pass may be opening the store: the wait ends after this service may have gone
+    // (at the end of the process), and then its caller must not go on with it.
+    const std::shared_ptr<bool> alive = m_alive;
+    co_await initialize();
+    if (!*alive)
+        throw std::runtime_error("the local store was closed");
 }
 
 QCoro::Task<void> DatabaseService::initialize()

@@ -750,12 +750,16 @@ QCoro::Task<void> DatabaseService::saveProducts(QList<core::Product> products)
 QCoro::Task<void> DatabaseService::saveMenu(MenuSave save)
 {
     co_await _ensureInitialized();
+    // The service may go (at the end of the process) while the rows are made off the loop.
+    const std::shared_ptr<bool> alive = m_alive;
     std::vector<StagedBox> plan;
     if (save.categories)
         _planCategories(*save.categories, plan);
     if (save.products) {
         auto encoding = _encodeProducts(*save.products);
         const std::shared_ptr<EncodedRows> encoded = co_await std::move(encoding);
+        if (!*alive)
+            throw std::runtime_error("the local store was closed during the save");
         _planProducts(*save.products, save.productsSource.value_or(QByteArray()), *encoded, plan);
     } else if (save.productsSource)
         qInfo().noquote() << "LocalStore: the stored products are made from the same replies;"
@@ -857,7 +861,6 @@ QCoro::Task<void> DatabaseService::saveMenu(MenuSave save)
         save = MenuSave();
         releaseFreedHeap();
     }
-    const std::shared_ptr<bool> alive = m_alive;
     std::exception_ptr failure;
     try {
         auto synced = platform::allInOrder(std::move(syncing));

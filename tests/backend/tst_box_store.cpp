@@ -3,6 +3,7 @@
 #include "platform/boxstore/box_errors.h"
 #include "platform/boxstore/box_store.h"
 #include "support/fork_child.h"
+#include "support/pool_hold.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -49,38 +50,7 @@ using platform::BoxStore;
 using platform::BoxValueType;
 using Json = Box::Json;
 
-// Every thread of the global pool busy until released: work queued meanwhile waits.
-class PoolHold
-{
-public:
-    PoolHold()
-        : m_threads(QThreadPool::globalInstance()->maxThreadCount())
-    {
-        for (int i = 0; i < m_threads; ++i) {
-            QThreadPool::globalInstance()->start([this] {
-                m_started.release();
-                m_released.acquire();
-            });
-        }
-    }
-    ~PoolHold() { release(); }
-    PoolHold(const PoolHold &) = delete;
-    PoolHold &operator=(const PoolHold &) = delete;
-
-    bool allBusy() { return m_started.tryAcquire(m_threads, 10000); }
-    void release()
-    {
-        if (!m_done)
-            m_released.release(m_threads);
-        m_done = true;
-    }
-
-private:
-    int m_threads;
-    QSemaphore m_started;
-    QSemaphore m_released;
-    bool m_done = false;
-};
+using kiosktest::PoolHold;
 
 static bool poolDone()
 {
@@ -619,22 +589,13 @@ private slots:
         const QString name = QStringLiteral("background");
         Box &box = m_store->openBox(name, BoxValueType::map);
         commitRows(box, 50);
-        QThreadPool &global = *QThreadPool::globalInstance();
-        const int threads = global.maxThreadCount();
-        QSemaphore release;
-        QSemaphore started;
-        for (int i = 0; i < threads; ++i) {
-            global.start([&] {
-                started.release();
-                release.acquire();
-            });
-        }
-        started.acquire(threads);
+        PoolHold hold;
+        QVERIFY(hold.allBusy());
         box.flushInBackground();
         Box::waitForBackgroundWork();
         const int inFile = rowsInTheFileAlone(name);
-        release.release(threads);
-        global.waitForDone();
+        hold.release();
+        QVERIFY(poolDone());
         QCOMPARE(inFile, 50);
     }
 

@@ -7,6 +7,7 @@
 #include "platform/boxstore/box_store.h"
 #include "platform/clock/clock.h"
 #include "support/fork_child.h"
+#include "support/pool_hold.h"
 #include "support/task_wait.h"
 
 #include <QCoro/QCoroTimer>
@@ -19,6 +20,7 @@
 
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 #include <csignal>
 #include <map>
@@ -253,6 +255,30 @@ private slots:
         QCOMPARE(writes, 0);
         QVERIFY(!platform::BoxStore::instance().isBoxOpen(
             QStringLiteral("cached_employee_credentials")));
+    }
+
+    // The service goes (the end of the process) while a save's rows are made off the loop: the
+    // save ends with an error and writes nothing; the menu stored before stands.
+    void aServiceGoneWhileItsRowsAreMadeWritesNothing()
+    {
+        auto service = makeService();
+        kiosktest::waitFor(service->saveProducts({product(1, QStringLiteral("Tea"))}));
+        QList<core::Product> many;
+        for (int i = 1; i <= 600; ++i)
+            many.append(product(i, QStringLiteral("Product %1").arg(i)));
+        // Every thread of the pool is held, so the rows cannot be made before the service goes.
+        kiosktest::PoolHold hold;
+        QVERIFY(hold.allBusy());
+        auto saving = service->saveProducts(many);
+        service.reset();
+        hold.release();
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, kiosktest::waitFor(std::move(saving)));
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+
+        restart();
+        const QList<core::Product> stored = kiosktest::waitFor(makeService()->getProducts());
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.front().name, QStringLiteral("Tea"));
     }
 
     void removesOnlyStaleLockFilesDirectlyInItsFolder()
