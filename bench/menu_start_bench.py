@@ -15,7 +15,7 @@ Figures, each beside a bare Qt Quick window started the same way in the same run
 program with the tests' small module, to its first frame, as startup_bench does):
   1. start of the kiosk program -> first frame of "/home", first start (empty store);
   2. restart on the same home (the menu stored) -> first frame of "/home";
-     beside each, the kiosk's processor time until that frame (all threads, and the drawing
+     beside each, the kiosk's processor time until that frame (all threads, and the main
      thread), from the "cpu" line the trace writes after the frame: the work done, which the
      other programs on the machine do not blur as they blur the time;
   3. back-office requests per start (before "/home", and until the kiosk goes quiet);
@@ -326,7 +326,7 @@ class Trace:
         return None
 
     def cpu_at_first_frame_on(self, route, start=0):
-        """The processor time (process, drawing thread; ms) used by the first frame drawn on
+        """The processor time (process, main thread; ms) used by the first frame drawn on
         the route after line `start`: the "cpu" line that follows that frame."""
         on = False
         framed = False
@@ -698,7 +698,7 @@ class Bench:
             name = Backoffice.name(path)
             counts_before[name] = counts_before.get(name, 0) + 1
         whole = office.since(mark)
-        self.note("  %s: \"/home\" after %.0f ms (processor time %.0f ms, drawing thread %.0f ms), "
+        self.note("  %s: \"/home\" after %.0f ms (processor time %.0f ms, main thread %.0f ms), "
                   "%.1f MiB; requests before \"/home\": %s; whole start%s: %s"
                   % ("start" if first else "restart", elapsed, cpu[0], cpu[1], rss_home,
                      describe(counts_before), "" if went_quiet else " (never quiet)",
@@ -721,7 +721,7 @@ class Bench:
             self.figures[case + "_requests_before_home"] = [r[2] for r in rows]
             self.figures[case + "_requests"] = [r[3] for r in rows]
             self.figures[case + "_cpu_ms"] = [r[4][0] for r in rows]
-            self.figures[case + "_thread_cpu_ms"] = [r[4][1] for r in rows]
+            self.figures[case + "_main_cpu_ms"] = [r[4][1] for r in rows]
 
     # ---- visits to the menu --------------------------------------------------------------
 
@@ -832,10 +832,10 @@ class Bench:
                          "" if not aim else ("met" if m < aim else "MISSED")))
 
         def processor(case):
-            # The kiosk's processor time until that frame, all threads and the drawing thread:
+            # The kiosk's processor time until that frame, all threads and the main thread:
             # the work it did, whatever else the machine ran meanwhile.
             for key, label in ((case + "_cpu_ms", "   processor time until then, all threads"),
-                               (case + "_thread_cpu_ms", "   processor time until then, drawing thread")):
+                               (case + "_main_cpu_ms", "   processor time until then, main thread")):
                 values = f.get(key)
                 if values:
                     rows.append((label, "%.0f ms" % median(values),

@@ -15,12 +15,11 @@ class Navigator;
 // screenshot script: appends "<ms> route <name>" at each route change, "<ms> dialog <page
 // file>" when a dialog or sheet opens and "<ms> dialog closed" when one closes, and "<ms> frame"
 // when the view has drawn the first frame after any of them, followed by "<ms> cpu <process>
-// <thread>": the processor time the process and the thread that draws have used so far, in
-// milliseconds (how much work the kiosk did to get there, whatever else the machine ran
-// meanwhile). <ms> is the system's monotonic
-// clock in milliseconds, the clock that another process on the same machine reads too, so the
-// trace can be laid beside the time that process started the kiosk. Off unless the environment
-// variable KIOSK_ROUTE_TRACE names a file.
+// <main>": the processor time the process and its main thread have used so far, in milliseconds
+// (how much work the kiosk did to get there, whatever else the machine ran meanwhile). <ms> is
+// the system's monotonic clock in milliseconds, the clock that another process on the same
+// machine reads too, so the trace can be laid beside the time that process started the kiosk.
+// Off unless the environment variable KIOSK_ROUTE_TRACE names a file.
 class RouteTrace : public QObject
 {
     Q_OBJECT

@@ -255,7 +255,7 @@ private slots:
         QVERIFY(drawFrame());
 
         // Each frame line is followed by the processor time used so far: the process's, then
-        // the drawing thread's, neither going back.
+        // the main thread's, neither going back.
         const QStringList written = lines();
         const QStringList expected
             = {"route /splash", "frame", "cpu", "route /home", "route /menu", "frame", "cpu"};
