@@ -503,12 +503,6 @@ private:
     }
 };
 
-void cborText(std::string &out, std::string_view text)
-{
-    appendCborHead(out, 3, text.size());
-    out.append(text);
-}
-
 // A decimal as the JSON library writes it: as a single-precision number when that holds it
 // exactly, else as a double.
 void cborDecimal(std::string &out, double value)
@@ -562,7 +556,7 @@ private:
             std::string_view text;
             if (source.get_string().get(text))
                 return false;
-            cborText(m_out, text);
+            appendCborText(m_out, text);
             return true;
         }
         case ondemand::json_type::number:
@@ -633,7 +627,7 @@ private:
             if (std::move(result).get(field) || field.unescaped_key().get(key))
                 return false;
             keys.emplace_back(key);
-            cborText(m_out, key);
+            appendCborText(m_out, key);
             if (!readValue(field.value(), depth + 1))
                 return false;
         }
@@ -737,6 +731,12 @@ void appendCborHead(std::string &out, unsigned major, std::uint64_t argument)
     out.push_back(static_cast<char>(type | size));
     for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
         out.push_back(static_cast<char>((argument >> shift) & 0xff));
+}
+
+void appendCborText(std::string &out, std::string_view utf8)
+{
+    appendCborHead(out, 3, utf8.size());
+    out.append(utf8);
 }
 
 } // namespace core::json

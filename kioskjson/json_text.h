@@ -38,5 +38,7 @@ bool appendJsonTextAsCbor(std::string_view utf8, std::string &out, bool *empty =
 // The head of a CBOR item of major type `major` (0 to 7) with its argument (a number, a length,
 // a count), in the fewest bytes, as the JSON library writes it.
 void appendCborHead(std::string &out, unsigned major, std::uint64_t argument);
+// A CBOR text string: its head, then the UTF-8 bytes as given.
+void appendCborText(std::string &out, std::string_view utf8);
 
 } // namespace core::json

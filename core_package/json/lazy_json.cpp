@@ -300,8 +300,8 @@ void LazyJson::appendCbor(std::string &out, bool &empty) const
         case LazyShape::InDefaultGroup: {
             // {"default": list}
             const std::size_t before = out.size();
-            out.append("\xa1\x67"
-                       "default");
+            appendCborHead(out, 5, 1);
+            appendCborText(out, "default");
             bool listEmpty = false;
             if (appendJsonTextAsCbor(text, out, &listEmpty)) {
                 empty = false;

@@ -47,8 +47,7 @@ void number(std::string &out, double value)
 
 void utf8(std::string &out, std::string_view text)
 {
-    head(out, 3, text.size());
-    out.append(text);
+    core::json::appendCborText(out, text);
 }
 
 void text(std::string &out, const QString &value)

@@ -59,12 +59,6 @@ std::optional<Json> dataUnlessEmpty(Json value)
 // from the parts' texts in the reply: the row is written without decoding them (the bytes are
 // those the row's writer would make from the decoded maps).
 
-void cborKey(std::string &out, std::string_view key)
-{
-    core::json::appendCborHead(out, 3, key.size());
-    out.append(key);
-}
-
 core::json::OptionalLazyJson keptCbor(const std::string &cbor)
 {
     return core::json::LazyJson::fromCbor(QByteArray(cbor.data(), qsizetype(cbor.size())));
@@ -74,7 +68,7 @@ core::json::OptionalLazyJson keptCbor(const std::string &cbor)
 core::json::OptionalLazyJson dataUnlessEmpty(const core::json::LazyJson &part)
 {
     std::string cbor(1, char(0xa1));
-    cborKey(cbor, "data");
+    core::json::appendCborText(cbor, "data");
     bool empty = false;
     part.appendCbor(cbor, empty);
     if (empty)
@@ -105,10 +99,9 @@ core::json::OptionalLazyJson extrasWithWeight(const Product &product)
     const bool keepsUnitName
         = !product.unitTypeName.isEmpty() && product.unitTypeName != QLatin1String("Pcs");
     const std::optional<core::json::LazyJson> weight = product.weightConfig.lazy();
-    if (!weight && !keepsUnitName) {
-        if (!cache)
+    if (!cache) {
+        if (!weight && !keepsUnitName)
             return std::nullopt;
-    } else if (!cache) {
         cache = Json::object();
     }
     if (weight)
@@ -119,7 +112,7 @@ core::json::OptionalLazyJson extrasWithWeight(const Product &product)
     std::string cbor;
     core::json::appendCborHead(cbor, 5, cache->size());
     for (const auto &[key, value] : cache->items()) {
-        cborKey(cbor, key);
+        core::json::appendCborText(cbor, key);
         if (key == "data") {
             cbor += extras;
         } else if (key == kWeightConfigKey) {
