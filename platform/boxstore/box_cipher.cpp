@@ -6,6 +6,10 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
 #include <memory>
 
 namespace platform {
@@ -20,6 +24,43 @@ ContextPtr newContext()
     if (!context)
         throw BoxStoreError("The cipher context cannot be created");
     return context;
+}
+
+// AES-256-GCM, looked up once for the life of the process: naming the cipher on each call
+// makes the library look its implementation up again, which costs more than sealing a row.
+// It is never let go: the library's own clean-up at exit comes after the process's statics.
+const EVP_CIPHER *aes256Gcm()
+{
+    static const EVP_CIPHER *const cipher = []() -> const EVP_CIPHER * {
+        if (EVP_CIPHER *fetched = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr))
+            return fetched;
+        return EVP_aes_256_gcm();
+    }();
+    return cipher;
+}
+
+// A fresh nonce from the secure generator. The generator is asked for a block of nonces at a
+// time, for each thread: a call to it costs several times what sealing a row does. A block
+// drawn before the process forked is not used in the child, so that two processes never seal
+// with the same nonce.
+void freshNonce(unsigned char *nonce)
+{
+    struct Block
+    {
+        std::array<unsigned char, BoxCipher::nonceLength * 256> bytes;
+        std::size_t used = sizeof(bytes);
+        pid_t process = 0;
+    };
+    thread_local Block block;
+    const pid_t process = ::getpid();
+    if (block.used + BoxCipher::nonceLength > block.bytes.size() || block.process != process) {
+        if (RAND_bytes(block.bytes.data(), int(block.bytes.size())) != 1)
+            throw BoxStoreError("The secure random generator failed");
+        block.used = 0;
+        block.process = process;
+    }
+    std::memcpy(nonce, block.bytes.data() + block.used, BoxCipher::nonceLength);
+    block.used += BoxCipher::nonceLength;
 }
 
 const unsigned char *bytes(const QByteArray &data)
@@ -59,13 +100,12 @@ QByteArray BoxCipher::seal(const QByteArray &plain, const QByteArray &associated
 {
     QByteArray out(nonceLength + plain.size() + tagLength, '\0');
     unsigned char *nonce = bytes(out);
-    if (RAND_bytes(nonce, nonceLength) != 1)
-        throw BoxStoreError("The secure random generator failed");
+    freshNonce(nonce);
     auto context = newContext();
     int written = 0;
     int last = 0;
     int ignored = 0;
-    if (EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, bytes(m_key), nonce) != 1
+    if (EVP_EncryptInit_ex(context.get(), aes256Gcm(), nullptr, bytes(m_key), nonce) != 1
         || (!associated.isEmpty()
             && EVP_EncryptUpdate(
                    context.get(), nullptr, &ignored, bytes(associated), int(associated.size()))
@@ -92,8 +132,7 @@ QByteArray BoxCipher::open(const QByteArray &sealed, const QByteArray &associate
     int written = 0;
     int last = 0;
     int ignored = 0;
-    if (EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, bytes(m_key), bytes(sealed))
-            != 1
+    if (EVP_DecryptInit_ex(context.get(), aes256Gcm(), nullptr, bytes(m_key), bytes(sealed)) != 1
         || (!associated.isEmpty()
             && EVP_DecryptUpdate(
                    context.get(), nullptr, &ignored, bytes(associated), int(associated.size()))

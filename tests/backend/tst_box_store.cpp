@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSemaphore>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -21,6 +22,7 @@
 
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <csignal>
 #include <sqlite3.h>
@@ -984,6 +986,63 @@ private slots:
         sealed[BoxCipher::nonceLength] = char(sealed[BoxCipher::nonceLength] ^ 1);
         QVERIFY_THROWS_EXCEPTION(platform::BoxStoreError, cipher.open(sealed));
         QVERIFY_THROWS_EXCEPTION(platform::BoxStoreError, cipher.open("short"));
+    }
+
+    // Every value is sealed with a nonce of its own: across many values (more than one draw
+    // from the generator), across threads, and in a child process forked after the parent
+    // sealed (the child must not go on with the parent's nonces).
+    void everySealHasANonceOfItsOwn()
+    {
+        const BoxCipher cipher(BoxCipher::randomKey());
+        const auto nonceOf = [](const QByteArray &sealed) {
+            return sealed.left(BoxCipher::nonceLength);
+        };
+        QSet<QByteArray> nonces;
+        QByteArray sealed;
+        for (int i = 0; i < 1000; ++i) {
+            sealed = cipher.seal("value");
+            nonces.insert(nonceOf(sealed));
+        }
+        QCOMPARE(cipher.open(sealed), QByteArray("value"));
+        QList<QByteArray> fromThreads[4];
+        {
+            std::vector<std::unique_ptr<QThread>> threads;
+            for (QList<QByteArray> &list : fromThreads) {
+                threads.emplace_back(QThread::create([&cipher, &list, nonceOf] {
+                    for (int i = 0; i < 300; ++i)
+                        list.append(nonceOf(cipher.seal("value")));
+                }));
+                threads.back()->start();
+            }
+            for (const auto &thread : threads)
+                QVERIFY(thread->wait());
+        }
+        for (const QList<QByteArray> &list : fromThreads)
+            for (const QByteArray &nonce : list)
+                nonces.insert(nonce);
+        QCOMPARE(nonces.size(), 1000 + 4 * 300);
+
+        int pipeEnds[2];
+        QCOMPARE(::pipe(pipeEnds), 0);
+        const pid_t child = kiosktest::forkChild();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            const QByteArray nonce = nonceOf(cipher.seal("value"));
+            [[maybe_unused]] const auto written
+                = ::write(pipeEnds[1], nonce.constData(), size_t(nonce.size()));
+            _exit(0);
+        }
+        ::close(pipeEnds[1]);
+        QByteArray childNonce(BoxCipher::nonceLength, '\0');
+        QCOMPARE(::read(pipeEnds[0], childNonce.data(), size_t(childNonce.size())),
+            ssize_t(BoxCipher::nonceLength));
+        ::close(pipeEnds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const QByteArray parentNonce = nonceOf(cipher.seal("value"));
+        QVERIFY(!nonces.contains(childNonce));
+        QVERIFY(childNonce != parentNonce);
     }
 };
 
