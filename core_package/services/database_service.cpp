@@ -12,6 +12,7 @@
 #include "platform/boxstore/box_errors.h"
 #include "platform/boxstore/box_store.h"
 #include "platform/clock/clock.h"
+#include "platform/digest/content_digest.h"
 #include "platform/env/crash_point.h"
 #include "platform/folders/app_folders.h"
 
@@ -140,6 +141,11 @@ core::json::Json treeOf(const platform::Box &box, std::string_view stored)
 }
 
 QByteArray signatureOf(QCryptographicHash &hash)
+{
+    return hash.result().toHex();
+}
+
+QByteArray signatureOf(const platform::ContentDigest &hash)
 {
     return hash.result().toHex();
 }
@@ -302,7 +308,7 @@ void DatabaseService::_planProducts(const QList<core::Product> &products, const 
 
     // Every row is written straight from its record (made ahead, in page order); the signature
     // covers all of them but their times of writing and of creation.
-    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    platform::ContentDigest hash;
     hash.addData(QByteArrayView("menu rows 3"));
     using Kept = std::vector<std::pair<platform::BoxKey, std::string>>;
     // What the staged copies are filled with, kept until the save ends.

@@ -10,6 +10,7 @@
 #include "corvantakiosk/utils/diagnostics.h"
 #include "platform/async/pool_work.h"
 #include "platform/clock/clock.h"
+#include "platform/digest/content_digest.h"
 
 #include "core_package/json/json.h"
 
@@ -235,11 +236,11 @@ MenuPage readMenuPage(int number, BackendReply reply)
     page.reply = std::move(reply);
     if (page.reply.status != 200)
         return page;
-    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
-    hash.addData("page " + QByteArray::number(number) + ' '
+    platform::ContentDigest digest;
+    digest.addData("page " + QByteArray::number(number) + ' '
         + QByteArray::number(page.reply.body.size()) + ' ' + page.reply.contentType + '\n');
-    hash.addData(page.reply.body);
-    page.digest = hash.result();
+    digest.addData(page.reply.body);
+    page.digest = digest.result();
     page.read = MenuReplyReader().readProductPage(page.reply.utf8());
     if (!page.read) {
         try {
@@ -397,7 +398,7 @@ private:
     TakenPages m_taken;
     std::set<QString> m_seen;
     std::optional<qint64> m_lastPage;
-    QCryptographicHash m_hash {QCryptographicHash::Blake2b_256};
+    platform::ContentDigest m_hash;
 };
 
 // The list and signature of the pages taken. The list is made on a pool thread, where the pages

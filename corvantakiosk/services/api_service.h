@@ -52,8 +52,9 @@ class ApiService
 public:
     using Json = core::json::Json;
 
-    // A list with the signature of the reply bytes it was read from (BLAKE2b-256 in hex): the same
-    // bytes give the same signature, so a caller can tell an unchanged list without reading it.
+    // A list with the signature of the reply bytes it was read from, in hex (the menu's pages:
+    // a content digest, platform::ContentDigest; the categories: BLAKE2b-256): the same bytes
+    // give the same signature, so a caller can tell an unchanged list without reading it.
     struct ProductList
     {
         QList<Product> products;
