@@ -34,11 +34,4 @@ QByteArray ContentDigest::result() const
     return QByteArray(reinterpret_cast<const char *>(canonical.digest), length);
 }
 
-QByteArray ContentDigest::of(QByteArrayView bytes)
-{
-    XXH128_canonical_t canonical;
-    XXH128_canonicalFromHash(&canonical, XXH3_128bits(bytes.data(), size_t(bytes.size())));
-    return QByteArray(reinterpret_cast<const char *>(canonical.digest), length);
-}
-
 } // namespace platform

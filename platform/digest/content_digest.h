@@ -26,8 +26,6 @@ public:
     void addData(QByteArrayView bytes);
     // The digest of everything added so far (16 bytes); more may be added after.
     QByteArray result() const;
-    // The digest of `bytes` alone.
-    static QByteArray of(QByteArrayView bytes);
 
 private:
     struct StateDeleter
