@@ -727,9 +727,10 @@ QCoro::Task<ApiService::CategoryList> downloadCategories(
 }
 
 // The branch; raises what made it unavailable.
-QCoro::Task<BranchModel> downloadBranch(qint64 branchId)
+QCoro::Task<BranchModel> downloadBranch(qint64 branchId, AppConfig::Headers headers)
 {
-    auto pending = get(QStringLiteral("/frontend/branch/show/") + QString::number(branchId));
+    auto pending = get(QStringLiteral("/frontend/branch/show/") + QString::number(branchId), {},
+        std::move(headers));
     const BackendReply reply = co_await std::move(pending);
     if (reply.status != 200)
         throw ApiError(statusDetail(reply));
@@ -814,17 +815,27 @@ QCoro::Task<Settings> ApiService::fetchSettings()
     co_return settings;
 }
 
+QCoro::Task<BranchModel> ApiService::fetchBranch(
+    qint64 branchId, StoreInfoManager::StoreIdentity store)
+{
+    const QString key
+        = sharedKey(QStringLiteral("/frontend/branch/show/") + QString::number(branchId), {},
+            std::get<0>(store));
+    std::function<QCoro::Task<BranchModel>()> start = [branchId, headers = headersFor(store)] {
+        return downloadBranch(branchId, headers);
+    };
+    auto fetching = sharedDownload<BranchModel>(key, std::move(start));
+    co_return co_await std::move(fetching);
+}
+
 QCoro::Task<std::optional<BranchModel>> ApiService::fetchBranchById(qint64 branchId)
 {
-    const QString what = QStringLiteral("branch ") + QString::number(branchId);
     try {
-        const QString key
-            = sharedKey(QStringLiteral("/frontend/branch/show/") + QString::number(branchId));
-        auto fetching
-            = sharedDownload<BranchModel>(key, [branchId] { return downloadBranch(branchId); });
+        auto fetching = fetchBranch(branchId, StoreInfoManager::storeIdentity());
         co_return co_await std::move(fetching);
     } catch (...) {
-        reportFailure(what, errorText(std::current_exception()));
+        reportFailure(QStringLiteral("branch ") + QString::number(branchId),
+            errorText(std::current_exception()));
     }
     co_return std::nullopt;
 }

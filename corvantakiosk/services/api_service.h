@@ -92,6 +92,9 @@ public:
     QCoro::Task<Settings> fetchSettings();
     // None on any failure.
     QCoro::Task<std::optional<BranchModel>> fetchBranchById(qint64 branchId);
+    // The same download for the store named rather than the record in force, raising what made
+    // the branch unavailable, unreported: asked for ahead of the record, as the menu above.
+    QCoro::Task<BranchModel> fetchBranch(qint64 branchId, StoreInfoManager::StoreIdentity store);
     QCoro::Task<ApiResponse> getKitchens();
     QCoro::Task<ApiResponse> fetchBrandingSettings();
     // Raises ApiError with the reply's body text on a status other than 200 or 201, and

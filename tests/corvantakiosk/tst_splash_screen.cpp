@@ -176,9 +176,9 @@ private slots:
         QVERIFY(!kiosktest::waitFor(database->getProducts()).isEmpty());
     }
 
-    // Before the screen is made, the menu is asked for the provisioned tenant, branch and device,
-    // whatever record is in force; the screen's own download, once it has put the provisioned
-    // record in force, takes it.
+    // Before the screen is made, the menu and the branch are asked for the provisioned tenant,
+    // branch and device, whatever record is in force; the screen's own downloads, once it has put
+    // the provisioned record in force, take them.
     void theMenuIsAskedForEarlyForTheProvisionedStore_data()
     {
         QTest::addColumn<QString>("inForce"); // how the record in force differs
@@ -216,6 +216,7 @@ private slots:
         kiosktest::waitFor(api.fetchCategoryList({1, 1, 1}));
         if (!asked) {
             QVERIFY(office().requestsTo("/frontend/item").empty());
+            QVERIFY(office().requestsTo("/frontend/branch/show/1").empty());
             return;
         }
         QTRY_COMPARE(office().requestsTo("/frontend/item").size(), std::size_t(1));
@@ -224,8 +225,11 @@ private slots:
         QCOMPARE(page.param("device_id"), std::optional<std::string>("1"));
         QCOMPARE(page.header("X-Tenant"), std::optional<std::string>("1"));
         QCOMPARE(office().requestsTo("/table/item-category").size(), std::size_t(1));
+        QTRY_COMPARE(office().requestsTo("/frontend/branch/show/1").size(), std::size_t(1));
+        QCOMPARE(office().requestsTo("/frontend/branch/show/1").front().header("X-Tenant"),
+            std::optional<std::string>("1"));
 
-        // The screen's sequence takes the download: no page or list is asked for again.
+        // The screen's sequence takes the downloads: no page, list or branch is asked for again.
         StoreInfoManager::setCachedStoreInfo(std::nullopt);
         QStringList statuses;
         auto controller = startController(&statuses);
@@ -233,6 +237,9 @@ private slots:
             platform::Navigator::instance().currentRoute(), QStringLiteral("/home"), 10000);
         QCOMPARE(office().requestsTo("/frontend/item").size(), std::size_t(1));
         QCOMPARE(office().requestsTo("/table/item-category").size(), std::size_t(1));
+        QCOMPARE(office().requestsTo("/frontend/branch/show/1").size(), std::size_t(1));
+        QCOMPARE(
+            StoreInfoManager::branchName(), QStringLiteral("Harbour Street Kitchen - MG Road"));
     }
 
     void branchReplyIsMergedIntoTheProvisionedRecord_data()

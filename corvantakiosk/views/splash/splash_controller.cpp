@@ -56,20 +56,29 @@ QCoro::Task<void> cacheLogoInBackground(QString url)
     }
 }
 
-// Starts the downloads of the menu's categories and items and lets them run. The menu prefetch
-// asks for the same lists later in the start and takes these downloads, running or just done,
-// instead of new ones; what went wrong is its to report, when it asks.
+// Starts the downloads of the menu's categories and items, and of the branch, and lets them
+// run. The branch refresh and the menu prefetch ask for the same later in the start and take
+// these downloads, running or just done, instead of new ones; what went wrong is theirs to
+// report, when they ask.
 QCoro::Task<void> downloadMenuAhead(
     std::shared_ptr<ApiService> api, StoreInfoManager::StoreIdentity store)
 {
     auto categories = api->fetchCategoryList(store);
     auto products = api->fetchProductList(store);
+    std::optional<QCoro::Task<BranchModel>> branch;
+    if (const qint64 branchId = std::get<1>(store); branchId > 0)
+        branch.emplace(api->fetchBranch(branchId, store));
     try {
         co_await std::move(categories);
     } catch (const std::exception &) { }
     try {
         co_await std::move(products);
     } catch (const std::exception &) { }
+    if (branch) {
+        try {
+            co_await std::move(*branch);
+        } catch (const std::exception &) { }
+    }
 }
 
 } // namespace
