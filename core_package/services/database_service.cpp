@@ -140,12 +140,9 @@ core::json::Json treeOf(const platform::Box &box, std::string_view stored)
     return value;
 }
 
-QByteArray signatureOf(QCryptographicHash &hash)
-{
-    return hash.result().toHex();
-}
-
-QByteArray signatureOf(const platform::ContentDigest &hash)
+// A hash's result as stored beside the rows (QCryptographicHash or platform::ContentDigest).
+template<class Hash>
+QByteArray signatureOf(const Hash &hash)
 {
     return hash.result().toHex();
 }

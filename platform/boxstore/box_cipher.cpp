@@ -6,9 +6,10 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include <unistd.h>
+#include <pthread.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -39,6 +40,18 @@ const EVP_CIPHER *aes256Gcm()
     return cipher;
 }
 
+// How many times this process has forked, counted in each child: a nonce block drawn before a
+// fork is not used after it. Asking the system for the process id instead costs a system call
+// at each seal.
+std::atomic<unsigned> g_forks {0};
+
+unsigned forksSoFar()
+{
+    [[maybe_unused]] static const int registered
+        = pthread_atfork(nullptr, nullptr, [] { g_forks.fetch_add(1, std::memory_order_relaxed); });
+    return g_forks.load(std::memory_order_relaxed);
+}
+
 // A fresh nonce from the secure generator. The generator is asked for a block of nonces at a
 // time, for each thread: a call to it costs several times what sealing a row does. A block
 // drawn before the process forked is not used in the child, so that two processes never seal
@@ -49,15 +62,15 @@ void freshNonce(unsigned char *nonce)
     {
         std::array<unsigned char, BoxCipher::nonceLength * 256> bytes;
         std::size_t used = sizeof(bytes);
-        pid_t process = 0;
+        unsigned forks = 0;
     };
     thread_local Block block;
-    const pid_t process = ::getpid();
-    if (block.used + BoxCipher::nonceLength > block.bytes.size() || block.process != process) {
+    const unsigned forks = forksSoFar();
+    if (block.used + BoxCipher::nonceLength > block.bytes.size() || block.forks != forks) {
         if (RAND_bytes(block.bytes.data(), int(block.bytes.size())) != 1)
             throw BoxStoreError("The secure random generator failed");
         block.used = 0;
-        block.process = process;
+        block.forks = forks;
     }
     std::memcpy(nonce, block.bytes.data() + block.used, BoxCipher::nonceLength);
     block.used += BoxCipher::nonceLength;
