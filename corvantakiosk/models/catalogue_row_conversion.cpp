@@ -3,6 +3,7 @@
 #include "core_package/json/json_cast.h"
 #include "core_package/json/number_parse.h"
 #include "core_package/json/text_form.h"
+#include "core_package/services/cbor_cursor.h"
 #include "kioskjson/json_text.h"
 
 using core::json::Json;
@@ -25,6 +26,65 @@ core::json::LazyJson keptAs(const core::json::OptionalLazyJson &map, LazyShape s
     if (std::optional<QByteArray> cbor = map.keptCbor())
         return core::json::LazyJson::fromCbor(std::move(*cbor), shape);
     return core::json::shapedAs(map.decodedCopy().value_or(Json()), shape);
+}
+
+// A stored extras map read for the menu: the map's own members (the flags, the weight
+// configuration, the unit name) decoded, and the extras list under "data" apart from them.
+struct StoredExtras
+{
+    std::optional<Json> members; // none when the row has no extras map
+    core::json::LazyJson list = core::json::LazyJson::emptyList();
+};
+
+// The list stays in its stored CBOR, undecoded, until the menu first reads it (a sheet, the
+// cart); only the map's small members are decoded here.
+StoredExtras extrasOf(const core::json::OptionalLazyJson &stored)
+{
+    StoredExtras extras;
+    if (const std::optional<QByteArray> cbor = stored.keptCbor()) {
+        const auto *begin = reinterpret_cast<const std::uint8_t *>(cbor->constData());
+        cbor::Cursor cursor(begin, begin + cbor->size());
+        cbor::Token map;
+        bool whole = cursor.next(map) && map.kind == cbor::Kind::map;
+        Json members = Json::object();
+        bool hasList = false;
+        for (quint64 i = 0; whole && i < map.count; ++i) {
+            cbor::Token key;
+            cbor::Token value;
+            if (!cursor.next(key) || key.kind != cbor::Kind::text || !cursor.next(value)
+                || !cursor.skipInside(value)) {
+                whole = false;
+                break;
+            }
+            if (key.text == "data") {
+                hasList = value.kind == cbor::Kind::list && value.count > 0;
+                continue;
+            }
+            Json member = Json::from_cbor(value.start, cursor.position(), true, false);
+            if (member.is_discarded()) {
+                whole = false;
+                break;
+            }
+            members[std::string(key.text)] = std::move(member);
+        }
+        if (whole) {
+            extras.members = std::move(members);
+            if (hasList)
+                extras.list = core::json::LazyJson::fromCbor(*cbor, LazyShape::DataList);
+            return extras;
+        }
+    }
+    // A map the row holds decoded (or one the reader above does not take): decoded whole.
+    extras.members = stored.decodedCopy();
+    if (extras.members && extras.members->is_object()) {
+        const auto data = extras.members->find("data");
+        if (data != extras.members->end()) {
+            if (data->is_array())
+                extras.list = core::json::LazyJson(std::move(*data));
+            extras.members->erase(data);
+        }
+    }
+    return extras;
 }
 
 QList<ItemAttribute> attributesIn(std::optional<Json> &map)
@@ -155,9 +215,9 @@ Product CatalogueRowConversion::toMenuProduct(core::Product &&row)
     product.status = row.isAvailable ? QStringLiteral("5") : QStringLiteral("0");
     product.isAvailable = true;
     product.itemType = row.isVeg ? QStringLiteral("5") : QStringLiteral("10");
-    // The flags kept beside the extras are read before the extras list is taken out.
-    std::optional<Json> extrasMap = row.extrasJson.decodedCopy();
+    StoredExtras stored = extrasOf(row.extrasJson);
     row.extrasJson.reset();
+    std::optional<Json> &extrasMap = stored.members;
     product.spiceLevel = Product::spiceFromCache(extrasMap);
     product.priceByChoice = Product::priceByChoiceFromCache(extrasMap);
     product.allowHalfHalf = Product::halfHalfFromCache(extrasMap);
@@ -171,7 +231,7 @@ Product CatalogueRowConversion::toMenuProduct(core::Product &&row)
             unitName && unitName->is_string())
             product.unitTypeName = core::json::textFormOr(extras, kUnitTypeNameKey);
     }
-    product.extras = takeList(extrasMap);
+    product.extras = std::move(stored.list);
     product.addons = keptAs(row.addonsJson, LazyShape::DataList);
     product.modifierGroups = keptAs(row.modifierGroupsJson, LazyShape::DataList);
     product.variations = keptAs(row.variationsJson, LazyShape::DataGroups);
