@@ -29,7 +29,7 @@ Json textOrNull(const std::optional<QString> &text)
     return json::toJson(text);
 }
 
-Json jsonTextOrNull(const std::optional<Json> &map)
+Json jsonTextOrNull(const json::OptionalLazyJson &map)
 {
     return map ? json::toJson(json::dump(*map)) : Json();
 }
@@ -308,7 +308,7 @@ Json Product::toJson() const
         .add("variations", jsonForms(variations))
         .add("addons", jsonForms(addons))
         .add("tax_type", textOrNull(taxType))
-        .add("tax_group", json::toJson(taxGroup))
+        .add("tax_group", json::toJson(taxGroup.toOptional()))
         .add("online_price", json::toJson(onlinePrice))
         .add("item_nature", json::toJson(itemNature))
         .add("gender_compatibility", textOrNull(genderCompatibility))
@@ -322,8 +322,8 @@ Json Product::toJson() const
         .add("item_sub_category_id", json::toJson(itemSubCategoryId))
         .add("caution", textOrNull(caution))
         .add("order_types", integerList(orderTypes))
-        .add("section_prices", json::toJson(sectionPrices))
-        .add("outlet_prices", json::toJson(outletPrices))
+        .add("section_prices", json::toJson(sectionPrices.toOptional()))
+        .add("outlet_prices", json::toJson(outletPrices.toOptional()))
         .add("is_combo", isCombo)
         .add("combo_groups", dataEntry(comboGroupsJson))
         .add("combo_components", dataEntry(comboComponentsJson))

@@ -61,7 +61,7 @@ struct Product
     std::optional<QString> pluCode;
     std::optional<QString> sku;
     std::optional<QString> taxType; // given
-    std::optional<Json> taxGroup; // given
+    core::json::OptionalLazyJson taxGroup; // given
     std::optional<double> onlinePrice;
     std::optional<qint64> itemNature;
     std::optional<QString> genderCompatibility;
@@ -75,8 +75,8 @@ struct Product
     std::optional<qint64> itemSubCategoryId;
     std::optional<QString> caution;
     std::optional<QList<qint64>> orderTypes;
-    std::optional<Json> sectionPrices;
-    std::optional<Json> outletPrices;
+    core::json::OptionalLazyJson sectionPrices;
+    core::json::OptionalLazyJson outletPrices;
     bool isCombo = false; // given
     core::json::OptionalLazyJson comboGroupsJson; // given
     core::json::OptionalLazyJson comboComponentsJson;

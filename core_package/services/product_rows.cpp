@@ -113,7 +113,7 @@ void json(std::string &out, const core::json::OptionalLazyJson &value)
     out.append(reinterpret_cast<const char *>(bytes.data()), bytes.size());
 }
 
-void jsonText(std::string &out, const std::optional<Json> &value)
+void jsonText(std::string &out, const core::json::OptionalLazyJson &value)
 {
     if (value)
         text(out, core::json::dump(*value));
@@ -245,27 +245,6 @@ bool optionalMapOf(Cursor &cursor, const Token &token, std::optional<Json> &out)
     return out.has_value();
 }
 
-// A map kept as JSON text. `strict`: a text that is no map is left to the record's reader,
-// which reports it.
-bool mapTextOf(Cursor &cursor, const Token &token, std::optional<Json> &out, bool strict)
-{
-    if (token.kind == Kind::map)
-        return optionalMapOf(cursor, token, out);
-    if (token.kind == Kind::null) {
-        out.reset();
-        return true;
-    }
-    if (token.kind != Kind::text)
-        return false;
-    std::optional<Json> decoded = core::json::tryParse(qtext(token.text));
-    if (!decoded || !decoded->is_object()) {
-        out.reset();
-        return !strict;
-    }
-    out = std::move(decoded);
-    return true;
-}
-
 bool orderTypesOf(Cursor &cursor, const Token &token, std::optional<QList<qint64>> &out)
 {
     if (token.kind == Kind::null) {
@@ -316,12 +295,20 @@ struct Reader::Shared
 {
     core::json::TextInterning texts;
     TextTable<core::json::OptionalLazyJson> maps; // by CBOR
+    TextTable<core::json::OptionalLazyJson> mapTexts; // by JSON text
     // Hashes of the small maps met once: a map is kept in `maps` only when it comes again,
     // so the maps of a menu that are all different are neither copied nor kept.
     std::unordered_set<size_t> metOnce;
 };
 
 namespace {
+
+// Whether a small map's bytes have been met before (noted now if not).
+bool metBefore(Reader::Shared &shared, std::string_view bytes)
+{
+    return !shared.metOnce.insert(qHash(QByteArrayView(bytes.data(), qsizetype(bytes.size()))))
+                .second;
+}
 
 QString sharedText(Reader::Shared &shared, std::string_view utf8)
 {
@@ -338,6 +325,44 @@ bool optionalSharedTextOf(Reader::Shared &shared, const Token &token, std::optio
     if (token.kind != Kind::text)
         return false;
     out = sharedText(shared, token.text);
+    return true;
+}
+
+// A map kept as JSON text (a tax group, channel prices). `strict`: a text that is no map is
+// left to the record's reader, which reports it. A small text that comes again (the tax group
+// most of a menu shares) is decoded once, and its rows share the value.
+bool mapTextOf(Reader::Shared &shared, Cursor &cursor, const Token &token,
+    core::json::OptionalLazyJson &out, bool strict)
+{
+    if (token.kind == Kind::map) {
+        std::optional<Json> value;
+        if (!optionalMapOf(cursor, token, value))
+            return false;
+        out = std::move(value);
+        return true;
+    }
+    if (token.kind == Kind::null) {
+        out.reset();
+        return true;
+    }
+    if (token.kind != Kind::text)
+        return false;
+    const bool small = token.text.size() <= kSharedMapBytes;
+    if (small) {
+        const auto found = shared.mapTexts.find(token.text);
+        if (found != shared.mapTexts.end()) {
+            out = found->second;
+            return true;
+        }
+    }
+    std::optional<Json> decoded = core::json::tryParse(qtext(token.text));
+    if (!decoded || !decoded->is_object()) {
+        out.reset();
+        return !strict;
+    }
+    out = std::move(decoded);
+    if (small && metBefore(shared, token.text))
+        shared.mapTexts.emplace(std::string(token.text), out);
     return true;
 }
 
@@ -409,8 +434,7 @@ bool sharedMapOf(
             out = found->second;
             return true;
         }
-        keep = !shared.metOnce.insert(qHash(QByteArrayView(bytes.data(), qsizetype(bytes.size()))))
-                    .second;
+        keep = metBefore(shared, bytes);
     }
     out = core::json::LazyJson::fromCbor(QByteArray(bytes.data(), qsizetype(bytes.size())));
     if (keep)
@@ -778,16 +802,16 @@ bool Reader::product(std::string_view stored, core::Product &p)
             ok = optionalSharedTextOf(shared, v, p.taxType);
             break;
         case 41:
-            ok = mapTextOf(cursor, v, p.taxGroup, true);
+            ok = mapTextOf(shared, cursor, v, p.taxGroup, true);
             break;
         case 42:
             ok = optionalNumberOf(v, p.onlinePrice);
             break;
         case 43:
-            ok = mapTextOf(cursor, v, p.sectionPrices, false);
+            ok = mapTextOf(shared, cursor, v, p.sectionPrices, false);
             break;
         case 44:
-            ok = mapTextOf(cursor, v, p.outletPrices, false);
+            ok = mapTextOf(shared, cursor, v, p.outletPrices, false);
             break;
         case 45:
             ok = flagOf(v, p.isCombo);

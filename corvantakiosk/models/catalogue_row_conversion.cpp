@@ -336,9 +336,10 @@ core::Product CatalogueRowConversion::toStoredProduct(
     row.taxType = product.taxType ? product.taxType
         : owner && owner->taxType ? owner->taxType
                                   : std::optional<QString>(QStringLiteral("inclusive"));
-    row.taxGroup = product.taxGroup ? product.taxGroup.decodedCopy()
-        : owner                     ? owner->taxGroup.toOptional()
-                                    : std::nullopt;
+    // A tax group is shared by the products that name it: the row keeps the same value.
+    row.taxGroup = product.taxGroup ? product.taxGroup
+        : owner                     ? owner->taxGroup
+                                    : core::json::OptionalLazyJson();
     row.sectionPrices = product.sectionPrices.decodedCopy();
     row.outletPrices = product.outletPrices.decodedCopy();
     row.itemNature = product.itemNature;

@@ -762,6 +762,30 @@ private slots:
         QVERIFY(read[0].extrasJson == full.extrasJson);
     }
 
+    void aTaxGroupTheMenuRepeatsIsReadOnce()
+    {
+        const Json gst {{"id", 3}, {"taxes", Json::array({{{"name", "CGST"}, {"rate", 2.5}}})}};
+        QList<core::Product> rows;
+        for (int id = 1; id <= 4; ++id) {
+            core::Product row = product(id, QStringLiteral("Item %1").arg(id), id);
+            row.taxGroup = id == 4 ? Json {{"id", 4}} : gst;
+            row.sectionPrices = Json {{"takeaway", 10 * id}};
+            rows.append(row);
+        }
+        auto service = makeService();
+        kiosktest::waitFor(service->saveProducts(rows));
+        const auto read = kiosktest::waitFor(service->getProducts());
+        QCOMPARE(read.size(), 4);
+        for (const core::Product &record : read) {
+            const Json group = record.id == 4 ? Json {{"id", 4}} : gst;
+            QVERIFY(*record.taxGroup == group);
+            QVERIFY(*record.sectionPrices == (Json {{"takeaway", 10 * record.id}}));
+        }
+        // Once the group has come again, the rows that name it hold one value between them.
+        QVERIFY(read[1].taxGroup.lazy()->sharesWith(*read[2].taxGroup.lazy()));
+        QVERIFY(!read[2].taxGroup.lazy()->sharesWith(*read[3].taxGroup.lazy()));
+    }
+
     void theSameMenuIsNotWrittenAgain()
     {
         platform::ManualClock clock(QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
