@@ -12,12 +12,6 @@ namespace {
 
 using core::json::LazyShape;
 
-// The stored list, taken out of its map; an empty list when the map holds none.
-Json takeList(std::optional<Json> &map)
-{
-    return core::json::shapedAs(map ? std::move(*map) : Json(), LazyShape::DataList);
-}
-
 // A stored map in the shape the menu reads (the list under "data", or its groups of lists).
 // A map the row still keeps as stored is passed on undecoded, to be read when the menu first
 // needs it.
@@ -87,11 +81,17 @@ StoredExtras extrasOf(const core::json::OptionalLazyJson &stored)
     return extras;
 }
 
-QList<ItemAttribute> attributesIn(std::optional<Json> &map)
+// The attributes listed under "data" in a stored attributes map. The map is read in place: a
+// map that many products share (the sizes most of a menu offers) is decoded once for all.
+QList<ItemAttribute> attributesIn(const core::json::OptionalLazyJson &map)
 {
     QList<ItemAttribute> attributes;
-    const Json list = takeList(map);
-    for (const Json &element : list) {
+    if (!map)
+        return attributes;
+    const Json *list = core::json::find(*map, "data");
+    if (!list || !list->is_array())
+        return attributes;
+    for (const Json &element : *list) {
         if (!element.is_object())
             continue;
         ItemAttribute attribute;
@@ -235,8 +235,7 @@ Product CatalogueRowConversion::toMenuProduct(core::Product &&row)
     product.addons = keptAs(row.addonsJson, LazyShape::DataList);
     product.modifierGroups = keptAs(row.modifierGroupsJson, LazyShape::DataList);
     product.variations = keptAs(row.variationsJson, LazyShape::DataGroups);
-    std::optional<Json> attributes = row.itemAttributesJson.decodedCopy();
-    product.itemAttributes = attributesIn(attributes);
+    product.itemAttributes = attributesIn(row.itemAttributesJson);
     product.comboGroups = keptAs(row.comboGroupsJson, LazyShape::DataList);
     product.isCombo = row.isCombo;
     product.isOpenItemPlaceholder = row.isOpenItemPlaceholder;
