@@ -514,20 +514,25 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
             entry.textKey = raw.textKey;
             entry.id = raw.id;
             entry.key = std::move(raw.key);
-            core::Product product = reader.blank();
+            core::Product &product = part.records.emplace_back(reader.blank());
             if (reader.product(value, product)) {
-                if (!product.isAvailable)
+                if (!product.isAvailable) {
+                    part.records.pop_back();
                     continue;
+                }
                 entry.sortOrder = product.sortOrder;
                 entry.name = product.name;
                 entry.read = true;
                 part.taken.push_back(std::move(entry));
-                part.records.push_back(std::move(product));
                 continue;
             }
+            // Left to the record's own reader below, from the row's JSON value.
+            part.records.back() = reader.blank();
             Json row = treeOf(boxes.products, value);
-            if (row.is_null() || !isAvailableRow(row))
+            if (row.is_null() || !isAvailableRow(row)) {
+                part.records.pop_back();
                 continue;
+            }
             const auto sort = row.find("sort_order");
             if (sort != row.end() && sort->is_number())
                 entry.sortOrder
@@ -537,7 +542,6 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
                 entry.name = core::json::textForm(*name);
             entry.row = std::move(row);
             part.taken.push_back(std::move(entry));
-            part.records.push_back(reader.blank());
         }
     };
     // A large menu in up to eight parts of 2,500 rows or more (no more than the cores).
@@ -548,44 +552,47 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
         });
     raws = {};
     blocks.clear();
-    std::vector<Taken> taken;
-    QList<core::Product> records;
+    // The rows taken, numbered across the parts in the box's order; they stay in their parts
+    // until each is moved once, into its place in the menu's order.
+    std::vector<Taken *> taken;
+    std::vector<core::Product *> recordAt;
     {
         size_t total = 0;
         for (const Part &part : parts)
             total += part.taken.size();
         taken.reserve(total);
-        records.reserve(qsizetype(total));
+        recordAt.reserve(total);
+        for (Part &part : parts) {
+            for (size_t i = 0; i < part.taken.size(); ++i) {
+                taken.push_back(&part.taken[i]);
+                recordAt.push_back(&part.records[i]);
+            }
+        }
     }
-    for (Part &part : parts) {
-        std::move(part.taken.begin(), part.taken.end(), std::back_inserter(taken));
-        std::move(part.records.begin(), part.records.end(), std::back_inserter(records));
-        part = {};
-    }
+    if (taken.empty())
+        co_return QList<core::Product>();
     product_rows::Reader reader;
     // The order of the result, sorted without moving the records.
     std::vector<quint32> order(taken.size());
     for (size_t i = 0; i < taken.size(); ++i)
         order[i] = quint32(i);
     std::stable_sort(order.begin(), order.end(), [&taken](quint32 x, quint32 y) {
-        const Taken &a = taken[x];
-        const Taken &b = taken[y];
+        const Taken &a = *taken[x];
+        const Taken &b = *taken[y];
         if (a.sortOrder != b.sortOrder)
             return a.sortOrder < b.sortOrder;
         return core::json::codeUnitLess(a.name, b.name);
     });
-    if (taken.empty())
-        co_return QList<core::Product>();
 
     // Variation and add-on rows find their product by its integer key.
     QHash<qint64, qsizetype> indexById;
     QHash<QString, qsizetype> indexByText;
     indexById.reserve(qsizetype(taken.size()));
     for (size_t i = 0; i < taken.size(); ++i) {
-        if (taken[i].textKey)
-            indexByText.insert(taken[i].key, qsizetype(i));
+        if (taken[i]->textKey)
+            indexByText.insert(taken[i]->key, qsizetype(i));
         else
-            indexById.insert(taken[i].id, qsizetype(i));
+            indexById.insert(taken[i]->id, qsizetype(i));
     }
     // The rows of one product lie together in key order: the last owner met is tried first (the
     // owner's place is the same whichever box its row is in).
@@ -640,58 +647,25 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
             addons[size_t(index)].append(core::ProductAddon::fromDatabase(row));
     });
 
-    std::vector<char> unreadable(taken.size(), 0);
-    bool anyUnreadable = false;
-    for (size_t i = 0; i < taken.size(); ++i) {
-        core::Product &product = records[qsizetype(i)];
-        if (!taken[i].read) {
+    QList<core::Product> records;
+    records.reserve(qsizetype(taken.size()));
+    for (const quint32 i : order) {
+        core::Product &product = *recordAt[i];
+        const Taken &entry = *taken[i];
+        if (!entry.read) {
             try {
-                product = core::Product::fromDatabase(taken[i].row);
+                product = core::Product::fromDatabase(entry.row);
             } catch (const std::exception &error) {
-                const platform::BoxKey key = taken[i].textKey ? platform::BoxKey(taken[i].key)
-                                                              : platform::BoxKey(taken[i].id);
-                qWarning().noquote() << "LocalStore: product" << rowLabel(taken[i].row, key)
+                const platform::BoxKey key
+                    = entry.textKey ? platform::BoxKey(entry.key) : platform::BoxKey(entry.id);
+                qWarning().noquote() << "LocalStore: product" << rowLabel(entry.row, key)
                                      << "cannot be read:" << describe(error);
-                unreadable[i] = 1;
-                anyUnreadable = true;
                 continue;
             }
         }
         product.variations = std::move(variations[i]);
         product.addons = std::move(addons[i]);
-    }
-    // Into the menu's order: record k of the result is record order[k] of the box, each moved
-    // once along the cycles of the permutation.
-    std::vector<char> placed(order.size(), 0);
-    for (size_t start = 0; start < order.size(); ++start) {
-        if (placed[start] || order[start] == start)
-            continue;
-        core::Product held = std::move(records[qsizetype(start)]);
-        const char heldUnreadable = unreadable[start];
-        size_t at = start;
-        for (;;) {
-            placed[at] = 1;
-            const size_t from = order[at];
-            if (from == start) {
-                records[qsizetype(at)] = std::move(held);
-                unreadable[at] = heldUnreadable;
-                break;
-            }
-            records[qsizetype(at)] = std::move(records[qsizetype(from)]);
-            unreadable[at] = unreadable[from];
-            at = from;
-        }
-    }
-    if (anyUnreadable) {
-        qsizetype kept = 0;
-        for (qsizetype i = 0; i < records.size(); ++i) {
-            if (unreadable[size_t(i)])
-                continue;
-            if (kept != i)
-                records[kept] = std::move(records[i]);
-            ++kept;
-        }
-        records.resize(kept);
+        records.append(std::move(product));
     }
     co_return records;
 }
