@@ -496,7 +496,7 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
         roomLeft -= stored.value.size();
     });
 
-    // One part's rows read into records (a blank one for each row left to its JSON value),
+    // One part's rows read into records (a place kept for each row left to its JSON value),
     // the unavailable ones left out. Each part has a reader of its own.
     struct Part
     {
@@ -526,8 +526,8 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
                 part.taken.push_back(std::move(entry));
                 continue;
             }
-            // Left to the record's own reader below, from the row's JSON value.
-            part.records.back() = reader.blank();
+            // Left to the record's own reader below, from the row's JSON value: the half-read
+            // record is replaced there.
             Json row = treeOf(boxes.products, value);
             if (row.is_null() || !isAvailableRow(row)) {
                 part.records.pop_back();
