@@ -3,6 +3,7 @@
 #include "support/screen_fixture.h"
 
 #include <QImage>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -97,6 +98,26 @@ private slots:
         QTRY_VERIFY(home()->isVisible());
         // Taps reach the screen once its entrance has finished.
         QTRY_VERIFY(!m_fx.item(QStringLiteral("pageHost"))->property("busy").toBool());
+    }
+
+    // The media framework is read the first time an outlet's video is shown, not at every
+    // start: the attract screen's other media do without it. Runs before the other cases,
+    // which show a video in this process.
+    void theMediaFrameworkWaitsForAVideo()
+    {
+        const auto frameworkRead = [] {
+            return qmlTypeId("QtMultimedia", 6, 0, "MediaPlayer") >= 0;
+        };
+        QVERIFY(!frameworkRead());
+        setBanner(QStringLiteral("slideshow"), m_images.mid(0, 2), {});
+        showHome();
+        QTRY_COMPARE(mediaShown(), QStringLiteral("slideshow"));
+        setBanner(QStringLiteral("slideshow"), {}, {});
+        QTRY_COMPARE(mediaShown(), QStringLiteral("builtInBanner"));
+        QVERIFY(!frameworkRead());
+        setBanner(QStringLiteral("video"), {}, m_dir.filePath(QStringLiteral("missing.mp4")));
+        QTRY_COMPARE(mediaShown(), QStringLiteral("videoPlayer"));
+        QVERIFY(frameworkRead());
     }
 
     void theMediaFollowTheBannerSettings_data()

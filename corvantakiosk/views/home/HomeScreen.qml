@@ -74,10 +74,14 @@ Rectangle {
         }
     }
 
+    // The player is read by its file name, so that the media framework is loaded only where
+    // an outlet shows a video, not at every start.
     Component {
         id: videoMedia
-        EnhancedVideoPlayer {
-            videoPath: SettingsController ? SettingsController.bannerVideo : ""
+        Loader {
+            source: Qt.resolvedUrl("EnhancedVideoPlayer.qml")
+            onLoaded: item.videoPath = Qt.binding(
+                () => SettingsController ? SettingsController.bannerVideo : "")
         }
     }
 
