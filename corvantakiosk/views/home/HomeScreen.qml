@@ -75,10 +75,12 @@ Rectangle {
     }
 
     // The player is read by its file name, so that the media framework is loaded only where
-    // an outlet shows a video, not at every start.
+    // an outlet shows a video, not at every start; it is read off this thread, so the screen's
+    // frame does not wait for it.
     Component {
         id: videoMedia
         Loader {
+            asynchronous: true
             source: Qt.resolvedUrl("EnhancedVideoPlayer.qml")
             onLoaded: item.videoPath = Qt.binding(
                 () => SettingsController ? SettingsController.bannerVideo : "")
