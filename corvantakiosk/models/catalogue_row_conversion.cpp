@@ -335,12 +335,13 @@ core::Product CatalogueRowConversion::toStoredProduct(
     row.taxType = product.taxType ? product.taxType
         : owner && owner->taxType ? owner->taxType
                                   : std::optional<QString>(QStringLiteral("inclusive"));
-    // A tax group is shared by the products that name it: the row keeps the same value.
+    // The row keeps the product's own values, shared rather than copied: a tax group is the
+    // same value in the many products that name it.
     row.taxGroup = product.taxGroup ? product.taxGroup
         : owner                     ? owner->taxGroup
                                     : core::json::OptionalLazyJson();
-    row.sectionPrices = product.sectionPrices.decodedCopy();
-    row.outletPrices = product.outletPrices.decodedCopy();
+    row.sectionPrices = product.sectionPrices;
+    row.outletPrices = product.outletPrices;
     row.itemNature = product.itemNature;
     row.genderCompatibility = product.genderCompatibility;
     row.ageGroup = product.ageGroup;
