@@ -97,6 +97,12 @@ CartOffer discount(qint64 id, const char *type, double amount)
 struct Page
 {
     QTemporaryDir dir;
+    // The registered controllers save their settings as they go: they go after the page and
+    // before `dir`, whose preferences file they write.
+    struct RegistryReset
+    {
+        ~RegistryReset() { platform::ServiceRegistry::instance().reset(); }
+    } registryReset;
     ScreenFixture fx;
     CartController *cart = nullptr;
 

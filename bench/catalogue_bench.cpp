@@ -21,6 +21,7 @@
 #include "platform/registry/service_registry.h"
 #include "support/task_wait.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -54,8 +55,6 @@ struct Kiosk
 
     explicit Kiosk(int count)
     {
-        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("HOME", dir.path().toUtf8());
         platform::Clock::install(&clock);
         auto &registry = platform::ServiceRegistry::instance();
         registry.reset();
@@ -234,6 +233,11 @@ BENCHMARK(BM_RevisitLoad)
 
 int main(int argc, char **argv)
 {
+    // One home for the process: the preferences stay on the file they first opened, so it
+    // must outlive every kiosk made here (each has its own store).
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

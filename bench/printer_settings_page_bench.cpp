@@ -57,11 +57,16 @@ QList<ThermalPrinter> fiftyPrinters()
 struct Page
 {
     QTemporaryDir dir;
-    // The printer box stays open in the process's box store: it is closed (its lock file
-    // released) after the page and the manager, while `dir` is still there.
+    // The printer box stays open in the process's box store, and the registered controllers
+    // save their settings as they go: after the page and the manager, while `dir` is still
+    // there, the controllers go and the box is closed (its lock file released).
     struct BoxCloser
     {
-        ~BoxCloser() { platform::BoxStore::instance().closeAll(); }
+        ~BoxCloser()
+        {
+            platform::ServiceRegistry::instance().reset();
+            platform::BoxStore::instance().closeAll();
+        }
     } boxCloser;
     ScreenFixture fx;
     std::unique_ptr<thermal_printing::PrinterManager> manager;

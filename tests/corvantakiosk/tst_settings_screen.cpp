@@ -259,6 +259,8 @@ private slots:
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("KIOSK_EXIT_CHILD"), QStringLiteral("1"));
+        // The child ends without removing its temporary folder: it makes it inside ours.
+        environment.insert(QStringLiteral("TMPDIR"), m_dir.path());
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(),
             {QStringLiteral("exitAppEndsTheRealProcessAtOnceWithCodeZero")});
