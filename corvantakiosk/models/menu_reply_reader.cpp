@@ -865,39 +865,90 @@ MenuReplyReader::MenuReplyReader()
 
 MenuReplyReader::~MenuReplyReader() = default;
 
+namespace {
+
+// Walks a page of the item list: each item map goes through `visitItem`, "meta"."last_page" is
+// read into `lastPage`. Answers whether the reply's "success" is true.
+template<typename VisitItem>
+bool walkProductPage(
+    State &state, const QByteArray &body, std::optional<qint64> &lastPage, VisitItem &&visitItem)
+{
+    return readReply(state, body, [&](int slot, od::value value) {
+        const od::json_type type = typeOf(value);
+        if (slot == 0) {
+            if (type == od::json_type::null)
+                return check(value);
+            requireKind(value, od::json_type::array);
+            for (auto element : take(value.get_array())) {
+                od::value item = take(std::move(element));
+                requireKind(item, od::json_type::object);
+                visitItem(item);
+            }
+            return;
+        }
+        if (type != od::json_type::object)
+            return check(value);
+        bool seenLast = false;
+        for (auto member : take(value.get_object())) {
+            od::field field = take(std::move(member));
+            if (keyOf(field) != "last_page") {
+                check(field.value());
+                continue;
+            }
+            if (seenLast)
+                decline();
+            seenLast = true;
+            lastPage = core::json::parseInteger(core::json::textForm(treeOf(field.value())));
+        }
+    });
+}
+
+// The key of an item as readProduct makes it, every other member only checked: the text form
+// of its "id", "null" when it has none (a null id is no id).
+QString itemKey(State &state, od::value item)
+{
+    QString key = QStringLiteral("null");
+    bool seenId = false;
+    for (auto member : take(item.get_object())) {
+        od::field field = take(std::move(member));
+        if (keyOf(field) != "id") {
+            check(field.value());
+            continue;
+        }
+        if (seenId)
+            decline();
+        seenId = true;
+        od::value id = field.value();
+        if (typeOf(id) == od::json_type::null)
+            check(id);
+        else
+            key = textFormOf(state, id, false);
+    }
+    return key;
+}
+
+} // namespace
+
 std::optional<MenuReplyReader::ProductPage> MenuReplyReader::readProductPage(const QByteArray &body)
 {
     ProductPage page;
     try {
-        page.success = readReply(*m_state, body, [&](int slot, od::value value) {
-            const od::json_type type = typeOf(value);
-            if (slot == 0) {
-                if (type == od::json_type::null)
-                    return check(value);
-                requireKind(value, od::json_type::array);
-                for (auto element : take(value.get_array())) {
-                    od::value item = take(std::move(element));
-                    requireKind(item, od::json_type::object);
-                    page.items.push_back(readProduct(*m_state, item));
-                }
-                return;
-            }
-            if (type != od::json_type::object)
-                return check(value);
-            bool seenLast = false;
-            for (auto member : take(value.get_object())) {
-                od::field field = take(std::move(member));
-                if (keyOf(field) != "last_page") {
-                    check(field.value());
-                    continue;
-                }
-                if (seenLast)
-                    decline();
-                seenLast = true;
-                page.lastPage
-                    = core::json::parseInteger(core::json::textForm(treeOf(field.value())));
-            }
-        });
+        page.success = walkProductPage(*m_state, body, page.lastPage,
+            [&](od::value item) { page.items.push_back(readProduct(*m_state, item)); });
+    } catch (const Declined &) {
+        m_state->document = nullptr;
+        return std::nullopt;
+    }
+    return page;
+}
+
+std::optional<MenuReplyReader::PageOutline> MenuReplyReader::outlineProductPage(
+    const QByteArray &body)
+{
+    PageOutline page;
+    try {
+        page.success = walkProductPage(*m_state, body, page.lastPage,
+            [&](od::value item) { page.keys.push_back(itemKey(*m_state, item)); });
     } catch (const Declined &) {
         m_state->document = nullptr;
         return std::nullopt;

@@ -52,6 +52,19 @@ public:
     // A page of "/frontend/item": a map whose "data" is a list of item maps (or null or absent).
     std::optional<ProductPage> readProductPage(const QByteArray &body);
 
+    // The same page seen without making its records: its items' keys in reply order, its
+    // "last_page" and whether it is a success, as readProductPage gives them. The whole text
+    // is checked as the tree would check it; the items' members are not looked at beyond
+    // that, so a page outlined here may still be declined by readProductPage (a value of the
+    // wrong kind), never the other way round.
+    struct PageOutline
+    {
+        std::vector<QString> keys;
+        std::optional<qint64> lastPage;
+        bool success = false;
+    };
+    std::optional<PageOutline> outlineProductPage(const QByteArray &body);
+
     // The reply of "/table/item-category": a map whose "data" is a list of category maps.
     // `success` (when given) is set to whether the reply's "success" is true.
     std::optional<QList<Category>> readCategories(const QByteArray &body, bool *success = nullptr);

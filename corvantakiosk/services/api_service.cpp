@@ -34,6 +34,17 @@
 
 namespace corvanta {
 
+// What the copies of one product list share; on the event loop's thread only.
+struct ApiService::ProductList::Content
+{
+    // The list: made when the download ends for pages read as they came, else once asked for.
+    QFuture<QList<Product>> made;
+    // The pages' replies, in page order, until the list is first asked for.
+    std::vector<BackendReply> unread;
+    // The key of the shared download that gave the list, which a failed reading ends.
+    QString downloadKey;
+};
+
 namespace {
 
 using Json = core::json::Json;
@@ -217,20 +228,25 @@ QCoro::Task<std::optional<QList<OutletMenuWindow>>> ApiService::fetchEligibleOut
 
 namespace {
 
-// One page of the menu as a pool thread read it: the records the reader made, or, for a page
-// the reader declined, the tree of its text or what decoding it raised.
+// One page of the menu as a pool thread read it: the records the reader made, or its outline
+// (a page whose reading waits until it is asked for), or, for a page the reader declined, the
+// tree of its text or what decoding it raised.
 struct MenuPage
 {
     BackendReply reply;
     QByteArray digest; // of the page's number, length, content type and bytes
     std::optional<MenuReplyReader::ProductPage> read;
+    std::optional<MenuReplyReader::PageOutline> outline;
     Json tree;
     std::exception_ptr decodeError;
 };
 
+using MenuReading = ApiService::MenuReading;
+
 // Reads a page that came back; any thread. A page that failed is left to the caller, which
-// reports it in page order.
-MenuPage readMenuPage(int number, BackendReply reply)
+// reports it in page order. Read when asked, a page is outlined and keeps its bytes (a page
+// the outline declines is read at once, for its error).
+MenuPage readMenuPage(int number, BackendReply reply, MenuReading reading)
 {
     MenuPage page;
     page.reply = std::move(reply);
@@ -241,6 +257,11 @@ MenuPage readMenuPage(int number, BackendReply reply)
         + QByteArray::number(page.reply.body.size()) + ' ' + page.reply.contentType + '\n');
     digest.addData(page.reply.body);
     page.digest = digest.result();
+    if (reading == MenuReading::whenAsked) {
+        page.outline = MenuReplyReader().outlineProductPage(page.reply.utf8());
+        if (page.outline)
+            return page;
+    }
     page.read = MenuReplyReader().readProductPage(page.reply.utf8());
     if (!page.read) {
         try {
@@ -250,8 +271,10 @@ MenuPage readMenuPage(int number, BackendReply reply)
         }
     }
     // Read, the bytes are let go here and now rather than with the pages: the memory goes back
-    // to be used for the next replies instead of new memory being touched for each one.
-    page.reply.body = QByteArray();
+    // to be used for the next replies instead of new memory being touched for each one. Pages
+    // read when asked keep theirs until then.
+    if (reading == MenuReading::asTheyCome)
+        page.reply.body = QByteArray();
     return page;
 }
 
@@ -313,6 +336,16 @@ public:
             throw ApiError(message);
         }
         m_hash.addData(taken->digest);
+        if (const std::optional<MenuReplyReader::PageOutline> &outline = taken->outline) {
+            requireMenuPage(page, outline->success, outline->keys.size(), outline->lastPage);
+            m_lastPage = outline->lastPage;
+            std::size_t kept = 0;
+            for (const QString &key : outline->keys)
+                kept += m_seen.insert(key).second ? 1 : 0;
+            m_outlined = true;
+            m_taken.pages.push_back(std::move(taken));
+            return wantsMore(page, kept, outline->keys.size());
+        }
         if (std::optional<MenuReplyReader::ProductPage> &read = taken->read) {
             requireMenuPage(page, read->success, read->items.size(), read->lastPage);
             m_lastPage = read->lastPage;
@@ -373,6 +406,23 @@ public:
     // The signature of the pages' bytes as they came: of each page's digest, in page order.
     QByteArray signature() const { return m_hash.result().toHex(); }
 
+    // How many items the list keeps.
+    std::size_t itemCount() const { return m_seen.size(); }
+
+    // Whether a page was taken as an outline: the list is then made from the pages' bytes.
+    bool outlined() const { return m_outlined; }
+
+    // The replies of the pages taken, in page order, with their bytes; none are kept here.
+    std::vector<BackendReply> handOverReplies()
+    {
+        std::vector<BackendReply> replies;
+        replies.reserve(m_taken.pages.size());
+        for (const std::shared_ptr<MenuPage> &page : m_taken.pages)
+            replies.push_back(std::move(page->reply));
+        m_taken = TakenPages {};
+        return replies;
+    }
+
     // The pages taken, handed over to be made into the list; none are kept here.
     std::shared_ptr<TakenPages> handOver()
     {
@@ -399,20 +449,20 @@ private:
     std::set<QString> m_seen;
     std::optional<qint64> m_lastPage;
     platform::ContentDigest m_hash;
+    bool m_outlined = false;
 };
 
-// The list and signature of the pages taken. The list is made on a pool thread, where the pages
-// are also let go, after the list is handed back (with the job that held them): the event loop
-// touches none of the records and waits for none of the freeing.
-QCoro::Task<ApiService::ProductList> menuOf(MenuPages &pages)
+// The list of the pages taken. It is made on a pool thread, where the pages are also let go,
+// after the list is handed back (with the job that held them): the event loop touches none of
+// the records and waits for none of the freeing.
+QCoro::Task<QList<Product>> menuOf(MenuPages &pages)
 {
-    QByteArray signature = pages.signature();
     QFuture<std::shared_ptr<QList<Product>>> making
         = platform::runOnPool([taken = pages.handOver()] {
               return std::make_shared<QList<Product>>(productsOf(*taken));
           });
     std::shared_ptr<QList<Product>> made = co_await making;
-    co_return ApiService::ProductList {std::move(*made), std::move(signature)};
+    co_return std::move(*made);
 }
 
 const QString kMenuPath = QStringLiteral("/frontend/item");
@@ -435,13 +485,13 @@ QCoro::Task<BackendReply> getMenuPage(
 // A page of the menu, read on a pool thread as soon as it comes back, so that the event loop
 // only takes the made records in page order.
 QCoro::Task<std::shared_ptr<MenuPage>> fetchMenuPage(
-    BackendHttp::Query baseQuery, AppConfig::Headers headers, int page)
+    BackendHttp::Query baseQuery, AppConfig::Headers headers, int page, MenuReading reading)
 {
     auto pending = getMenuPage(baseQuery, headers, page);
     BackendReply reply = co_await std::move(pending);
     QFuture<std::shared_ptr<MenuPage>> read
-        = platform::runOnPool([page, reply = std::move(reply)]() mutable {
-              return std::make_shared<MenuPage>(readMenuPage(page, std::move(reply)));
+        = platform::runOnPool([page, reply = std::move(reply), reading]() mutable {
+              return std::make_shared<MenuPage>(readMenuPage(page, std::move(reply), reading));
           });
     std::shared_ptr<MenuPage> made = co_await read;
     co_return made;
@@ -458,8 +508,8 @@ class PageRequests : public std::enable_shared_from_this<PageRequests>
 public:
     using Future = QFuture<std::shared_ptr<MenuPage>>;
 
-    PageRequests(
-        BackendHttp::Query baseQuery, AppConfig::Headers headers, int last, int concurrency)
+    PageRequests(BackendHttp::Query baseQuery, AppConfig::Headers headers, int last,
+        int concurrency, MenuReading reading)
         : m_baseQuery(std::move(baseQuery))
         , m_headers(std::move(headers))
         , m_base(base())
@@ -467,6 +517,7 @@ public:
         , m_thread(BackendHttp::requestThread())
         , m_last(last)
         , m_concurrency(concurrency)
+        , m_reading(reading)
     { }
 
     // The page, asked for now if it was not yet; pages are taken in order, each once. The
@@ -541,8 +592,9 @@ private:
         try {
             if (failed)
                 std::rethrow_exception(failed);
-            Future read = platform::runOnPool([page, reply = std::move(reply)]() mutable {
-                return std::make_shared<MenuPage>(readMenuPage(page, std::move(reply)));
+            Future read = platform::runOnPool([page, reply = std::move(reply),
+                                                  reading = self->m_reading]() mutable {
+                return std::make_shared<MenuPage>(readMenuPage(page, std::move(reply), reading));
             });
             std::shared_ptr<MenuPage> made = co_await read;
             promise->addResult(std::move(made));
@@ -559,6 +611,7 @@ private:
     QObject *const m_thread;
     const int m_last;
     const int m_concurrency;
+    const MenuReading m_reading;
     QMutex m_lock;
     int m_next = 2;
     bool m_stopped = false;
@@ -566,20 +619,44 @@ private:
     std::map<int, Future> m_pages;
 };
 
+// The list of pages that were taken as outlines: each page read again on the pool, all at
+// once, and taken in page order as the download took them; raises what a page raises.
+QCoro::Task<QList<Product>> readPages(std::vector<BackendReply> replies)
+{
+    std::vector<QFuture<std::shared_ptr<MenuPage>>> reads;
+    reads.reserve(replies.size());
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        reads.push_back(
+            platform::runOnPool([number = int(i + 1), reply = std::move(replies[i])]() mutable {
+                return std::make_shared<MenuPage>(
+                    readMenuPage(number, std::move(reply), MenuReading::asTheyCome));
+            }));
+    }
+    MenuPages pages;
+    bool more = true;
+    for (std::size_t i = 0; i < reads.size() && more; ++i) {
+        std::shared_ptr<MenuPage> taken = co_await reads[i];
+        more = pages.take(int(i + 1), std::move(taken));
+    }
+    auto menu = menuOf(pages);
+    co_return co_await std::move(menu);
+}
+
 // Every page of the menu. Once the first page names the last one, the pages after it are asked
 // for a few at a time and read in page order; without that name they come one after another.
-QCoro::Task<ApiService::ProductList> downloadMenu(
-    BackendHttp::Query baseQuery, AppConfig::Headers headers, int concurrency)
+QCoro::Task<ApiService::ProductList> downloadMenu(BackendHttp::Query baseQuery,
+    AppConfig::Headers headers, int concurrency, MenuReading reading, QString key)
 {
     MenuPages pages;
     // Each awaited task is held in a local: a temporary with a destructor inside a co_await
     // expression is destroyed twice by this compiler.
-    auto first = fetchMenuPage(baseQuery, headers, 1);
+    auto first = fetchMenuPage(baseQuery, headers, 1, reading);
     std::shared_ptr<MenuPage> taken = co_await std::move(first);
     bool more = pages.take(1, std::move(taken));
 
     if (const std::optional<int> last = pages.lastPage(); more && last && concurrency > 1) {
-        auto requests = std::make_shared<PageRequests>(baseQuery, headers, *last, concurrency);
+        auto requests
+            = std::make_shared<PageRequests>(baseQuery, headers, *last, concurrency, reading);
         // However this ends (the last page, a page that ends the menu early, a failure), the
         // requests still running are let go when this block ends, before the list is made.
         struct StopAsking
@@ -596,12 +673,24 @@ QCoro::Task<ApiService::ProductList> downloadMenu(
     }
 
     for (int page = 2; page <= kMaxPages && more; ++page) {
-        auto pending = fetchMenuPage(baseQuery, headers, page);
+        auto pending = fetchMenuPage(baseQuery, headers, page, reading);
         taken = co_await std::move(pending);
         more = pages.take(page, std::move(taken));
     }
+    ApiService::ProductList list;
+    list.signature = pages.signature();
+    list.count = qsizetype(pages.itemCount());
+    list.content = std::make_shared<ApiService::ProductList::Content>();
+    list.content->downloadKey = std::move(key);
+    if (pages.outlined()) {
+        list.content->unread = pages.handOverReplies();
+        co_return list;
+    }
     auto menu = menuOf(pages);
-    co_return co_await std::move(menu);
+    QList<Product> products = co_await std::move(menu);
+    list.count = products.size();
+    list.content->made = QtFuture::makeReadyFuture(std::move(products));
+    co_return list;
 }
 
 // Downloads that further callers share: while one runs, and after a success while it is fresh
@@ -740,6 +829,44 @@ QCoro::Task<BranchModel> downloadBranch(qint64 branchId, AppConfig::Headers head
 
 } // namespace
 
+bool ApiService::ProductList::isRead() const
+{
+    return !content || content->made.isValid();
+}
+
+QCoro::Task<QList<Product>> ApiService::ProductList::products() const
+{
+    const std::shared_ptr<Content> held = content;
+    if (!held)
+        co_return QList<Product>();
+    if (!held->made.isValid()) {
+        // The first to ask reads the pages; the others wait for the same list.
+        auto promise = std::make_shared<QPromise<QList<Product>>>();
+        promise->start();
+        held->made = promise->future();
+        runInBackground([](std::vector<BackendReply> replies,
+                            std::shared_ptr<QPromise<QList<Product>>> promise, QString key,
+                            std::shared_ptr<const Content> list) -> QCoro::Task<> {
+            try {
+                auto reading = readPages(std::move(replies));
+                QList<Product> read = co_await std::move(reading);
+                promise->addResult(std::move(read));
+            } catch (...) {
+                promise->setException(std::current_exception());
+                // A download whose pages do not read is not handed on: the next call asks
+                // the back-office again.
+                auto &table = sharedDownloads<ProductList>();
+                if (auto found = table.find(key); found != table.end() && found->result.isFinished()
+                    && found->result.resultCount() > 0 && found->result.result().content == list)
+                    table.erase(found);
+            }
+            promise->finish();
+        }(std::exchange(held->unread, {}), promise, held->downloadKey, held));
+    }
+    QFuture<QList<Product>> made = held->made;
+    co_return co_await made;
+}
+
 void ApiService::forgetSharedDownloads()
 {
     sharedDownloads<ProductList>().clear();
@@ -753,7 +880,7 @@ QCoro::Task<ApiService::ProductList> ApiService::fetchProductList()
 }
 
 QCoro::Task<ApiService::ProductList> ApiService::fetchProductList(
-    StoreInfoManager::StoreIdentity store)
+    StoreInfoManager::StoreIdentity store, MenuReading reading)
 {
     BackendHttp::Query baseQuery {{QStringLiteral("all_menus"), QStringLiteral("1")}};
     addStoreIds(baseQuery, store);
@@ -763,9 +890,10 @@ QCoro::Task<ApiService::ProductList> ApiService::fetchProductList(
     const QString key = sharedKey(kMenuPath, baseQuery, std::get<0>(store));
     // Made apart from the await: a temporary with a destructor inside a co_await expression is
     // destroyed twice by this compiler.
-    std::function<QCoro::Task<ProductList>()> start = [baseQuery, headers, concurrency] {
-        return downloadMenu(baseQuery, headers, concurrency);
-    };
+    std::function<QCoro::Task<ProductList>()> start
+        = [baseQuery, headers, concurrency, reading, key] {
+              return downloadMenu(baseQuery, headers, concurrency, reading, key);
+          };
     auto fetching = sharedDownload<ProductList>(key, std::move(start));
     co_return co_await std::move(fetching);
 }
@@ -773,7 +901,9 @@ QCoro::Task<ApiService::ProductList> ApiService::fetchProductList(
 QCoro::Task<QList<Product>> ApiService::fetchProducts()
 {
     auto fetching = fetchProductList();
-    co_return (co_await std::move(fetching)).products;
+    const ProductList list = co_await std::move(fetching);
+    auto reading = list.products();
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<ApiService::CategoryList> ApiService::fetchCategoryList()

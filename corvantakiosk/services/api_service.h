@@ -17,6 +17,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -57,8 +58,18 @@ public:
     // give the same signature, so a caller can tell an unchanged list without reading it.
     struct ProductList
     {
-        QList<Product> products;
         QByteArray signature;
+        // How many products the list holds.
+        qsizetype count = 0;
+        // The products. A download that left its pages unread (MenuReading::whenAsked) has
+        // them read on the pool when they are first asked for; every copy of the list shares
+        // that one reading, and raises what it raised.
+        QCoro::Task<QList<Product>> products() const;
+        // Whether the products are made, or being read.
+        bool isRead() const;
+
+        struct Content;
+        std::shared_ptr<Content> content;
     };
     struct CategoryList
     {
@@ -79,10 +90,19 @@ public:
     QCoro::Task<QList<Product>> fetchProducts();
     // The same list with the signature of its pages' bytes, page by page in page order.
     QCoro::Task<ProductList> fetchProductList();
+    // When a download of the menu makes its products. As they come (the default), each page
+    // is read on the pool as soon as it is in, so the list is ready when the last page is.
+    // When asked, each page is only checked and outlined (its items' keys, its last page),
+    // and the pages are read when the list's products are first asked for: for a caller that
+    // expects the menu it has stored, which the signature alone may tell unchanged. The
+    // download's first caller chooses; the calls that share it take it as it is.
+    enum class MenuReading { asTheyCome, whenAsked };
+
     // The same for the store named (tenant, branch, device) rather than the record in force:
     // asked for ahead of the record, it is the download that calls for the store share once
     // its record is in force.
-    QCoro::Task<ProductList> fetchProductList(StoreInfoManager::StoreIdentity store);
+    QCoro::Task<ProductList> fetchProductList(
+        StoreInfoManager::StoreIdentity store, MenuReading reading = MenuReading::asTheyCome);
     // Raises ApiError "Failed to load categories" on a status other than 200.
     QCoro::Task<QList<Category>> fetchCategories();
     QCoro::Task<CategoryList> fetchCategoryList();

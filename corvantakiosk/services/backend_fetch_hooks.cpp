@@ -205,7 +205,9 @@ QCoro::Task<QList<core::Product>> fetchStoredProducts(
 {
     auto fetching = fetchMenuLists(std::move(api), std::move(run));
     const auto [products, categories] = co_await std::move(fetching);
-    auto making = storedRows(products.products, categories.categories);
+    auto reading = products.products();
+    QList<Product> list = co_await std::move(reading);
+    auto making = storedRows(std::move(list), categories.categories);
     co_return co_await std::move(making);
 }
 
@@ -216,10 +218,12 @@ QCoro::Task<SyncService::ProductRowsFetch> fetchStoredProductRows(
     const auto [products, categories] = co_await std::move(fetching);
     SyncService::ProductRowsFetch fetched;
     fetched.source = rowsSource(products, categories);
-    fetched.count = products.products.size();
-    // The stored rows were made from these very replies: nothing to make or write.
+    fetched.count = products.count;
+    // The stored rows were made from these very replies: nothing to read, make or write.
     if (storedSource.isEmpty() || storedSource != fetched.source) {
-        auto making = storedRows(products.products, categories.categories);
+        auto reading = products.products();
+        QList<Product> list = co_await std::move(reading);
+        auto making = storedRows(std::move(list), categories.categories);
         fetched.rows = co_await std::move(making);
     }
     co_return fetched;

@@ -11,9 +11,16 @@
 #include "corvantakiosk/view_models/cart_controller.h"
 #include "corvantakiosk/view_models/menu_catalogue.h"
 #include "corvantakiosk/view_models/menu_view_model.h"
+#include "platform/engine/engine.h"
+#include "platform/navigation/navigator.h"
 #include "platform/navigation/notices.h"
 
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
+#include <QFuture>
+#include <QPromise>
+#include <QQuickWindow>
 #include <QTimer>
 
 #include <stdexcept>
@@ -25,14 +32,42 @@ using core::json::Json;
 
 namespace {
 
+// Until the start-up screen has handed over to the next page and the window has drawn it.
+QCoro::Task<> untilTheStartUpIsShownOver()
+{
+    platform::Navigator &navigator = platform::Navigator::instance();
+    while (navigator.currentRoute().isEmpty()
+        || navigator.currentRoute() == QLatin1String("/splash")) {
+        auto changed = qCoro(&navigator, &platform::Navigator::currentRouteChanged);
+        co_await std::move(changed);
+    }
+    platform::Engine *engine = platform::Engine::current();
+    if (!engine || !engine->view() || !engine->view()->isVisible())
+        co_return;
+    auto drawn = std::make_shared<QPromise<void>>();
+    drawn->start();
+    QFuture<void> frame = drawn->future();
+    engine->setNextFrameCallback([drawn] { drawn->finish(); });
+    co_await frame;
+}
+
 // The back-office's list that the kiosk fetched for this store within the menu's freshness
-// window, else a new fetch, kept for the menu.
+// window, else a new fetch, kept for the menu. A list whose pages the start-up left unread
+// (it expects the menu it has stored) is read once the start-up is over: free items are
+// wanted when customers order, and the reading would take the processor from the start.
 QCoro::Task<QList<Product>> productsFromBackoffice()
 {
     if (auto fetched = CatalogueHolder::fetchedWithin(MenuViewModel::kFreshSeconds))
         co_return fetched->products;
     ApiService api;
-    QList<Product> products = co_await api.fetchProducts();
+    auto fetching = api.fetchProductList();
+    const ApiService::ProductList list = co_await std::move(fetching);
+    if (!list.isRead()) {
+        auto waiting = untilTheStartUpIsShownOver();
+        co_await std::move(waiting);
+    }
+    auto reading = list.products();
+    QList<Product> products = co_await std::move(reading);
     co_return CatalogueHolder::noteFetched(std::move(products))->products;
 }
 

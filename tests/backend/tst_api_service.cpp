@@ -64,6 +64,25 @@ Json items(int from, int to) // ids from..to inclusive, names "Item <id>"
     return list;
 }
 
+// The menu downloaded with its pages outlined, then read: what a caller of a list the start-up
+// left unread gets.
+QCoro::Task<QList<Product>> readWhenAsked(ApiService &api)
+{
+    auto fetching = api.fetchProductList(
+        StoreInfoManager::storeIdentity(), ApiService::MenuReading::whenAsked);
+    const ApiService::ProductList list = co_await std::move(fetching);
+    auto reading = list.products();
+    co_return co_await std::move(reading);
+}
+
+QStringList idsOf(const QList<Product> &products)
+{
+    QStringList ids;
+    for (const Product &product : products)
+        ids << product.id;
+    return ids;
+}
+
 template<typename T>
 QString errorOf(QCoro::Task<T> task)
 {
@@ -464,6 +483,68 @@ private slots:
         const QString raised = errorOf(m_api.fetchProducts());
         QVERIFY2(raised != QStringLiteral("<no error>"), qPrintable(raised));
         QVERIFY2(raised.contains(error), qPrintable(raised));
+        // Pages outlined first fail the same way, whether at once or once they are read.
+        ApiService::forgetSharedDownloads();
+        QCOMPARE(errorOf(readWhenAsked(m_api)), raised);
+    }
+
+    // Pages outlined as they come and read when asked: the same signature, count and list as
+    // pages read as they come; every copy shares one reading. A list whose pages do not read
+    // fails when asked for, as the download read as it came fails, and is not handed on.
+    void pagesReadWhenAskedGiveTheSameList()
+    {
+        auto first = std::make_shared<Json>(items(1, 100));
+        (*first)[7]["name"] = "Zucchini";
+        m_office->setHandler("GET", "/frontend/item", [first](const kiosktest::RecordedRequest &r) {
+            const bool one = r.param("page") == std::optional<std::string>("1");
+            // The second page repeats five items of the first.
+            return FakeBackoffice::json(200,
+                {{"success", true}, {"data", one ? *first : items(96, 104)},
+                    {"meta", {{"last_page", 2}}}});
+        });
+        const auto asked = [this] {
+            return int(m_office->requestsTo("/frontend/item").size());
+        };
+        const auto identity = StoreInfoManager::storeIdentity();
+        const ApiService::ProductList eager = kiosktest::waitFor(m_api.fetchProductList());
+        QVERIFY(eager.isRead());
+        ApiService::forgetSharedDownloads();
+        const ApiService::ProductList outlined = kiosktest::waitFor(
+            m_api.fetchProductList(identity, ApiService::MenuReading::whenAsked));
+        QVERIFY(!outlined.isRead());
+        QCOMPARE(outlined.signature, eager.signature);
+        QCOMPARE(outlined.count, 104);
+        QCOMPARE(eager.count, 104);
+        // A call within the freshness window takes the same list, still unread.
+        const ApiService::ProductList shared = kiosktest::waitFor(m_api.fetchProductList());
+        QVERIFY(!shared.isRead());
+        QCOMPARE(asked(), 4);
+
+        const QList<Product> expected = kiosktest::waitFor(eager.products());
+        auto reading = outlined.products();
+        auto readingAgain = shared.products();
+        const QList<Product> read = kiosktest::waitFor(std::move(reading));
+        const QList<Product> readAgain = kiosktest::waitFor(std::move(readingAgain));
+        QVERIFY(outlined.isRead() && shared.isRead());
+        QCOMPARE(idsOf(read), idsOf(expected));
+        QCOMPARE(read.last().name, QStringLiteral("Zucchini"));
+        for (qsizetype i = 0; i < read.size(); ++i)
+            QVERIFY(read[i] == expected[i]);
+        QCOMPARE(readAgain.constData(), read.constData());
+
+        // An item of the wrong kind: the outline passes it, the reading refuses it.
+        (*first)[3]["name"] = 5;
+        ApiService::forgetSharedDownloads();
+        const QString raised = errorOf(m_api.fetchProducts());
+        QVERIFY2(raised.contains(QStringLiteral("name")), qPrintable(raised));
+        ApiService::forgetSharedDownloads();
+        const ApiService::ProductList failing = kiosktest::waitFor(
+            m_api.fetchProductList(identity, ApiService::MenuReading::whenAsked));
+        QCOMPARE(errorOf(failing.products()), raised);
+        QCOMPARE(errorOf(failing.products()), raised);
+        const int before = asked();
+        QCOMPARE(errorOf(m_api.fetchProducts()), raised);
+        QCOMPARE(asked(), before + 2);
     }
 
     void charsetOfTheReply_data()
@@ -1136,10 +1217,27 @@ private slots:
         QVERIFY(log.contains(unchanged));
         QCOMPARE(generation(), written);
 
-        // One changed page: the whole menu is made and written again.
+        // Downloaded ahead with its pages outlined, as the start-up asks for the menu on a
+        // kiosk with one stored: the prefetch takes that download, and the unchanged menu
+        // leaves its pages unread.
+        const auto outlinedAhead = [this] {
+            ApiService::forgetSharedDownloads();
+            return kiosktest::waitFor(m_api.fetchProductList(
+                StoreInfoManager::storeIdentity(), ApiService::MenuReading::whenAsked));
+        };
+        log.clear();
+        ApiService::ProductList ahead = outlinedAhead();
+        QVERIFY(kiosktest::waitFor(sync.prefetchMenuDataWithRetry({})).success);
+        QVERIFY(log.contains(unchanged));
+        QVERIFY(!ahead.isRead());
+        QCOMPARE(generation(), written);
+
+        // One changed page: the whole menu is read, made and written again.
         pages->second[0]["name"] = "Item 101 renamed";
         log.clear();
-        QVERIFY(prefetch().success);
+        ahead = outlinedAhead();
+        QVERIFY(kiosktest::waitFor(sync.prefetchMenuDataWithRetry({})).success);
+        QVERIFY(ahead.isRead());
         QVERIFY(!log.contains(unchanged));
         QCOMPARE(generation(), written + 1);
         bool renamed = false;

@@ -1,12 +1,15 @@
 #include "controller_fixture.h"
 #include "core_package/json/json_value.h"
 #include "corvantakiosk/config/app_config.h"
+#include "corvantakiosk/services/api_service.h"
 #include "corvantakiosk/services/backend_http.h"
 #include "corvantakiosk/services/offers_service.h"
 #include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/view_models/cart_controller.h"
+#include "corvantakiosk/view_models/menu_catalogue.h"
 #include "corvantakiosk/view_models/offers_controller.h"
 #include "platform/env/dotenv.h"
+#include "platform/navigation/navigator.h"
 #include "platform/navigation/notices.h"
 #include "support/fake_backoffice.h"
 #include "support/log_capture.h"
@@ -517,6 +520,44 @@ private slots:
         m_cart->addToCart(smallOutletProduct(QStringLiteral("11")));
         QTRY_COMPARE(m_cart->getItemQuantity(QStringLiteral("21")), 1);
         QCOMPARE(catalogue.calls.size(), 4);
+    }
+
+    // On a kiosk that starts with a menu stored, the start-up's download leaves the menu's
+    // pages unread: the catalogue for free items is read from them once the start-up screen
+    // has handed over, not while it runs. A list already read is taken at once.
+    void aMenuLeftUnreadIsReadOnceTheStartUpHasHandedOver()
+    {
+        corvanta::CatalogueHolder::resetForTests();
+        corvanta::ApiService::forgetSharedDownloads();
+        auto &navigator = platform::Navigator::instance();
+        navigator.setRoutes(
+            {{QStringLiteral("/splash"), QUrl()}, {QStringLiteral("/home"), QUrl()}});
+        navigator.offAllNamed(QStringLiteral("/splash"));
+        const auto leaveTheRoutes = qScopeGuard([&navigator] { navigator.setRoutes({}); });
+        corvanta::ApiService api;
+        const corvanta::ApiService::ProductList ahead = kiosktest::waitFor(api.fetchProductList(
+            StoreInfoManager::storeIdentity(), corvanta::ApiService::MenuReading::whenAsked));
+        QVERIFY(!ahead.isRead());
+        const auto asked = m_office->requestsTo("/frontend/item").size();
+
+        m_cart = registry().put(std::make_unique<CartController>(nullptr), true);
+        m_offers = registry().put(std::make_unique<OffersController>(), false);
+        QCoreApplication::processEvents();
+        QVERIFY(m_offers->productsLoading());
+        QVERIFY(!ahead.isRead());
+
+        navigator.offAllNamed(QStringLiteral("/home"));
+        QTRY_VERIFY(m_offers->productsLoaded());
+        QVERIFY(ahead.isRead());
+        QCOMPARE(m_offers->allProducts().size(), kiosktest::waitFor(ahead.products()).size());
+        QVERIFY(!m_offers->allProducts().isEmpty());
+        QCOMPARE(m_office->requestsTo("/frontend/item").size(), asked);
+
+        // The next controller takes the list kept for the menu, on the start-up screen too.
+        navigator.offAllNamed(QStringLiteral("/splash"));
+        registry().remove<OffersController>(false);
+        m_offers = registry().put(std::make_unique<OffersController>(), false);
+        QTRY_VERIFY(m_offers->productsLoaded());
     }
 
     // An offer applied before the catalogue has come in keeps its free item waiting, and the

@@ -101,7 +101,12 @@ private slots:
         }
         QVERIFY(undecodedVariations > 1000); // about a third of the items have sizes
 
+        const auto outline = reader.outlineProductPage(reply);
+        QVERIFY(outline.has_value());
+        QCOMPARE(outline->keys.size(), expected.items.size());
+
         for (std::size_t i = 0; i < expected.items.size(); ++i) {
+            QCOMPARE(outline->keys[i], expected.items[i].key);
             const Product &read = page->items[i].product;
             const Product &fromTree = expected.items[i].product;
             QCOMPARE(page->items[i].key, expected.items[i].key);
@@ -202,6 +207,7 @@ private slots:
         item("huge id", R"({"id":123456789012345678901234567890})", true);
         // Keys given twice: the tree keeps the last value.
         item("duplicate name", R"({"name":"A","name":"B"})", true);
+        item("duplicate id", R"({"id":1,"id":2})", true);
         item("duplicate key in nested data", R"({"tax_group":{"id":1,"id":2}})", false);
         item("duplicate variation group", R"({"variations":{"S":[1],"S":[2]}})", false);
         // Unusual but valid values the reader takes on itself.
@@ -250,6 +256,19 @@ private slots:
         const auto page = reader.readProductPage(body);
         const auto tree = treePage(body);
         QCOMPARE(!page.has_value(), declined);
+        // The outline of a page the reader takes is that page's; a fault of the text is never
+        // outlined.
+        const auto outline = MenuReplyReader().outlineProductPage(body);
+        if (page) {
+            QVERIFY(outline.has_value());
+            QCOMPARE(outline->success, page->success);
+            QCOMPARE(outline->lastPage, page->lastPage);
+            QCOMPARE(outline->keys.size(), page->items.size());
+            for (std::size_t i = 0; i < page->items.size(); ++i)
+                QCOMPARE(outline->keys[i], page->items[i].key);
+        }
+        if (treeError.contains(QStringLiteral("not valid JSON")))
+            QVERIFY(!outline.has_value());
         if (!treeError.isEmpty()) {
             QVERIFY(std::holds_alternative<QString>(tree));
             QVERIFY2(

@@ -64,10 +64,19 @@ QCoro::Task<void> downloadMenuAhead(
     std::shared_ptr<ApiService> api, StoreInfoManager::StoreIdentity store)
 {
     auto categories = api->fetchCategoryList(store);
-    auto products = api->fetchProductList(store);
     std::optional<QCoro::Task<BranchModel>> branch;
     if (const qint64 branchId = std::get<1>(store); branchId > 0)
         branch.emplace(api->fetchBranch(branchId, store));
+    // A kiosk with a menu stored mostly gets that menu again, which the prefetch tells by the
+    // pages' signature alone: their items are read only when someone asks for the list.
+    auto reading = ApiService::MenuReading::asTheyCome;
+    if (auto *database = platform::ServiceRegistry::instance().tryFind<DatabaseService>()) {
+        auto asking = database->storedProductsSource();
+        const QByteArray stored = co_await std::move(asking);
+        if (!stored.isEmpty())
+            reading = ApiService::MenuReading::whenAsked;
+    }
+    auto products = api->fetchProductList(store, reading);
     try {
         co_await std::move(categories);
     } catch (const std::exception &) { }
