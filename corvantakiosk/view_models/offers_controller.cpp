@@ -47,7 +47,13 @@ QCoro::Task<> untilTheStartUpIsShownOver()
     auto drawn = std::make_shared<QPromise<void>>();
     drawn->start();
     QFuture<void> frame = drawn->future();
-    engine->setNextFrameCallback([drawn] { drawn->finish(); });
+    const auto done = [drawn] {
+        if (!drawn->future().isFinished())
+            drawn->finish();
+    };
+    engine->setNextFrameCallback(done);
+    // A window that draws nothing (covered, its display gone) holds the catalogue up no longer.
+    QTimer::singleShot(std::chrono::seconds(1), engine, done);
     co_await frame;
 }
 
