@@ -688,7 +688,6 @@ QCoro::Task<ApiService::ProductList> downloadMenu(BackendHttp::Query baseQuery,
     }
     auto menu = menuOf(pages);
     QList<Product> products = co_await std::move(menu);
-    list.count = products.size();
     list.content->made = QtFuture::makeReadyFuture(std::move(products));
     co_return list;
 }
