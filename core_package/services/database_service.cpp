@@ -818,11 +818,12 @@ QCoro::Task<void> DatabaseService::saveMenu(MenuSave save)
         part.box->commitStaged(part.onCommit ? part.onCommit : [] {});
         platform::crashPoint(("committed " + part.box->name().toStdString()).c_str());
     }
-    // The new rows are made safe on the disk where they are, in the boxes' logs, side by side
-    // and off this thread; the boxes can be read meanwhile. The boxes' files take them from the
-    // logs once the logs are synced, in the background: nothing waits for that but the boxes'
-    // closing. A checkpoint running beside the syncs would slow them: its writes to the box
-    // files go to the disk with the first sync that commits the file system's journal.
+    // The new menu stands: it is in the boxes' logs, which a kill no longer undoes. The logs are
+    // made safe on the disk (synced side by side, off this thread) while the kiosk goes on, and
+    // the boxes' files take the rows from the logs once they are synced, in the background;
+    // closing a box waits for both. A checkpoint running beside the syncs would slow them: its
+    // writes to the box files go to the disk with the first sync that commits the file system's
+    // journal.
     const size_t boxes = plan.size();
     std::vector<QFuture<void>> syncing;
     syncing.reserve(boxes);
@@ -838,24 +839,31 @@ QCoro::Task<void> DatabaseService::saveMenu(MenuSave save)
         save = MenuSave();
         releaseFreedHeap();
     }
-    std::exception_ptr failure;
+    _settleLogsInBackground(std::move(syncing), std::move(written), generation);
+    qInfo().noquote() << "LocalStore: saved the menu's generation" << generation << "in" << boxes
+                      << "boxes";
+}
+
+QCoro::Task<void> DatabaseService::_settleLogsInBackground(
+    std::vector<QFuture<void>> syncing, QStringList written, qint64 generation)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    platform::BoxStore *const store = m_store;
     try {
         auto synced = platform::allInOrder(std::move(syncing));
         co_await std::move(synced);
-    } catch (...) {
-        failure = std::current_exception();
+    } catch (const std::exception &error) {
+        // The rows stand for this run; a power cut may take them back to the menu before.
+        qWarning().noquote() << "LocalStore: the menu's generation" << generation
+                             << "is saved but not yet safe on the disk:" << describe(error);
     }
     // The boxes as they are now: one may have been cleared and opened anew meanwhile.
     if (*alive) {
         for (const QString &name : std::as_const(written)) {
-            if (m_store->isBoxOpen(name))
-                m_store->box(name).flushInBackground();
+            if (store->isBoxOpen(name))
+                store->box(name).flushInBackground();
         }
     }
-    if (failure)
-        std::rethrow_exception(failure);
-    qInfo().noquote() << "LocalStore: saved the menu's generation" << generation << "in" << boxes
-                      << "boxes";
 }
 
 QCoro::Task<QList<core::Category>> DatabaseService::getCategories()

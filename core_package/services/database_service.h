@@ -10,9 +10,11 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -81,7 +83,8 @@ public:
     using BranchSettings = MenuSave::BranchSettings;
     using SpecialGroupsChange = MenuSave::SpecialGroupsChange;
     // Saves every part of `save` as one: after a kill at any moment the store holds wholly the
-    // old menu or wholly the new one.
+    // old menu or wholly the new one. It ends once the new menu stands; its rows are made safe
+    // against a power cut after that, in the background, and a failure there is logged.
     QCoro::Task<void> saveMenu(MenuSave save);
 
     QCoro::Task<void> saveProducts(QList<core::Product> products);
@@ -144,6 +147,10 @@ private:
     // Whether the menu boxes all hold the rows of one save.
     bool _menuBoxesWhole();
     void _planCategories(const QList<core::Category> &categories, std::vector<StagedBox> &plan);
+    // Waits for the syncs of the logs a save wrote, then has those boxes take the rows into
+    // their files; a failed sync is logged.
+    QCoro::Task<void> _settleLogsInBackground(
+        std::vector<QFuture<void>> syncing, QStringList written, qint64 generation);
     // The generation of the menu in force (the products box must be open).
     qint64 _menuGeneration();
     // Finishes or undoes a menu save cut short in `box`, once per run.

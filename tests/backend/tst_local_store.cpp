@@ -1114,6 +1114,25 @@ private slots:
         qInfo() << "menus found after the kills: A" << menusA << "B" << menusB;
     }
 
+    // A save is done once its rows stand, which a kill no longer undoes: the syncs of its logs,
+    // and the boxes taking the rows into their files, finish after it, also when the service
+    // that saved is gone by then.
+    void aMenuSaveEndsBeforeItsLogsAreSynced()
+    {
+        auto service = makeService();
+        kiosktest::waitFor(service->saveMenu(wholeMenu(u'A')));
+        {
+            // No thread of the pool can sync a log until the hold is released.
+            kiosktest::PoolHold hold;
+            QVERIFY(hold.allBusy());
+            kiosktest::waitFor(service->saveMenu(wholeMenu(u'B')));
+            service.reset();
+        }
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        restart();
+        QCOMPARE(storedMenu(), QChar(u'B'));
+    }
+
     void aFileInPlaceOfTheFolderFailsInitialisation()
     {
         QFile blocker(dataFolder());
