@@ -283,6 +283,9 @@ void Box::openFile(bool check)
 {
     configureSqliteOnce();
     const QByteArray path = QFile::encodeName(filePath());
+    // A new file is made without waiting for the disk: until the box holds anything, a power cut
+    // can only leave a file that the next open finds damaged and replaces with an empty one.
+    const bool created = !QFileInfo::exists(filePath());
     const int opened = sqlite3_open_v2(
         path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (opened != SQLITE_OK)
@@ -292,6 +295,8 @@ void Box::openFile(bool check)
     // file that has its pages already); an older file is rebuilt below.
     const QByteArray pageSize = "PRAGMA page_size=" + QByteArray::number(kPageSize);
     sqlite3_exec(m_db, pageSize.constData(), nullptr, nullptr, nullptr);
+    if (created)
+        exec("PRAGMA synchronous=OFF");
     {
         // Opening reads nothing: the first statements are where a damaged file shows.
         sqlite3_stmt *statement = nullptr;
@@ -309,7 +314,8 @@ void Box::openFile(bool check)
             throw BoxStoreError(
                 "Box \"" + m_name.toStdString() + "\" cannot use its write-ahead log");
     }
-    exec("PRAGMA synchronous=NORMAL");
+    if (!created)
+        exec("PRAGMA synchronous=NORMAL");
     exec("PRAGMA busy_timeout=2000");
     // Reads map the file instead of copying its pages through the C library: a whole menu is
     // read at every offline start and every menu load from the store.
@@ -325,6 +331,8 @@ void Box::openFile(bool check)
     prepareStatements();
     checkCipher();
     checkEncoding();
+    if (created)
+        exec("PRAGMA synchronous=NORMAL");
 }
 
 void Box::checkIntegrity()
