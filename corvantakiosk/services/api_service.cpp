@@ -278,6 +278,15 @@ MenuPage readMenuPage(int number, BackendReply reply, MenuReading reading)
     return page;
 }
 
+// The same on a pool thread, so that the event loop only takes the read page.
+QFuture<std::shared_ptr<MenuPage>> readMenuPageOnPool(
+    int number, BackendReply reply, MenuReading reading)
+{
+    return platform::runOnPool([number, reply = std::move(reply), reading]() mutable {
+        return std::make_shared<MenuPage>(readMenuPage(number, std::move(reply), reading));
+    });
+}
+
 // The pages of the menu as they were taken, and which of their items the list keeps (each item
 // once, in reply order): records the reader made, or items of a page that the reader left to the
 // tree. Made into the list on a pool thread, once every page is in.
@@ -489,10 +498,7 @@ QCoro::Task<std::shared_ptr<MenuPage>> fetchMenuPage(
 {
     auto pending = getMenuPage(baseQuery, headers, page);
     BackendReply reply = co_await std::move(pending);
-    QFuture<std::shared_ptr<MenuPage>> read
-        = platform::runOnPool([page, reply = std::move(reply), reading]() mutable {
-              return std::make_shared<MenuPage>(readMenuPage(page, std::move(reply), reading));
-          });
+    QFuture<std::shared_ptr<MenuPage>> read = readMenuPageOnPool(page, std::move(reply), reading);
     std::shared_ptr<MenuPage> made = co_await read;
     co_return made;
 }
@@ -592,10 +598,7 @@ private:
         try {
             if (failed)
                 std::rethrow_exception(failed);
-            Future read = platform::runOnPool([page, reply = std::move(reply),
-                                                  reading = self->m_reading]() mutable {
-                return std::make_shared<MenuPage>(readMenuPage(page, std::move(reply), reading));
-            });
+            Future read = readMenuPageOnPool(page, std::move(reply), self->m_reading);
             std::shared_ptr<MenuPage> made = co_await read;
             promise->addResult(std::move(made));
         } catch (...) {
@@ -625,13 +628,9 @@ QCoro::Task<QList<Product>> readPages(std::vector<BackendReply> replies)
 {
     std::vector<QFuture<std::shared_ptr<MenuPage>>> reads;
     reads.reserve(replies.size());
-    for (std::size_t i = 0; i < replies.size(); ++i) {
+    for (std::size_t i = 0; i < replies.size(); ++i)
         reads.push_back(
-            platform::runOnPool([number = int(i + 1), reply = std::move(replies[i])]() mutable {
-                return std::make_shared<MenuPage>(
-                    readMenuPage(number, std::move(reply), MenuReading::asTheyCome));
-            }));
-    }
+            readMenuPageOnPool(int(i + 1), std::move(replies[i]), MenuReading::asTheyCome));
     MenuPages pages;
     bool more = true;
     for (std::size_t i = 0; i < reads.size() && more; ++i) {

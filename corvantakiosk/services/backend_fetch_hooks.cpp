@@ -168,6 +168,17 @@ QCoro::Task<QList<core::Product>> storedRows(QList<Product> products, QList<Cate
     co_return rows;
 }
 
+// The stored rows of a fetched list; its products are read first when the download left them
+// unread.
+QCoro::Task<QList<core::Product>> storedRowsOf(
+    ApiService::ProductList products, QList<Category> categories)
+{
+    auto reading = products.products();
+    QList<Product> list = co_await std::move(reading);
+    auto making = storedRows(std::move(list), std::move(categories));
+    co_return co_await std::move(making);
+}
+
 QCoro::Task<QList<core::Category>> fetchStoredCategories(
     std::shared_ptr<ApiService> api, std::shared_ptr<MenuFetchRun> run)
 {
@@ -205,9 +216,7 @@ QCoro::Task<QList<core::Product>> fetchStoredProducts(
 {
     auto fetching = fetchMenuLists(std::move(api), std::move(run));
     const auto [products, categories] = co_await std::move(fetching);
-    auto reading = products.products();
-    QList<Product> list = co_await std::move(reading);
-    auto making = storedRows(std::move(list), categories.categories);
+    auto making = storedRowsOf(products, categories.categories);
     co_return co_await std::move(making);
 }
 
@@ -221,9 +230,7 @@ QCoro::Task<SyncService::ProductRowsFetch> fetchStoredProductRows(
     fetched.count = products.count;
     // The stored rows were made from these very replies: nothing to read, make or write.
     if (storedSource.isEmpty() || storedSource != fetched.source) {
-        auto reading = products.products();
-        QList<Product> list = co_await std::move(reading);
-        auto making = storedRows(std::move(list), categories.categories);
+        auto making = storedRowsOf(products, categories.categories);
         fetched.rows = co_await std::move(making);
     }
     co_return fetched;
