@@ -2,6 +2,7 @@
 
 #include "core_package/services/local_store_boxes.h"
 #include "kioskjson/json_text.h"
+#include "platform/async/work_pool.h"
 #include "platform/boxstore/box_cipher.h"
 #include "platform/boxstore/box_errors.h"
 #include "platform/boxstore/box_store.h"
@@ -52,7 +53,7 @@ QCoro::Task<QString> checkedOffThread(QString filePath)
     auto promise = std::make_shared<QPromise<QString>>();
     QFuture<QString> verdict = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, filePath] {
+    platform::workPool().start([promise, filePath] {
         promise->addResult(platform::Box::checkFileIntegrity(filePath));
         promise->finish();
     });

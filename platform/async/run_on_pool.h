@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/async/work_pool.h"
+
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
@@ -11,7 +13,7 @@
 
 namespace platform {
 
-// Runs `work` on `pool` (the global thread pool unless named); the future carries what it
+// Runs `work` on `pool` (the kiosk's work pool unless named); the future carries what it
 // returns, or what it raised. The work must read only what it was given (its captures) and hand
 // back a new value; a large list is best handed back in a std::shared_ptr, so that the loop can
 // move it out rather than share it with the future (and copy it on its first write).
@@ -39,7 +41,7 @@ QFuture<std::invoke_result_t<Work &>> runOnPool(QThreadPool &pool, Work work)
 template<class Work>
 QFuture<std::invoke_result_t<Work &>> runOnPool(Work work)
 {
-    return runOnPool(*QThreadPool::globalInstance(), std::move(work));
+    return runOnPool(workPool(), std::move(work));
 }
 
 } // namespace platform

@@ -405,7 +405,7 @@ struct OwnConnection
     int opened = SQLITE_ERROR;
 };
 
-// Checkpoints that nobody awaits run in a pool of their own, one at a time. In the global pool
+// Checkpoints that nobody awaits run in a pool of their own, one at a time. In the work pool
 // they would hold up the work the loop awaits meanwhile: on a machine of two cores, both of
 // its threads could be busy copying a new menu into its file. Never deleted: boxes closing at
 // exit still wait for their checkpoints through it.

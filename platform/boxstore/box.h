@@ -128,7 +128,7 @@ public:
     QFuture<void> flushOffThread();
     // The same, with nobody to await it: a failure is logged (the writes stay in the log,
     // read from there, until a later flush), and the box waits for it before it closes. Such
-    // flushes of all boxes run one at a time, on a thread apart from the global pool.
+    // flushes of all boxes run one at a time, on a thread apart from the work pool.
     void flushInBackground();
     // Waits until no box flushes in the background (before a process forks, say).
     static void waitForBackgroundWork();

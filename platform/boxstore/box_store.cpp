@@ -1,5 +1,6 @@
 #include "platform/boxstore/box_store.h"
 
+#include "platform/async/work_pool.h"
 #include "platform/boxstore/box_cipher.h"
 #include "platform/boxstore/box_errors.h"
 
@@ -181,7 +182,7 @@ void BoxStore::openAhead(const QString &name, BoxValueType valueType,
     m_ahead.emplace(name, ahead);
     // Below the pool's other work: a job that waits on the disk comes after what is queued to
     // be worked out (the menu's pages read as they come back).
-    QThreadPool::globalInstance()->start(
+    workPool().start(
         [ahead] {
             if (!ahead->claimed.exchange(true))
                 ahead->open();

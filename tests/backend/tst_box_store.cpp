@@ -1,3 +1,4 @@
+#include "platform/async/work_pool.h"
 #include "platform/boxstore/box.h"
 #include "platform/boxstore/box_cipher.h"
 #include "platform/boxstore/box_errors.h"
@@ -56,7 +57,7 @@ using kiosktest::PoolHold;
 
 static bool poolDone()
 {
-    return QThreadPool::globalInstance()->waitForDone(10000);
+    return platform::workPool().waitForDone(10000);
 }
 
 class TestBoxStore : public QObject
@@ -584,9 +585,9 @@ private slots:
         QCOMPARE(rowsInTheFileAlone(name), 301);
     }
 
-    // A flush that nobody awaits takes no thread of the global pool: with every one of them
+    // A flush that nobody awaits takes no thread of the work pool: with every one of them
     // held by work the loop awaits, it still moves the rows into the file.
-    void aBackgroundFlushLeavesTheGlobalPoolFree()
+    void aBackgroundFlushLeavesTheWorkPoolFree()
     {
         const QString name = QStringLiteral("background");
         Box &box = m_store->openBox(name, BoxValueType::map);

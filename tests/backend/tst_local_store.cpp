@@ -2,6 +2,7 @@
 
 #include "core_package/json/iso_date_time.h"
 #include "kioskjson/simd_parse.h"
+#include "platform/async/work_pool.h"
 #include "platform/boxstore/box.h"
 #include "platform/boxstore/box_errors.h"
 #include "platform/boxstore/box_store.h"
@@ -273,7 +274,7 @@ private slots:
         service.reset();
         hold.release();
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, kiosktest::waitFor(std::move(saving)));
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QVERIFY(platform::workPool().waitForDone(10000));
 
         restart();
         const QList<core::Product> stored = kiosktest::waitFor(makeService()->getProducts());
@@ -1128,7 +1129,7 @@ private slots:
             kiosktest::waitFor(service->saveMenu(wholeMenu(u'B')));
             service.reset();
         }
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QVERIFY(platform::workPool().waitForDone(10000));
         restart();
         QCOMPARE(storedMenu(), QChar(u'B'));
     }

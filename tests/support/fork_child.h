@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/work_pool.h"
 #include "platform/boxstore/box.h"
 
 #include <QThreadPool>
@@ -14,6 +15,7 @@ namespace kiosktest {
 // it for ever (the pool's own lock, SQLite's).
 inline pid_t forkChild()
 {
+    platform::workPool().waitForDone();
     QThreadPool::globalInstance()->waitForDone();
     platform::Box::waitForBackgroundWork();
     return ::fork();

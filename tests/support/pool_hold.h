@@ -1,19 +1,21 @@
 #pragma once
 
+#include "platform/async/work_pool.h"
+
 #include <QSemaphore>
 #include <QThreadPool>
 
 namespace kiosktest {
 
-// Every thread of the global pool busy until released: work queued meanwhile waits.
+// Every thread of the kiosk's work pool busy until released: work queued meanwhile waits.
 class PoolHold
 {
 public:
     PoolHold()
-        : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+        : m_threads(platform::workPool().maxThreadCount())
     {
         for (int i = 0; i < m_threads; ++i) {
-            QThreadPool::globalInstance()->start([this] {
+            platform::workPool().start([this] {
                 m_started.release();
                 m_released.acquire();
             });
