@@ -36,7 +36,7 @@ void RouteTrace::installFromEnvironment(Navigator &navigator, QQuickWindow *view
 
 RouteTrace::RouteTrace(QString filePath, Navigator &navigator, QQuickWindow *view)
     : QObject(view)
-    , m_filePath(std::move(filePath))
+    , m_file(filePath)
     , m_navigator(&navigator)
 {
     traceInForce() = this;
@@ -101,10 +101,13 @@ void RouteTrace::append(const QString &text)
     // times with its own readings of the same clock.
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now().time_since_epoch());
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+    // Opened once: opening the file for every line made the loop wait behind the file
+    // system's journal while the start's writes were synced (12 ms once), which the trace then
+    // measured as the kiosk's own time. Unbuffered, so that every line is in the file at once.
+    if (!m_file.isOpen()
+        && !m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return; // a development aid: never a reason to disturb the kiosk
-    file.write(QByteArray::number(qint64(now.count())) + ' ' + text.toUtf8() + '\n');
+    m_file.write(QByteArray::number(qint64(now.count())) + ' ' + text.toUtf8() + '\n');
 }
 
 void ItemMap::installFromEnvironment(QQuickWindow *view)

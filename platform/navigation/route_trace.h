@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -42,7 +43,7 @@ private:
     void onRouteChanged();
     void onFrameSwapped();
 
-    QString m_filePath;
+    QFile m_file;
     QPointer<Navigator> m_navigator;
     bool m_frameDue = false;
 };
