@@ -18,9 +18,20 @@ namespace core::json {
 
 namespace {
 
-QString twoDigits(int value)
+// Writes `value` (not negative) in decimal, padded with zeros to at least `width` digits.
+char *padded(char *out, qint64 value, int width)
 {
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = count; i < width; ++i)
+        *out++ = '0';
+    while (count > 0)
+        *out++ = digits[--count];
+    return out;
 }
 
 const QRegularExpression &isoPattern()
@@ -117,22 +128,34 @@ QString isoText(const QDateTime &dateTime, int microsecond)
     const QDate date = shown.date();
     const QTime time = shown.time();
 
-    QString text;
+    // Written into a buffer of its own and made into the text once: a menu save writes this
+    // for every row it makes.
+    char buffer[48];
+    char *out = buffer;
     const int year = date.year();
-    if (year >= 0 && year <= 9999)
-        text += QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
-    else
-        text += (year < 0 ? QLatin1String("-") : QLatin1String("+"))
-            + QStringLiteral("%1").arg(std::abs(year), 6, 10, QLatin1Char('0'));
-    text += QLatin1Char('-') + twoDigits(date.month()) + QLatin1Char('-') + twoDigits(date.day());
-    text += QLatin1Char('T') + twoDigits(time.hour()) + QLatin1Char(':') + twoDigits(time.minute())
-        + QLatin1Char(':') + twoDigits(time.second());
-    text += QStringLiteral(".%1").arg(time.msec(), 3, 10, QLatin1Char('0'));
+    if (year >= 0 && year <= 9999) {
+        out = padded(out, year, 4);
+    } else {
+        *out++ = year < 0 ? '-' : '+';
+        out = padded(out, std::abs(qint64(year)), 6);
+    }
+    *out++ = '-';
+    out = padded(out, date.month(), 2);
+    *out++ = '-';
+    out = padded(out, date.day(), 2);
+    *out++ = 'T';
+    out = padded(out, time.hour(), 2);
+    *out++ = ':';
+    out = padded(out, time.minute(), 2);
+    *out++ = ':';
+    out = padded(out, time.second(), 2);
+    *out++ = '.';
+    out = padded(out, time.msec(), 3);
     if (microsecond > 0)
-        text += QStringLiteral("%1").arg(microsecond % 1000, 3, 10, QLatin1Char('0'));
+        out = padded(out, microsecond % 1000, 3);
     if (!local)
-        text += QLatin1Char('Z');
-    return text;
+        *out++ = 'Z';
+    return QString::fromLatin1(buffer, qsizetype(out - buffer));
 }
 
 QString isoText(const DateTimeValue &value)

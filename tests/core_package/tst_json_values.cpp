@@ -355,6 +355,10 @@ void JsonValuesTest::writesIsoDateTimes_data()
         5 * 3600 + 1800) << 0 << "2026-03-07T08:30:00.000Z";
     QTest::newRow("small year padded")
         << QDateTime(QDate(33, 1, 2), QTime(1, 2, 3), Qt::UTC) << 0 << "0033-01-02T01:02:03.000Z";
+    QTest::newRow("year past 9999 signed, six digits") << QDateTime(QDate(12345, 12, 31),
+        QTime(23, 59, 59, 999), Qt::UTC) << 999 << "+012345-12-31T23:59:59.999999Z";
+    QTest::newRow("year before 0 signed, six digits") << QDateTime(
+        QDate(-44, 3, 15), QTime(12, 0), Qt::UTC) << 1 << "-000044-03-15T12:00:00.000001Z";
 }
 
 void JsonValuesTest::writesIsoDateTimes()
