@@ -152,6 +152,11 @@ public:
     // As LazyJson::keptCbor.
     std::optional<QByteArray> keptCbor() const;
     bool isDecoded() const { return !has_value() || m_ref.isDecoded(); }
+    // Whether both hold the one same kept value (not merely equal ones).
+    bool sharesWith(const OptionalLazyJson &other) const
+    {
+        return has_value() && m_ref.node() == other.m_ref.node();
+    }
 
     friend bool operator==(const OptionalLazyJson &a, const OptionalLazyJson &b)
     {

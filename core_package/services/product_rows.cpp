@@ -113,12 +113,22 @@ void json(std::string &out, const core::json::OptionalLazyJson &value)
     out.append(reinterpret_cast<const char *>(bytes.data()), bytes.size());
 }
 
-void jsonText(std::string &out, const core::json::OptionalLazyJson &value)
+// A map written as its JSON text. Products share such maps (a category's tax group is one value
+// in each of its products), so the text last written for a field is kept with the value it was
+// made from, and written again while the products name that same value.
+void jsonText(std::string &out, const core::json::OptionalLazyJson &value, Writer::TextMemo &memo)
 {
-    if (value)
-        text(out, core::json::dump(*value));
-    else
+    if (!value) {
         null(out);
+        return;
+    }
+    if (!memo.value.sharesWith(value)) {
+        memo.value = value;
+        memo.encoded.clear();
+        const QByteArray text = core::json::dumpUtf8(*value);
+        utf8(memo.encoded, std::string_view(text.constData(), size_t(text.size())));
+    }
+    out += memo.encoded;
 }
 
 void dateAside(std::string &out, const std::optional<DateTimeValue> &value)
@@ -564,10 +574,10 @@ void Writer::product(const core::Product &p, std::string &out)
     field(38), json(out, p.variationsJson);
     field(39), json(out, p.addonsJson);
     field(40), optionalText(out, p.taxType);
-    field(41), jsonText(out, p.taxGroup);
+    field(41), jsonText(out, p.taxGroup, m_jsonTexts[0]);
     field(42), optionalNumber(out, p.onlinePrice);
-    field(43), jsonText(out, p.sectionPrices);
-    field(44), jsonText(out, p.outletPrices);
+    field(43), jsonText(out, p.sectionPrices, m_jsonTexts[1]);
+    field(44), jsonText(out, p.outletPrices, m_jsonTexts[2]);
     field(45), integer(out, p.isCombo ? 1 : 0);
     field(46), json(out, p.comboGroupsJson);
     field(47), json(out, p.comboComponentsJson);

@@ -29,6 +29,13 @@ public:
     void addon(const core::ProductAddon &addon, std::string &out);
     // The text of "last_synced_at" in every row this writer makes.
     const QString &lastSyncedText() const { return m_lastSyncedText; }
+
+    // The last JSON text written for a field, with the value it was made from.
+    struct TextMemo
+    {
+        core::json::OptionalLazyJson value;
+        std::string encoded;
+    };
     // The parts of the last product row that are the same whenever the same menu item is
     // written: all but the values of "last_synced_at" and "created_at" (records made from a
     // server reply are created when they are read) and the notes after the row.
@@ -51,6 +58,7 @@ private:
     size_t m_notesBegin = 0;
     QString m_createdText;
     std::optional<core::json::DateTimeValue> m_created;
+    std::array<TextMemo, 3> m_jsonTexts; // tax group, section prices, outlet prices
 };
 
 // The records of stored rows. None when the row is not in the form the writer gives (another

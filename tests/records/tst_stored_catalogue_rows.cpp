@@ -496,6 +496,32 @@ private slots:
         }
     }
 
+    // Products share their maps (a category's tax group): one writer writes each row with the
+    // map of its own product, whether the last row had the same value, an equal one or another.
+    void sharedMapsAreWrittenForEachRow()
+    {
+        const core::json::OptionalLazyJson first = parsed(QStringLiteral(R"({"id": 3})"));
+        const core::json::OptionalLazyJson equal = parsed(QStringLiteral(R"({"id": 3})"));
+        const core::json::OptionalLazyJson other = parsed(QStringLiteral(R"({"id": 4, "r": 5})"));
+        const std::vector<core::json::OptionalLazyJson> taxGroups {
+            first, first, other, {}, first, equal, other};
+        product_rows::Writer writer;
+        for (std::size_t i = 0; i < taxGroups.size(); ++i) {
+            core::Product product = sampleProduct();
+            product.taxGroup = taxGroups[i];
+            product.sectionPrices = i % 2 ? first : other;
+            product.outletPrices = taxGroups[taxGroups.size() - 1 - i];
+            std::string row;
+            writer.product(product, row);
+            // The row is followed by its date-times: the map is the first item.
+            const Json written = Json::from_cbor(row, false);
+            const Json expected = product.toDatabase();
+            for (const char *key : {"tax_group_json", "section_prices_json", "outlet_prices_json"})
+                QVERIFY2(written[key] == expected[key],
+                    qPrintable(QStringLiteral("row %1, %2").arg(i).arg(QLatin1String(key))));
+        }
+    }
+
     // A weighed product sold by the kilogram keeps its weight configuration, unit, unit name,
     // short code and order types through the store: offline it is weighed as online.
     void weighedProductThroughTheStore()
