@@ -5,3 +5,9 @@ if(TARGET boxstore)
     kiosk_add_test(tst_box_store SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_box_store.cpp
         LIBS boxstore SQLite::SQLite3 LABELS backend)
 endif()
+
+# The kiosk's work pool, which the box store holds: it makes an application object of its own.
+if(TARGET boxstore)
+    kiosk_add_test(tst_work_pool SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_work_pool.cpp
+        LIBS boxstore LABELS backend)
+endif()
