@@ -2,7 +2,7 @@
 
 #include "core_package/services/local_store_boxes.h"
 #include "kioskjson/json_text.h"
-#include "platform/async/work_pool.h"
+#include "platform/async/run_on_pool.h"
 #include "platform/boxstore/box_cipher.h"
 #include "platform/boxstore/box_errors.h"
 #include "platform/boxstore/box_store.h"
@@ -16,8 +16,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFuture>
-#include <QPromise>
-#include <QThreadPool>
 
 #include <stdexcept>
 
@@ -50,13 +48,8 @@ std::optional<core::json::Json> readStoredValue(std::string_view text)
 // delivered back on the awaiting thread.
 QCoro::Task<QString> checkedOffThread(QString filePath)
 {
-    auto promise = std::make_shared<QPromise<QString>>();
-    QFuture<QString> verdict = promise->future();
-    promise->start();
-    platform::workPool().start([promise, filePath] {
-        promise->addResult(platform::Box::checkFileIntegrity(filePath));
-        promise->finish();
-    });
+    QFuture<QString> verdict
+        = platform::runOnPool([filePath] { return platform::Box::checkFileIntegrity(filePath); });
     co_return co_await verdict;
 }
 

@@ -7,7 +7,15 @@ namespace platform {
 
 namespace {
 
-Q_GLOBAL_STATIC(QThreadPool, g_workPool)
+void endWork();
+
+// The pool has the application wait for its work as it ends, from the moment it is made.
+struct WorkPool : QThreadPool
+{
+    WorkPool() { qAddPostRoutine(endWork); }
+};
+
+Q_GLOBAL_STATIC(WorkPool, g_workPool)
 
 // As the application ends its global pool's work: nothing of the kiosk's runs on once the
 // application object is gone.
@@ -21,11 +29,6 @@ void endWork()
 
 QThreadPool &workPool()
 {
-    static const bool waitedForAtEnd = [] {
-        qAddPostRoutine(endWork);
-        return true;
-    }();
-    Q_UNUSED(waitedForAtEnd);
     return *g_workPool();
 }
 
