@@ -39,6 +39,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <cerrno>
@@ -280,7 +281,14 @@ QCoro::Task<> AppMain::_appMainSteps()
     _startLogUploadTimers();
     // 20. The shipped fonts and the plural rule of the texts first, so that the first frame
     // uses them.
-    loadBundledFonts(_assetsPath());
+    {
+        // No text exists yet, so the view is not told that the font database changed: told,
+        // it would drop the fonts the first screen resolves as it is built and lay out every
+        // text of that screen again at its first frame. A text built after this resolves its
+        // font against the database as it now is.
+        const QSignalBlocker quiet(QCoreApplication::instance());
+        loadBundledFonts(_assetsPath());
+    }
     AppTheme::applyFonts();
     SourcePlurals::install();
     // The root and the first screen are built once the loader thread has read them; the

@@ -33,7 +33,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJSValue>
 #include <QProcess>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -250,6 +254,31 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("| version=") + corvanta::buildVersion().version
             + QLatin1Char('+') + corvanta::buildVersion().buildNumber));
         QVERIFY(!log.contains(QStringLiteral("[ERROR]")));
+    }
+
+    void theShippedFontsAreInForceForTheFirstScreen()
+    {
+        // The attract screen's display font, which the system does not have: found by its
+        // family, it was loaded from the kiosk's own assets.
+        const QString family = QStringLiteral("Alfa Slab One");
+        QVERIFY(QDir().mkpath(m_assets + QStringLiteral("/fonts")));
+        QVERIFY(QFile::copy(
+            QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../assets/fonts/AlfaSlabOne-Regular.ttf"),
+            m_assets + QStringLiteral("/fonts/AlfaSlabOne-Regular.ttf")));
+        writeEnv(m_server->baseUrl() + QStringLiteral("/api"));
+        runStartup(options());
+        QVERIFY(!m_exitCode.has_value());
+        QQuickItem *root = AppMain::app() ? AppMain::app()->rootItem() : nullptr;
+        QVERIFY(root);
+        QQmlComponent component(m_engine->qmlEngine());
+        component.setData("import QtQuick\nText { text: \"Tap to order\"; font.family: \""
+                + family.toUtf8() + "\"; font.pixelSize: 40 }",
+            QUrl());
+        std::unique_ptr<QObject> text(component.create(qmlContext(root)));
+        QVERIFY2(text, qPrintable(component.errorString()));
+        QCOMPARE(
+            text->property("fontInfo").value<QJSValue>().property("family").toString(), family);
+        QVERIFY(text->property("contentWidth").toReal() > 0);
     }
 
     void aFailedVersionLookupGivesUnknownAndZero()
