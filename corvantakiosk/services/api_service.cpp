@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <variant>
 
 namespace corvanta {
@@ -455,7 +456,9 @@ private:
     }
 
     TakenPages m_taken;
-    std::set<QString> m_seen;
+    // Only ever asked whether a key was seen: a key costs one hash here, where an ordered set
+    // of a menu's keys compared it with a dozen others.
+    std::unordered_set<QString> m_seen;
     std::optional<qint64> m_lastPage;
     platform::ContentDigest m_hash;
     bool m_outlined = false;
