@@ -201,12 +201,26 @@ QList<core::Product> generatedRows(int count, double shift)
     return rows;
 }
 
-// A changed generated menu each time, with the bytes written per save.
-void BM_SaveGeneratedMenu(benchmark::State &state)
+// The rows in an order unrelated to their ids, as a real menu's are: the kiosk saves them in
+// the order of their names, which the generated menu gives in the order of its ids.
+QList<core::Product> inNameOrder(QList<core::Product> rows)
+{
+    std::mt19937 random(20261218);
+    std::shuffle(rows.begin(), rows.end(), random);
+    return rows;
+}
+
+// A changed generated menu each time, with the bytes written per save; with `shuffled`, its
+// rows come in an order unlike their ids.
+void saveGeneratedMenu(benchmark::State &state, bool shuffled)
 {
     const int count = int(state.range(0));
-    const auto menu = generatedRows(count, 0.0);
-    const auto changed = generatedRows(count, 1.0);
+    auto menu = generatedRows(count, 0.0);
+    auto changed = generatedRows(count, 1.0);
+    if (shuffled) {
+        menu = inNameOrder(std::move(menu));
+        changed = inNameOrder(std::move(changed));
+    }
     Store store;
     Medians medians;
     qint64 written = 0;
@@ -235,6 +249,16 @@ void BM_SaveGeneratedMenu(benchmark::State &state)
     state.counters["written_MiB_per_save"]
         = double(written) / double(std::max<qint64>(state.iterations(), 1)) / (1024.0 * 1024.0);
     state.counters["rows_MiB"] = double(rowBytes) / (1024.0 * 1024.0);
+}
+
+void BM_SaveGeneratedMenu(benchmark::State &state)
+{
+    saveGeneratedMenu(state, false);
+}
+
+void BM_SaveGeneratedMenuInNameOrder(benchmark::State &state)
+{
+    saveGeneratedMenu(state, true);
 }
 
 // A restart whose store holds the menu the server sends again: nothing is written.
@@ -343,6 +367,10 @@ BENCHMARK(BM_SaveProducts)
     ->Apply(kioskbench::minTime<5000>)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveGeneratedMenu)
+    ->Apply(kioskbench::sizes<5000>)
+    ->Apply(kioskbench::minTime<3000>)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveGeneratedMenuInNameOrder)
     ->Apply(kioskbench::sizes<5000>)
     ->Apply(kioskbench::minTime<3000>)
     ->Unit(benchmark::kMillisecond);

@@ -37,6 +37,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -213,10 +214,15 @@ void encodeStretch(const product_rows::Writer &writer, const QList<core::Product
     qsizetype begin, qsizetype end, Rows &encoded)
 {
     product_rows::Writer stretchWriter = writer;
+    // Rows of one menu are much alike in size: each starts with room for a little more than
+    // the last one took, rather than growing by steps as it is written.
+    size_t lastSize = 0;
     for (qsizetype i = begin; i < end; ++i) {
         const core::Product &product = products[i];
         EncodedProduct &made = encoded[size_t(i)];
+        made.row.reserve(lastSize + lastSize / 4);
         stretchWriter.product(product, made.row);
+        lastSize = made.row.size();
         const auto parts = stretchWriter.lastingParts(made.row);
         for (size_t k = 0; k < parts.size(); ++k)
             made.lasting[k] = {size_t(parts[k].data() - made.row.data()), parts[k].size()};
@@ -385,10 +391,17 @@ void DatabaseService::_planProducts(const QList<core::Product> &products, const 
     });
     const auto ownedRows
         = [](platform::Box &box, const Kept &kept, const std::vector<OwnedRow> &owned) {
+              // In the order of their keys, as the products' rows are.
+              std::vector<std::pair<platform::BoxKey, std::string_view>> all;
+              all.reserve(kept.size() + owned.size());
               for (const auto &[key, value] : kept)
-                  box.putEncoded(key, value);
+                  all.emplace_back(key, value);
               for (const OwnedRow &row : owned)
-                  box.putEncoded(row.key, row.row);
+                  all.emplace_back(row.key, row.row);
+              std::stable_sort(all.begin(), all.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+              for (const auto &[key, value] : all)
+                  box.putEncoded(key, value);
           };
     platform::Box *variations = &boxes.variations;
     platform::Box *addons = &boxes.addons;
@@ -400,7 +413,13 @@ void DatabaseService::_planProducts(const QList<core::Product> &products, const 
             // Read through a const list: the list is shared with the caller, and a write access
             // would copy every product.
             const QList<core::Product> &products = rows->products;
-            for (qsizetype i = 0; i < products.size(); ++i)
+            // In the order of their keys: each row then goes at the end of the table, filling
+            // its pages one after another, where rows in the menu's order land all over it.
+            std::vector<qsizetype> order(size_t(products.size()));
+            std::iota(order.begin(), order.end(), qsizetype(0));
+            std::stable_sort(order.begin(), order.end(),
+                [&products](qsizetype a, qsizetype b) { return products[a].id < products[b].id; });
+            for (const qsizetype i : order)
                 productsBox->putEncoded(products[i].id, rows->productRows[size_t(i)]);
         },
         [productsBox, signature, source] {
@@ -833,11 +852,14 @@ QCoro::Task<void> DatabaseService::saveMenu(MenuSave save)
         written.append(part.box->name());
     }
     if (save.products) {
-        // The rows made for the save and the records they came from are let go now, and the
+        // The rows made for the save and the records they came from are let go now, on the
+        // pool rather than on this thread, which goes on with what waited for the save; the
         // heap they took is given back rather than kept for the life of the process.
-        plan.clear();
-        save = MenuSave();
-        releaseFreedHeap();
+        platform::runOnPool([plan = std::move(plan), save = std::move(save)]() mutable {
+            plan.clear();
+            save = MenuSave();
+            releaseFreedHeap();
+        });
     }
     _settleLogsInBackground(std::move(syncing), std::move(written), generation);
     qInfo().noquote() << "LocalStore: saved the menu's generation" << generation << "in" << boxes

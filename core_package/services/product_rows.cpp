@@ -544,6 +544,10 @@ void Writer::product(const core::Product &p, std::string &out)
     if (created != m_createdText || m_createdText.isNull()) {
         m_createdText = created;
         m_created = core::json::parseIsoDateTime(created);
+        m_notes.clear();
+        head(m_notes, 4, 2);
+        dateAside(m_notes, m_created);
+        dateAside(m_notes, m_lastSynced);
     }
     field(22);
     m_createdBegin = out.size();
@@ -583,9 +587,7 @@ void Writer::product(const core::Product &p, std::string &out)
     field(47), json(out, p.comboComponentsJson);
     // Beside the row: its two date-times, read from their texts now.
     m_notesBegin = out.size();
-    head(out, 4, 2);
-    dateAside(out, m_created);
-    dateAside(out, m_lastSynced);
+    out += m_notes;
 }
 
 void Writer::variation(const core::ProductVariation &v, std::string &out)

@@ -58,6 +58,9 @@ private:
     size_t m_notesBegin = 0;
     QString m_createdText;
     std::optional<core::json::DateTimeValue> m_created;
+    // The notes after the row, written once for each "created_at": a local date-time's instant
+    // costs a look at the system's time zone, under a lock that every thread writing rows shares.
+    std::string m_notes;
     std::array<TextMemo, 3> m_jsonTexts; // tax group, section prices, outlet prices
 };
 

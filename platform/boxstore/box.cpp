@@ -851,10 +851,19 @@ void Box::forEachRaw(const RawVisitor &visit) const
 
 void Box::putEncoded(const BoxKey &key, std::string_view cbor)
 {
-    const QByteArray stored = seal(key, QByteArray(cbor.data(), qsizetype(cbor.size())));
+    // Unsealed, the value is bound where it lies: SQLite reads it while the row is written, and
+    // the statement lets go of it when it is reset (a menu's rows are megabytes, copied twice
+    // otherwise).
+    const QByteArray sealed
+        = m_cipher ? seal(key, QByteArray(cbor.data(), qsizetype(cbor.size()))) : QByteArray();
+    const std::string_view stored
+        = m_cipher ? std::string_view(sealed.constData(), size_t(sealed.size())) : cbor;
     StatementUse use(m_put);
     bindKey(m_put, key);
-    bindBlob(m_put, 4, stored);
+    if (stored.empty())
+        sqlite3_bind_zeroblob(m_put, 4, 0);
+    else
+        sqlite3_bind_blob(m_put, 4, stored.data(), int(stored.size()), SQLITE_STATIC);
     noteChange();
     if (sqlite3_step(m_put) != SQLITE_DONE)
         fail(QStringLiteral("cannot be written"));

@@ -522,6 +522,29 @@ private slots:
         }
     }
 
+    // One writer makes many rows: each row reads back with its own product's creation time,
+    // whether the row before had the same one or another, in local time or in UTC.
+    void creationTimesAreWrittenForEachRow()
+    {
+        using core::json::DateTimeValue;
+        const DateTimeValue morning(QDateTime(QDate(2024, 6, 1), QTime(9, 30, 0, 120)), 450);
+        const DateTimeValue evening(QDateTime(QDate(2024, 6, 1), QTime(21, 5, 7)));
+        const DateTimeValue utc(QDateTime(QDate(2024, 6, 2), QTime(3, 0), Qt::UTC));
+        const std::vector<DateTimeValue> times {morning, morning, evening, utc, morning};
+        product_rows::Writer writer;
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            core::Product product = sampleProduct();
+            product.createdAt = times[i];
+            std::string row;
+            writer.product(product, row);
+            const std::optional<core::Product> read = product_rows::readProduct(row);
+            QVERIFY2(read.has_value(), qPrintable(QStringLiteral("row %1").arg(i)));
+            QVERIFY2(read->createdAt == times[i],
+                qPrintable(
+                    QStringLiteral("row %1: %2").arg(i).arg(core::json::isoText(read->createdAt))));
+        }
+    }
+
     // A weighed product sold by the kilogram keeps its weight configuration, unit, unit name,
     // short code and order types through the store: offline it is weighed as online.
     void weighedProductThroughTheStore()
