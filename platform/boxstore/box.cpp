@@ -85,13 +85,21 @@ private:
     sqlite3_stmt *m_statement;
 };
 
-void bindBlob(sqlite3_stmt *statement, int index, const QByteArray &data)
+// Binds `data` as a BLOB: copied by SQLite, or, `inPlace`, read where it lies until the
+// statement is reset (the caller keeps it alive until then).
+void bindBlob(sqlite3_stmt *statement, int index, std::string_view data, bool inPlace = false)
 {
     // An empty BLOB bound from a null pointer would be stored as NULL.
-    if (data.isEmpty())
+    if (data.empty())
         sqlite3_bind_zeroblob(statement, index, 0);
     else
-        sqlite3_bind_blob(statement, index, data.constData(), int(data.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(statement, index, data.data(), int(data.size()),
+            inPlace ? SQLITE_STATIC : SQLITE_TRANSIENT);
+}
+
+void bindBlob(sqlite3_stmt *statement, int index, const QByteArray &data)
+{
+    bindBlob(statement, index, std::string_view(data.constData(), size_t(data.size())));
 }
 
 void bindKey(sqlite3_stmt *statement, const BoxKey &key)
@@ -851,19 +859,15 @@ void Box::forEachRaw(const RawVisitor &visit) const
 
 void Box::putEncoded(const BoxKey &key, std::string_view cbor)
 {
-    // Unsealed, the value is bound where it lies: SQLite reads it while the row is written, and
-    // the statement lets go of it when it is reset (a menu's rows are megabytes, copied twice
-    // otherwise).
+    // The value is bound where it lies (or, sealed, where its sealed copy lies), not copied: a
+    // menu's rows are megabytes. Both outlive the statement's use, which lets go of them.
     const QByteArray sealed
         = m_cipher ? seal(key, QByteArray(cbor.data(), qsizetype(cbor.size()))) : QByteArray();
     const std::string_view stored
         = m_cipher ? std::string_view(sealed.constData(), size_t(sealed.size())) : cbor;
     StatementUse use(m_put);
     bindKey(m_put, key);
-    if (stored.empty())
-        sqlite3_bind_zeroblob(m_put, 4, 0);
-    else
-        sqlite3_bind_blob(m_put, 4, stored.data(), int(stored.size()), SQLITE_STATIC);
+    bindBlob(m_put, 4, stored, true);
     noteChange();
     if (sqlite3_step(m_put) != SQLITE_DONE)
         fail(QStringLiteral("cannot be written"));
