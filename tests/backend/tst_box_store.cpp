@@ -676,6 +676,40 @@ private slots:
         QCOMPARE(box.generation(), 7);
     }
 
+    // Values handed over already encoded are stored as given, sealed or not, whatever the
+    // caller's buffer holds after the call (the next row is written from the same one).
+    void encodedValuesAreStoredAsGiven_data()
+    {
+        QTest::addColumn<bool>("sealed");
+        QTest::newRow("plain") << false;
+        QTest::newRow("sealed") << true;
+    }
+
+    void encodedValuesAreStoredAsGiven()
+    {
+        QFETCH(bool, sealed);
+        auto cipher = sealed ? std::make_shared<const BoxCipher>(BoxCipher::randomKey()) : nullptr;
+        Box &box = m_store->openBox(QStringLiteral("encoded"), BoxValueType::map, cipher);
+        const std::vector<Json> values {Json {{"name", "Masala Dosa"}, {"price", 90}},
+            Json {{"name", "Filter Coffee"}}, Json::object()};
+        std::string buffer;
+        box.stage(1, true, [&] {
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                std::vector<std::uint8_t> cbor;
+                Json::to_cbor(values[i], cbor);
+                buffer.assign(cbor.begin(), cbor.end());
+                box.putEncoded(qint64(i), buffer);
+                box.putEncoded(QStringLiteral("text %1").arg(i), buffer);
+                buffer.assign(buffer.size(), '\xff');
+            }
+        });
+        box.commitStaged();
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            QCOMPARE(dumped(box.get(qint64(i))), dumped(values[i]));
+            QCOMPARE(dumped(box.get(QStringLiteral("text %1").arg(i))), dumped(values[i]));
+        }
+    }
+
     void anEmptyFileIsAnEmptyBox()
     {
         QFile f(Box::filePath(m_dir->path(), QStringLiteral("blank")));
