@@ -17,10 +17,12 @@
 #include <QCryptographicHash>
 #include <QFuture>
 #include <QHash>
+#include <QPromise>
 #include <QThread>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -220,6 +222,53 @@ QCoro::Task<QList<core::Product>> fetchStoredProducts(
     co_return co_await std::move(making);
 }
 
+// The rows of a menu being made ahead, named by the replies they are made from.
+struct RowsAhead
+{
+    QByteArray source;
+    QFuture<std::shared_ptr<QList<core::Product>>> rows;
+};
+
+std::optional<RowsAhead> &rowsAhead()
+{
+    static std::optional<RowsAhead> ahead;
+    return ahead;
+}
+
+// The replies whose rows made ahead were taken last: a second early download of the same
+// replies (the start asks twice) does not make them again.
+QByteArray &lastTakenAhead()
+{
+    static QByteArray source;
+    return source;
+}
+
+// The rows made ahead from the replies named `source`, taken; none when other rows (or none)
+// are being made, which are let go.
+std::optional<QFuture<std::shared_ptr<QList<core::Product>>>> takeRowsAhead(
+    const QByteArray &source)
+{
+    std::optional<RowsAhead> taken = std::exchange(rowsAhead(), std::nullopt);
+    if (!taken || taken->source != source)
+        return std::nullopt;
+    lastTakenAhead() = source;
+    return std::move(taken->rows);
+}
+
+QCoro::Task<void> makeRowsInto(
+    std::shared_ptr<QPromise<std::shared_ptr<QList<core::Product>>>> promise,
+    ApiService::ProductList products, QList<Category> categories)
+{
+    try {
+        auto making = storedRowsOf(std::move(products), std::move(categories));
+        QList<core::Product> rows = co_await std::move(making);
+        promise->addResult(std::make_shared<QList<core::Product>>(std::move(rows)));
+    } catch (...) {
+        promise->setException(std::current_exception());
+    }
+    promise->finish();
+}
+
 QCoro::Task<SyncService::ProductRowsFetch> fetchStoredProductRows(
     std::shared_ptr<ApiService> api, std::shared_ptr<MenuFetchRun> run, QByteArray storedSource)
 {
@@ -230,8 +279,14 @@ QCoro::Task<SyncService::ProductRowsFetch> fetchStoredProductRows(
     fetched.count = products.count;
     // The stored rows were made from these very replies: nothing to read, make or write.
     if (storedSource.isEmpty() || storedSource != fetched.source) {
-        auto making = storedRowsOf(products, categories.categories);
-        fetched.rows = co_await std::move(making);
+        if (auto ahead = takeRowsAhead(fetched.source)) {
+            diag(QStringLiteral("[Sync] The menu's rows were made ahead, as the start went on"));
+            const std::shared_ptr<QList<core::Product>> made = co_await *ahead;
+            fetched.rows = std::move(*made);
+        } else {
+            auto making = storedRowsOf(products, categories.categories);
+            fetched.rows = co_await std::move(making);
+        }
     }
     co_return fetched;
 }
@@ -253,6 +308,24 @@ std::optional<QList<Category>> BackendFetchHooks::categoriesFetchedWithin(
 void BackendFetchHooks::forgetFetchedCategories()
 {
     fetchedCategories().reset();
+}
+
+void BackendFetchHooks::makeRowsAhead(
+    ApiService::ProductList products, ApiService::CategoryList categories, QByteArray storedSource)
+{
+    QByteArray source = rowsSource(products, categories);
+    if (source == storedSource || source == lastTakenAhead()
+        || (rowsAhead() && rowsAhead()->source == source))
+        return;
+    auto promise = std::make_shared<QPromise<std::shared_ptr<QList<core::Product>>>>();
+    promise->start();
+    rowsAhead() = RowsAhead {std::move(source), promise->future()};
+    makeRowsInto(promise, std::move(products), std::move(categories.categories));
+}
+
+void BackendFetchHooks::forgetRowsAhead()
+{
+    rowsAhead().reset();
 }
 
 void BackendFetchHooks::installMenuFetchHooks(SyncService &sync, std::shared_ptr<ApiService> api)

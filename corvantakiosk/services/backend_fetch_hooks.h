@@ -2,6 +2,7 @@
 
 #include "core_package/json/json_value.h"
 #include "corvantakiosk/models/category.h"
+#include "corvantakiosk/services/api_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -13,7 +14,6 @@
 
 namespace corvanta {
 
-class ApiService;
 class SyncService;
 
 // The special-groups endpoint answered with a status that is neither success nor "not offered".
@@ -57,6 +57,15 @@ public:
     // sync service's rows hook, which makes no rows when the stored ones were made from the same
     // product pages and category list (same bytes).
     static void installMenuFetchHooks(SyncService &sync, std::shared_ptr<ApiService> api);
+
+    // Starts making the local store's rows of a menu the start downloaded ahead, on the pool,
+    // unless the stored rows were made from the same replies (`storedSource`) or the same rows
+    // are being made already. The next products fetch of the same replies through the rows hook
+    // takes them (or what making them raised) instead of making them itself; a fetch of other
+    // replies lets them go, as does forgetRowsAhead.
+    static void makeRowsAhead(ApiService::ProductList products, ApiService::CategoryList categories,
+        QByteArray storedSource);
+    static void forgetRowsAhead();
 
     // The server's category list (as received, sub-categories included) that these hooks
     // fetched last, when it was fetched within `seconds` for the store record in force; none

@@ -1267,6 +1267,65 @@ private slots:
         QCOMPARE(kiosktest::waitFor(database.getProducts()).size(), 104);
     }
 
+    // The start makes the rows of a menu it downloaded ahead while it goes on: the prefetch of
+    // the same replies takes them and stores that menu; a prefetch that finds other replies
+    // makes its own rows; nothing is made ahead for the replies the stored rows came from.
+    void rowsMadeAheadAreTakenByThePrefetchOfTheSameMenu()
+    {
+        DatabaseService::resetForTests();
+        const std::shared_ptr<void> closeBoxes(
+            nullptr, [](void *) { DatabaseService::resetForTests(); });
+        auto page = std::make_shared<Json>(items(1, 30));
+        for (Json &item : *page)
+            item["status"] = 5;
+        m_office->setHandler("GET", "/frontend/item", [page](const kiosktest::RecordedRequest &) {
+            return FakeBackoffice::json(
+                200, {{"success", true}, {"data", *page}, {"meta", {{"last_page", 1}}}});
+        });
+        m_office->setJson("GET", "/table/item-category", 200,
+            {{"success", true}, {"data", {{{"id", 2}, {"name", "Drinks"}, {"status", 1}}}}});
+        HookedSync hooked(m_dir.filePath("ahead"));
+        corvanta::SyncService &sync = hooked.sync;
+        DatabaseService &database = hooked.database;
+        const auto makeAhead = [this, &database] {
+            ApiService::forgetSharedDownloads();
+            const QByteArray stored = kiosktest::waitFor(database.storedProductsSource());
+            corvanta::BackendFetchHooks::makeRowsAhead(kiosktest::waitFor(m_api.fetchProductList()),
+                kiosktest::waitFor(m_api.fetchCategoryList()), stored);
+        };
+        const auto storedNames = [&database] {
+            QStringList names;
+            for (const core::Product &product : kiosktest::waitFor(database.getProducts()))
+                names.append(product.name);
+            return names;
+        };
+        const QString taken = QStringLiteral("[Sync] The menu's rows were made ahead");
+        kiosktest::LogCapture log;
+
+        makeAhead();
+        QVERIFY(kiosktest::waitFor(sync.prefetchMenuDataWithRetry({})).success);
+        QVERIFY2(log.contains(taken), qPrintable(log.text()));
+        QCOMPARE(storedNames().size(), 30);
+        QVERIFY(storedNames().contains(QStringLiteral("Item 7")));
+
+        // Made ahead, then the menu changes before the prefetch downloads it again.
+        (*page)[6]["name"] = "Item 7 renamed";
+        log.clear();
+        makeAhead();
+        (*page)[6]["name"] = "Item 7 renamed again";
+        ApiService::forgetSharedDownloads();
+        QVERIFY(kiosktest::waitFor(sync.prefetchMenuDataWithRetry({})).success);
+        QVERIFY(!log.contains(taken));
+        QVERIFY(storedNames().contains(QStringLiteral("Item 7 renamed again")));
+
+        // The replies the stored rows came from: nothing is made, the menu is not written.
+        log.clear();
+        makeAhead();
+        QVERIFY(kiosktest::waitFor(sync.prefetchMenuDataWithRetry({})).success);
+        QVERIFY(!log.contains(taken));
+        QVERIFY(log.contains(QStringLiteral("[Sync] The server's menu is the one stored")));
+    }
+
     // A large menu is made into stored rows in several threads: the rows come in the order of
     // the fetched list, each as the one-by-one conversion makes it (tax data from its category).
     // A page that fails part-way fails the prefetch, and the menu stored before stays.

@@ -70,19 +70,30 @@ QCoro::Task<void> downloadMenuAhead(
     // A kiosk with a menu stored mostly gets that menu again, which the prefetch tells by the
     // pages' signature alone: their items are read only when someone asks for the list.
     auto reading = ApiService::MenuReading::asTheyCome;
+    QByteArray stored;
     if (auto *database = platform::ServiceRegistry::instance().tryFind<DatabaseService>()) {
         auto asking = database->storedProductsSource();
-        const QByteArray stored = co_await std::move(asking);
+        stored = co_await std::move(asking);
         if (!stored.isEmpty())
             reading = ApiService::MenuReading::whenAsked;
     }
     auto products = api->fetchProductList(store, reading);
+    std::optional<ApiService::CategoryList> categoryList;
+    std::optional<ApiService::ProductList> productList;
     try {
-        co_await std::move(categories);
+        ApiService::CategoryList list = co_await std::move(categories);
+        categoryList = std::move(list);
     } catch (const std::exception &) { }
     try {
-        co_await std::move(products);
+        ApiService::ProductList list = co_await std::move(products);
+        productList = std::move(list);
     } catch (const std::exception &) { }
+    // A menu other than the stored one is made into the store's rows now, while the start goes
+    // on with the store record and the settings, and the prefetch takes them.
+    if (categoryList && productList) {
+        BackendFetchHooks::makeRowsAhead(
+            std::move(*productList), std::move(*categoryList), std::move(stored));
+    }
     if (branch) {
         try {
             co_await std::move(*branch);
@@ -277,6 +288,9 @@ QCoro::Task<void> SplashController::_prefetchMenuDataWithRetry()
                 [self] { return !self || self->backOfficeSilent(); });
             result = co_await prefetch;
         }
+        // Rows made ahead that the prefetch did not take (it failed first, or found other
+        // replies) are not kept.
+        BackendFetchHooks::forgetRowsAhead();
         auto refresh = StoreInfoManager::refreshBranchSettingsFromStore();
         co_await refresh;
 
