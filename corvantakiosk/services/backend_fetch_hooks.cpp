@@ -235,14 +235,6 @@ std::optional<RowsAhead> &rowsAhead()
     return ahead;
 }
 
-// The replies whose rows made ahead were taken last: a second early download of the same
-// replies (the start asks twice) does not make them again.
-QByteArray &lastTakenAhead()
-{
-    static QByteArray source;
-    return source;
-}
-
 // The rows made ahead from the replies named `source`, taken; none when other rows (or none)
 // are being made, which are let go.
 std::optional<QFuture<std::shared_ptr<QList<core::Product>>>> takeRowsAhead(
@@ -251,7 +243,6 @@ std::optional<QFuture<std::shared_ptr<QList<core::Product>>>> takeRowsAhead(
     std::optional<RowsAhead> taken = std::exchange(rowsAhead(), std::nullopt);
     if (!taken || taken->source != source)
         return std::nullopt;
-    lastTakenAhead() = source;
     return std::move(taken->rows);
 }
 
@@ -314,8 +305,7 @@ void BackendFetchHooks::makeRowsAhead(
     ApiService::ProductList products, ApiService::CategoryList categories, QByteArray storedSource)
 {
     QByteArray source = rowsSource(products, categories);
-    if (source == storedSource || source == lastTakenAhead()
-        || (rowsAhead() && rowsAhead()->source == source))
+    if (source == storedSource || (rowsAhead() && rowsAhead()->source == source))
         return;
     auto promise = std::make_shared<QPromise<std::shared_ptr<QList<core::Product>>>>();
     promise->start();
