@@ -34,6 +34,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -482,8 +484,8 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
         QString name;
     };
     // The rows as the box gives them, in its order: their values are copied out of the box so
-    // that a large menu is read a few parts at once below. The copies go into blocks that are
-    // never moved (a growing buffer would copy them again and again).
+    // that a large menu is read a few parts at once. The copies go into blocks that are never
+    // moved (a growing buffer would copy them again and again).
     struct Raw
     {
         bool textKey = false;
@@ -491,43 +493,19 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
         QString key;
         std::string_view value;
     };
-    std::vector<Raw> raws;
-    raws.reserve(size_t(boxes.products.size()));
-    constexpr size_t kBlockBytes = size_t(1) << 20;
-    std::vector<std::unique_ptr<char[]>> blocks;
-    char *room = nullptr;
-    size_t roomLeft = 0;
-    boxes.products.forEachRaw([&](const platform::Box::RawRow &stored) {
-        if (product_rows::isNull(stored.value))
-            return;
-        if (!room || stored.value.size() > roomLeft) {
-            roomLeft = std::max(kBlockBytes, stored.value.size());
-            room = blocks.emplace_back(std::make_unique_for_overwrite<char[]>(roomLeft)).get();
-        }
-        std::memcpy(room, stored.value.data(), stored.value.size());
-        Raw &raw = raws.emplace_back();
-        raw.textKey = stored.textKey;
-        raw.id = stored.integerKey;
-        if (stored.textKey)
-            raw.key = textKeyOf(stored.textKeyBytes);
-        raw.value = std::string_view(room, stored.value.size());
-        room += stored.value.size();
-        roomLeft -= stored.value.size();
-    });
-
-    // One part's rows read into records (a place kept for each row left to its JSON value),
-    // the unavailable ones left out. Each part has a reader of its own.
+    // One run of rows read into records (a place kept for each row left to its JSON value),
+    // the unavailable ones left out. Each run has a reader of its own.
     struct Part
     {
+        std::vector<Raw> raws;
         std::vector<Taken> taken;
         std::vector<core::Product> records;
     };
-    const auto readPart = [&raws, &boxes](size_t begin, size_t end, Part &part) {
+    const auto readPart = [&boxes](Part &part) {
         product_rows::Reader reader;
-        part.taken.reserve(end - begin);
-        part.records.reserve(end - begin);
-        for (size_t i = begin; i < end; ++i) {
-            Raw &raw = raws[i];
+        part.taken.reserve(part.raws.size());
+        part.records.reserve(part.raws.size());
+        for (Raw &raw : part.raws) {
             const std::string_view value = raw.value;
             Taken entry;
             entry.textKey = raw.textKey;
@@ -562,14 +540,59 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
             entry.row = std::move(row);
             part.taken.push_back(std::move(entry));
         }
+        part.raws = {};
     };
-    // A large menu in up to eight parts of 2,500 rows or more (no more than the cores).
-    std::vector<Part> parts(platform::partsFor(raws.size(), 2500, 8));
-    platform::inParts(
-        raws.size(), parts.size(), [&readPart, &parts](size_t part, size_t begin, size_t end) {
-            readPart(begin, end, parts[part]);
-        });
-    raws = {};
+    // A large menu in up to eight runs of 2,500 rows or more (no more than the cores). Each run
+    // but the last is read on a thread of its own as soon as its rows are copied, while this
+    // thread copies the next; the last is read here. The parts never move while they are read,
+    // and every thread has ended before they and the blocks go.
+    const size_t expected = size_t(std::max<qint64>(0, boxes.products.size()));
+    const size_t runs = platform::partsFor(expected, 2500, 8);
+    const size_t runLength = std::max<size_t>(1, (expected + runs - 1) / runs);
+    constexpr size_t kBlockBytes = size_t(1) << 20;
+    std::vector<std::unique_ptr<char[]>> blocks;
+    std::deque<Part> parts(1);
+    parts.back().raws.reserve(std::min(runLength, expected));
+    std::vector<std::future<void>> reading;
+    char *room = nullptr;
+    size_t roomLeft = 0;
+    boxes.products.forEachRaw([&](const platform::Box::RawRow &stored) {
+        if (product_rows::isNull(stored.value))
+            return;
+        if (!room || stored.value.size() > roomLeft) {
+            roomLeft = std::max(kBlockBytes, stored.value.size());
+            room = blocks.emplace_back(std::make_unique_for_overwrite<char[]>(roomLeft)).get();
+        }
+        std::memcpy(room, stored.value.data(), stored.value.size());
+        Part &current = parts.back();
+        Raw &raw = current.raws.emplace_back();
+        raw.textKey = stored.textKey;
+        raw.id = stored.integerKey;
+        if (stored.textKey)
+            raw.key = textKeyOf(stored.textKeyBytes);
+        raw.value = std::string_view(room, stored.value.size());
+        room += stored.value.size();
+        roomLeft -= stored.value.size();
+        if (current.raws.size() == runLength) {
+            reading.push_back(
+                std::async(std::launch::async, [&readPart, &current] { readPart(current); }));
+            parts.emplace_back().raws.reserve(runLength);
+        }
+    });
+    platform::FirstFailure failure;
+    try {
+        readPart(parts.back());
+    } catch (...) {
+        failure.note(std::current_exception());
+    }
+    for (std::future<void> &run : reading) {
+        try {
+            run.get();
+        } catch (...) {
+            failure.note(std::current_exception());
+        }
+    }
+    failure.raise();
     blocks.clear();
     // The rows taken, numbered across the parts in the box's order; they stay in their parts
     // until each is moved once, into its place in the menu's order.
@@ -686,6 +709,9 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
         product.addons = std::move(addons[i]);
         records.append(std::move(product));
     }
+    // What is left in the parts (the records moved out, the rows taken) is let go on the pool:
+    // on this thread that would be a pass over every record again.
+    platform::runOnPool([parts = std::move(parts)]() mutable { parts.clear(); });
     co_return records;
 }
 

@@ -6,6 +6,7 @@
 #include "corvantakiosk/storage/store_info_manager.h"
 #include "corvantakiosk/utils/diagnostics.h"
 #include "platform/async/in_parts.h"
+#include "platform/async/run_on_pool.h"
 #include "platform/clock/clock.h"
 #include "platform/registry/service_registry.h"
 
@@ -76,6 +77,8 @@ std::shared_ptr<const MenuCatalogue> menuOfRows(QList<core::Product> rows)
         [&rows, products, facts](size_t, size_t begin, size_t end) {
             convertRows(rows, products, facts, qsizetype(begin), qsizetype(end));
         });
+    // The rows converted are let go on the pool, not on this thread.
+    platform::runOnPool([rows = std::move(rows)]() mutable { rows = {}; });
     return catalogue;
 }
 

@@ -998,9 +998,16 @@ private slots:
             QCOMPARE((*p.addonsJson)["data"][0]["addon_item_name"].get<qint64>(), p.id);
         }
 
-        box("products").putEncoded(qint64(count - 2), std::string_view("\xa1\xff", 2));
-        QVERIFY_THROWS_EXCEPTION(
-            platform::BoxStoreError, kiosktest::waitFor(service->getProducts()));
+        // Unreadable in the first part (read while the later rows are still being taken out
+        // of the box), then in the last.
+        for (const qint64 id : {qint64(2), qint64(count - 2)}) {
+            const std::optional<Json> kept = box("products").get(id);
+            box("products").putEncoded(id, std::string_view("\xa1\xff", 2));
+            QVERIFY_THROWS_EXCEPTION(
+                platform::BoxStoreError, kiosktest::waitFor(service->getProducts()));
+            if (id == 2)
+                box("products").put(id, *kept);
+        }
         box("products").remove(qint64(count - 2));
         QCOMPARE(kiosktest::waitFor(service->getProducts()).size(), expected.size() - 1);
     }
