@@ -546,9 +546,10 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
     // but the last is read on a thread of its own as soon as its rows are copied, while this
     // thread copies the next; the last is read here. The parts never move while they are read,
     // and every thread has ended before they and the blocks go.
+    constexpr size_t kLeastRun = 2500;
     const size_t expected = size_t(std::max<qint64>(0, boxes.products.size()));
-    const size_t runs = platform::partsFor(expected, 2500, 8);
-    const size_t runLength = std::max<size_t>(1, (expected + runs - 1) / runs);
+    const size_t runs = platform::partsFor(expected, kLeastRun, 8);
+    const size_t runLength = std::max(kLeastRun, (expected + runs - 1) / runs);
     constexpr size_t kBlockBytes = size_t(1) << 20;
     std::vector<std::unique_ptr<char[]>> blocks;
     std::deque<Part> parts(1);
