@@ -586,13 +586,7 @@ QCoro::Task<QList<core::Product>> DatabaseService::getProducts()
     } catch (...) {
         failure.note(std::current_exception());
     }
-    for (std::future<void> &run : reading) {
-        try {
-            run.get();
-        } catch (...) {
-            failure.note(std::current_exception());
-        }
-    }
+    platform::waitForEach(reading, failure);
     failure.raise();
     blocks.clear();
     // The rows taken, numbered across the parts in the box's order; they stay in their parts

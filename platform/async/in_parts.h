@@ -20,6 +20,18 @@ inline std::size_t partsFor(std::size_t count, std::size_t leastPerPart, std::si
         std::max<std::size_t>(1, std::min(mostParts, cores)));
 }
 
+// Waits for every one of `others`, noting the failure of each in `failure`.
+inline void waitForEach(std::vector<std::future<void>> &others, FirstFailure &failure)
+{
+    for (std::future<void> &other : others) {
+        try {
+            other.get();
+        } catch (...) {
+            failure.note(std::current_exception());
+        }
+    }
+}
+
 // Runs `work(part, begin, end)` over the items [0, count) cut into `parts` runs of the same
 // length: the first on this thread, the others on threads of their own. Every part has ended
 // before this returns, or raises the first failure of any part, so the work may use what lives
@@ -43,13 +55,7 @@ void inParts(std::size_t count, std::size_t parts, Work &&work)
     } catch (...) {
         failure.note(std::current_exception());
     }
-    for (std::future<void> &other : others) {
-        try {
-            other.get();
-        } catch (...) {
-            failure.note(std::current_exception());
-        }
-    }
+    waitForEach(others, failure);
     failure.raise();
 }
 
